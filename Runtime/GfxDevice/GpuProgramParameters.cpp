@@ -396,6 +396,23 @@ void GpuProgramParameters::BuildValueCache(GpuProgramValueCache& cache) const
     cache.values.resize_initialized(slots, std::bit_cast<float>(std::uint32_t(0x7FC00000u)), false);
 }
 
+bool PrepareValuesOfSheet(const ShaderPropertySheet& sheet, const GpuProgramParameters& parameters,
+                          dynamic_array<std::uint8_t>& values)
+{
+    struct Preparation
+    {
+        const GpuProgramParameters& parameters;
+        dynamic_array<std::uint8_t>& values;
+    } preparation{parameters, values};
+    return UseSheetAsPropertySource(
+        sheet,
+        [](const GpuProgramPropertySource& source, void* user) {
+            auto& self = *static_cast<Preparation*>(user);
+            self.parameters.PrepareValuesFromSheet(source, self.values);
+        },
+        &preparation);
+}
+
 const std::uint8_t* ApplyPreparedTextures(const std::uint8_t* section, GfxDevice& device, int programStage)
 {
     std::uint32_t count = 0;

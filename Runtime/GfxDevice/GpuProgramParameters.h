@@ -237,4 +237,10 @@ private:
 // Reads a texture section of a prepared buffer (a count and that many
 // bindings), passes the bindings to SetTextures of the device for the stage,
 // and returns the position after them.
+// What one sheet holds of a program's parameters, in the prepared layout
+// (PrepareValuesFromSheet); false when no sheet adapter is installed.
+class ShaderPropertySheet;
+bool PrepareValuesOfSheet(const ShaderPropertySheet& sheet, const GpuProgramParameters& parameters,
+                          dynamic_array<std::uint8_t>& values);
+
 const std::uint8_t* ApplyPreparedTextures(const std::uint8_t* section, GfxDevice& device, int programStage);

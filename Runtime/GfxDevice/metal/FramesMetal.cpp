@@ -145,7 +145,7 @@ void GfxDeviceMetal::PresentFrame()
 
 void GfxDeviceMetal::SubmitFrame()
 {
-    // FIXME: the constant ring's end-of-frame step joins here with the ring.
+    m_Ring.EndFrame();
     if (m_Context.commandBuffer == nullptr)
         return;
     const std::int32_t frame = GetMetalFrameCounter();
@@ -168,6 +168,7 @@ void GfxDeviceMetal::StartFrame(RenderSurfaceBase* color, RenderSurfaceBase* dep
     m_Setup.colorCount = -1;
     RenderSurfaceBase* backColor = m_State->backBufferColor;
     ::SetRenderTargets(*this, 1, &backColor, m_State->backBufferDepth, 0, -1, 0, 0);
+    m_Ring.StartFrame();
 }
 
 void BindMainDisplayBackBuffer()

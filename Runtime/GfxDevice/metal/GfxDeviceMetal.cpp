@@ -148,6 +148,7 @@ GfxDeviceMetal::GfxDeviceMetal()
     }
     m_State->backBufferColor = color;
     m_State->backBufferDepth = depth;
+    m_Ring.NextBuffer();
     InvalidateState();
     ResetFrameStats();
     SetRenderer(kGfxRendererMetal);
@@ -173,6 +174,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     ReleaseSurfaceTextures(m_State->backBufferDepth);
     DestroyBaseResources();
     m_Declarations.ClearDeclarations();
+    m_Ring.Reset();
     for (auto& entry : m_Samplers)
         entry.second->release();
     for (auto& entry : m_Pipelines)
@@ -234,55 +236,14 @@ void GfxDeviceMetal::ReloadResources()
 {
 }
 
-// FIXME: programs, constants, draws, buffers, readback and the dynamic
-// vertex buffer are not built yet; until then these do nothing or refuse.
-void GfxDeviceMetal::SetShaderPropertiesCopied(const ShaderPropertySheet&)
-{
-}
-
-void GfxDeviceMetal::SetShadersThreadable(const GpuProgramSet& programs, const GpuProgramParameterRecords* parameters,
-                                          const void*)
-{
-    for (int stage = 1; stage <= 2; ++stage)
-    {
-        m_BoundPrograms[stage] = static_cast<GpuProgramMetal*>(programs.programs[stage]);
-        m_BoundParameters[stage] = parameters != nullptr ? parameters->parameters[stage] : nullptr;
-    }
-    EnsureRenderPass();
-}
-
 bool GfxDeviceMetal::IsShaderStageActive(int programStage) const
 {
     return programStage >= 0 && programStage < 6 && m_BoundPrograms[programStage] != nullptr;
 }
 
+// FIXME: sub-programs are destroyed with the programs, which come later.
 void GfxDeviceMetal::DestroySubProgram(SubProgram*)
 {
 }
 
-void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceBase*, RenderSurfaceBase*)
-{
-}
 
-bool GfxDeviceMetal::CaptureScreenshot(int, int, int, int, std::uint8_t*)
-{
-    return false;
-}
-
-bool GfxDeviceMetal::ReadbackImage(ImageReference&, int, int, int, int, int, int)
-{
-    return false;
-}
-
-void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle&, RenderSurfaceHandle&, int, int, int, int)
-{
-}
-
-void GfxDeviceMetal::BeforeDrawCall()
-{
-}
-
-DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()
-{
-    return nullptr;
-}

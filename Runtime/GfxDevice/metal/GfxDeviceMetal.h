@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VertexChannelLayout.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/GfxDevice/metal/ConstantRingMetal.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 
 #include <array>
@@ -26,6 +27,7 @@
 #include <map>
 
 class GpuProgramMetal;
+class Image;
 class MTLBuffer;
 class MTLCommandQueue;
 class MTLCommandBuffer;
@@ -152,7 +154,20 @@ public:
     VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
     void DestroyGpuProgram(GpuProgram* program) override;
 
+    GfxBuffer* CreateIndexBuffer() override;
+    GfxBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, int usage, int mode, std::uint32_t size, const void* data,
+                      std::uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, std::uint32_t offset, std::uint32_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, std::uint32_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const GfxVertexStream* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     const ChannelAssignments* channels) override;
+
     void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
+    void ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
 
     void RegisterNativeTexture(TextureID texture, void* nativeTexture, int dimension) override;
@@ -205,6 +220,17 @@ public:
                             std::size_t dataSize, std::uint32_t faceBytes, int width, int height, int depth,
                             int mipCount, int colorSpace);
 
+    // Writes a stage's prepared values into its region of the current block.
+    void WriteStageConstants(int stage, const GpuProgramParameters& parameters, const std::uint8_t* values);
+    ConstantBufferRingMetal& GetConstantRing() { return m_Ring; }
+
+    // Reads a rectangle (bottom-up, clipped to the target) of a surface into
+    // an image of the readback format after the GPU finished; the command
+    // buffer is gone afterwards. False when nothing could be read.
+    bool ReadbackTargetMetal(const RenderSurfaceBase* surface, int x, int y, int width, int height, Image& image);
+    // The next pass on the current targets loads what they hold.
+    void KeepTargetContents();
+
     // The default attribute stream (four 1.0 floats at buffer index 5).
     MTLBuffer* GetDefaultAttributeBuffer() const { return m_DefaultAttributes; }
 
@@ -215,6 +241,9 @@ private:
     void ForgetTarget(const RenderSurfaceBase* surface);
 
     CommandContextMetal m_Context;
+    ConstantBufferRingMetal m_Ring;
+    // False while the bound pass's constants do not fit in one ring buffer.
+    bool m_ConstantsFit = true;
     GpuProgramMetal* m_BoundPrograms[6] = {};
     const GpuProgramParameters* m_BoundParameters[6] = {};
 

@@ -593,20 +593,9 @@ void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet& propert
     // stay as the pass left them.
     if (m_CurrentProgram == nullptr || m_CurrentParameters == nullptr)
         return;
-    struct Preparation
-    {
-        const GpuProgramParameters* parameters;
-        dynamic_array<std::uint8_t> values{kMemTempAlloc};
-    } preparation{m_CurrentParameters};
-    const bool prepared = UseSheetAsPropertySource(
-        properties,
-        [](const GpuProgramPropertySource& source, void* user) {
-            auto& self = *static_cast<Preparation*>(user);
-            self.parameters->PrepareValuesFromSheet(source, self.values);
-        },
-        &preparation);
-    if (prepared && !preparation.values.empty())
-        ApplyGpuProgram(*m_CurrentProgram, *m_CurrentParameters, preparation.values.data());
+    dynamic_array<std::uint8_t> values{kMemTempAlloc};
+    if (PrepareValuesOfSheet(properties, *m_CurrentParameters, values) && !values.empty())
+        ApplyGpuProgram(*m_CurrentProgram, *m_CurrentParameters, values.data());
 }
 
 void GfxDeviceGLES::SetShadersThreadable(const GpuProgramSet& programs, const GpuProgramParameterRecords* parameters,
