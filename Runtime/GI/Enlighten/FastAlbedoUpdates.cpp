@@ -217,10 +217,23 @@ bool HasBakedEmission(const Material& material)
     return (flags & kBakedEmissive) != 0 && (flags & kEmissiveIsBlack) == 0;
 }
 
-int GetMetaPassIndex(const Material& material)
+namespace
+{
+const Quillmark::RuntimeShader* RuntimeOf(const Material& material)
 {
     const Shader* shader = material.GetShader();
-    const Quillmark::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : Shader::GetDefaultRuntimeShader();
+    return shader != nullptr ? shader->GetRuntimeShader() : Shader::GetDefaultRuntimeShader();
+}
+int ActiveSubShaderIndex(const Material& material)
+{
+    const Quillmark::RuntimeShader* runtime = RuntimeOf(material);
+    return runtime != nullptr ? runtime->GetActiveSubShaderIndex() : -1;
+}
+}  // namespace
+
+int GetMetaPassIndex(const Material& material)
+{
+    const Quillmark::RuntimeShader* runtime = RuntimeOf(material);
     if (runtime == nullptr || runtime->GetSubShaderCount() == 0)
         return -1;
     const Quillmark::SubShader& subShader = runtime->GetActiveSubShader();
@@ -259,9 +272,10 @@ void DrawRenderersMetaPass(int metaFlags, const GIMetaRenderEntry* entries, std:
     Material* fallback = DefaultMetaMaterial();
     const int fallbackPass = fallback != nullptr ? GetMetaPassIndex(*fallback) : -1;
 
-    static const std::int32_t s_BoostID = ShaderPropertyID::Lookup("orvan_OneOverOutputBoost");
-    static const std::int32_t s_MaxID = ShaderPropertyID::Lookup("orvan_MaxOutputValue");
-    static const std::int32_t s_LinearID = ShaderPropertyID::Lookup("orvan_UseLinearSpace");
+    // Looked up per call: the names registry may be started again.
+    const std::int32_t boostID = ShaderPropertyID::Lookup("orvan_OneOverOutputBoost");
+    const std::int32_t maxID = ShaderPropertyID::Lookup("orvan_MaxOutputValue");
+    const std::int32_t linearID = ShaderPropertyID::Lookup("orvan_UseLinearSpace");
     const bool albedo = (metaFlags & kGIMetaAlbedo) != 0 || mode == 0;
     const bool emission = (metaFlags & (kGIMetaRealtimeEmission | kGIMetaBakedEmission)) != 0;
     context->properties.SetVector(ShaderPropertyID::Lookup("orvan_MetaVertexControl"),
@@ -271,9 +285,9 @@ void DrawRenderersMetaPass(int metaFlags, const GIMetaRenderEntry* entries, std:
     float boost = 1.0f;
     if (LightmapSettings* settings = GetLightmapSettingsOrNull())
         boost = settings->GetGISettings().m_AlbedoBoost;
-    context->properties.SetFloat(s_BoostID, boost != 0.0f ? 1.0f / boost : 1.0f, 0);
-    context->properties.SetFloat(s_MaxID, 0.97f, 0);
-    context->properties.SetFloat(s_LinearID, GetActiveColorSpace() == kLinearColorSpace ? 1.0f : 0.0f, 0);
+    context->properties.SetFloat(boostID, 0, boost != 0.0f ? 1.0f / boost : 1.0f);
+    context->properties.SetFloat(maxID, 0, 0.97f);
+    context->properties.SetFloat(linearID, 0, GetActiveColorSpace() == kLinearColorSpace ? 1.0f : 0.0f);
 
     for (std::size_t e = 0; e < count; ++e)
     {
@@ -308,7 +322,7 @@ void DrawRenderersMetaPass(int metaFlags, const GIMetaRenderEntry* entries, std:
                 if (!realtime && !baked)
                     continue;
             }
-            const ChannelAssignments* channels = drawn->SetPass(pass, *context, -1);
+            const ChannelAssignments* channels = drawn->SetPass(pass, *context, ActiveSubShaderIndex(*drawn));
             if (channels != nullptr)
                 DrawMeshSubmesh(*channels, *mesh, slot, streams);
         }
