@@ -186,6 +186,13 @@ TEST_F(GIOnMesa, TheWallShowsItsAlbedoTimesTheFloorsBounceAndDarkensWithoutTheSu
     EXPECT_LE(WorstOverFace(RenderFrame(), dark), 0);
 }
 
+// A meta pass that paints the renderer's realtime lightmap texels green.
+#define GREEN_META \
+    "\"#version 300 es\n#ifdef VERTEX\nuniform highp mat4 glstate_matrix_mvp;\nuniform highp vec4 orvan_DynamicLightmapST;\n" \
+    "in highp vec4 in_POSITION0;\nin highp vec2 in_TEXCOORD2;\nvoid main() { gl_Position = glstate_matrix_mvp * " \
+    "vec4(in_TEXCOORD2 * orvan_DynamicLightmapST.xy + orvan_DynamicLightmapST.zw, 0.0, 1.0); }\n#endif\n" \
+    "#ifdef FRAGMENT\nout highp vec4 fragColor;\nvoid main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n#endif\n\""
+
 // The test scene's floor and wall drawn for GI: each a quad over its half of
 // system A's realtime lightmap UVs, with the demo's lit material.
 class GIMetaOnMesa : public GIOnMesa
@@ -301,34 +308,10 @@ SubShader {
     Tags { "LightMode" = "Meta" }
     ZTest Always ZWrite Off Cull Off
     Program "vp" {
-      SubProgram "gles3 " { Bind "vertex" Vertex Bind "texcoord2" TexCoord2 "#version 300 es
-#ifdef VERTEX
-uniform highp mat4 glstate_matrix_mvp;
-uniform highp vec4 orvan_DynamicLightmapST;
-in highp vec4 in_POSITION0;
-in highp vec2 in_TEXCOORD2;
-void main() { gl_Position = glstate_matrix_mvp * vec4(in_TEXCOORD2 * orvan_DynamicLightmapST.xy + orvan_DynamicLightmapST.zw, 0.0, 1.0); }
-#endif
-#ifdef FRAGMENT
-out highp vec4 fragColor;
-void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
-#endif
-" }
+      SubProgram "gles3 " { Bind "vertex" Vertex Bind "texcoord2" TexCoord2 )shader" GREEN_META R"shader( }
     }
     Program "fp" {
-      SubProgram "gles3 " { "#version 300 es
-#ifdef VERTEX
-uniform highp mat4 glstate_matrix_mvp;
-uniform highp vec4 orvan_DynamicLightmapST;
-in highp vec4 in_POSITION0;
-in highp vec2 in_TEXCOORD2;
-void main() { gl_Position = glstate_matrix_mvp * vec4(in_TEXCOORD2 * orvan_DynamicLightmapST.xy + orvan_DynamicLightmapST.zw, 0.0, 1.0); }
-#endif
-#ifdef FRAGMENT
-out highp vec4 fragColor;
-void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
-#endif
-" }
+      SubProgram "gles3 " { )shader" GREEN_META R"shader( }
     }
   }
 }
