@@ -7,6 +7,7 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
 #include "Platform/GIKit/GIKitMemory.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Core/Utilities/StringUtility.h"
@@ -517,5 +518,39 @@ TEST_F(EnlightenRuntimeManagerTest, ASceneLoadReadsTheGIFolderBesideTheScenesFil
         std::filesystem::remove_all(root);
     }
     SetGlobalManager(ManagerContext::kBuildSettings, nullptr);
+}
+}  // namespace
+
+namespace
+{
+// The flat ambient colour reaches the kit as its environment cube, again
+// after a change, and not while it stays.
+TEST_F(EnlightenRuntimeManagerTest, AChangedAmbientColourIsCapturedAndSentOnce)
+{
+    auto* render = ProduceObject<RenderSettings>();
+    SetGlobalManager(ManagerContext::kRenderSettings, render);
+    render->m_AmbientMode = RenderSettings::kAmbientFlat;
+    render->m_AmbientSkyColor = ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f);
+    Load();
+    Frames(2);
+    GIKit::Guid environment;
+    environment.words[2] = 8;
+    const auto sent = [&]() -> float {
+        int resolution = 0;
+        const std::vector<float>* cube = m_Manager->GetUpdateManager()->GetWorker().FindEnvironment(environment, resolution);
+        return cube != nullptr && resolution == 8 ? (*cube)[0] : -1.0f;
+    };
+    EXPECT_FLOAT_EQ(sent(), GammaToLinearSpace(0.5f));
+    const float lit = AtlasValue(1, 0, 0);
+    EXPECT_GT(lit, 0.0f);
+
+    render->m_AmbientSkyColor = ColorRGBAf(0.25f, 0.5f, 0.5f, 1.0f);
+    Frames(2);
+    EXPECT_FLOAT_EQ(sent(), GammaToLinearSpace(0.25f));
+    // Unchanged: the kit keeps what it has and solves nothing new.
+    const std::uint32_t generation = m_Manager->GetOutputGeneration();
+    Frames(2);
+    EXPECT_EQ(m_Manager->GetOutputGeneration(), generation);
+    SetGlobalManager(ManagerContext::kRenderSettings, nullptr);
 }
 }  // namespace
