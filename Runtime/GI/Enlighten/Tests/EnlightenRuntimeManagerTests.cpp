@@ -16,6 +16,8 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GI/Enlighten/GIAtlasTextures.h"
+#include "Runtime/GI/Enlighten/GIDebugDisplay.h"
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/GI/Enlighten/GIDataFiles.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/OrvanGPUTexture.h"
@@ -552,5 +554,108 @@ TEST_F(EnlightenRuntimeManagerTest, AChangedAmbientColourIsCapturedAndSentOnce)
     Frames(2);
     EXPECT_EQ(m_Manager->GetOutputGeneration(), generation);
     SetGlobalManager(ManagerContext::kRenderSettings, nullptr);
+}
+}  // namespace
+
+namespace
+{
+class GIDebugDisplayTest : public EnlightenRuntimeManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        EnlightenRuntimeManagerTest::SetUp();
+        GIDebugDisplay::Create();
+        // Three GI renderers: two of system A, one of system B.
+        EnlightenSceneMapping& mapping = m_Scene.settings->GetEnlightenSceneMapping();
+        for (int i = 0; i < 3; ++i)
+        {
+            GameObject& gameObject = CreateGameObject("Renderer", {"Transform", "MeshRenderer"});
+            m_Renderers[i] = gameObject.QueryComponent<MeshRenderer>()->GetInstanceID();
+            EnlightenRendererInformation info;
+            info.renderer = PPtr<Object>(m_Renderers[i]);
+            info.systemId = i < 2 ? 0 : 1;
+            mapping.m_Renderers.push_back(info);
+        }
+        mapping.BuildRendererLookup();
+    }
+    void TearDown() override
+    {
+        GIDebugDisplay::Destroy();
+        EnlightenRuntimeManagerTest::TearDown();
+    }
+    std::int32_t m_Renderers[3] = {};
+};
+
+TEST_F(GIDebugDisplayTest, WithNoRendererNothingIsBuilt)
+{
+    Load();
+    GIDebugDisplay& display = GIDebugDisplay::Get();
+    EXPECT_EQ(display.renderer, 0);
+    EXPECT_EQ(display.textureType, 3);
+    EXPECT_FALSE(display.cycling);
+    EXPECT_EQ(display.interval, 2.0f);
+    display.Draw();
+    EXPECT_EQ(display.texture, 0);
+    EXPECT_EQ(display.contentHash, Hash128());
+}
+
+TEST_F(GIDebugDisplayTest, SteppingWrapsAroundTheScenesRenderers)
+{
+    GIDebugDisplay& display = GIDebugDisplay::Get();
+    display.index = 2;
+    display.Step(1);
+    EXPECT_EQ(display.index, 0);
+    EXPECT_EQ(display.renderer, m_Renderers[0]);
+    EXPECT_EQ(display.systemId, m_Scene.systemA);
+    display.Step(-1);
+    EXPECT_EQ(display.index, 2);
+    EXPECT_EQ(display.renderer, m_Renderers[2]);
+    EXPECT_EQ(display.systemId, m_Scene.systemB);
+    display.Step(4);
+    EXPECT_EQ(display.index, 0);
+}
+
+TEST_F(GIDebugDisplayTest, ThePanelFitsTheScreenKeepingTheTexturesShape)
+{
+    struct Case
+    {
+        int width, height, screenWidth, screenHeight;
+        float scale;
+        GIDebugRect rect;
+    };
+    const Case cases[] = {
+        {256, 128, 1024, 768, 1.0f, {5, 5, 1014, 507}},
+        {128, 256, 1024, 768, 1.0f, {5, 5, 379, 758}},
+        {256, 128, 1024, 768, 0.0f, {5, 5, 256, 128}},
+        {64, 64, 200, 100, 0.5f, {5, 5, 45, 45}},
+    };
+    for (const Case& c : cases)
+    {
+        const GIDebugRect rect = ComputeGIDebugTextureRect(c.width, c.height, c.screenWidth, c.screenHeight, c.scale);
+        EXPECT_EQ(rect.x, c.rect.x);
+        EXPECT_EQ(rect.y, c.rect.y);
+        EXPECT_EQ(rect.width, c.rect.width) << c.width << "x" << c.height << " at " << c.scale;
+        EXPECT_EQ(rect.height, c.rect.height) << c.width << "x" << c.height << " at " << c.scale;
+    }
+}
+
+TEST_F(GIDebugDisplayTest, AnUnchangedHashKeepsTheTextureAndNewOutputRebuildsIt)
+{
+    m_Scene.MakeSun(1.0f);
+    Load();
+    GIDebugDisplay& display = GIDebugDisplay::Get();
+    display.Step(0);
+    ASSERT_EQ(display.renderer, m_Renderers[0]);
+    display.Draw();
+    const std::int32_t first = display.texture;
+    ASSERT_NE(first, 0);
+    display.Draw();
+    EXPECT_EQ(display.texture, first);
+    Frames(2);
+    display.Draw();
+    EXPECT_NE(display.texture, first);
+    EXPECT_EQ(DereferenceInstanceID(first), nullptr);
+    EXPECT_EQ(display.contentHash, m_Manager->GetGIDebugTextureHash(m_Scene.systemA, 3));
 }
 }  // namespace
