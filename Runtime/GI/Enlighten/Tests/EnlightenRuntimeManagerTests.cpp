@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -559,7 +560,9 @@ TEST_F(EnlightenRuntimeManagerTest, AChangedAmbientColourIsCapturedAndSentOnce)
 
 namespace
 {
-class GIDebugDisplayTest : public EnlightenRuntimeManagerTest
+// The test scene with three GI renderers in its mapping: two of system A,
+// one of system B, the first with the wall's material.
+class GIRenderersTest : public EnlightenRuntimeManagerTest
 {
 protected:
     void SetUp() override
@@ -575,6 +578,8 @@ protected:
             EnlightenRendererInformation info;
             info.renderer = PPtr<Object>(m_Renderers[i]);
             info.systemId = i < 2 ? 0 : 1;
+            // The kit's GUID of material 1.
+            info.instanceHash.bytes[0] = i == 0 ? 1 : 0;
             mapping.m_Renderers.push_back(info);
         }
         mapping.BuildRendererLookup();
@@ -587,7 +592,7 @@ protected:
     std::int32_t m_Renderers[3] = {};
 };
 
-TEST_F(GIDebugDisplayTest, WithNoRendererNothingIsBuilt)
+TEST_F(GIRenderersTest, WithNoRendererNothingIsBuilt)
 {
     Load();
     GIDebugDisplay& display = GIDebugDisplay::Get();
@@ -600,7 +605,7 @@ TEST_F(GIDebugDisplayTest, WithNoRendererNothingIsBuilt)
     EXPECT_EQ(display.contentHash, Hash128());
 }
 
-TEST_F(GIDebugDisplayTest, SteppingWrapsAroundTheScenesRenderers)
+TEST_F(GIRenderersTest, SteppingWrapsAroundTheScenesRenderers)
 {
     GIDebugDisplay& display = GIDebugDisplay::Get();
     display.index = 2;
@@ -616,7 +621,7 @@ TEST_F(GIDebugDisplayTest, SteppingWrapsAroundTheScenesRenderers)
     EXPECT_EQ(display.index, 0);
 }
 
-TEST_F(GIDebugDisplayTest, ThePanelFitsTheScreenKeepingTheTexturesShape)
+TEST_F(GIRenderersTest, ThePanelFitsTheScreenKeepingTheTexturesShape)
 {
     struct Case
     {
@@ -640,7 +645,7 @@ TEST_F(GIDebugDisplayTest, ThePanelFitsTheScreenKeepingTheTexturesShape)
     }
 }
 
-TEST_F(GIDebugDisplayTest, AnUnchangedHashKeepsTheTextureAndNewOutputRebuildsIt)
+TEST_F(GIRenderersTest, AnUnchangedHashKeepsTheTextureAndNewOutputRebuildsIt)
 {
     m_Scene.MakeSun(1.0f);
     Load();
@@ -657,5 +662,30 @@ TEST_F(GIDebugDisplayTest, AnUnchangedHashKeepsTheTextureAndNewOutputRebuildsIt)
     EXPECT_NE(display.texture, first);
     EXPECT_EQ(DereferenceInstanceID(first), nullptr);
     EXPECT_EQ(display.contentHash, m_Manager->GetGIDebugTextureHash(m_Scene.systemA, 3));
+}
+
+// An animated emission colour reaches the kit's emissive buffer of the
+// renderer's system (linear), and the wall then lights the floor.
+TEST_F(GIRenderersTest, ARenderersEmissionColourReachesItsSystem)
+{
+    Load();
+    Frames(2);
+    EXPECT_EQ(AtlasValue(0, 0, 0), 0.0f);
+    auto* renderer = static_cast<Renderer*>(DereferenceInstanceID(m_Renderers[0]));
+    const float color[4] = {0.5f, 0.25f, 0.0f, 1.0f};
+    EXPECT_TRUE(GetIEnlighten()->UpdateRendererEmission(renderer, color));
+    const float nan[4] = {std::nanf(""), 0.0f, 0.0f, 1.0f};
+    EXPECT_FALSE(GetIEnlighten()->UpdateRendererEmission(renderer, nan));
+    EXPECT_FALSE(GetIEnlighten()->UpdateRendererEmission(nullptr, color));
+    const std::uint32_t albedo = m_Manager->GetAlbedoGeneration();
+    Frames(2);
+    EXPECT_EQ(m_Manager->GetAlbedoGeneration(), albedo + 1);
+    const float* wall = m_Manager->GetDataStore().FindRadiosityData(m_Scene.systemA)->emissiveBuffer->colours + 4;
+    EXPECT_FLOAT_EQ(wall[0], GammaToLinearSpace(0.5f));
+    EXPECT_FLOAT_EQ(wall[1], GammaToLinearSpace(0.25f));
+    // The floor now receives the wall's emission.
+    EXPECT_GT(AtlasValue(0, 0, 0), 0.0f);
+    EXPECT_TRUE(GetIEnlighten()->QueueRendererAlbedoRefresh(m_Renderers[2]));
+    EXPECT_FALSE(GetIEnlighten()->QueueRendererAlbedoRefresh(12345));
 }
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/GI/Enlighten/FastAlbedoUpdates.h"
+#include "Runtime/GI/Enlighten/GIDebugDisplay.h"
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -406,5 +407,50 @@ TEST_F(GIOnMesa, ASixPassSkyBoxFillsEachFaceOfTheCubeFromItsPass)
             EXPECT_NEAR(texel[2], want[10] == '1' ? 1.0f : 0.0f, 0.01f) << face;
             EXPECT_EQ(texel[3], 1.0f);
         }
+}
+}  // namespace
+
+namespace
+{
+// The debug panel on the real driver: the texture in its rectangle at (5, 5)
+// inside a white border, with the project's debug shaders.
+TEST_F(GIOnMesa, TheDebugPanelShowsTheTextureInsideItsBorder)
+{
+    BakeFile("Unlit-Color.shader");
+    BakeFile("GIDebug-TextureUV.shader");
+    BakeFile("GIDebug-UV1sAsPositions.shader");
+    Texture2D* texture = ProduceObject<Texture2D>();
+    ASSERT_TRUE(texture->InitTexture(2, 1, TextureFormat::RGBA32, 0, 1, 1, nullptr));
+    const ColorRGBA32 texels[2] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255)};
+    ASSERT_TRUE(texture->SetPixelsFromColor32(0, texels, 2));
+    texture->SetFilterMode(0);
+    texture->Apply(false, false);
+
+    device->BeginFrame();
+    RenderTexture::SetActive(nullptr);
+    device->SetViewport(RectInt{0, 0, GetShellScreenWidth(), GetShellScreenHeight()});
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    device->Clear(kGfxClearAll, black, 1.0f, 0);
+    DrawGIDebugTexture(*texture, 1, nullptr, 1, 1.0f);
+    device->FinishRendering();
+    const FrameImage screen = ReadShellBackBuffer();
+    device->EndFrame();
+
+    // 64x48: the height limit is 38, the width limit 54 x 1/2 = 27.
+    const GIDebugRect rect = ComputeGIDebugTextureRect(2, 1, 64, 48, 1.0f);
+    ASSERT_EQ(rect.width, 54);
+    ASSERT_EQ(rect.height, 27);
+    const auto pixel = [&](int x, int y) {  // GL coordinates, rows from the bottom
+        return screen.rgba.data() + (std::size_t(screen.height - 1 - y) * std::size_t(screen.width) + std::size_t(x)) * 4;
+    };
+    EXPECT_EQ(pixel(15, 15)[0], 255);
+    EXPECT_EQ(pixel(15, 15)[1], 0);
+    EXPECT_EQ(pixel(50, 15)[0], 0);
+    EXPECT_EQ(pixel(50, 15)[1], 255);
+    for (int c = 0; c < 3; ++c)
+    {
+        EXPECT_EQ(pixel(4, 4)[c], 255) << c;
+        EXPECT_EQ(pixel(60, 20)[c], 0) << c;
+    }
 }
 }  // namespace
