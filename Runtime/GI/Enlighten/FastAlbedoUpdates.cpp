@@ -2,6 +2,7 @@
 
 #include "Platform/GIKit/GIKitData.h"
 #include "Platform/GIKit/GIKitMemory.h"
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Core/Containers/GIDataGrid.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -456,6 +457,18 @@ bool RenderSystemAlbedoAndEmission(const Hash128& systemGuid, bool withEmission,
             entry.instanceID = info.renderer.GetInstanceID();
             const auto* renderer = dynamic_cast<const BaseRenderer*>(FindObjectByInstanceIDNoLoad(entry.instanceID));
             entry.lightmapST = mapping.GetRendererScaleOffset(renderer, info);
+            // A terrain chunk: its place in the group, and the lightmap
+            // scale-offset through the terrain's own.
+            Vector4f chunk;
+            if (FindTerrainByInstanceID(entry.instanceID) != nullptr &&
+                mapping.GetTerrainChunkScaleOffset(entry.instanceID, systemGuid, chunk))
+            {
+                entry.terrainScale[0] = chunk.x, entry.terrainScale[1] = chunk.y;
+                entry.terrainOffset[0] = chunk.z, entry.terrainOffset[1] = chunk.w;
+                const Vector4f own = renderer != nullptr ? renderer->GetData().lightmapSTDynamic : Vector4f(1, 1, 0, 0);
+                const Vector4f st = entry.lightmapST;
+                entry.lightmapST = Vector4f(st.x * own.x, st.y * own.y, st.z + st.x * own.z, st.w + st.y * own.w);
+            }
             entries.push_back(entry);
         }
 
