@@ -544,15 +544,19 @@ TEST_F(EnlightenRuntimeManagerTest, AChangedAmbientColourIsCapturedAndSentOnce)
         return cube != nullptr && resolution == 8 ? (*cube)[0] : -1.0f;
     };
     EXPECT_FLOAT_EQ(sent(), GammaToLinearSpace(0.5f));
+    const auto sends = [&] { return m_Manager->GetUpdateManager()->GetWorker().GetEnvironmentUpdateCount(environment); };
+    EXPECT_EQ(sends(), 1);
     const float lit = AtlasValue(1, 0, 0);
     EXPECT_GT(lit, 0.0f);
 
     render->m_AmbientSkyColor = ColorRGBAf(0.25f, 0.5f, 0.5f, 1.0f);
     Frames(2);
     EXPECT_FLOAT_EQ(sent(), GammaToLinearSpace(0.25f));
-    // Unchanged: the kit keeps what it has and solves nothing new.
+    EXPECT_EQ(sends(), 2);
+    // Unchanged: nothing is sent again and the kit solves nothing new.
     const std::uint32_t generation = m_Manager->GetOutputGeneration();
-    Frames(2);
+    Frames(3);
+    EXPECT_EQ(sends(), 2);
     EXPECT_EQ(m_Manager->GetOutputGeneration(), generation);
     SetGlobalManager(ManagerContext::kRenderSettings, nullptr);
 }
