@@ -41,6 +41,9 @@ struct Skeleton
     std::uint32_t m_Count = 0;
     OffsetPtr<SkeletonNode> m_Node;
     OffsetPtr<std::uint32_t> m_ID;
+    // How many axes records there are, so that stored axes indices can be
+    // checked against them.
+    std::uint32_t m_AxesCount = 0;
     OffsetPtr<Axes> m_AxesArray;
 };
 
