@@ -76,6 +76,7 @@ void DestroySkeletonPose(SkeletonPose* pose, memory::Allocator& alloc);
 void DestroyMatrixPose(MatrixPose* pose, memory::Allocator& alloc);
 
 void SkeletonPoseCopy(const SkeletonPose* source, SkeletonPose* destination);
+// Entries of -1 are skipped; the others are trusted.
 void SkeletonPoseScatter(const SkeletonPose* source, SkeletonPose* destination, std::uint32_t count,
                          const std::int32_t* index);
 void SkeletonPoseToMatrices(const SkeletonPose* pose, MatrixPose* matrices);
