@@ -11,7 +11,6 @@
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TransferFunctions.h"
-#include "Runtime/Serialization/TypeConversions.h"
 #include "Tests/Support/HumanoidBuilder.h"
 #include "Tools/SerializedWriter/SerializedFileWriter.h"
 
