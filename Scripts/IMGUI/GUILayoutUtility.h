@@ -32,6 +32,10 @@ namespace OrvanEngine
         Scripting::Ref<GUILayoutContainer> activeContainer;
         Scripting::Ref<ObjectStack> containerStack;
         Scripting::Ref<GUILayoutContainer> floatingContainers;
+        // The root the last layout event replaced, until the new tree is
+        // laid out: its layout may be taken over, else its items are
+        // recycled.
+        Scripting::Ref<GUILayoutContainer> previousRoot;
     };
 
     class GUILayoutUtility : public System::Object
@@ -71,11 +75,14 @@ namespace OrvanEngine
             scriptContexts = nullptr;
             windowContexts = nullptr;
             s_Current = nullptr;
+            s_ItemPool = nullptr;
         }
 
         inline static Scripting::Ref<System::Collections::Hashtable> scriptContexts;
         inline static Scripting::Ref<System::Collections::Hashtable> windowContexts;
         inline static Scripting::Ref<GUILayoutContext> s_Current;
+        // Plain items of trees no longer in use, for the next layout events.
+        inline static Scripting::Ref<System::Collections::Stack> s_ItemPool;
         static constexpr Rect kPlaceholderRect{0.0f, 0.0f, 1.0f, 1.0f};
     };
 
