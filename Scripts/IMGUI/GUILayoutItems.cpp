@@ -470,7 +470,7 @@ namespace OrvanEngine
 
     void GUILayoutContainer::Add(Ref<GUILayoutItem> item) { items->Add(Ref<System::Object>(item.Get())); }
 
-    Ref<GUILayoutItem> GUILayoutContainer::GetItem(std::int32_t index) const
+    Ref<GUILayoutItem> GUILayoutContainer::GetItemChecked(std::int32_t index) const
     {
         return Ref<GUILayoutItem>(static_cast<GUILayoutItem*>(items->get_Item(index).Get()));
     }

@@ -122,7 +122,13 @@ namespace OrvanEngine
         Scripting::Ref<GUILayoutItem> NextItem();
         void RewindItems() { nextItemIndex = 0; }
         std::int32_t GetItemCount() const { return items->get_Count(); }
-        Scripting::Ref<GUILayoutItem> GetItem(std::int32_t index) const;
+        Scripting::Ref<GUILayoutItem> GetItem(std::int32_t index) const
+        {
+            // Read in place; the list's own getter raises outside the range.
+            if (std::uint32_t(index) >= std::uint32_t(items->m_Size))
+                return GetItemChecked(index);
+            return Scripting::Ref<GUILayoutItem>(static_cast<GUILayoutItem*>(items->m_Items.Data()[index].Get()));
+        }
 
         Scripting::Ref<RectOffset> get_margin() override;
         Edges GetMarginEdges() override;
@@ -158,6 +164,9 @@ namespace OrvanEngine
 
     protected:
         void ConstructContainer();
+
+    private:
+        Scripting::Ref<GUILayoutItem> GetItemChecked(std::int32_t index) const;
     };
 
     class GUILayoutScrollContainer final : public GUILayoutContainer
