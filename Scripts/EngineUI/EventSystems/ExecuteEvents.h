@@ -57,6 +57,10 @@ namespace OrvanEngine::EventSystems
             // Every receiver is a behaviour, so one active and enabled
             // answers for its object being active too.
             bool onlyBehaviours;
+            // Which receivers (bit i for the level's i-th) a dispatch chose
+            // last, and the activation count that choice holds for.
+            mutable std::uint64_t chosenAt = ~std::uint64_t(0);
+            mutable std::uint32_t chosenMask = 0;
         };
         std::vector<Level> levels;
         std::vector<Receiver> receivers;
@@ -291,11 +295,26 @@ namespace OrvanEngine::EventSystems
             System::Object* chosen[kInline];
             const EventReceivers::Receiver* chosenReceivers[kInline];
             std::uint32_t count = 0;
-            for (std::uint32_t i = level.first; i < level.first + level.count; ++i)
+            // Which behaviours are active and enabled is asked of the engine
+            // again only once one of them may have changed.
+            const std::uint64_t activation = ComponentStructure::GetActivationVersion();
+            if (level.chosenAt != activation)
             {
-                const EventReceivers::Receiver& receiver = receivers.receivers[i];
-                if (receiver.behaviour && !static_cast<Behaviour*>(receiver.component)->get_isActiveAndEnabled())
+                std::uint32_t mask = 0;
+                for (std::uint32_t i = 0; i < level.count; ++i)
+                {
+                    const EventReceivers::Receiver& receiver = receivers.receivers[level.first + i];
+                    if (!receiver.behaviour || static_cast<Behaviour*>(receiver.component)->get_isActiveAndEnabled())
+                        mask |= 1u << i;
+                }
+                level.chosenMask = mask;
+                level.chosenAt = activation;
+            }
+            for (std::uint32_t i = 0; i < level.count; ++i)
+            {
+                if ((level.chosenMask & (1u << i)) == 0)
                     continue;
+                const EventReceivers::Receiver& receiver = receivers.receivers[level.first + i];
                 chosen[count] = receiver.component;
                 chosenReceivers[count++] = &receiver;
             }
