@@ -338,8 +338,13 @@ namespace OrvanEngine
 
     void GUILayout::Label(Ref<GUIContent> content, Ref<GUIStyle> style, GUILayoutOptions options)
     {
-        // Reserving checked that this runs inside OnGUI.
-        GUI::DoLabel(GUILayoutUtility::ReserveRect(content, style, options), content, style);
+        // Reserving checked that this runs inside OnGUI. A label draws
+        // only on repaint: in other events the native call does nothing
+        // but warn of a null content or refuse a freed style.
+        std::int32_t type = 0;
+        const Rect position = GUILayoutUtility::DoReserveRect(content, style, options, type);
+        if (type == std::int32_t(EventType::Repaint) || content == nullptr || style == nullptr || style->m_Ptr.m_Value == 0)
+            GUI::DoLabel(position, content, style);
     }
 
     void GUILayout::Box(StringRef text, GUILayoutOptions options)

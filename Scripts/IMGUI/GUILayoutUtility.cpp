@@ -450,8 +450,16 @@ namespace OrvanEngine
 
     Rect GUILayoutUtility::DoReserveRect(Ref<GUIContent> content, Ref<GUIStyle> style, GUILayoutConstraintList constraints)
     {
+        std::int32_t type = 0;
+        return DoReserveRect(content, style, constraints, type);
+    }
+
+    Rect GUILayoutUtility::DoReserveRect(Ref<GUIContent> content, Ref<GUIStyle> style, GUILayoutConstraintList constraints,
+                                         std::int32_t& eventType)
+    {
         GUIUtility::RequireOnGUI();
         const std::int32_t type = CurrentEventType();
+        eventType = type;
         if (type == kUsedEvent)
             return kPlaceholderRect;
         const Ref<GUILayoutContext> current = get_current();

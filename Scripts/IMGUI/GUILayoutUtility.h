@@ -62,6 +62,9 @@ namespace OrvanEngine
                                 GUILayoutConstraintList constraints);
         static Rect DoReserveRect(Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style,
                                   GUILayoutConstraintList constraints);
+        // The same, telling the event type it read.
+        static Rect DoReserveRect(Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style,
+                                  GUILayoutConstraintList constraints, std::int32_t& eventType);
         static void PerformLayout();
         static void LayoutFloating(Scripting::Ref<GUILayoutContainer> list);
         static void LayoutSingle(Scripting::Ref<GUILayoutContainer> container);
