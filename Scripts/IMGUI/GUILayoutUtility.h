@@ -5,7 +5,10 @@
 // the free-standing areas, the rectangle reservation of every laid-out
 // control, and the measuring and arranging of a tree at the end of the
 // layout event. In the events after it the recorded tree is replayed item
-// by item.
+// by item. A layout event that records what the one before recorded (the
+// same plain controls and groups, styles unedited, the same screen) keeps
+// the items and rectangles laid out then; the items of trees left behind
+// serve the next layout events.
 //
 // Replay mismatches raise argument errors naming the event type; closing
 // one container too many raises the stack's invalid-operation error.
