@@ -486,10 +486,16 @@ namespace OrvanEngine
                     limit.y = c->value;
             }
         }
-        const Vector2 size = style->CalcSizeWithConstraints(content, limit);
+        // A style fixed both ways measures to its fixed size, as the native
+        // measuring answers without reading the content; a null content
+        // still goes there for its warning.
+        const GUILayoutMetrics& metrics = style->GetLayoutMetrics();
+        const bool fixed = metrics.fixedWidth != 0.0f && metrics.fixedHeight != 0.0f && content != nullptr &&
+                           style->m_Ptr.m_Value != 0;
+        const Vector2 size = fixed ? Vector2(metrics.fixedWidth, metrics.fixedHeight)
+                                   : style->CalcSizeWithConstraints(content, limit);
         // The fields a new item would get, so that the replaced tree's item
         // in this place may serve again.
-        const GUILayoutMetrics& metrics = style->GetLayoutMetrics();
         float minWidth = size.x;
         float maxWidth = size.x;
         float minHeight = size.y;
