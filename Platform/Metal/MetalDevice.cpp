@@ -47,7 +47,8 @@ PixelLayout LayoutOf(MTLPixelFormat format)
     switch (format)
     {
         case MTLPixelFormat::A8Unorm:
-        case MTLPixelFormat::R8Unorm: return {ChannelKind::Unorm8, 1, false};
+        case MTLPixelFormat::R8Unorm:
+        case MTLPixelFormat::R8Unorm_sRGB: return {ChannelKind::Unorm8, 1, false};
         case MTLPixelFormat::RG8Unorm: return {ChannelKind::Unorm8, 2, false};
         case MTLPixelFormat::RGBA8Unorm:
         case MTLPixelFormat::RGBA8Unorm_sRGB: return {ChannelKind::Unorm8, 4, false};
@@ -151,39 +152,73 @@ void StoreAverage(const PixelLayout& layout, const double* sums, int count, std:
 
 MTLFormatInfo MTLGetFormatInfo(MTLPixelFormat format)
 {
+    using F = MTLPixelFormat;
     switch (format)
     {
-        case MTLPixelFormat::A8Unorm:
-        case MTLPixelFormat::R8Unorm:
-        case MTLPixelFormat::Stencil8: return {1, 1, 1, 1};
-        case MTLPixelFormat::RG8Unorm:
-        case MTLPixelFormat::R16Float:
-        case MTLPixelFormat::B5G6R5Unorm:
-        case MTLPixelFormat::ABGR4Unorm: return {2, 1, 1, 1};
-        case MTLPixelFormat::RGBA8Unorm:
-        case MTLPixelFormat::RGBA8Unorm_sRGB:
-        case MTLPixelFormat::BGRA8Unorm:
-        case MTLPixelFormat::BGRA8Unorm_sRGB:
-        case MTLPixelFormat::RG16Float:
-        case MTLPixelFormat::R32Float:
-        case MTLPixelFormat::Depth32Float: return {4, 1, 1, 1};
-        case MTLPixelFormat::RGBA16Float:
-        case MTLPixelFormat::RG32Float: return {8, 1, 1, 1};
-        case MTLPixelFormat::RGBA32Float: return {16, 1, 1, 1};
-        case MTLPixelFormat::PVRTC_RGB_2BPP:
-        case MTLPixelFormat::PVRTC_RGBA_2BPP: return {8, 8, 4, 2};
-        case MTLPixelFormat::PVRTC_RGB_4BPP:
-        case MTLPixelFormat::PVRTC_RGBA_4BPP: return {8, 4, 4, 2};
-        case MTLPixelFormat::ETC2_RGB8:
-        case MTLPixelFormat::ETC2_RGB8A1:
-        case MTLPixelFormat::EAC_R11: return {8, 4, 4, 1};
-        case MTLPixelFormat::EAC_RGBA8:
-        case MTLPixelFormat::EAC_RG11:
-        case MTLPixelFormat::ASTC_4x4: return {16, 4, 4, 1};
-        case MTLPixelFormat::ASTC_8x8: return {16, 8, 8, 1};
-        case MTLPixelFormat::Invalid: break;
+        case F::A8Unorm:
+        case F::R8Unorm:
+        case F::R8Unorm_sRGB:
+        case F::Stencil8: return {1, 1, 1, 1};
+        case F::RG8Unorm:
+        case F::R16Unorm:
+        case F::R16Float:
+        case F::B5G6R5Unorm:
+        case F::ABGR4Unorm:
+        case F::A1BGR5Unorm: return {2, 1, 1, 1};
+        case F::RGBA8Unorm:
+        case F::RGBA8Unorm_sRGB:
+        case F::BGRA8Unorm:
+        case F::BGRA8Unorm_sRGB:
+        case F::RG16Float:
+        case F::R32Float:
+        case F::R32Uint:
+        case F::RGB10A2Unorm:
+        case F::RG11B10Float:
+        case F::Depth32Float: return {4, 1, 1, 1};
+        case F::RGBA16Float:
+        case F::RG32Float:
+        case F::RG32Uint: return {8, 1, 1, 1};
+        case F::RGBA32Float:
+        case F::RGBA32Uint: return {16, 1, 1, 1};
+        case F::PVRTC_RGB_2BPP:
+        case F::PVRTC_RGB_2BPP_sRGB:
+        case F::PVRTC_RGBA_2BPP:
+        case F::PVRTC_RGBA_2BPP_sRGB: return {8, 8, 4, 2};
+        case F::PVRTC_RGB_4BPP:
+        case F::PVRTC_RGB_4BPP_sRGB:
+        case F::PVRTC_RGBA_4BPP:
+        case F::PVRTC_RGBA_4BPP_sRGB: return {8, 4, 4, 2};
+        case F::ETC2_RGB8:
+        case F::ETC2_RGB8_sRGB:
+        case F::ETC2_RGB8A1:
+        case F::ETC2_RGB8A1_sRGB:
+        case F::EAC_R11Unorm:
+        case F::EAC_R11Snorm: return {8, 4, 4, 1};
+        case F::EAC_RGBA8:
+        case F::EAC_RGBA8_sRGB:
+        case F::EAC_RG11Unorm:
+        case F::EAC_RG11Snorm:
+        case F::ASTC_4x4_LDR:
+        case F::ASTC_4x4_sRGB: return {16, 4, 4, 1};
+        case F::ASTC_5x5_LDR:
+        case F::ASTC_5x5_sRGB: return {16, 5, 5, 1};
+        case F::ASTC_6x6_LDR:
+        case F::ASTC_6x6_sRGB: return {16, 6, 6, 1};
+        case F::ASTC_8x8_LDR:
+        case F::ASTC_8x8_sRGB: return {16, 8, 8, 1};
+        case F::ASTC_10x10_LDR:
+        case F::ASTC_10x10_sRGB: return {16, 10, 10, 1};
+        case F::ASTC_12x12_LDR:
+        case F::ASTC_12x12_sRGB: return {16, 12, 12, 1};
+        case F::Invalid: break;
     }
     return {};
+}
+
+bool MTLIsRenderableFormat(MTLPixelFormat format)
+{
+    const MTLFormatInfo info = MTLGetFormatInfo(format);
+    return info.blockBytes != 0 && info.blockWidth == 1 && format != MTLPixelFormat::A8Unorm;
 }
 
 // Resources.
@@ -289,26 +324,40 @@ bool MTLTexture::CheckRegion(const MTLRegion& region, std::uint32_t level, std::
     return true;
 }
 
+void MTLTexture::ForEachRegionRow(const MTLRegion& region, std::uint32_t level, std::uint32_t bytesPerRow,
+                                  std::uint32_t bytesPerImage,
+                                  const std::function<void(std::size_t, std::size_t, std::size_t)>& copy) const
+{
+    const MTLFormatInfo info = MTLGetFormatInfo(m_Descriptor.pixelFormat);
+    const std::uint32_t rowBytes = Blocks(region.size.width, info.blockWidth, info.minimumBlocks) * info.blockBytes;
+    const std::uint32_t rows = Blocks(region.size.height, info.blockHeight, info.minimumBlocks);
+    // Zero strides mean tightly packed (the only strides PVRTC takes).
+    if (bytesPerRow == 0)
+        bytesPerRow = rowBytes;
+    if (bytesPerImage == 0)
+        bytesPerImage = bytesPerRow * rows;
+    for (std::uint32_t z = 0; z < region.size.depth; ++z)
+        for (std::uint32_t row = 0; row < rows; ++row)
+        {
+            const std::size_t stored = std::size_t(region.origin.z + z) * BytesPerImage(level) +
+                                       std::size_t(region.origin.y / info.blockHeight + row) * BytesPerRow(level) +
+                                       std::size_t(region.origin.x / info.blockWidth) * info.blockBytes;
+            copy(stored, std::size_t(z) * bytesPerImage + std::size_t(row) * bytesPerRow, rowBytes);
+        }
+}
+
 void MTLTexture::replaceRegion(const MTLRegion& region, std::uint32_t level, std::uint32_t slice, const void* bytes,
                                std::uint32_t bytesPerRow, std::uint32_t bytesPerImage)
 {
     if (!CheckRegion(region, level, slice, "replaceRegion"))
         return;
     CheckCPUWrite("a texture");
-    const MTLFormatInfo info = MTLGetFormatInfo(m_Descriptor.pixelFormat);
-    const std::uint32_t rowBytes = Blocks(region.size.width, info.blockWidth, 1) * info.blockBytes;
-    const std::uint32_t rows = Blocks(region.size.height, info.blockHeight, 1);
-    std::vector<std::uint8_t>& image = Storage(level, slice);
+    std::uint8_t* image = Storage(level, slice).data();
     const auto* source = static_cast<const std::uint8_t*>(bytes);
-    for (std::uint32_t z = 0; z < region.size.depth; ++z)
-        for (std::uint32_t row = 0; row < rows; ++row)
-        {
-            const std::size_t to = std::size_t(region.origin.z + z) * BytesPerImage(level) +
-                                   std::size_t(region.origin.y / info.blockHeight + row) * BytesPerRow(level) +
-                                   std::size_t(region.origin.x / info.blockWidth) * info.blockBytes;
-            std::memcpy(image.data() + to, source + std::size_t(z) * bytesPerImage + std::size_t(row) * bytesPerRow,
-                        rowBytes);
-        }
+    ForEachRegionRow(region, level, bytesPerRow, bytesPerImage,
+                     [&](std::size_t stored, std::size_t given, std::size_t count) {
+                         std::memcpy(image + stored, source + given, count);
+                     });
 }
 
 void MTLTexture::getBytes(void* bytes, std::uint32_t bytesPerRow, std::uint32_t bytesPerImage, const MTLRegion& region,
@@ -316,20 +365,12 @@ void MTLTexture::getBytes(void* bytes, std::uint32_t bytesPerRow, std::uint32_t 
 {
     if (!CheckRegion(region, level, slice, "getBytes"))
         return;
-    const MTLFormatInfo info = MTLGetFormatInfo(m_Descriptor.pixelFormat);
-    const std::uint32_t rowBytes = Blocks(region.size.width, info.blockWidth, 1) * info.blockBytes;
-    const std::uint32_t rows = Blocks(region.size.height, info.blockHeight, 1);
-    const std::vector<std::uint8_t>& image = Storage(level, slice);
+    const std::uint8_t* image = Storage(level, slice).data();
     auto* destination = static_cast<std::uint8_t*>(bytes);
-    for (std::uint32_t z = 0; z < region.size.depth; ++z)
-        for (std::uint32_t row = 0; row < rows; ++row)
-        {
-            const std::size_t from = std::size_t(region.origin.z + z) * BytesPerImage(level) +
-                                     std::size_t(region.origin.y / info.blockHeight + row) * BytesPerRow(level) +
-                                     std::size_t(region.origin.x / info.blockWidth) * info.blockBytes;
-            std::memcpy(destination + std::size_t(z) * bytesPerImage + std::size_t(row) * bytesPerRow,
-                        image.data() + from, rowBytes);
-        }
+    ForEachRegionRow(region, level, bytesPerRow, bytesPerImage,
+                     [&](std::size_t stored, std::size_t given, std::size_t count) {
+                         std::memcpy(destination + given, image + stored, count);
+                     });
 }
 
 // Encoders.

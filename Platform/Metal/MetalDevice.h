@@ -19,6 +19,7 @@
 // the queue, the device's logs and the timeline may be used from any thread.
 
 #include "Platform/Metal/MetalObject.h"
+#include "Platform/Metal/MetalStates.h"
 #include "Runtime/Core/Threads/Thread.h"
 
 #include <condition_variable>
@@ -36,32 +37,59 @@ enum class MTLPixelFormat : std::uint32_t
     Invalid = 0,
     A8Unorm,
     R8Unorm,
+    R8Unorm_sRGB,
     RG8Unorm,
     RGBA8Unorm,
     RGBA8Unorm_sRGB,
     BGRA8Unorm,
     BGRA8Unorm_sRGB,
+    R16Unorm,
     R16Float,
     RG16Float,
     RGBA16Float,
     R32Float,
     RG32Float,
     RGBA32Float,
+    R32Uint,
+    RG32Uint,
+    RGBA32Uint,
     B5G6R5Unorm,
     ABGR4Unorm,
+    A1BGR5Unorm,
+    RGB10A2Unorm,
+    RG11B10Float,
     Depth32Float,
     Stencil8,
     PVRTC_RGB_2BPP,
+    PVRTC_RGB_2BPP_sRGB,
     PVRTC_RGBA_2BPP,
+    PVRTC_RGBA_2BPP_sRGB,
     PVRTC_RGB_4BPP,
+    PVRTC_RGB_4BPP_sRGB,
     PVRTC_RGBA_4BPP,
-    ETC2_RGB8,
-    ETC2_RGB8A1,
+    PVRTC_RGBA_4BPP_sRGB,
+    EAC_R11Unorm,
+    EAC_R11Snorm,
+    EAC_RG11Unorm,
+    EAC_RG11Snorm,
     EAC_RGBA8,
-    EAC_R11,
-    EAC_RG11,
-    ASTC_4x4,
-    ASTC_8x8,
+    EAC_RGBA8_sRGB,
+    ETC2_RGB8,
+    ETC2_RGB8_sRGB,
+    ETC2_RGB8A1,
+    ETC2_RGB8A1_sRGB,
+    ASTC_4x4_LDR,
+    ASTC_4x4_sRGB,
+    ASTC_5x5_LDR,
+    ASTC_5x5_sRGB,
+    ASTC_6x6_LDR,
+    ASTC_6x6_sRGB,
+    ASTC_8x8_LDR,
+    ASTC_8x8_sRGB,
+    ASTC_10x10_LDR,
+    ASTC_10x10_sRGB,
+    ASTC_12x12_LDR,
+    ASTC_12x12_sRGB,
 };
 
 // Bytes of one block and the block's size in pixels (1 x 1 for plain formats).
@@ -74,6 +102,8 @@ struct MTLFormatInfo
     std::uint32_t minimumBlocks = 1;
 };
 MTLFormatInfo MTLGetFormatInfo(MTLPixelFormat format);
+// Plain formats a pass can render into (no blocks, no alpha-only).
+bool MTLIsRenderableFormat(MTLPixelFormat format);
 
 enum class MTLTextureType : std::uint32_t
 {
@@ -176,6 +206,12 @@ public:
     bool CheckRegion(const MTLRegion& region, std::uint32_t level, std::uint32_t slice, const char* what) const;
 
 private:
+    // Calls copy with the stored offset, the caller's offset and the bytes of
+    // each row of blocks the region covers.
+    void ForEachRegionRow(const MTLRegion& region, std::uint32_t level, std::uint32_t bytesPerRow,
+                          std::uint32_t bytesPerImage,
+                          const std::function<void(std::size_t, std::size_t, std::size_t)>& copy) const;
+
     MTLTextureDescriptor m_Descriptor;
     std::vector<std::vector<std::uint8_t>> m_Images;  // level-major within slice
 };
@@ -268,11 +304,61 @@ public:
     void setViewport(double x, double y, double width, double height, double znear, double zfar);
     void setScissorRect(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height);
 
+    // State for the draws that follow; each call is logged.
+    void setRenderPipelineState(MTLRenderPipelineState* state);
+    void setDepthStencilState(MTLDepthStencilState* state);
+    void setStencilReferenceValue(std::uint32_t value);
+    void setCullMode(MTLCullMode mode);
+    void setFrontFacingWinding(MTLWinding winding);
+    void setDepthBias(float depthBias, float slopeScale, float clamp);
+    void setTriangleFillMode(MTLTriangleFillMode mode);
+    void setVertexBuffer(MTLBuffer* buffer, std::size_t offset, std::uint32_t index);
+    void setFragmentBuffer(MTLBuffer* buffer, std::size_t offset, std::uint32_t index);
+    void setVertexTexture(MTLTexture* texture, std::uint32_t index);
+    void setFragmentTexture(MTLTexture* texture, std::uint32_t index);
+    void setVertexSamplerState(MTLSamplerState* sampler, std::uint32_t index);
+    void setFragmentSamplerState(MTLSamplerState* sampler, std::uint32_t index);
+
+    // Draws are validated against the pass and the bound state (a pipeline,
+    // its attachment formats and sample count, a buffer behind every vertex
+    // attribute the vertex function reads, vertex and index ranges inside
+    // their buffers); a refused draw is reported and encodes nothing.
+    void drawPrimitives(MTLPrimitiveType type, std::uint32_t vertexStart, std::uint32_t vertexCount,
+                        std::uint32_t instanceCount = 1);
+    void drawIndexedPrimitives(MTLPrimitiveType type, std::uint32_t indexCount, MTLIndexType indexType,
+                               MTLBuffer* indexBuffer, std::size_t indexBufferOffset, std::uint32_t instanceCount = 1,
+                               std::int32_t baseVertex = 0);
+
+    // What is bound now (tests).
+    MTLRenderPipelineState* CurrentPipelineState() const { return m_Pipeline.get(); }
+    MTLDepthStencilState* CurrentDepthStencilState() const { return m_DepthStencil.get(); }
+    MTLTexture* BoundFragmentTexture(std::uint32_t index) const;
+    MTLSamplerState* BoundFragmentSampler(std::uint32_t index) const;
+    MTLBuffer* BoundVertexBuffer(std::uint32_t index) const;
+    const MTLRenderPassDescriptor& Pass() const { return m_Pass; }
+
 protected:
     std::function<void()> EndWork() override;
 
 private:
+    struct BufferBinding
+    {
+        MTLRef<MTLBuffer> buffer;
+        std::size_t offset = 0;
+    };
+    bool ValidateDraw(const char* what, std::uint32_t firstVertex, std::uint32_t vertexCount,
+                      std::uint32_t instanceCount);
+    void UseBoundResources();
+
     MTLRenderPassDescriptor m_Pass;
+    MTLRef<MTLRenderPipelineState> m_Pipeline;
+    MTLRef<MTLDepthStencilState> m_DepthStencil;
+    BufferBinding m_VertexBuffers[kMTLMaxBufferArguments];
+    BufferBinding m_FragmentBuffers[kMTLMaxBufferArguments];
+    MTLRef<MTLTexture> m_VertexTextures[kMTLMaxBufferArguments];
+    MTLRef<MTLTexture> m_FragmentTextures[kMTLMaxBufferArguments];
+    MTLRef<MTLSamplerState> m_VertexSamplers[kMTLMaxBufferArguments];
+    MTLRef<MTLSamplerState> m_FragmentSamplers[kMTLMaxBufferArguments];
 };
 
 enum class MTLCommandBufferStatus : std::uint32_t
@@ -347,6 +433,19 @@ public:
     MTLBuffer* newBufferWithLength(std::size_t length);
     MTLBuffer* newBufferWithBytes(const void* bytes, std::size_t length);
     MTLTexture* newTextureWithDescriptor(const MTLTextureDescriptor& descriptor);
+    // Null with the error filled when the source does not compile.
+    MTLLibrary* newLibraryWithSource(const std::string& source, const MTLCompileOptions& options, MTLError* error);
+    // Null with the error filled when the descriptor is refused: no vertex
+    // function or one of another stage, a vertex attribute the function reads
+    // without a format, an attachment format nothing can render into, a
+    // sample count the device does not take.
+    MTLRenderPipelineState* newRenderPipelineStateWithDescriptor(const MTLRenderPipelineDescriptor& descriptor,
+                                                                 MTLError* error);
+    MTLDepthStencilState* newDepthStencilStateWithDescriptor(const MTLDepthStencilDescriptor& descriptor);
+    MTLSamplerState* newSamplerStateWithDescriptor(const MTLSamplerDescriptor& descriptor);
+    // Objects of each kind made so far (tests).
+    int PipelineStatesMade() const { return m_PipelineStatesMade.load(); }
+    int SamplerStatesMade() const { return m_SamplerStatesMade.load(); }
 
     // Answers tests set. Without an answer the device does not respond to
     // the sample-count question (RespondsToSampleCountQuery false).
@@ -382,6 +481,8 @@ private:
     void CompletionLoop();
 
     std::string m_Name;
+    std::atomic<int> m_PipelineStatesMade{0};
+    std::atomic<int> m_SamplerStatesMade{0};
     bool m_RespondsToSampleCount = false;
     std::uint32_t m_SampleCountAnswers = 0;   // bit n: n samples supported
     std::uint32_t m_SampleCountAsked = 0;     // bit n: an answer was set

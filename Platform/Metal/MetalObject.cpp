@@ -49,10 +49,13 @@ MTLObject* MTLObject::autorelease()
     return this;
 }
 
-void RunInAutoreleasePool(const std::function<void()>& body)
+MTLAutoreleasePoolScope::MTLAutoreleasePoolScope()
 {
     t_PoolStarts.push_back(t_Pooled.size());
-    body();
+}
+
+MTLAutoreleasePoolScope::~MTLAutoreleasePoolScope()
+{
     const std::size_t start = t_PoolStarts.back();
     t_PoolStarts.pop_back();
     // Releasing may autorelease into this same run: drain until it is empty.
@@ -62,6 +65,12 @@ void RunInAutoreleasePool(const std::function<void()>& body)
         t_Pooled.pop_back();
         object->release();
     }
+}
+
+void RunInAutoreleasePool(const std::function<void()>& body)
+{
+    MTLAutoreleasePoolScope pool;
+    body();
 }
 
 int GetAutoreleasedCount()

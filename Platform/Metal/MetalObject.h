@@ -81,6 +81,16 @@ private:
 // One pool on the calling thread for the run of body: what body autoreleases
 // is released when it returns.
 void RunInAutoreleasePool(const std::function<void()>& body);
+// The same pool for a scope: what is autoreleased while it lives is released
+// when it ends. Scopes nest and end in reverse order on their thread.
+class MTLAutoreleasePoolScope
+{
+public:
+    MTLAutoreleasePoolScope();
+    ~MTLAutoreleasePoolScope();
+    MTLAutoreleasePoolScope(const MTLAutoreleasePoolScope&) = delete;
+    MTLAutoreleasePoolScope& operator=(const MTLAutoreleasePoolScope&) = delete;
+};
 // Objects waiting in the calling thread's pools (tests).
 int GetAutoreleasedCount();
 

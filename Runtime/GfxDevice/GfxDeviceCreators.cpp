@@ -2,6 +2,7 @@
 // adds its rows here; ids without a row create nothing.
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 namespace
@@ -9,6 +10,7 @@ namespace
 const GfxDeviceCreator kCreators[] = {
     {kGfxRendererOpenGLES20, &CreateGfxDeviceGLES},
     {kGfxRendererOpenGLES3x, &CreateGfxDeviceGLES},
+    {kGfxRendererMetal, &CreateGfxDeviceMetal},
     {kGfxRendererOpenGLCore, &CreateGfxDeviceGLES},
     {0, nullptr},  // end of the table
 };

@@ -172,7 +172,11 @@ struct GfxTextureBinding
 
 // The common fields of a render surface; device records may be larger
 // (RenderSurfaceStructMemorySize).
+// Creation flags (RenderSurfaceBase::flags) both devices read.
+constexpr std::uint32_t kSurfaceFlagMipMaps = 1u << 1;
+constexpr std::uint32_t kSurfaceFlagSRGB = 1u << 2;
 constexpr std::uint32_t kSurfaceFlagPlaceholder = 1u << 6;  // no storage behind it
+constexpr std::uint32_t kSurfaceFlagAutoMipMaps = 1u << 7;  // mips made after rendering
 
 // Zeroed at allocation except the sample count (1) and the colour flag.
 struct RenderSurfaceBase

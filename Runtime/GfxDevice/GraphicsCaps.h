@@ -251,10 +251,10 @@ struct GraphicsCaps
     bool hasRenderTextureDepthSampling = false;
     bool renderTextureDepthSamplingOptOut = false;
     bool rendersTopDown = false;               // no projection flip for render textures
-    // Sample counts a format can render with, bit (samples) set per count:
-    // [0] linear, [1] sRGB; and per depth format.
-    std::uint8_t renderTextureSampleMasks[2][kRenderTextureFormatCount] = {};
-    std::uint8_t depthSampleMasks[3] = {1, 1, 1};
+    // Sample counts a format can render with, bit n set for n samples (so 8
+    // samples need a 16-bit mask): [0] linear, [1] sRGB; and per depth format.
+    std::uint16_t renderTextureSampleMasks[2][kRenderTextureFormatCount] = {};
+    std::uint16_t depthSampleMasks[3] = {1u << 1, 1u << 1, 1u << 1};
     // Whether device clears stay inside the viewport.
     bool clearsHonourViewport = true;
     // Camera targets: multisampled render textures refused despite support;
@@ -273,6 +273,12 @@ struct GraphicsCaps
 };
 
 GraphicsCaps& GetGraphicsCaps();
+
+// The bit of a sample mask that stands for a sample count.
+constexpr std::uint16_t SampleCountBit(int samples)
+{
+    return samples >= 0 && samples < 16 ? std::uint16_t(1u << samples) : 0;
+}
 
 // Decides supportsDerivedFeatureSet (shader level 30 or more, render to
 // texture, render-texture format 1, stencil in render surfaces, the base

@@ -105,7 +105,7 @@ int ChooseSampleCount(int samples, bool sRGB, int format, int depthFormat, const
         return 1;
     const unsigned colorMask = caps.renderTextureSampleMasks[sRGB ? 1 : 0][std::clamp(format, 0, 22)];
     const unsigned depthMask = caps.depthSampleMasks[std::clamp(depthFormat, 0, kMaxDepthFormat)];
-    while ((colorMask & unsigned(samples)) == 0 || (depthMask & unsigned(samples)) == 0)
+    while ((colorMask & SampleCountBit(samples)) == 0 || (depthMask & SampleCountBit(samples)) == 0)
     {
         const bool last = samples <= 3;
         samples /= 2;

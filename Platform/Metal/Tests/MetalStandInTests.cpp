@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -246,4 +247,102 @@ TEST(MetalStandIn, SampleCountAnswersAreWhatTestsSet)
     device->SetFeatureSetAnswer(1, false);
     EXPECT_FALSE(device->supportsFeatureSet(1));
     EXPECT_TRUE(device->supportsFeatureSet(0));
+}
+
+TEST(MetalStandIn, TheCompilerFindsFunctionsByEntryNameAndFailsOnAnError)
+{
+    MTLRef<MTLDevice> device = MakeDevice();
+    MTLError error;
+    auto library = MTLRef<MTLLibrary>::Adopt(device->newLibraryWithSource(
+        "struct In { float3 p [[attribute(2)]]; };\n"
+        "vertex float4 vert(In in [[stage_in]]) { return float4(in.p, 1); }\n"
+        "fragment half4 frag() { return half4(1); }\n",
+        MTLCompileOptions{}, &error));
+    ASSERT_TRUE(library);
+    EXPECT_EQ(library->functionNames(), (std::vector<std::string>{"vert", "frag"}));
+    auto vertex = MTLRef<MTLFunction>::Adopt(library->newFunctionWithName("vert"));
+    ASSERT_TRUE(vertex);
+    EXPECT_EQ(vertex->functionType(), MTLFunctionType::Vertex);
+    EXPECT_EQ(vertex->Attributes(), (std::vector<std::uint32_t>{2}));
+    EXPECT_EQ(library->newFunctionWithName("xlatMtlMain"), nullptr);
+
+    EXPECT_EQ(device->newLibraryWithSource("vertex float4 v() {}\n  #error no such type\n", MTLCompileOptions{}, &error),
+              nullptr);
+    EXPECT_EQ(error.localizedDescription, "Compilation failed");
+    EXPECT_EQ(error.localizedFailureReason, "program_source:2:4: error: no such type");
+}
+
+TEST(MetalStandIn, DrawsAreCheckedAgainstThePassAndTheBoundState)
+{
+    MTLRef<MTLDevice> device = MakeDevice();
+    auto queue = MTLRef<MTLCommandQueue>::Adopt(device->newCommandQueue());
+    auto color = MTLRef<MTLTexture>::Adopt(device->newTextureWithDescriptor(Texture2D(MTLPixelFormat::BGRA8Unorm, 4, 4)));
+    auto library = MTLRef<MTLLibrary>::Adopt(device->newLibraryWithSource(
+        "struct In { float4 p [[attribute(0)]]; };\nvertex float4 v(In in [[stage_in]]) { return in.p; }\n",
+        MTLCompileOptions{}, nullptr));
+    MTLRenderPipelineDescriptor descriptor;
+    descriptor.vertexFunction = MTLRef<MTLFunction>::Adopt(library->newFunctionWithName("v"));
+    MTLError error;
+    // Attribute 0 without a format is refused.
+    EXPECT_EQ(device->newRenderPipelineStateWithDescriptor(descriptor, &error), nullptr);
+    EXPECT_NE(error.localizedFailureReason.find("Vertex attribute 0"), std::string::npos);
+    descriptor.vertexDescriptor.attributes[0] = {MTLVertexFormat::Float4, 0, 1};
+    descriptor.vertexDescriptor.layouts[1].stride = 16;
+    auto wrongFormat = MTLRef<MTLRenderPipelineState>::Adopt(device->newRenderPipelineStateWithDescriptor(descriptor, &error));
+    descriptor.colorAttachments[0].pixelFormat = MTLPixelFormat::BGRA8Unorm;
+    auto pipeline = MTLRef<MTLRenderPipelineState>::Adopt(device->newRenderPipelineStateWithDescriptor(descriptor, &error));
+    ASSERT_TRUE(pipeline);
+    auto vertices = MTLRef<MTLBuffer>::Adopt(device->newBufferWithLength(3 * 16));
+    const std::uint16_t indices[3] = {0, 1, 3};
+    auto indexBuffer = MTLRef<MTLBuffer>::Adopt(device->newBufferWithBytes(indices, sizeof(indices)));
+
+    ScopedLogCapture log;
+    RunInAutoreleasePool([&] {
+        MTLCommandBuffer* buffer = queue->commandBuffer();
+        MTLRenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = color;
+        pass.colorAttachments[0].storeAction = MTLStoreAction::Store;
+        MTLRenderCommandEncoder* encoder = buffer->renderCommandEncoderWithDescriptor(pass);
+        struct Step
+        {
+            const char* error;
+            std::function<void()> draw;
+        } steps[] = {
+            {"no render pipeline state", [&] { encoder->drawPrimitives(MTLPrimitiveType::Triangle, 0, 3); }},
+            {"colour attachment 0 has pixel format",
+             [&] {
+                 encoder->setRenderPipelineState(wrongFormat.get());
+                 encoder->drawPrimitives(MTLPrimitiveType::Triangle, 0, 3);
+             }},
+            {"reads buffer 1 but none is bound",
+             [&] {
+                 encoder->setRenderPipelineState(pipeline.get());
+                 encoder->drawPrimitives(MTLPrimitiveType::Triangle, 0, 3);
+             }},
+            {"reads 64 bytes of buffer 1",
+             [&] {
+                 encoder->setVertexBuffer(vertices.get(), 0, 1);
+                 encoder->drawPrimitives(MTLPrimitiveType::Triangle, 1, 3);
+             }},
+            {"indices up to byte 8", [&] { encoder->drawIndexedPrimitives(MTLPrimitiveType::Triangle, 4, MTLIndexType::UInt16, indexBuffer.get(), 0); }},
+            {"is not aligned", [&] { encoder->drawIndexedPrimitives(MTLPrimitiveType::Triangle, 1, MTLIndexType::UInt16, indexBuffer.get(), 1); }},
+            // Index 3 reaches a fourth vertex of a buffer of three.
+            {"reads 64 bytes", [&] { encoder->drawIndexedPrimitives(MTLPrimitiveType::Triangle, 3, MTLIndexType::UInt16, indexBuffer.get(), 0); }},
+        };
+        for (const Step& step : steps)
+        {
+            device->ClearValidationErrors();
+            step.draw();
+            EXPECT_TRUE(Contains(device->ValidationErrors(), step.error)) << step.error;
+        }
+        device->ClearValidationErrors();
+        encoder->drawPrimitives(MTLPrimitiveType::Triangle, 0, 3);
+        encoder->drawIndexedPrimitives(MTLPrimitiveType::Triangle, 2, MTLIndexType::UInt16, indexBuffer.get(), 0);
+        EXPECT_TRUE(device->ValidationErrors().empty());
+        encoder->endEncoding();
+        buffer->commit();
+    });
+    EXPECT_EQ(device->CommandLog().back(), "render endEncoding");
+    EXPECT_TRUE(Contains(device->CommandLog(), "render drawPrimitives triangle 0 3 1"));
+    EXPECT_TRUE(Contains(device->CommandLog(), "render drawPrimitives triangle 1 3 1 refused"));
 }

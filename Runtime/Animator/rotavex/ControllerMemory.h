@@ -166,6 +166,9 @@ struct ClipValueBinding
     std::int16_t* floatCurves;
     std::int16_t* intCurves;
     const void* objectReferences;
+    // Entries of intCurveStride bytes in objectReferences; an int curve
+    // that indexes past them reads 0.
+    std::uint32_t objectReferenceCount;
 };
 
 struct ValueArrayMask;
@@ -221,7 +224,6 @@ std::uint32_t GetLargestBlendTreeNodeCount(const StateMachineConstant& machine);
 // the arrays before their record and ignores null.
 // A controller's layer and state machine slot arrays, then the record.
 void DestroyRuntimeControllerConstant(ControllerConstant* constant, memory::Allocator& alloc);
-void ReleaseIfSet(void* block, memory::Allocator& alloc);
 // Every array a node points to, its data records, then the node.
 void DestroyBlendTreeNodeConstant(BlendTreeNodeConstant* node, memory::Allocator& alloc);
 // Each node, the node array, then the tree.

@@ -76,6 +76,15 @@ struct HumanPose
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 };
+// The bits of a HumanPoseMask: the root, muscle k at 1 + k, goal g at
+// 53 + g, the left and right fingers, translation DoF t at 59 + t.
+constexpr std::uint32_t kMaskRootBit = 0;
+constexpr std::uint32_t kMaskFirstMuscleBit = 1;
+constexpr std::uint32_t kMaskFirstGoalBit = 53;
+constexpr std::uint32_t kMaskLeftHandBit = 57;
+constexpr std::uint32_t kMaskRightHandBit = 58;
+constexpr std::uint32_t kMaskFirstTDoFBit = 59;
+
 // The mask of every part: root, 52 muscles, 4 goals, both hands, 7 TDoFs.
 HumanPoseMask FullHumanPoseMask();
 // Bit k is bit (k mod 32) of word k / 32.
@@ -86,6 +95,12 @@ std::uint32_t MaskHasRightFootGoal(const HumanPoseMask& mask);
 // Identity grab transform, every finger and extra value 0.
 void ResetHandPose(HandPose& hand);
 void CopyHandFingers(const HandPose& source, HandPose& destination);
+// Sets the local rotations of a hand's finger bones in pose from the
+// finger values: boneIndex holds the node of phalanx p of finger f at
+// 3f + p, and a negative entry skips that phalanx. Translation and scale
+// stay.
+void ApplyHandPose(const std::int32_t* boneIndex, const Skeleton* skeleton, const HandPose& hand,
+                   SkeletonPose* pose);
 
 // The whole record to its neutral state (what construction gives).
 void ClearHumanPose(HumanPose& pose);

@@ -764,7 +764,7 @@ TEST_F(CameraTest, TheShadowMapCacheKeepsTheFirstEntryAndGivesEachMapBackOnce)
     for (int format = 0; format < kRenderTextureFormatCount; ++format)
     {
         caps.supportsRenderTextureFormat[format] = true;
-        caps.renderTextureSampleMasks[0][format] = 1;
+        caps.renderTextureSampleMasks[0][format] = SampleCountBit(1);
     }
     RenderBufferManager* pool = GetRenderBufferManager();
     ASSERT_NE(nullptr, pool);

@@ -17,11 +17,8 @@
 
 class ScreenBlitterGLES;
 
-// Bits of RenderSurfaceBase::flags this device reads.
-constexpr std::uint32_t kSurfaceFlagMipMaps = 1u << 1;
-constexpr std::uint32_t kSurfaceFlagSRGB = 1u << 2;
+// Further bits of RenderSurfaceBase::flags this device reads.
 constexpr std::uint32_t kSurfaceFlagShadowMap = 1u << 3;
-constexpr std::uint32_t kSurfaceFlagAutoMipMaps = 1u << 7;
 constexpr std::uint32_t kSurfaceFlagExternalStorage = 1u << 10;
 
 // Bit 4 of RenderTargetSetup::flags: switch even when the setup is unchanged.

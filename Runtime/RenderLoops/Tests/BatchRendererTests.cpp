@@ -606,7 +606,7 @@ TEST_F(BatchRendererTest, APointLightOfThreeHundredCastersRendersInTwoJobsOfThre
     for (int format = 0; format < kRenderTextureFormatCount; ++format)
     {
         caps.supportsRenderTextureFormat[format] = true;
-        caps.renderTextureSampleMasks[0][format] = 1;
+        caps.renderTextureSampleMasks[0][format] = SampleCountBit(1);
     }
     ASSERT_NE(GetRenderBufferManager(), nullptr);
     CreateJobQueue(4);
@@ -764,7 +764,7 @@ protected:
         for (int format = 0; format < kRenderTextureFormatCount; ++format)
         {
             caps.supportsRenderTextureFormat[format] = true;
-            caps.renderTextureSampleMasks[0][format] = 1;
+            caps.renderTextureSampleMasks[0][format] = SampleCountBit(1);
         }
         m_Quality = ProduceObject<QualitySettings>();
         m_Quality->Reset();

@@ -59,8 +59,8 @@ protected:
         for (int format = 0; format < kRenderTextureFormatCount; ++format)
         {
             caps.supportsRenderTextureFormat[format] = true;
-            caps.renderTextureSampleMasks[0][format] = 1;
-            caps.renderTextureSampleMasks[1][format] = 1;
+            caps.renderTextureSampleMasks[0][format] = SampleCountBit(1);
+            caps.renderTextureSampleMasks[1][format] = SampleCountBit(1);
         }
     }
 

@@ -150,7 +150,7 @@ TEST_F(MotionVectorTest, TheStepFillsSlotFifteenAndDrawsEachMovedObjectAlone)
     for (int format = 0; format < kRenderTextureFormatCount; ++format)
     {
         caps.supportsRenderTextureFormat[format] = true;
-        caps.renderTextureSampleMasks[0][format] = 1;
+        caps.renderTextureSampleMasks[0][format] = SampleCountBit(1);
     }
     auto* settings = ProduceObject<GraphicsSettings>();
     settings->GetBuiltinShaderSettings(BuiltinShaderType::MotionVectors).m_Shader = Bake(kMotionShader);

@@ -12,11 +12,21 @@
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
 
 #include <climits>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace
 {
+// A sample mask of the given counts.
+std::uint16_t Samples(std::initializer_list<int> counts)
+{
+    std::uint16_t mask = 0;
+    for (int count : counts)
+        mask |= SampleCountBit(count);
+    return mask;
+}
+
 class RenderTargetDevice : public TextureRecordingDevice
 {
 public:
@@ -68,9 +78,9 @@ protected:
         for (int format = 0; format < kRenderTextureFormatCount; ++format)
         {
             caps.supportsRenderTextureFormat[format] = true;
-            caps.renderTextureSampleMasks[0][format] = 1 | 2 | 4 | 8;
+            caps.renderTextureSampleMasks[0][format] = Samples({1, 2, 4, 8});
         }
-        caps.depthSampleMasks[0] = caps.depthSampleMasks[1] = caps.depthSampleMasks[2] = 1 | 2 | 4 | 8;
+        caps.depthSampleMasks[0] = caps.depthSampleMasks[1] = caps.depthSampleMasks[2] = Samples({1, 2, 4, 8});
         RenderTexture::SetActive(nullptr);
     }
     void TearDown() override
@@ -124,17 +134,17 @@ TEST_F(RenderTextureTest, SampleCountsFallToWhatBothFormatsTake)
     GraphicsCaps& caps = GetGraphicsCaps();
     struct Case
     {
-        std::uint8_t colorMask;
-        std::uint8_t depthMask;
+        std::uint16_t colorMask;
+        std::uint16_t depthMask;
         int dimension;
         int requested;
         int expected;
     };
     const Case cases[] = {
-        {1 | 2 | 4, 1 | 2 | 4 | 8, kRTDimension2D, 8, 4},
-        {1 | 4 | 8, 1 | 2 | 4, kRTDimension2D, 8, 4},
-        {1 | 8, 1 | 4, kRTDimension2D, 8, 1},
-        {1 | 2 | 4 | 8, 1 | 2 | 4 | 8, kRTDimensionCube, 4, 1},
+        {Samples({1, 2, 4}), Samples({1, 2, 4, 8}), kRTDimension2D, 8, 4},
+        {Samples({1, 4, 8}), Samples({1, 2, 4}), kRTDimension2D, 8, 4},
+        {Samples({1, 8}), Samples({1, 4}), kRTDimension2D, 8, 1},
+        {Samples({1, 2, 4, 8}), Samples({1, 2, 4, 8}), kRTDimensionCube, 4, 1},
     };
     for (const Case& test : cases)
     {
