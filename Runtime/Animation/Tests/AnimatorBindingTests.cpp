@@ -4,6 +4,10 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/AnimatorHierarchyBinding.h"
+#include "Runtime/Animator/rotavex/Avatar.h"
+#include "Runtime/Animator/rotavex/AvatarEvaluation.h"
+#include "Runtime/Objects/EventManager.h"
 #include "Runtime/Animation/AvatarRootSearch.h"
 #include "Runtime/Animator/rotavex/ControllerConstant.h"
 #include "Runtime/Animator/rotavex/ControllerMemory.h"
@@ -243,4 +247,155 @@ TEST_F(AnimatorBindingTest, ControllerLayersMaskValuesBySkeletonMask)
     EXPECT_EQ(arm.m_PositionValues[armIndex], 1) << "Arm at weight 1";
     EXPECT_EQ(arm.m_PositionValues[1 - armIndex], 0) << "Leg at weight 0";
     DestroyAnimationSetBindings(bindings, alloc);
+}
+
+namespace
+{
+// Root with A (and a second A), A/B; an avatar skeleton of the root, A and
+// A/B by path hash, whose name ids are the nodes' own names.
+class HierarchyBindingTest : public AnimatorBindingTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimatorBindingTest::SetUp();
+        root = &Node("Root", nullptr);
+        a = &Node("A", root);
+        b = &Node("B", a);
+        secondA = &Node("A", root);
+        avatar.m_AvatarSkeleton.Set(&skeleton.skeleton);
+        nameIDs = {0, Hash("A"), Hash("B")};
+        avatar.m_AvatarIdCount = 3;
+        avatar.m_AvatarIdArray.Set(nameIDs.data());
+    }
+
+    // Positions of A and A/B animated, scales of both constant at the
+    // values given.
+    AnimationSetBindings* Bindings(const Vector3f& scaleA, const Vector3f& scaleB)
+    {
+        ClipBuilder builder;
+        builder.AddPosition(Encoding::Streamed, Hash("A"), {{0, Vector3f(0, 0, 0)}, {1, kOne}});
+        builder.AddPosition(Encoding::Streamed, Hash("A/B"), {{0, Vector3f(0, 0, 0)}, {1, kOne}});
+        builder.AddScale(Encoding::Constant, Hash("A"), {{0, scaleA}});
+        builder.AddScale(Encoding::Constant, Hash("A/B"), {{0, scaleB}});
+        AnimationClip* clips[] = {&NewClip(builder)};
+        return CreateSingleClipAnimationSetBindings(clips, 1, alloc);
+    }
+
+    Transform* root = nullptr;
+    Transform* a = nullptr;
+    Transform* b = nullptr;
+    Transform* secondA = nullptr;
+    TestSkeleton skeleton{{-1, 0, 1}, {0, Hash("A"), Hash("A/B")}};
+    std::vector<std::uint32_t> nameIDs;
+    rotavex::AvatarConstant avatar;
+};
+} // namespace
+
+// Path hashes, the first of two same-named children, the node channel map
+// and the scene's values as defaults.
+TEST_F(HierarchyBindingTest, TransformBindingsFindTheirPathsInTheHierarchy)
+{
+    EXPECT_EQ(ComputeTransformPathHash(*root, *root), 0u);
+    EXPECT_EQ(ComputeTransformPathHash(*root, *b), Hash("A/B"));
+    b->SetLocalPosition(Vector3f(3, 4, 5));
+    AnimationSetBindings* set = Bindings(kOne, kOne);
+    ASSERT_EQ(set->transformBindingCount, 4u);
+    AnimatorBindings* bindings = CreateAnimatorBindings(*set, *root, avatar, nullptr, false, alloc);
+    ASSERT_NE(bindings, nullptr);
+    ASSERT_EQ(bindings->transformBindingCount, 4u) << "without skipping, constants stay";
+    std::size_t atB = 0;
+    for (std::uint32_t i = 0; i < 4; ++i)
+    {
+        const std::uint32_t path = set->transformBindings[i].path;
+        EXPECT_EQ(bindings->transformBindings[i].targetObject, path == Hash("A") ? a : b) << i;
+        if (path == Hash("A/B") && set->transformBindings[i].channel == 1)
+            atB = i;
+    }
+    EXPECT_NE(bindings->transformBindings[0].targetObject, secondA) << "the first A binds";
+    EXPECT_EQ(bindings->bindingMask, 3u | 8u);
+    const ControllerBindings& controller = *bindings->controllerBindings;
+    ASSERT_EQ(controller.nodeCount, 3u);
+    EXPECT_EQ(controller.nodeChannels[2].position, std::int32_t(atB));
+    EXPECT_EQ(controller.nodeChannels[0].position, -1) << "nothing drives the root";
+    const rotavex::math::float4 stored = controller.defaultValues->m_PositionValues[atB];
+    EXPECT_EQ(stored.x, 3.0f) << "the scene's value";
+    EXPECT_EQ(stored.z, 5.0f);
+    DestroyAnimatorBindings(bindings, alloc);
+    DestroyAnimationSetBindings(set, alloc);
+}
+
+// With constants skipped: all matching (within 0.00001) are dropped; when
+// the last differs, every binding up to it stays.
+TEST_F(HierarchyBindingTest, ConstantsThatMatchTheSceneAreNotWritten)
+{
+    const Vector3f nearlyOne(1.000005f, 1, 1);
+    AnimationSetBindings* matching = Bindings(nearlyOne, kOne);
+    AnimatorBindings* dropped = CreateAnimatorBindings(*matching, *root, avatar, nullptr, true, alloc);
+    EXPECT_EQ(dropped->transformBindingCount, 2u);
+    EXPECT_TRUE(dropped->constantsMatch);
+    EXPECT_EQ(dropped->controllerBindings->values->m_Count, 2u) << "the values in use lose the constants";
+    DestroyAnimatorBindings(dropped, alloc);
+    DestroyAnimationSetBindings(matching, alloc);
+
+    // The constant scales sort by path hash: the later one differs.
+    const bool aLast = Hash("A") > Hash("A/B");
+    AnimationSetBindings* differing = Bindings(aLast ? Vector3f(2, 1, 1) : nearlyOne, aLast ? nearlyOne : Vector3f(2, 1, 1));
+    AnimatorBindings* kept = CreateAnimatorBindings(*differing, *root, avatar, nullptr, true, alloc);
+    EXPECT_EQ(kept->transformBindingCount, 4u);
+    EXPECT_FALSE(kept->constantsMatch);
+    DestroyAnimatorBindings(kept, alloc);
+    DestroyAnimationSetBindings(differing, alloc);
+}
+
+// Destroying B clears exactly the bindings that targeted it; the skeleton
+// binding forgets it as well.
+TEST_F(HierarchyBindingTest, ADestroyedTransformClearsOnlyItsBindings)
+{
+    const int listeners = GetEventManager().GetLiveEntryCount();
+    AnimationSetBindings* set = Bindings(kOne, kOne);
+    AnimatorBindings* bindings = CreateAnimatorBindings(*set, *root, avatar, nullptr, false, alloc);
+    std::int32_t humanNodes[] = {2};
+    avatar.m_HumanToAvatarCount = 1;
+    avatar.m_HumanToAvatarIndices.Set(humanNodes);
+    SkeletonTransformBindings* skeletonBindings = CreateSkeletonTransformBindings(*root, avatar, alloc);
+    ASSERT_EQ(skeletonBindings->nodeCount, 3u);
+    EXPECT_EQ(skeletonBindings->transforms[2], b);
+    EXPECT_EQ(skeletonBindings->transforms[1], a) << "an ancestor of the first human node";
+    EXPECT_EQ(skeletonBindings->boundMask, 3u);
+
+    DestroyGameObject(b->GetGameObject());
+    for (std::uint32_t i = 0; i < bindings->transformBindingCount; ++i)
+    {
+        const bool wasB = set->transformBindings[i].path == Hash("A/B");
+        EXPECT_EQ(bindings->transformBindings[i].targetObject, wasB ? nullptr : a) << i;
+    }
+    EXPECT_EQ(skeletonBindings->transforms[2], nullptr);
+    EXPECT_EQ(skeletonBindings->transforms[1], a);
+    DestroySkeletonTransformBindings(skeletonBindings, alloc);
+    DestroyAnimatorBindings(bindings, alloc);
+    DestroyAnimationSetBindings(set, alloc);
+    EXPECT_EQ(GetEventManager().GetLiveEntryCount(), listeners) << "every listener went with its record";
+}
+
+// An optimized hierarchy has no transform bindings; its exposed transforms
+// are the root's children the avatar names, and the scale-animated flags
+// follow the skeleton down from a scaled node.
+TEST_F(HierarchyBindingTest, AnOptimizedHierarchyKeepsOnlyItsExposedTransforms)
+{
+    Node("Stranger", root);
+    SkeletonTransformBindings* exposed = CreateExposedTransformBindings(*root, avatar, alloc);
+    ASSERT_EQ(exposed->exposedCount, 2u) << "both children named A; not the stranger";
+    EXPECT_EQ(exposed->exposed[0].transform, a);
+    EXPECT_EQ(exposed->exposed[0].skeletonIndex, 1);
+    AnimationSetBindings* set = Bindings(Vector3f(2, 2, 2), kOne);
+    AnimatorBindings* bindings = CreateOptimizedAnimatorBindings(*set, *root, avatar, nullptr, *exposed, false, alloc);
+    EXPECT_EQ(bindings->transformBindingCount, 0u);
+    ASSERT_EQ(bindings->scaleAnimatedCount, 2u);
+    EXPECT_EQ(bindings->scaleAnimated[0], 1) << "A's node is scaled";
+    const ControllerBindings& controller = *bindings->controllerBindings;
+    EXPECT_GE(controller.nodeChannels[1].scale, 0);
+    DestroyAnimatorBindings(bindings, alloc);
+    DestroyAnimationSetBindings(set, alloc);
+    DestroySkeletonTransformBindings(exposed, alloc);
 }
