@@ -1,7 +1,8 @@
 // Light halos: RenderHalos of 10,000 visible halos on the null device with
 // two workers (batching, the geometry jobs into one dynamic-buffer chunk,
 // the pass and the draw), beside one plain loop that writes the same 21
-// vertices per halo into an array.
+// vertices per halo into an array. With no worker (/0) the geometry is
+// written on the calling thread: its cost without scheduling, for reference.
 
 #include "RatioReporter.h"
 #include "Runtime/Camera/Camera.h"
@@ -126,7 +127,7 @@ void BM_RenderHalos(benchmark::State& state)
     }
     DestroyJobQueue();
 }
-BENCHMARK(BM_RenderHalos)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RenderHalos)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The same disc per halo, written in one loop on this thread: depth and
 // fade, the camera-facing basis, the centre and eight rim points, the strip.
@@ -194,6 +195,7 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_RenderHalos/2/real_time", "BM_PlainHaloVertices/real_time", "aim at most 0.75x");
+    reporter.PrintRatio("BM_RenderHalos/0/real_time", "BM_PlainHaloVertices/real_time", "on the calling thread");
     StopScene();
     benchmark::Shutdown();
     DestroyEventManager();

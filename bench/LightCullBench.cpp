@@ -2,6 +2,8 @@
 // through CullLightsForCamera with two workers, beside one plain loop over
 // the same lights that reads each record, runs the six-plane sphere test,
 // works out the near fade or the screen rectangle and appends a record.
+// With no worker (/0) the step runs on the calling thread: its cost without
+// scheduling, for reference.
 
 #include "RatioReporter.h"
 #include "Runtime/Camera/ActiveLights.h"
@@ -89,7 +91,7 @@ void BM_LightStep(benchmark::State& state)
     ReleaseActiveLights(active);
     DestroyJobQueue();
 }
-BENCHMARK(BM_LightStep)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_LightStep)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_PlainLightLoop(benchmark::State& state)
 {
@@ -149,6 +151,7 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_LightStep/2/real_time", "BM_PlainLightLoop/real_time", "aim at most 0.75x");
+    reporter.PrintRatio("BM_LightStep/0/real_time", "BM_PlainLightLoop/real_time", "on the calling thread");
     StopScene();
     benchmark::Shutdown();
     EndThreadMemory();

@@ -1,6 +1,7 @@
 // Extracting render nodes for 10,000 visible renderers through the job pass,
 // beside a plain loop that copies a node-sized record per renderer and takes
-// and drops the same references.
+// and drops the same references. With no worker (/0) the pass runs on the
+// calling thread: its cost without scheduling, for reference.
 
 #include "RatioReporter.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -87,7 +88,7 @@ void BM_ExtractRenderNodes(benchmark::State& state)
     }
     RegisterRenderNodeExtractors(kRendererMesh, nullptr, nullptr, nullptr, nullptr);
 }
-BENCHMARK(BM_ExtractRenderNodes)->Arg(1)->Arg(2)->UseRealTime();
+BENCHMARK(BM_ExtractRenderNodes)->Arg(0)->Arg(1)->Arg(2)->UseRealTime();
 
 void BM_PlainNodeCopy(benchmark::State& state)
 {
@@ -120,6 +121,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_ExtractRenderNodes/1/real_time", "BM_PlainNodeCopy/real_time", "aim at most 1.5x");
     reporter.PrintRatio("BM_ExtractRenderNodes/2/real_time", "BM_PlainNodeCopy/real_time", "aim below 1x");
+    reporter.PrintRatio("BM_ExtractRenderNodes/0/real_time", "BM_PlainNodeCopy/real_time", "on the calling thread");
     benchmark::Shutdown();
     EndThreadMemory();
     return 0;

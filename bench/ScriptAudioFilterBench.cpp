@@ -104,7 +104,7 @@ void BM_ScriptFilterBlock(benchmark::State& state)
 {
     AudioCustomFilter* filter = s_Filter->GetCustomFilter();
     std::vector<float> in(kFrames * kChannels, 0.25f);
-    float* out = static_cast<float*>(ScriptingArrayElementAddress(filter->m_Block, 0, sizeof(float)));
+    float* out = filter->m_BlockSamples;
     AudioKit::DSP_STATE dspState = {};
     dspState.instance = filter->GetDSP();
     // The mixer copies the input into every custom unit's output block

@@ -25,6 +25,9 @@
 //                   libjpeg (whole and truncated)
 //   meshread        meshes of every channel, raw and compressed, for each
 //                   reader and byte order
+//   avatarconstant  avatar constants: the test humanoid whole (with fingers
+//                   and translation DoFs) and without its optional bones,
+//                   and an empty one, for each reader and byte order
 //   controllerconstant controller constants, empty and with layers, state
 //                   machines, selectors and trees of every kind, for each
 //                   reader and byte order
@@ -86,6 +89,8 @@
 #include "Runtime/Serialization/Tests/ByteBuilder.h"
 #include "Tests/Support/ClipBuilder.h"
 #include "Tests/Support/ControllerBuilder.h"
+#include "Tests/Support/HumanoidBuilder.h"
+#include "Runtime/Animator/rotavex/AvatarTransfer.h"
 #include "Runtime/Animator/rotavex/ControllerTransfer.h"
 #include "Tests/Support/ImageFixtures.h"
 #include "Tests/Support/TtfBuilder.h"
@@ -1262,6 +1267,54 @@ void ControllerConstantSeeds()
     }
 }
 
+// Avatar constants: the test humanoid, whole and bare, and an empty one.
+void AvatarConstantSeeds()
+{
+    using rotavex::test::HumanoidBuilder;
+    rotavex::memory::RotavexAllocator heap(kMemAnimation);
+    HumanoidBuilder whole;
+    whole.human()->m_HasTDoF = 1;
+    whole.human()->m_HasLeftHand = 1;
+    for (std::int32_t f = 0; f < 3; ++f)
+        whole.human()->m_LeftHand->m_FingerBoneIndex[f] = HumanoidBuilder::Node(21 + f);
+    rotavex::test::HumanoidShape bareShape;
+    bareShape.noChest = bareShape.noNeck = bareShape.noShoulders = bareShape.noEyes = true;
+    HumanoidBuilder bare(bareShape);
+    const std::pair<std::string, const HumanoidBuilder*> sources[] = {{"humanoid", &whole}, {"bare", &bare},
+                                                                     {"empty", nullptr}};
+    for (const auto& [name, source] : sources)
+    {
+        rotavex::AvatarConstant* constant =
+            source != nullptr ? rotavex::CreateAvatarConstant(source->skeleton(), source->defaultPose(), nullptr,
+                                                              source->human(), nullptr, -1, rotavex::xform{}, heap)
+                              : rotavex::CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1,
+                                                              rotavex::xform{}, heap);
+        rotavex::memory::ChainedAllocator allocator;
+        dynamic_array<std::uint8_t> data(kMemTempAlloc);
+        {
+            MemoryCacheWriter cache(data);
+            StreamWriteTransfer transfer(kNoTransferInstructionFlags);
+            transfer.GetCachedWriter().BeginWrite(&cache);
+            rotavex::TransferAvatarConstant(transfer, constant, allocator);
+            (void)transfer.GetCachedWriter().FinishWrite();
+        }
+        TypeTree tree(kMemTypeTree);
+        TypeTreeBuildTransfer build(tree, kNoTransferInstructionFlags);
+        build.BeginTransfer("Base", "Avatar", nullptr, kNoTransferMetaFlags);
+        rotavex::TransferAvatarConstant(build, constant, allocator);
+        build.EndTransfer();
+        rotavex::DestroyAvatarConstant(constant, heap);
+        const Bytes native(data.begin(), data.end());
+        Save("avatarconstant", name + "-stream", 0, native);
+        Save("avatarconstant", name + "-typetree", 2 | 4, native);
+        Bytes big = native;
+        if (!ConvertObjectDataByTypeTree(tree, big, true, true))
+            Fail("cannot swap the avatar seed");
+        Save("avatarconstant", name + "-swapped", 1 | 4, big);
+        Save("avatarconstant", name + "-typetree-swapped", 3, big);
+    }
+}
+
 // Shaders the baker made from the demo sources, as stored objects.
 void ShaderAssetSeeds()
 {
@@ -1376,6 +1429,7 @@ int main(int argc, char** argv)
     MeshSeeds();
     AnimationClipSeeds();
     ControllerConstantSeeds();
+    AvatarConstantSeeds();
     ShaderAssetSeeds();
     FontSeeds();
     AudioSeeds();

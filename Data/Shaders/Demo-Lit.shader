@@ -1,5 +1,5 @@
 Shader "Demo/Lit" {
-  Properties { _Color ("Albedo", Color) = (0.9, 0.7, 0.5, 1) }
+  Properties { _Color ("Albedo", Color) = (0.9, 0.7, 0.5, 1) _EmissionColor ("Emission", Color) = (0, 0, 0, 1) }
 SubShader {
   Pass {
     Tags { "LightMode" = "ForwardBase" }
@@ -484,6 +484,98 @@ void main() {
 #endif
     highp float d = max(0.0, dot(normalize(normal), l));
     fragColor = vec4(_Color.rgb * d * atten * _LightColor0.rgb, 0.0);
+}
+#endif
+" }
+    }
+  }
+  Pass {
+    Tags { "LightMode" = "Meta" }
+    ZTest Always ZWrite Off Cull Off
+    Program "vp" {
+      SubProgram "gles3 " { Bind "vertex" Vertex Bind "texcoord1" TexCoord1 Bind "texcoord2" TexCoord2 "#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 orvan_LightmapST;
+uniform highp vec4 orvan_DynamicLightmapST;
+uniform highp vec4 orvan_MetaVertexControl;
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD1;
+in highp vec2 in_TEXCOORD2;
+void main() {
+    // The renderer's texels in its system's lightmap: baked (x) or
+    // realtime (y) UVs, laid out over the unit square.
+    highp vec2 uv = orvan_MetaVertexControl.x > 0.5 ? in_TEXCOORD1 * orvan_LightmapST.xy + orvan_LightmapST.zw
+                                                    : in_TEXCOORD2 * orvan_DynamicLightmapST.xy + orvan_DynamicLightmapST.zw;
+    gl_Position = glstate_matrix_mvp * vec4(uv, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+uniform highp vec4 _Color;
+uniform highp vec4 _EmissionColor;
+uniform highp vec4 orvan_MetaFragmentControl;
+uniform highp float orvan_OneOverOutputBoost;
+uniform highp float orvan_MaxOutputValue;
+uniform highp float orvan_UseLinearSpace;
+out highp vec4 fragColor;
+highp vec3 ToLinear(highp vec3 c) {
+    return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
+}
+void main() {
+    if (orvan_MetaFragmentControl.y > 0.5) {
+        // Emission as RGBM over a range of 97, linear.
+        highp vec3 e = orvan_UseLinearSpace > 0.5 ? _EmissionColor.rgb : ToLinear(_EmissionColor.rgb);
+        highp float m = ceil(max(max(e.r, e.g), max(e.b, 1e-6)) / 97.0 * 255.0) / 255.0;
+        fragColor = vec4(e / (97.0 * m), m);
+    } else {
+        // The albedo the GI kit reads, linear and kept below one.
+        highp vec3 a = orvan_UseLinearSpace > 0.5 ? _Color.rgb : ToLinear(_Color.rgb);
+        fragColor = vec4(min(pow(a, vec3(orvan_OneOverOutputBoost)), vec3(orvan_MaxOutputValue)), 1.0);
+    }
+}
+#endif
+" }
+    }
+    Program "fp" {
+      SubProgram "gles3 " { "#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 orvan_LightmapST;
+uniform highp vec4 orvan_DynamicLightmapST;
+uniform highp vec4 orvan_MetaVertexControl;
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD1;
+in highp vec2 in_TEXCOORD2;
+void main() {
+    // The renderer's texels in its system's lightmap: baked (x) or
+    // realtime (y) UVs, laid out over the unit square.
+    highp vec2 uv = orvan_MetaVertexControl.x > 0.5 ? in_TEXCOORD1 * orvan_LightmapST.xy + orvan_LightmapST.zw
+                                                    : in_TEXCOORD2 * orvan_DynamicLightmapST.xy + orvan_DynamicLightmapST.zw;
+    gl_Position = glstate_matrix_mvp * vec4(uv, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+uniform highp vec4 _Color;
+uniform highp vec4 _EmissionColor;
+uniform highp vec4 orvan_MetaFragmentControl;
+uniform highp float orvan_OneOverOutputBoost;
+uniform highp float orvan_MaxOutputValue;
+uniform highp float orvan_UseLinearSpace;
+out highp vec4 fragColor;
+highp vec3 ToLinear(highp vec3 c) {
+    return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
+}
+void main() {
+    if (orvan_MetaFragmentControl.y > 0.5) {
+        // Emission as RGBM over a range of 97, linear.
+        highp vec3 e = orvan_UseLinearSpace > 0.5 ? _EmissionColor.rgb : ToLinear(_EmissionColor.rgb);
+        highp float m = ceil(max(max(e.r, e.g), max(e.b, 1e-6)) / 97.0 * 255.0) / 255.0;
+        fragColor = vec4(e / (97.0 * m), m);
+    } else {
+        // The albedo the GI kit reads, linear and kept below one.
+        highp vec3 a = orvan_UseLinearSpace > 0.5 ? _Color.rgb : ToLinear(_Color.rgb);
+        fragColor = vec4(min(pow(a, vec3(orvan_OneOverOutputBoost)), vec3(orvan_MaxOutputValue)), 1.0);
+    }
 }
 #endif
 " }

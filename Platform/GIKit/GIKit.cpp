@@ -686,6 +686,13 @@ void UpdateManagerWorker::UpdateEnvironment(const UpdateEnvironmentInfo& info)
     Environment& environment = m_Environments[info.guid];
     environment.resolution = info.resolution;
     environment.texels.assign(info.buffer, info.buffer + std::size_t(info.resolution) * info.resolution * 6 * 4);
+    ++environment.updates;
+}
+
+int UpdateManagerWorker::GetEnvironmentUpdateCount(const Guid& guid) const
+{
+    auto it = m_Environments.find(guid);
+    return it != m_Environments.end() ? it->second.updates : 0;
 }
 
 void UpdateManagerWorker::RemoveEnvironment(const Guid& environment)

@@ -463,6 +463,8 @@ public:
     const std::vector<BaseProbeSet*>& GetProbeSets() const { return m_ProbeSetList; }
     const std::map<Guid, LightData>& GetLights() const { return m_Lights; }
     const std::vector<float>* FindEnvironment(const Guid& guid, int& resolution) const;
+    // How many cubes the environment was given (0 for an unknown one).
+    int GetEnvironmentUpdateCount(const Guid& guid) const;
     const UpdateManagerWorkerProperties& GetProperties() const { return m_Properties; }
 
     // Held while objects join or leave the lists, and by the main thread
@@ -492,6 +494,7 @@ private:
     {
         int resolution = 0;
         std::vector<float> texels;
+        int updates = 0;
     };
     std::map<Guid, Environment> m_Environments;
     UpdateManagerWorkerProperties m_Properties;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace GIKit
 {
@@ -304,13 +305,16 @@ void GetTextureSize(const RadSystemCore& core, int kind, int& width, int& height
     height = int(core.outputHeight);
 }
 
+// Room for the buffer record before its colours.
+constexpr std::size_t kBufferHeader = 48;
+
 std::size_t CalcAlbedoBufferSize(const RadSystemCore& core)
 {
-    return 16 + std::size_t(core.clusterCount) * 16;
+    return kBufferHeader + std::size_t(core.clusterCount) * 32;
 }
 std::size_t CalcEmissiveBufferSize(const RadSystemCore& core)
 {
-    return 16 + std::size_t(core.clusterCount) * 16;
+    return kBufferHeader + std::size_t(core.clusterCount) * 32;
 }
 
 namespace
@@ -331,17 +335,66 @@ void FillClusterColours(float* colours, std::uint32_t count)
 }
 
 void UpdateColours(const ClusterAlbedoWorkspaceMaterialData& materials, const float* overrides,
-                   std::uint32_t materialCount, int colourOffset, float* out)
+                   std::uint32_t materialCount, int colourOffset, const float* base, float* out)
 {
     for (std::uint32_t i = 0; i < materials.clusterCount; ++i)
     {
         const std::uint32_t id = materials.materialIds[i];
-        const float* stored = materials.colours + i * 6 + colourOffset;
+        const float* stored = base != nullptr && base[i * 4 + 3] >= 0.0f ? base + i * 4 : materials.colours + i * 6 + colourOffset;
         const float* over = id < materialCount && overrides[id * 4 + 3] >= 0.0f ? overrides + id * 4 : nullptr;
         for (int c = 0; c < 3; ++c)
             out[i * 4 + c] = over != nullptr ? over[c] : stored[c];
         out[i * 4 + 3] = 1.0f;
     }
+}
+
+
+template <class Buffer>
+void LayOutBuffer(Buffer& buffer, const RadSystemCore& core, void* memory)
+{
+    buffer.clusterCount = core.clusterCount;
+    buffer.colours = reinterpret_cast<float*>(static_cast<std::uint8_t*>(memory) + kBufferHeader);
+    buffer.base = buffer.colours + std::size_t(core.clusterCount) * 4;
+    for (std::uint32_t i = 0; i < core.clusterCount * 4; ++i)
+        buffer.base[i] = -1.0f;
+    buffer.texelClusters = core.texelClusters;
+    buffer.width = core.outputWidth;
+    buffer.height = core.outputHeight;
+}
+
+// Per cluster the mean of its drawn texels (alpha above 0), decoded; w = -1
+// for a cluster without any, which keeps its stored colour.
+template <class Buffer, class Decode>
+bool FillBase(Buffer& buffer, const TextureDescription& texture, int mode, Decode decode)
+{
+    if (mode != kTextureModeRGBA8 || texture.data == nullptr || texture.width != buffer.width || texture.height != buffer.height ||
+        buffer.texelClusters == nullptr || texture.rowPitch < texture.width * 4)
+        return false;
+    std::vector<float> sums(std::size_t(buffer.clusterCount) * 4, 0.0f);
+    for (std::uint32_t y = 0; y < texture.height; ++y)
+        for (std::uint32_t x = 0; x < texture.width; ++x)
+        {
+            const std::int32_t c = buffer.texelClusters[std::size_t(y) * texture.width + x];
+            if (c < 0 || std::uint32_t(c) >= buffer.clusterCount)
+                continue;
+            const std::uint8_t* texel = texture.data + std::size_t(y) * texture.rowPitch + std::size_t(x) * 4;
+            // Nothing was drawn there.
+            if (texel[3] == 0)
+                continue;
+            const Float3 colour = decode(texel);
+            float* sum = sums.data() + std::size_t(c) * 4;
+            sum[0] += colour.x, sum[1] += colour.y, sum[2] += colour.z, sum[3] += 1.0f;
+        }
+    for (std::uint32_t c = 0; c < buffer.clusterCount; ++c)
+    {
+        const float* sum = sums.data() + std::size_t(c) * 4;
+        float* base = buffer.base + std::size_t(c) * 4;
+        if (sum[3] > 0.0f)
+            base[0] = sum[0] / sum[3], base[1] = sum[1] / sum[3], base[2] = sum[2] / sum[3], base[3] = 1.0f;
+        else
+            base[0] = base[1] = base[2] = 0.0f, base[3] = -1.0f;
+    }
+    return true;
 }
 }  // namespace
 
@@ -352,7 +405,7 @@ namespace
 constexpr std::size_t kWorkspaceHeader = (sizeof(DynamicMaterialWorkspace) + 15) & ~std::size_t(15);
 }  // namespace
 
-static_assert(sizeof(AlbedoBuffer) <= 16 && sizeof(EmissiveBuffer) <= 16, "the colours follow the record at 16 bytes");
+static_assert(sizeof(AlbedoBuffer) <= kBufferHeader && sizeof(EmissiveBuffer) <= kBufferHeader, "the colours follow the record");
 
 std::size_t CalcDynamicMaterialWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData& materials)
 {
@@ -364,8 +417,7 @@ AlbedoBuffer* CreateAlbedoBuffer(const RadSystemCore& core, void* memory)
     if (memory == nullptr)
         return nullptr;
     auto* buffer = new (memory) AlbedoBuffer;
-    buffer->clusterCount = core.clusterCount;
-    buffer->colours = reinterpret_cast<float*>(static_cast<std::uint8_t*>(memory) + 16);
+    LayOutBuffer(*buffer, core, memory);
     FillClusterColours(buffer->colours, core.clusterCount);
     return buffer;
 }
@@ -375,8 +427,7 @@ EmissiveBuffer* CreateEmissiveBuffer(const RadSystemCore& core, void* memory)
     if (memory == nullptr)
         return nullptr;
     auto* buffer = new (memory) EmissiveBuffer;
-    buffer->clusterCount = core.clusterCount;
-    buffer->colours = reinterpret_cast<float*>(static_cast<std::uint8_t*>(memory) + 16);
+    LayOutBuffer(*buffer, core, memory);
     FillClusterColours(buffer->colours, core.clusterCount);
     for (std::uint32_t i = 0; i < core.clusterCount; ++i)
         buffer->colours[i * 4 + 3] = 0.0f;
@@ -416,7 +467,7 @@ bool UpdateAlbedoBuffer(const ClusterAlbedoWorkspaceMaterialData& materials, con
 {
     if (buffer.clusterCount != materials.clusterCount || workspace.materialCount != MaterialCount(materials))
         return false;
-    UpdateColours(materials, workspace.albedo, workspace.materialCount, 0, buffer.colours);
+    UpdateColours(materials, workspace.albedo, workspace.materialCount, 0, buffer.base, buffer.colours);
     return true;
 }
 
@@ -424,7 +475,86 @@ bool UpdateEmissiveBuffer(const ClusterAlbedoWorkspaceMaterialData& materials, c
 {
     if (buffer.clusterCount != materials.clusterCount || workspace.materialCount != MaterialCount(materials))
         return false;
-    UpdateColours(materials, workspace.emission, workspace.materialCount, 3, buffer.colours);
+    UpdateColours(materials, workspace.emission, workspace.materialCount, 3, buffer.base, buffer.colours);
+    return true;
+}
+
+bool InitialiseAlbedoBufferFromTexture(const DynamicMaterialWorkspace& workspace, const ClusterAlbedoWorkspaceMaterialData& materials,
+                                       const TextureDescription& texture, int mode, AlbedoBuffer& buffer)
+{
+    const auto decode = [](const std::uint8_t* t) { return Float3{t[0] / 255.0f, t[1] / 255.0f, t[2] / 255.0f}; };
+    return FillBase(buffer, texture, mode, decode) && UpdateAlbedoBuffer(materials, workspace, buffer);
+}
+
+bool InitialiseEmissiveBufferFromTexture(const DynamicMaterialWorkspace& workspace, const ClusterAlbedoWorkspaceMaterialData& materials,
+                                         const TextureDescription& texture, int mode, EmissiveBuffer& buffer, float maximum)
+{
+    if (!std::isfinite(maximum) || maximum < 0.0f)
+        return false;
+    const auto decode = [maximum](const std::uint8_t* t) {
+        const float m = t[3] / 255.0f * maximum;
+        return Float3{t[0] / 255.0f * m, t[1] / 255.0f * m, t[2] / 255.0f * m};
+    };
+    return FillBase(buffer, texture, mode, decode) && UpdateEmissiveBuffer(materials, workspace, buffer);
+}
+
+std::size_t CalcMaterialGuidsLookupWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData& materials)
+{
+    return 16 + std::size_t(MaterialCount(materials)) * 4;
+}
+
+namespace
+{
+bool IsAny(const Guid& guid)
+{
+    return guid.words[0] == ~0u && guid.words[1] == ~0u && guid.words[2] == ~0u && guid.words[3] == ~0u;
+}
+bool Matches(const Guid& guid, std::uint32_t materialId)
+{
+    return IsAny(guid) || (guid.words[0] == materialId && guid.words[1] == 0 && guid.words[2] == 0 && guid.words[3] == 0);
+}
+// Marks, in the lookup, the materials all three GUIDs match; their count.
+std::uint32_t MatchMaterials(const DynamicMaterialWorkspace& workspace, const Guid& instance, const Guid& mesh, const Guid& material,
+                             void* lookup)
+{
+    auto* marks = static_cast<std::uint32_t*>(lookup) + 4;
+    std::uint32_t count = 0;
+    for (std::uint32_t m = 0; m < workspace.materialCount; ++m)
+    {
+        marks[m] = Matches(instance, m) && Matches(mesh, m) && Matches(material, m) ? 1u : 0u;
+        count += marks[m];
+    }
+    return count;
+}
+}  // namespace
+
+bool InitialiseMaterialEmissiveAsDynamic(DynamicMaterialWorkspace& workspace, const ClusterAlbedoWorkspaceMaterialData& materials,
+                                         const Guid& instance, const Guid& mesh, const Guid& material, void* lookup)
+{
+    if (lookup == nullptr || workspace.materialCount != MaterialCount(materials))
+        return false;
+    if (MatchMaterials(workspace, instance, mesh, material, lookup) == 0)
+        return false;
+    const auto* marks = static_cast<const std::uint32_t*>(lookup) + 4;
+    for (std::uint32_t m = 0; m < workspace.materialCount; ++m)
+        if (marks[m] != 0 && workspace.emission[m * 4 + 3] < 0.0f)
+            workspace.emission[m * 4] = workspace.emission[m * 4 + 1] = workspace.emission[m * 4 + 2] = 0.0f,
+            workspace.emission[m * 4 + 3] = 1.0f;
+    return true;
+}
+
+bool SetMaterialEmissiveColour(DynamicMaterialWorkspace& workspace, const ClusterAlbedoWorkspaceMaterialData& materials,
+                               const Guid& instance, const Guid& mesh, const Guid& material, Float3 colour, void* lookup)
+{
+    if (lookup == nullptr || workspace.materialCount != MaterialCount(materials) || !std::isfinite(colour.x) ||
+        !std::isfinite(colour.y) || !std::isfinite(colour.z))
+        return false;
+    if (MatchMaterials(workspace, instance, mesh, material, lookup) == 0)
+        return false;
+    const auto* marks = static_cast<const std::uint32_t*>(lookup) + 4;
+    for (std::uint32_t m = 0; m < workspace.materialCount; ++m)
+        if (marks[m] != 0)
+            SetMaterialEmissionColour(workspace, m, colour);
     return true;
 }
 

@@ -175,16 +175,35 @@ void GetTextureSize(const RadSystemCore& core, int kind, int& width, int& height
 
 // Per-cluster albedo and emission as the solve reads them (linear RGB and
 // a spare fourth float).
+// Both keep, after the colours, the per-cluster base a texture gave them
+// (w < 0: none, the stored colour stands) and the core's texel map.
 struct AlbedoBuffer
 {
     std::uint32_t clusterCount = 0;
-    float* colours = nullptr;  // 4 floats per cluster, right after the header
+    float* colours = nullptr;  // 4 floats per cluster, after the header
+    float* base = nullptr;     // likewise
+    const std::int32_t* texelClusters = nullptr;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
 };
 struct EmissiveBuffer
 {
     std::uint32_t clusterCount = 0;
     float* colours = nullptr;
+    float* base = nullptr;
+    const std::int32_t* texelClusters = nullptr;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
 };
+// RGBA8 texels covering a system's output block, rows at the pitch.
+struct TextureDescription
+{
+    const std::uint8_t* data = nullptr;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t rowPitch = 0;
+};
+constexpr int kTextureModeRGBA8 = 1;
 // Per-material overrides of the stored colours.
 struct DynamicMaterialWorkspace
 {
@@ -210,6 +229,27 @@ void SetMaterialEmissionColour(DynamicMaterialWorkspace& workspace, std::uint32_
 // when the counts of the three do not match.
 bool UpdateAlbedoBuffer(const ClusterAlbedoWorkspaceMaterialData& materials, const DynamicMaterialWorkspace& workspace, AlbedoBuffer& buffer);
 bool UpdateEmissiveBuffer(const ClusterAlbedoWorkspaceMaterialData& materials, const DynamicMaterialWorkspace& workspace, EmissiveBuffer& buffer);
+
+// The base colour of each cluster from the drawn texels (alpha above 0)
+// the core maps to it: albedo as RGB / 255 (linear), emission as RGBM with
+// alpha times maximum as the range; a cluster with none keeps its stored
+// colour. Then the buffer is rewritten as by the updates.
+// False for another size or mode than the buffer's.
+bool InitialiseAlbedoBufferFromTexture(const DynamicMaterialWorkspace& workspace, const ClusterAlbedoWorkspaceMaterialData& materials,
+                                       const TextureDescription& texture, int mode, AlbedoBuffer& buffer);
+bool InitialiseEmissiveBufferFromTexture(const DynamicMaterialWorkspace& workspace, const ClusterAlbedoWorkspaceMaterialData& materials,
+                                         const TextureDescription& texture, int mode, EmissiveBuffer& buffer, float maximum);
+
+// Material GUIDs: a material's is its id in the first word, the other three
+// words 0; a GUID with every bit set matches any. The lookup workspace is
+// caller memory of the calculated size.
+std::size_t CalcMaterialGuidsLookupWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData& materials);
+// Marks the materials of the instance as emissive with their own colour
+// from now on; false when none matches.
+bool InitialiseMaterialEmissiveAsDynamic(DynamicMaterialWorkspace& workspace, const ClusterAlbedoWorkspaceMaterialData& materials,
+                                         const Guid& instance, const Guid& mesh, const Guid& material, void* lookup);
+bool SetMaterialEmissiveColour(DynamicMaterialWorkspace& workspace, const ClusterAlbedoWorkspaceMaterialData& materials,
+                               const Guid& instance, const Guid& mesh, const Guid& material, Float3 colour, void* lookup);
 
 // What the precompute makes objects from.
 struct PrecomputeCluster

@@ -11,6 +11,33 @@
 #include <cstdint>
 
 class Transform;
+struct AnimationSetBindings;
+namespace rotavex
+{
+struct AvatarConstant;
+struct ControllerConstant;
+struct SkeletonPose;
+struct TransformBinding;
+struct ValueArray;
+struct ValueArrayConstant;
+} // namespace rotavex
+
+// What an animator's controller writes, shaped for its avatar: the values
+// in use (the union's first ones), their defaults read from the scene, per
+// avatar node the channel value indices that drive it, and per layer
+// whether the layer moves the root.
+struct ControllerBindings
+{
+    rotavex::ValueArrayConstant* values = nullptr;
+    rotavex::ValueArray* defaultValues = nullptr;
+    std::uint32_t nodeCount = 0;
+    rotavex::TransformBinding* nodeChannels = nullptr;
+    std::uint32_t layerCount = 0;
+    std::uint8_t* layerRootMotion = nullptr;
+    const rotavex::AvatarConstant* avatar = nullptr;
+    const rotavex::ControllerConstant* controller = nullptr;
+    const AnimationSetBindings* bindings = nullptr;
+};
 
 struct AnimatorBindings
 {
@@ -27,6 +54,25 @@ struct AnimatorBindings
     std::int32_t rootPositionIndex = -1;
     std::int32_t rootRotationIndex = -1;
     std::int32_t rootScaleIndex = -1;
+    // Optimized hierarchies: per exposed transform, 1 when its node or an
+    // ancestor node has an animated scale.
+    std::uint32_t scaleAnimatedCount = 0;
+    std::uint8_t* scaleAnimated = nullptr;
+    ControllerBindings* controllerBindings = nullptr;
+    // Bits 0 and 1: some transform binding is bound; bit 3: a bound one
+    // animates scale.
+    std::uint32_t bindingMask = 0;
+    // Constant bindings are skipped and every one matches the scene.
+    bool constantsMatch = false;
+};
+
+// A transform an optimized hierarchy keeps: a direct child of the root with
+// its skeleton node and the node of its skin's root bone.
+struct ExposedTransform
+{
+    Transform* transform = nullptr;
+    std::int32_t skeletonIndex = -1;
+    std::int32_t skinRootIndex = -1;
 };
 
 struct SkeletonTransformBindings
@@ -34,4 +80,12 @@ struct SkeletonTransformBindings
     // One transform per skeleton node, null when none drives it.
     std::uint32_t nodeCount = 0;
     Transform** transforms = nullptr;
+    // 3 when some node has a transform.
+    std::uint32_t boundMask = 0;
+    // The root's game object's instance id (0 without one).
+    std::int32_t rootGameObject = 0;
+    std::uint32_t exposedCount = 0;
+    ExposedTransform* exposed = nullptr;
+    // Full hierarchies: the scene's local pose of the bound nodes.
+    rotavex::SkeletonPose* pose = nullptr;
 };

@@ -64,8 +64,8 @@ void AudioCustomFilter::Init()
         MakeBlockArray(*system);
         if (m_Block != nullptr)
         {
-            dspdesc.outputbuffer = static_cast<float*>(ScriptingArrayElementAddress(m_Block, 0, sizeof(float)));
-            dspdesc.outputbuffersamples = static_cast<unsigned>(GetScriptingArrayLength(m_Block));
+            dspdesc.outputbuffer = m_BlockSamples;
+            dspdesc.outputbuffersamples = static_cast<unsigned>(m_BlockLength);
         }
         ORVAN_AUDIO_REPORT(system->createDSP(&dspdesc, &m_DSP),
                            "GetAudioManager().GetFMODSystem()->createDSP(&dspdesc, &m_DSP)");
@@ -92,8 +92,11 @@ void AudioCustomFilter::MakeBlockArray(AudioKit::System& system)
     if (samples <= 0 || samples > INT32_MAX)
         return;
     m_Block = NewScriptingArray(GetScriptingCorlibClasses().m_Single, sizeof(float), static_cast<std::int32_t>(samples));
-    if (m_Block != nullptr)
-        m_BlockHandle = NewGCHandle(m_Block);
+    if (m_Block == nullptr)
+        return;
+    m_BlockHandle = NewGCHandle(m_Block);
+    m_BlockSamples = static_cast<float*>(ScriptingArrayElementAddress(m_Block, 0, sizeof(float)));
+    m_BlockLength = GetScriptingArrayLength(m_Block);
 }
 
 void AudioCustomFilter::FreeBlockArray()
@@ -102,6 +105,8 @@ void AudioCustomFilter::FreeBlockArray()
         FreeGCHandle(m_BlockHandle);
     m_BlockHandle = 0;
     m_Block = nullptr;
+    m_BlockSamples = nullptr;
+    m_BlockLength = 0;
 }
 
 AudioKit::DSP* AudioCustomFilter::GetOrCreateDSP()
@@ -149,9 +154,9 @@ AudioKit::RESULT AudioCustomFilter::ReadCallback(AudioKit::DSP_STATE* state, flo
         ScriptingThreadAttach attach(filter->m_Domain);
         const std::int32_t count = static_cast<std::int32_t>(length) * inChannels;
         ScriptingObjectPtr instance = behaviour->GetInstance();
-        ScriptingArrayPtr own = filter->m_Block;
-        if (instance != nullptr && count > 0 && own != nullptr && GetScriptingArrayLengthUnchecked(own) == count)
-            filter->CallScript(instance, own, inBuffer, outBuffer, inChannels);
+        if (instance != nullptr && count > 0 && count == filter->m_BlockLength)
+            filter->CallScript(instance, filter->m_Block, filter->m_BlockSamples, inBuffer, outBuffer, count,
+                               inChannels);
         else if (instance != nullptr && count > 0)
         {
             // A block of another length than the mixer's goes through the
@@ -162,7 +167,9 @@ AudioKit::RESULT AudioCustomFilter::ReadCallback(AudioKit::DSP_STATE* state, flo
             {
                 Mutex::AutoLock lock(buffers->GetDSPMutex());
                 if (ScriptingArrayPtr array = buffers->GetDSPArray(count))
-                    filter->CallScript(instance, array, inBuffer, outBuffer, inChannels);
+                    filter->CallScript(instance, array,
+                                       static_cast<float*>(ScriptingArrayElementAddress(array, 0, sizeof(float))),
+                                       inBuffer, outBuffer, count, inChannels);
             }
         }
     }
@@ -170,11 +177,10 @@ AudioKit::RESULT AudioCustomFilter::ReadCallback(AudioKit::DSP_STATE* state, flo
     return AudioKit::OK;
 }
 
-void AudioCustomFilter::CallScript(ScriptingObjectPtr instance, ScriptingArrayPtr array, const float* inBuffer,
-                                   float* outBuffer, int inChannels)
+void AudioCustomFilter::CallScript(ScriptingObjectPtr instance, ScriptingArrayPtr array, float* samples,
+                                   const float* inBuffer, float* outBuffer, std::int32_t count, int inChannels)
 {
-    float* samples = static_cast<float*>(ScriptingArrayElementAddress(array, 0, sizeof(float)));
-    const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(GetScriptingArrayLengthUnchecked(array));
+    const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(count);
     // The mixer builds the block in the filter's own array, holding the
     // input already: the script works on it in place.
     const bool inPlace = samples == outBuffer;

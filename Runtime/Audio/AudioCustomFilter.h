@@ -55,6 +55,9 @@ public:
     // the script without a copy; null without a script runtime.
     ScriptingArrayPtr m_Block = nullptr;
     std::uint32_t m_BlockHandle = 0;
+    // The array's elements and length, kept for the mixer thread.
+    float* m_BlockSamples = nullptr;
+    std::int32_t m_BlockLength = 0;
     AudioKit::DSP* m_DSP = nullptr;
     MonoBehaviour* m_Behaviour = nullptr;
     // Written by the mixer thread only.
@@ -68,11 +71,12 @@ public:
 private:
     void MakeBlockArray(AudioKit::System& system);
     void FreeBlockArray();
-    // One block through the script in array (the unit's own block or a
-    // shared array): the output is what the script left, or the input when
-    // it threw.
-    void CallScript(ScriptingObjectPtr instance, ScriptingArrayPtr array, const float* inBuffer, float* outBuffer,
-                    int inChannels);
+    // One block of count samples through the script in array (the unit's
+    // own block or a shared array of that length, whose elements samples
+    // points at): the output is what the script left, or the input when it
+    // threw.
+    void CallScript(ScriptingObjectPtr instance, ScriptingArrayPtr array, float* samples, const float* inBuffer,
+                    float* outBuffer, std::int32_t count, int inChannels);
 };
 
 // Logged when a source and a listener on one game object both want a

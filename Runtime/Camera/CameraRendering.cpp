@@ -9,6 +9,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/GI/Enlighten/GIDebugDisplay.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
@@ -283,8 +284,9 @@ void RenderCameraLoop(Camera& camera, CullResults& cullResults, SharedRendererSc
         SendCameraMessage(camera, kOnPostRender);
         InvokeCameraScriptEvent(camera, 2);
     }
-    // FIXME: the global-illumination manager's per-camera update joins here
-    // once that runtime exists.
+    // The GI debug overlay, over what the camera drew.
+    if (GIDebugDisplay::Exists())
+        GIDebugDisplay::Get().Draw();
     GetGfxDevice()->SetUserFrontFaceFlip(false);
     Shader::ProcessPendingShaderResets();
 }

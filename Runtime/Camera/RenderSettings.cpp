@@ -426,6 +426,36 @@ void RenderSettings::SetUseFog(bool fog)
     ApplyFog();
 }
 
+ColorRGBAf RenderSettings::GetAmbientSkyColor() const
+{
+    return Scaled(m_AmbientSkyColor, m_AmbientIntensity);
+}
+
+ColorRGBAf RenderSettings::GetAmbientEquatorColor() const
+{
+    return Scaled(m_AmbientEquatorColor, m_AmbientIntensity);
+}
+
+ColorRGBAf RenderSettings::GetAmbientGroundColor() const
+{
+    return Scaled(m_AmbientGroundColor, m_AmbientIntensity);
+}
+
+ColorRGBAf RenderSettings::GetAmbientSkyColorLinear() const
+{
+    return GammaToLinear(GetAmbientSkyColor());
+}
+
+ColorRGBAf RenderSettings::GetAmbientEquatorColorLinear() const
+{
+    return GammaToLinear(GetAmbientEquatorColor());
+}
+
+ColorRGBAf RenderSettings::GetAmbientGroundColorLinear() const
+{
+    return GammaToLinear(GetAmbientGroundColor());
+}
+
 Light* RenderSettings::GetSunLight() const
 {
     if (Light* sun = dynamic_cast<Light*>(m_Sun.Dereference()))

@@ -79,7 +79,16 @@ public:
 
     // The sky colour in the active colour space, all four components halved.
     ColorRGBAf GetLegacyAmbient() const;
-    const ColorRGBAf& GetAmbientSkyColor() const { return m_AmbientSkyColor; }
+    // The sky colour as stored, without the intensity.
+    const ColorRGBAf& GetStoredAmbientSkyColor() const { return m_AmbientSkyColor; }
+    // The ambient colours times the ambient intensity (all four channels):
+    // as stored (gamma space), and with R, G and B then taken to linear.
+    ColorRGBAf GetAmbientSkyColor() const;
+    ColorRGBAf GetAmbientEquatorColor() const;
+    ColorRGBAf GetAmbientGroundColor() const;
+    ColorRGBAf GetAmbientSkyColorLinear() const;
+    ColorRGBAf GetAmbientEquatorColorLinear() const;
+    ColorRGBAf GetAmbientGroundColorLinear() const;
     Texture2D* GetSpotCookie() const;
     // m_SpotCookie := the built-in "Soft.psd" (null when missing). Main
     // thread: the lookup may load it.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace
@@ -184,14 +185,35 @@ void RendererScene::CullingFinished(const CullingOutput& output)
         }
     }
     SetRendering(true);
-    const int count = GetRendererCount();
-    for (int handle = 0; handle < count; ++handle)
+    // Few renderers become visible in a frame: the walk reads the flags
+    // eight at a time and touches an entry only for a renderer that did.
+    const std::size_t count = std::size_t(GetRendererCount());
+    const std::uint8_t* flags = m_Visibility.data();
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    for (std::size_t handle = 0; handle < count; ++handle)
     {
-        BaseRenderer* renderer = m_Entries[std::size_t(handle)].renderer;
-        if (m_Visibility[std::size_t(handle)] != kVisibleThisFrame || renderer == nullptr)
+        if ((handle & 7) == 0 && handle + 8 <= count)
+        {
+            std::uint64_t word;
+            std::memcpy(&word, flags + handle, sizeof word);
+            // A zero byte of word ^ kOnes is a flag of exactly kVisibleThisFrame.
+            const std::uint64_t x = word ^ (kOnes * kVisibleThisFrame);
+            if (((x - kOnes) & ~x & kHighs) == 0)
+            {
+                handle += 7;
+                continue;
+            }
+        }
+        if (flags[handle] != kVisibleThisFrame)
             continue;
-        m_Visibility[std::size_t(handle)] |= kBecameVisibleSent;
+        BaseRenderer* renderer = m_Entries[handle].renderer;
+        if (renderer == nullptr)
+            continue;
+        m_Visibility[handle] |= kBecameVisibleSent;
         renderer->RendererBecameVisible();
+        // The answer may have added renderers and moved the flags.
+        flags = m_Visibility.data();
     }
     SetRendering(false);
 }

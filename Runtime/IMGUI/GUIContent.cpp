@@ -29,6 +29,17 @@ namespace
         return value;
     }
 
+    void AssignUTF16(std::u16string& out, ScriptingStringPtr string)
+    {
+        if (string == nullptr)
+        {
+            out.clear();
+            return;
+        }
+        const auto* managed = reinterpret_cast<const System::String*>(string);
+        out.assign(managed->GetChars(), std::size_t(managed->GetLength()));
+    }
+
     GUIContentData& Convert(GUIContentData& out, ScriptingObjectPtr content)
     {
         if (content == nullptr)
@@ -39,10 +50,12 @@ namespace
             out.image = 0;
             return out;
         }
-        out.text = ScriptingStringToUTF16(FieldAt<ScriptingStringPtr>(content, 0));
+        // Copied into the shared record's own buffers, which keep their room
+        // from one control to the next.
+        AssignUTF16(out.text, FieldAt<ScriptingStringPtr>(content, 0));
         const auto image = FieldAt<ScriptingObjectPtr>(content, 1);
         out.image = image != nullptr ? GetInstanceIDFromScriptingWrapper(image) : 0;
-        out.tooltip = ScriptingStringToUTF16(FieldAt<ScriptingStringPtr>(content, 2));
+        AssignUTF16(out.tooltip, FieldAt<ScriptingStringPtr>(content, 2));
         return out;
     }
 }

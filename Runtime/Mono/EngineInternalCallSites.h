@@ -8,6 +8,7 @@
 
 #include "Runtime/Mono/InternalCalls.h"
 
+#include <iterator>
 #include <string_view>
 
 namespace EngineInternalCallTable
@@ -43,7 +44,8 @@ namespace EngineInternalCallTable
     InternalCallSite& SiteAt()
     {
         static_assert(Index >= 0, "no such entry in the internal-call table");
-        return GetEngineInternalCallSite(Index);
+        static_assert(Index < int(std::size(kEntries)));
+        return g_EngineInternalCallSites[Index];
     }
 }
 

@@ -30,12 +30,6 @@ namespace
     }
 
 #define ORVAN_ICALL_PARAMS_UNKNOWN ""
-#define ORVAN_ICALL(className, methodName, parameters) InternalCallSite(className "::" methodName "(" parameters ")"),
-    InternalCallSite s_EngineSites[] = {
-#include "Runtime/Mono/InternalCallTable.def"
-    };
-#undef ORVAN_ICALL
-
     struct TableName
     {
         const char* className;
@@ -128,6 +122,19 @@ InternalCallFunction InternalCallSite::Resolve()
         RaiseManagedException("System", "MissingMethodException", "%s", m_LookupString);
     m_Slot.store(function, std::memory_order_relaxed);
     return function;
+}
+
+#define ORVAN_ICALL_PARAMS_UNKNOWN ""
+#define ORVAN_ICALL(className, methodName, parameters) InternalCallSite(className "::" methodName "(" parameters ")"),
+InternalCallSite g_EngineInternalCallSites[] = {
+#include "Runtime/Mono/InternalCallTable.def"
+};
+#undef ORVAN_ICALL
+#undef ORVAN_ICALL_PARAMS_UNKNOWN
+
+namespace
+{
+    auto& s_EngineSites = g_EngineInternalCallSites;
 }
 
 int GetEngineInternalCallCount()

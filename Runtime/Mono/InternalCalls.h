@@ -55,6 +55,9 @@ private:
 // registration order.
 int GetEngineInternalCallCount();
 InternalCallSite& GetEngineInternalCallSite(int index);
+// The sites themselves, for call sites that know their index while
+// compiling (EngineInternalCallSites.h): one load instead of a call.
+extern InternalCallSite g_EngineInternalCallSites[];
 // The site whose lookup string starts with "Class::Method(", or null.
 InternalCallSite* FindEngineInternalCallSite(const char* className, const char* methodName);
 

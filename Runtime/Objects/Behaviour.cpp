@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ComponentStructureVersion.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
@@ -33,6 +34,7 @@ void Behaviour::Deactivate(DeactivateMode mode)
     if (m_IsAddedToManager == 0)
         return;
     m_IsAddedToManager = 0;
+    ComponentStructure::NoteActivationChange();
     RemoveFromManager();
 }
 
@@ -54,6 +56,7 @@ void Behaviour::UpdateManagerState(bool active)
         if (m_Enabled != 0)
         {
             m_IsAddedToManager = 1;
+            ComponentStructure::NoteActivationChange();
             AddToManager();
             return;
         }
@@ -63,6 +66,7 @@ void Behaviour::UpdateManagerState(bool active)
         return;
     }
     m_IsAddedToManager = 0;
+    ComponentStructure::NoteActivationChange();
     RemoveFromManager();
 }
 

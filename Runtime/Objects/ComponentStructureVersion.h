@@ -22,4 +22,19 @@ namespace ComponentStructure
     {
         g_Version.fetch_add(1, std::memory_order_relaxed);
     }
+
+    // A second count, moving whenever a behaviour turns active and enabled
+    // or stops being so (joins or leaves its manager), for caches of who of
+    // the components found would receive a call.
+    extern std::atomic<std::uint64_t> g_ActivationVersion;
+
+    inline std::uint64_t GetActivationVersion()
+    {
+        return g_ActivationVersion.load(std::memory_order_relaxed);
+    }
+
+    inline void NoteActivationChange()
+    {
+        g_ActivationVersion.fetch_add(1, std::memory_order_relaxed);
+    }
 }

@@ -126,6 +126,7 @@ void RegisterGameObjectClass()
 }
 
 std::atomic<std::uint64_t> ComponentStructure::g_Version{0};
+std::atomic<std::uint64_t> ComponentStructure::g_ActivationVersion{0};
 
 // GameObject -------------------------------------------------------------------
 

@@ -69,6 +69,16 @@ float SafeScale(float s)
 
 Matrix3x3 RotationMatrix(const Quaternionf& q)
 {
+    // Most nodes do not turn: the identity's matrix is converted once, the
+    // same bits the conversion gives every time.
+    static const Matrix3x3 s_Identity = [] {
+        Matrix3x3 m;
+        RotationMatrixFromQuaternion(Quaternionf(), m);
+        return m;
+    }();
+    if (FloatToBits(q.x) == 0 && FloatToBits(q.y) == 0 && FloatToBits(q.z) == 0 &&
+        FloatToBits(q.w) == FloatToBits(1.0f))
+        return s_Identity;
     Matrix3x3 m;
     RotationMatrixFromQuaternion(q, m);
     return m;

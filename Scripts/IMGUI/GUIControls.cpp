@@ -157,12 +157,22 @@ namespace OrvanEngine
     void GUI::Label(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
     {
         GUIUtility::RequireOnGUI();
+        DoLabel(position, content, style);
+    }
+
+    void GUI::DoLabel(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
+    {
         GUI_ICALL("INTERNAL_CALL_DoLabel").Call<void>(&position, Raw(content.Get()), Checked(style)->m_Ptr);
     }
 
     bool GUI::Button(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
     {
         GUIUtility::RequireOnGUI();
+        return DoButton(position, content, style);
+    }
+
+    bool GUI::DoButton(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
+    {
         return GUI_ICALL("INTERNAL_CALL_DoButton").Call<std::int32_t>(&position, Raw(content.Get()), Checked(style)->m_Ptr) != 0;
     }
 
@@ -328,7 +338,13 @@ namespace OrvanEngine
 
     void GUILayout::Label(Ref<GUIContent> content, Ref<GUIStyle> style, GUILayoutOptions options)
     {
-        GUI::Label(GUILayoutUtility::ReserveRect(content, style, options), content, style);
+        // Reserving checked that this runs inside OnGUI. A label draws
+        // only on repaint: in other events the native call does nothing
+        // but warn of a null content or refuse a freed style.
+        std::int32_t type = 0;
+        const Rect position = GUILayoutUtility::DoReserveRect(content, style, options, type);
+        if (type == std::int32_t(EventType::Repaint) || content == nullptr || style == nullptr || style->m_Ptr.m_Value == 0)
+            GUI::DoLabel(position, content, style);
     }
 
     void GUILayout::Box(StringRef text, GUILayoutOptions options)
@@ -348,7 +364,7 @@ namespace OrvanEngine
 
     bool GUILayout::Button(Ref<GUIContent> content, Ref<GUIStyle> style, GUILayoutOptions options)
     {
-        return GUI::Button(GUILayoutUtility::ReserveRect(content, style, options), content, style);
+        return GUI::DoButton(GUILayoutUtility::ReserveRect(content, style, options), content, style);
     }
 
     bool GUILayout::Toggle(bool value, StringRef text, Ref<GUIStyle> style, GUILayoutOptions options)

@@ -62,8 +62,9 @@ namespace OrvanEngine
             float GUILayoutContainer::*contentMin;
             float GUILayoutContainer::*contentMax;
             std::int32_t GUILayoutContainer::*childStretch;
-            std::int32_t (RectOffset::*lead)();
-            std::int32_t (RectOffset::*trail)();
+            // Of the edges as left, right, top, bottom.
+            int lead;
+            int trail;
             void (RectOffset::*setLead)(std::int32_t);
             void (RectOffset::*setTrail)(std::int32_t);
             bool horizontal;
@@ -75,8 +76,8 @@ namespace OrvanEngine
                               &GUILayoutContainer::contentMinWidth,
                               &GUILayoutContainer::contentMaxWidth,
                               &GUILayoutContainer::childStretchX,
-                              &RectOffset::get_left,
-                              &RectOffset::get_right,
+                              0,
+                              1,
                               &RectOffset::set_left,
                               &RectOffset::set_right,
                               true};
@@ -86,18 +87,26 @@ namespace OrvanEngine
                                &GUILayoutContainer::contentMinHeight,
                                &GUILayoutContainer::contentMaxHeight,
                                &GUILayoutContainer::childStretchY,
-                               &RectOffset::get_top,
-                               &RectOffset::get_bottom,
+                               2,
+                               3,
                                &RectOffset::set_top,
                                &RectOffset::set_bottom,
                                false};
 
-        std::int32_t Lead(const Ref<RectOffset>& offset, const Axis& axis) { return (offset.Get()->*axis.lead)(); }
-        std::int32_t Trail(const Ref<RectOffset>& offset, const Axis& axis) { return (offset.Get()->*axis.trail)(); }
+        std::int32_t Lead(const GUILayoutItem::Edges& edges, const Axis& axis) { return edges.value[axis.lead]; }
+        std::int32_t Trail(const GUILayoutItem::Edges& edges, const Axis& axis) { return edges.value[axis.trail]; }
+
+        GUILayoutItem::Edges Padding(GUILayoutContainer& c)
+        {
+            const GUILayoutMetrics& metrics = c.m_Style->GetLayoutMetrics();
+            GUILayoutItem::Edges edges;
+            std::copy(std::begin(metrics.padding), std::end(metrics.padding), edges.value);
+            return edges;
+        }
 
         void Measure(GUILayoutContainer& c, const Axis& axis)
         {
-            const Ref<RectOffset> padding = c.m_Style->get_padding();
+            const GUILayoutItem::Edges padding = Padding(c);
             const std::int32_t count = c.GetItemCount();
             float& minSize = c.*axis.min;
             float& maxSize = c.*axis.max;
@@ -124,7 +133,7 @@ namespace OrvanEngine
                     e->MeasureWidth();
                 else
                     e->MeasureHeight();
-                const Ref<RectOffset> m = e->get_margin();
+                const GUILayoutItem::Edges m = e->GetMarginEdges();
                 const std::int32_t mLead = Lead(m, axis);
                 const std::int32_t mTrail = Trail(m, axis);
                 if (stacked)
@@ -171,14 +180,16 @@ namespace OrvanEngine
             std::int32_t& stretch = c.*axis.stretch;
             if (maxSize == 0.0f)
             {
-                const bool styleStretches = axis.horizontal ? c.m_Style->get_stretchWidth() : c.m_Style->get_stretchHeight();
+                const GUILayoutMetrics& metrics = c.m_Style->GetLayoutMetrics();
+                const bool styleStretches = axis.horizontal ? metrics.stretchWidth : metrics.stretchHeight;
                 stretch += childStretch + (styleStretches ? 1 : 0);
                 maxSize = (padLead + contentMax) + padTrail;
             }
             else
                 stretch = 0;
             maxSize = std::max(maxSize, minSize);
-            const float fixed = axis.horizontal ? c.m_Style->get_fixedWidth() : c.m_Style->get_fixedHeight();
+            const GUILayoutMetrics& metrics = c.m_Style->GetLayoutMetrics();
+            const float fixed = axis.horizontal ? metrics.fixedWidth : metrics.fixedHeight;
             if (fixed != 0.0f)
             {
                 minSize = maxSize = fixed;
@@ -200,18 +211,18 @@ namespace OrvanEngine
             if (count == 0)
                 return;
             float origin = c.resetsOrigin ? 0.0f : position;
-            const Ref<RectOffset> padding = c.m_Style->get_padding();
+            const GUILayoutItem::Edges padding = Padding(c);
             const bool stacked = c.vertical != axis.horizontal;
             if (!stacked)
             {
                 // Side by side with the axis: each child over the full size,
                 // margins and padding not adding up.
                 const bool empty = IsEmptyStyle(c.m_Style);
-                const Ref<RectOffset> own = c.get_margin();
+                const GUILayoutItem::Edges own = c.GetMarginEdges();
                 for (std::int32_t i = 0; i < count; ++i)
                 {
                     const Ref<GUILayoutItem> e = Checked(c.GetItem(i));
-                    const Ref<RectOffset> m = e->get_margin();
+                    const GUILayoutItem::Edges m = e->GetMarginEdges();
                     float childPosition = 0.0f;
                     float childSize = 0.0f;
                     if (!empty)
@@ -238,8 +249,8 @@ namespace OrvanEngine
             {
                 float padLead = float(Lead(padding, axis));
                 float padTrail = float(Trail(padding, axis));
-                padLead = std::max(padLead, float(Lead(Checked(c.GetItem(0))->get_margin(), axis)));
-                padTrail = std::max(padTrail, float(Trail(Checked(c.GetItem(count - 1))->get_margin(), axis)));
+                padLead = std::max(padLead, float(Lead(Checked(c.GetItem(0))->GetMarginEdges(), axis)));
+                padTrail = std::max(padTrail, float(Trail(Checked(c.GetItem(count - 1))->GetMarginEdges(), axis)));
                 origin += padLead;
                 size -= padTrail + padLead;
             }
@@ -254,7 +265,7 @@ namespace OrvanEngine
             for (std::int32_t i = 0; i < count; ++i)
             {
                 const Ref<GUILayoutItem> e = Checked(c.GetItem(i));
-                const Ref<RectOffset> m = e->get_margin();
+                const GUILayoutItem::Edges m = e->GetMarginEdges();
                 float w = e.Get()->*axis.min + (e.Get()->*axis.max - e.Get()->*axis.min) * t;
                 const std::int32_t gap = i == 0 ? 0 : std::max(previousTrail, Lead(m, axis));
                 cursor += float(gap);
@@ -323,6 +334,14 @@ namespace OrvanEngine
 
     Ref<RectOffset> GUILayoutItem::get_margin() { return m_Style->get_margin(); }
 
+    GUILayoutItem::Edges GUILayoutItem::GetMarginEdges()
+    {
+        const GUILayoutMetrics& metrics = m_Style->GetLayoutMetrics();
+        Edges edges;
+        std::copy(std::begin(metrics.margin), std::end(metrics.margin), edges.value);
+        return edges;
+    }
+
     void GUILayoutItem::ArrangeHorizontally(float x, float width)
     {
         rect.x = x;
@@ -339,12 +358,19 @@ namespace OrvanEngine
     {
         if (style == nullptr)
             ThrowScriptingNullReference();
-        stretchWidth = style->get_fixedWidth() == 0.0f && style->get_stretchWidth() ? 1 : 0;
-        stretchHeight = style->get_fixedHeight() == 0.0f && style->get_stretchHeight() ? 1 : 0;
+        const GUILayoutMetrics& metrics = style->GetLayoutMetrics();
+        stretchWidth = metrics.fixedWidth == 0.0f && metrics.stretchWidth ? 1 : 0;
+        stretchHeight = metrics.fixedHeight == 0.0f && metrics.stretchHeight ? 1 : 0;
         m_Style = style;
     }
 
     void GUILayoutItem::ApplyConstraints(GUILayoutConstraintList constraints)
+    {
+        Sizes sizes{minWidth, maxWidth, minHeight, maxHeight, stretchWidth, stretchHeight};
+        ConstrainSizes(sizes, constraints);
+    }
+
+    void GUILayoutItem::ConstrainSizes(Sizes& sizes, GUILayoutConstraintList constraints)
     {
         if (constraints == nullptr)
             return;
@@ -357,44 +383,44 @@ namespace OrvanEngine
             switch (c->kind)
             {
                 case GUILayoutConstraint::Kind::FixedWidth:
-                    minWidth = maxWidth = v;
-                    stretchWidth = 0;
+                    sizes.minWidth = sizes.maxWidth = v;
+                    sizes.stretchWidth = 0;
                     break;
                 case GUILayoutConstraint::Kind::FixedHeight:
-                    minHeight = maxHeight = v;
-                    stretchHeight = 0;
+                    sizes.minHeight = sizes.maxHeight = v;
+                    sizes.stretchHeight = 0;
                     break;
                 case GUILayoutConstraint::Kind::MinWidth:
-                    minWidth = v;
-                    if (maxWidth < v)
-                        maxWidth = v;
+                    sizes.minWidth = v;
+                    if (sizes.maxWidth < v)
+                        sizes.maxWidth = v;
                     break;
                 case GUILayoutConstraint::Kind::MaxWidth:
-                    maxWidth = v;
-                    if (minWidth > v)
-                        minWidth = v;
-                    stretchWidth = 0;
+                    sizes.maxWidth = v;
+                    if (sizes.minWidth > v)
+                        sizes.minWidth = v;
+                    sizes.stretchWidth = 0;
                     break;
                 case GUILayoutConstraint::Kind::MinHeight:
-                    minHeight = v;
-                    if (maxHeight < v)
-                        maxHeight = v;
+                    sizes.minHeight = v;
+                    if (sizes.maxHeight < v)
+                        sizes.maxHeight = v;
                     break;
                 case GUILayoutConstraint::Kind::MaxHeight:
-                    maxHeight = v;
-                    if (minHeight > v)
-                        minHeight = v;
-                    stretchHeight = 0;
+                    sizes.maxHeight = v;
+                    if (sizes.minHeight > v)
+                        sizes.minHeight = v;
+                    sizes.stretchHeight = 0;
                     break;
                 case GUILayoutConstraint::Kind::StretchWidth:
-                    stretchWidth = std::int32_t(v);
+                    sizes.stretchWidth = std::int32_t(v);
                     break;
             }
         }
-        if (maxWidth != 0.0f && maxWidth < minWidth)
-            maxWidth = minWidth;
-        if (maxHeight != 0.0f && maxHeight < minHeight)
-            maxHeight = minHeight;
+        if (sizes.maxWidth != 0.0f && sizes.maxWidth < sizes.minWidth)
+            sizes.maxWidth = sizes.minWidth;
+        if (sizes.maxHeight != 0.0f && sizes.maxHeight < sizes.minHeight)
+            sizes.maxHeight = sizes.minHeight;
     }
 
     Ref<System::String> GUILayoutItem::Describe()
@@ -420,6 +446,12 @@ namespace OrvanEngine
     void GUILayoutContainer::ConstructContainer()
     {
         items = OrvanEngine::New<System::Collections::ArrayList>();
+        ownMargin = RectOffset::New();
+        Reconstruct();
+    }
+
+    void GUILayoutContainer::Reconstruct()
+    {
         vertical = true;
         resetsOrigin = false;
         isWindowRoot = false;
@@ -428,7 +460,9 @@ namespace OrvanEngine
         childStretchX = childStretchY = 100;
         heightConstraintGiven = widthConstraintGiven = false;
         contentMinWidth = contentMaxWidth = contentMinHeight = contentMaxHeight = 100.0f;
-        ownMargin = RectOffset::New();
+        layoutKey = nullptr;
+        previousLayout = nullptr;
+        // The margin is the style's from here on, whatever it held.
         GUILayoutItem::Construct(0.0f, 0.0f, 0.0f, 0.0f, GUIStyle::get_none());
     }
 
@@ -436,7 +470,7 @@ namespace OrvanEngine
 
     void GUILayoutContainer::Add(Ref<GUILayoutItem> item) { items->Add(Ref<System::Object>(item.Get())); }
 
-    Ref<GUILayoutItem> GUILayoutContainer::GetItem(std::int32_t index) const
+    Ref<GUILayoutItem> GUILayoutContainer::GetItemChecked(std::int32_t index) const
     {
         return Ref<GUILayoutItem>(static_cast<GUILayoutItem*>(items->get_Item(index).Get()));
     }
@@ -458,6 +492,12 @@ namespace OrvanEngine
     }
 
     Ref<RectOffset> GUILayoutContainer::get_margin() { return ownMargin; }
+
+    GUILayoutItem::Edges GUILayoutContainer::GetMarginEdges()
+    {
+        const Ref<RectOffset> margin = get_margin();
+        return Edges{{margin->get_left(), margin->get_right(), margin->get_top(), margin->get_bottom()}};
+    }
 
     void GUILayoutContainer::ApplyStyleMetrics(Ref<GUIStyle> style)
     {
@@ -538,11 +578,13 @@ namespace OrvanEngine
 
         float HorizontalBar(const Ref<GUIStyle>& style)
         {
-            return style->get_fixedHeight() + float(style->get_margin()->get_top());
+            const GUILayoutMetrics& metrics = style->GetLayoutMetrics();
+            return metrics.fixedHeight + float(metrics.margin[2]);
         }
         float VerticalBar(const Ref<GUIStyle>& style)
         {
-            return style->get_fixedWidth() + float(style->get_margin()->get_left());
+            const GUILayoutMetrics& metrics = style->GetLayoutMetrics();
+            return metrics.fixedWidth + float(metrics.margin[0]);
         }
     }
 
@@ -744,6 +786,8 @@ namespace OrvanEngine
             ORVAN_SCRIPTING_FIELD(builder, contentMinHeight);
             ORVAN_SCRIPTING_FIELD(builder, contentMaxHeight);
             ORVAN_SCRIPTING_FIELD(builder, ownMargin);
+            builder.Field("layoutKey", &G::layoutKey, kFieldAttributePrivate);
+            builder.Field("previousLayout", &G::previousLayout, kFieldAttributePrivate);
             builder.Method<&G::Construct>(".ctor", kMethodAttributePublic | kMethodAttributeSpecialName);
             ORVAN_SCRIPTING_METHOD(builder, Add);
             ORVAN_SCRIPTING_METHOD(builder, NextItem);

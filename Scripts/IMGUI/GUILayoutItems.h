@@ -65,6 +65,13 @@ namespace OrvanEngine
         void set_style(Scripting::Ref<GUIStyle> value) { ApplyStyleMetrics(value); }
 
         virtual Scripting::Ref<RectOffset> get_margin();
+        // The margin's edges as left, right, top, bottom; measuring and
+        // arranging read these.
+        struct Edges
+        {
+            std::int32_t value[4];
+        };
+        virtual Edges GetMarginEdges();
         virtual void MeasureWidth() {}
         virtual void MeasureHeight() {}
         virtual void ArrangeHorizontally(float x, float width);
@@ -72,6 +79,19 @@ namespace OrvanEngine
         virtual void ApplyStyleMetrics(Scripting::Ref<GUIStyle> style);
         virtual void ApplyConstraints(GUILayoutConstraintList constraints);
         virtual Scripting::Ref<System::String> Describe();
+
+        // The fields constraints act on, as references: a plain item's
+        // own, or the values one would get (see GUILayoutUtility).
+        struct Sizes
+        {
+            float& minWidth;
+            float& maxWidth;
+            float& minHeight;
+            float& maxHeight;
+            std::int32_t& stretchWidth;
+            std::int32_t& stretchHeight;
+        };
+        static void ConstrainSizes(Sizes& sizes, GUILayoutConstraintList constraints);
 
         float minWidth;
         float maxWidth;
@@ -94,14 +114,24 @@ namespace OrvanEngine
     public:
         static Scripting::Ref<GUILayoutContainer> New();
         void Construct();
+        // An emptied container back to what Construct makes, keeping its
+        // list and margin objects.
+        void Reconstruct();
 
         void Add(Scripting::Ref<GUILayoutItem> item);
         Scripting::Ref<GUILayoutItem> NextItem();
         void RewindItems() { nextItemIndex = 0; }
         std::int32_t GetItemCount() const { return items->get_Count(); }
-        Scripting::Ref<GUILayoutItem> GetItem(std::int32_t index) const;
+        Scripting::Ref<GUILayoutItem> GetItem(std::int32_t index) const
+        {
+            // Read in place; the list's own getter raises outside the range.
+            if (std::uint32_t(index) >= std::uint32_t(items->m_Size))
+                return GetItemChecked(index);
+            return Scripting::Ref<GUILayoutItem>(static_cast<GUILayoutItem*>(items->m_Items.Data()[index].Get()));
+        }
 
         Scripting::Ref<RectOffset> get_margin() override;
+        Edges GetMarginEdges() override;
         void MeasureWidth() override;
         void MeasureHeight() override;
         void ArrangeHorizontally(float x, float width) override;
@@ -125,9 +155,18 @@ namespace OrvanEngine
         float contentMinHeight;
         float contentMaxHeight;
         Scripting::Ref<RectOffset> ownMargin;
+        // What the tree held when it was last laid out (see
+        // GUILayoutUtility::PerformLayout); null when it may not be reused.
+        Scripting::ArrayRef<std::int32_t> layoutKey;
+        // In a layout event, the container of the replaced tree in the same
+        // place, whose items may serve again; null after the layout.
+        Scripting::Ref<GUILayoutContainer> previousLayout;
 
     protected:
         void ConstructContainer();
+
+    private:
+        Scripting::Ref<GUILayoutItem> GetItemChecked(std::int32_t index) const;
     };
 
     class GUILayoutScrollContainer final : public GUILayoutContainer

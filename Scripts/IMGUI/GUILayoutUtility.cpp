@@ -5,12 +5,16 @@
 #include "Runtime/Mono/EngineInternalCallSites.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Scripts/EngineApi/Core/ObjectStack.h"
+#include "Scripts/EngineApi/Core/RectTransform.h"
 #include "Scripts/EngineApi/GUI/Event.h"
 #include "Scripts/EngineApi/Rendering/RenderingApi.h"
 #include "Scripts/IMGUI/GUIStyle.h"
 #include "Scripts/IMGUI/GUIUtility.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
 
 namespace OrvanEngine
 {
@@ -71,19 +75,231 @@ namespace OrvanEngine
             current->activeContainer = from->activeContainer;
             current->containerStack = from->containerStack;
             current->floatingContainers = from->floatingContainers;
+            current->previousRoot = from->previousRoot;
         }
 
         // A fresh tree for the context and the mirror.
         void StartTree(const Ref<GUILayoutContext>& ctx, const Ref<GUILayoutContainer>& root)
         {
             const Ref<GUILayoutContext> current = GUILayoutUtility::get_current();
+            ctx->previousRoot = ctx->activeContainer;
+            current->previousRoot = ctx->activeContainer;
             ctx->activeContainer = root;
             current->activeContainer = root;
             current->containerStack->Clear();
             current->containerStack->Push(Ref<System::Object>(root.Get()));
-            const Ref<GUILayoutContainer> floating = GUILayoutContainer::New();
+            // An empty list of areas is as good as a new one.
+            Ref<GUILayoutContainer> floating = ctx->floatingContainers;
+            if (floating == nullptr || floating->GetScriptingClass() != GUILayoutContainer::s_ScriptingClass ||
+                floating->GetItemCount() != 0)
+                floating = GUILayoutContainer::New();
             ctx->floatingContainers = floating;
             current->floatingContainers = floating;
+        }
+    }
+
+    namespace
+    {
+        bool IsPlainItem(const Ref<GUILayoutItem>& item)
+        {
+            return item->GetScriptingClass() == GUILayoutItem::s_ScriptingClass;
+        }
+
+        Ref<GUILayoutItem> TakePooledItem()
+        {
+            const Ref<System::Collections::Stack>& pool = GUILayoutUtility::s_ItemPool;
+            if (pool == nullptr || pool->get_Count() == 0)
+                return nullptr;
+            return Ref<GUILayoutItem>(static_cast<GUILayoutItem*>(pool->Pop().Get()));
+        }
+
+        // The plain items of a tree no longer read go to the pool, and its
+        // lists are emptied, so nothing is pooled twice.
+        void RecycleItems(const Ref<GUILayoutContainer>& c)
+        {
+            if (GUILayoutUtility::s_ItemPool == nullptr)
+                GUILayoutUtility::s_ItemPool = New<System::Collections::Stack>();
+            const std::int32_t count = c->GetItemCount();
+            for (std::int32_t i = 0; i < count; ++i)
+            {
+                const Ref<GUILayoutItem> item = c->GetItem(i);
+                if (item == nullptr)
+                    continue;
+                if (IsPlainItem(item))
+                    GUILayoutUtility::s_ItemPool->Push(Ref<System::Object>(item.Get()));
+                else if (ScriptingClassIsSubclassOf(item->GetScriptingClass(), GUILayoutContainer::s_ScriptingClass))
+                    RecycleItems(Ref<GUILayoutContainer>(static_cast<GUILayoutContainer*>(item.Get())));
+            }
+            c->items->Clear();
+        }
+
+        void Put(std::vector<std::int32_t>& key, float value) { key.push_back(std::bit_cast<std::int32_t>(value)); }
+        void Put(std::vector<std::int32_t>& key, const void* pointer)
+        {
+            const auto bits = std::uint64_t(reinterpret_cast<std::uintptr_t>(pointer));
+            key.push_back(std::int32_t(std::uint32_t(bits)));
+            key.push_back(std::int32_t(std::uint32_t(bits >> 32)));
+        }
+
+        void PutItem(std::vector<std::int32_t>& key, const GUILayoutItem& item)
+        {
+            Put(key, item.m_Style.Get());
+            Put(key, item.minWidth);
+            Put(key, item.maxWidth);
+            Put(key, item.minHeight);
+            Put(key, item.maxHeight);
+            key.push_back(item.stretchWidth);
+            key.push_back(item.stretchHeight);
+        }
+
+        // A container of the new tree and its counterpart in the tree it
+        // replaced.
+        struct LayoutPair
+        {
+            GUILayoutContainer* current;
+            GUILayoutContainer* previous;
+        };
+
+        std::vector<LayoutPair>& PairScratch()
+        {
+            static auto* scratch = new std::vector<LayoutPair>();
+            return *scratch;
+        }
+
+        // Everything measuring and arranging read of a tree, as it stands
+        // before either. False for a tree with parts other than plain
+        // containers and plain items, whose layout is never reused. Every
+        // container lets go of its counterpart here (collected in pairs);
+        // reused turns false when a plain item is not its counterpart's.
+        bool PutTree(std::vector<std::int32_t>& key, std::vector<LayoutPair>& pairs, const Ref<GUILayoutContainer>& c,
+                     bool& reused)
+        {
+            const Ref<GUILayoutContainer> counterpart = c->previousLayout;
+            c->previousLayout = nullptr;
+            pairs.push_back(LayoutPair{c.Get(), counterpart.Get()});
+            bool plain = c->GetScriptingClass() == GUILayoutContainer::s_ScriptingClass && !c->isWindowRoot &&
+                         c->windowId == -1;
+            key.push_back(-1);
+            PutItem(key, *c.Get());
+            Put(key, c->rect.x);
+            Put(key, c->rect.y);
+            Put(key, c->rect.width);
+            Put(key, c->rect.height);
+            key.push_back(c->vertical ? 1 : 0);
+            key.push_back(c->resetsOrigin ? 1 : 0);
+            key.push_back(c->heightConstraintGiven ? 1 : 0);
+            key.push_back(c->widthConstraintGiven ? 1 : 0);
+            key.push_back(c->childStretchX);
+            key.push_back(c->childStretchY);
+            Put(key, c->contentMinWidth);
+            Put(key, c->contentMaxWidth);
+            Put(key, c->contentMinHeight);
+            Put(key, c->contentMaxHeight);
+            const std::int32_t count = c->GetItemCount();
+            key.push_back(count);
+            const std::int32_t previousCount = counterpart != nullptr ? counterpart->GetItemCount() : 0;
+            for (std::int32_t i = 0; i < count; ++i)
+            {
+                const Ref<GUILayoutItem> item = c->GetItem(i);
+                if (item == nullptr)
+                {
+                    plain = false;
+                    continue;
+                }
+                if (IsPlainItem(item))
+                {
+                    // A plain item stands for its fields: reusing it in
+                    // place compared them.
+                    key.push_back(-2);
+                    if (i >= previousCount || counterpart->GetItem(i) != nullptr)
+                        reused = false;
+                }
+                else if (ScriptingClassIsSubclassOf(item->GetScriptingClass(), GUILayoutContainer::s_ScriptingClass))
+                    plain = PutTree(key, pairs, Ref<GUILayoutContainer>(static_cast<GUILayoutContainer*>(item.Get())),
+                                    reused) && plain;
+                else
+                    plain = false;
+            }
+            if (counterpart == nullptr)
+                reused = false;
+            return plain;
+        }
+
+        bool SameKey(const Scripting::ArrayRef<std::int32_t>& stored, const std::vector<std::int32_t>& key)
+        {
+            return stored != nullptr && std::size_t(stored.Length()) == key.size() &&
+                   std::memcmp(stored.Data(), key.data(), key.size() * sizeof(std::int32_t)) == 0;
+        }
+
+        // Each container of the new tree takes over what laying out its
+        // counterpart computed, the trees being the same; the plain items
+        // are the counterparts' own, their rectangles already right.
+        void TakeOverLayout(const std::vector<LayoutPair>& pairs)
+        {
+            for (const LayoutPair& pair : pairs)
+            {
+                GUILayoutContainer& c = *pair.current;
+                GUILayoutContainer& previous = *pair.previous;
+                std::swap(c.ownMargin, previous.ownMargin);
+                c.minWidth = previous.minWidth;
+                c.maxWidth = previous.maxWidth;
+                c.minHeight = previous.minHeight;
+                c.maxHeight = previous.maxHeight;
+                c.rect = previous.rect;
+                c.stretchWidth = previous.stretchWidth;
+                c.stretchHeight = previous.stretchHeight;
+                c.childStretchX = previous.childStretchX;
+                c.childStretchY = previous.childStretchY;
+                c.contentMinWidth = previous.contentMinWidth;
+                c.contentMaxWidth = previous.contentMaxWidth;
+                c.contentMinHeight = previous.contentMinHeight;
+                c.contentMaxHeight = previous.contentMaxHeight;
+            }
+        }
+
+        // The plain item the replaced tree held where c is about to add
+        // one, taken out of that tree when it has the fields given.
+        Ref<GUILayoutItem> TakeCounterpartItem(const Ref<GUILayoutContainer>& c, const Ref<GUIStyle>& style, float minWidth,
+                                               float maxWidth, float minHeight, float maxHeight,
+                                               std::int32_t stretchWidth, std::int32_t stretchHeight)
+        {
+            const Ref<GUILayoutContainer> counterpart = c->previousLayout;
+            if (counterpart == nullptr)
+                return nullptr;
+            const std::int32_t index = c->GetItemCount();
+            if (index >= counterpart->GetItemCount())
+                return nullptr;
+            const Ref<GUILayoutItem> item = counterpart->GetItem(index);
+            if (item == nullptr || !IsPlainItem(item) || item->m_Style != style || item->minWidth != minWidth ||
+                item->maxWidth != maxWidth || item->minHeight != minHeight || item->maxHeight != maxHeight ||
+                item->stretchWidth != stretchWidth || item->stretchHeight != stretchHeight)
+                return nullptr;
+            counterpart->items->set_Item(index, nullptr);
+            return item;
+        }
+
+        std::vector<std::int32_t>& KeyScratch()
+        {
+            static auto* scratch = new std::vector<std::int32_t>();
+            return *scratch;
+        }
+    }
+
+    namespace
+    {
+        // The root the layout event before last replaced is out of use
+        // once its items were recycled: it serves as the new root.
+        Ref<GUILayoutContainer> FreshRoot(const Ref<GUILayoutContext>& ctx)
+        {
+            const Ref<GUILayoutContainer> dropped = ctx->previousRoot;
+            if (dropped != nullptr && dropped != ctx->activeContainer &&
+                dropped->GetScriptingClass() == GUILayoutContainer::s_ScriptingClass && dropped->items != nullptr &&
+                dropped->GetItemCount() == 0 && dropped->ownMargin != nullptr)
+            {
+                dropped->Reconstruct();
+                return dropped;
+            }
+            return GUILayoutContainer::New();
         }
     }
 
@@ -126,7 +342,16 @@ namespace OrvanEngine
     {
         const Ref<GUILayoutContext> ctx = SelectContext(instanceId, false);
         if (CurrentEventType() == kLayoutEvent)
-            StartTree(ctx, GUILayoutContainer::New());
+        {
+            const Ref<GUILayoutContainer> root = FreshRoot(ctx);
+            StartTree(ctx, root);
+            // The replaced tree's parts may serve again where the new tree
+            // repeats it.
+            const Ref<GUILayoutContainer> previous = ctx->previousRoot;
+            if (previous != nullptr && previous->GetScriptingClass() == GUILayoutContainer::s_ScriptingClass &&
+                previous->windowId == -1)
+                root->previousLayout = previous;
+        }
         else
             Mirror(ctx);
     }
@@ -139,7 +364,7 @@ namespace OrvanEngine
             Mirror(ctx);
             return;
         }
-        const Ref<GUILayoutContainer> root = GUILayoutContainer::New();
+        const Ref<GUILayoutContainer> root = FreshRoot(ctx);
         root->set_style(style);
         root->windowId = windowId;
         if (constraints != nullptr)
@@ -166,7 +391,15 @@ namespace OrvanEngine
             c->set_style(style);
             if (constraints != nullptr)
                 c->ApplyConstraints(constraints);
-            current->activeContainer->Add(Ref<GUILayoutItem>(c.Get()));
+            const Ref<GUILayoutContainer> parent = current->activeContainer;
+            const Ref<GUILayoutContainer> counterpart = parent->previousLayout;
+            if (counterpart != nullptr && parent->GetItemCount() < counterpart->GetItemCount())
+            {
+                const Ref<GUILayoutItem> old = counterpart->GetItem(parent->GetItemCount());
+                if (old != nullptr && old->GetScriptingClass() == c->GetScriptingClass())
+                    c->previousLayout = Ref<GUILayoutContainer>(static_cast<GUILayoutContainer*>(old.Get()));
+            }
+            parent->Add(Ref<GUILayoutItem>(c.Get()));
         }
         else
         {
@@ -217,8 +450,16 @@ namespace OrvanEngine
 
     Rect GUILayoutUtility::DoReserveRect(Ref<GUIContent> content, Ref<GUIStyle> style, GUILayoutConstraintList constraints)
     {
+        std::int32_t type = 0;
+        return DoReserveRect(content, style, constraints, type);
+    }
+
+    Rect GUILayoutUtility::DoReserveRect(Ref<GUIContent> content, Ref<GUIStyle> style, GUILayoutConstraintList constraints,
+                                         std::int32_t& eventType)
+    {
         GUIUtility::RequireOnGUI();
         const std::int32_t type = CurrentEventType();
+        eventType = type;
         if (type == kUsedEvent)
             return kPlaceholderRect;
         const Ref<GUILayoutContext> current = get_current();
@@ -226,7 +467,7 @@ namespace OrvanEngine
             return current->activeContainer->NextItem()->rect;
         if (style == nullptr)
             ThrowScriptingNullReference();
-        if (style->get_heightDependsOnWidth())
+        if (style->GetLayoutMetrics().heightDependsOnWidth)
         {
             current->activeContainer->Add(Ref<GUILayoutItem>(GUILayoutWrappedItem::New(style, content, constraints).Get()));
             return kPlaceholderRect;
@@ -245,8 +486,36 @@ namespace OrvanEngine
                     limit.y = c->value;
             }
         }
-        const Vector2 size = style->CalcSizeWithConstraints(content, limit);
-        current->activeContainer->Add(GUILayoutItem::New(size.x, size.x, size.y, size.y, style, constraints));
+        // A style fixed both ways measures to its fixed size, as the native
+        // measuring answers without reading the content; a null content
+        // still goes there for its warning.
+        const GUILayoutMetrics& metrics = style->GetLayoutMetrics();
+        const bool fixed = metrics.fixedWidth != 0.0f && metrics.fixedHeight != 0.0f && content != nullptr &&
+                           style->m_Ptr.m_Value != 0;
+        const Vector2 size = fixed ? Vector2(metrics.fixedWidth, metrics.fixedHeight)
+                                   : style->CalcSizeWithConstraints(content, limit);
+        // The fields a new item would get, so that the replaced tree's item
+        // in this place may serve again.
+        float minWidth = size.x;
+        float maxWidth = size.x;
+        float minHeight = size.y;
+        float maxHeight = size.y;
+        std::int32_t stretchWidth = metrics.fixedWidth == 0.0f && metrics.stretchWidth ? 1 : 0;
+        std::int32_t stretchHeight = metrics.fixedHeight == 0.0f && metrics.stretchHeight ? 1 : 0;
+        GUILayoutItem::Sizes sizes{minWidth, maxWidth, minHeight, maxHeight, stretchWidth, stretchHeight};
+        GUILayoutItem::ConstrainSizes(sizes, constraints);
+        const Ref<GUILayoutContainer> container = current->activeContainer;
+        Ref<GUILayoutItem> item = TakeCounterpartItem(container, style, minWidth, maxWidth, minHeight, maxHeight,
+                                                      stretchWidth, stretchHeight);
+        if (item == nullptr)
+        {
+            item = TakePooledItem();
+            if (item != nullptr)
+                item->Construct(size.x, size.x, size.y, size.y, style, constraints);
+            else
+                item = GUILayoutItem::New(size.x, size.x, size.y, size.y, style, constraints);
+        }
+        container->Add(item);
         return kPlaceholderRect;
     }
 
@@ -254,16 +523,65 @@ namespace OrvanEngine
     {
         const Ref<GUILayoutContext> current = get_current();
         const Ref<GUILayoutContainer> r = current->activeContainer;
+        // The tree the layout event replaced: when the new one holds the
+        // same controls with the same styles, unedited, on the same screen,
+        // its layout is the old one's, which the new root takes over; the
+        // tree left over is recycled either way.
+        const Ref<GUILayoutContainer> previous = current->previousRoot;
+        current->previousRoot = nullptr;
+        const bool replaced = previous != nullptr && previous != r;
         if (r->windowId == -1)
         {
             const float pixelsPerPoint = GUIUtility::get_pixelsPerPoint();
+            const std::int32_t screenWidth = Screen::get_width();
+            const std::int32_t screenHeight = Screen::get_height();
+            std::vector<std::int32_t>& key = KeyScratch();
+            std::vector<LayoutPair>& pairs = PairScratch();
+            key.clear();
+            pairs.clear();
+            key.push_back(std::int32_t(RectOffset::GetStyleEditCount()));
+            key.push_back(screenWidth);
+            key.push_back(screenHeight);
+            Put(key, pixelsPerPoint);
+            bool reused = true;
+            const bool keyed = PutTree(key, pairs, r, reused) && current->floatingContainers->GetItemCount() == 0;
+            if (keyed && reused && replaced && pairs.front().previous == previous.Get() &&
+                SameKey(previous->layoutKey, key))
+            {
+                TakeOverLayout(pairs);
+                pairs.clear();
+                std::swap(r->layoutKey, previous->layoutKey);
+                RecycleItems(previous);
+                previous->layoutKey = nullptr;
+                LayoutFloating(current->floatingContainers);
+                return;
+            }
+            pairs.clear();
             r->MeasureWidth();
-            r->ArrangeHorizontally(0.0f, std::min(float(Screen::get_width()) / pixelsPerPoint, r->maxWidth));
+            r->ArrangeHorizontally(0.0f, std::min(float(screenWidth) / pixelsPerPoint, r->maxWidth));
             r->MeasureHeight();
-            r->ArrangeVertically(0.0f, std::min(float(Screen::get_height()) / pixelsPerPoint, r->maxHeight));
+            r->ArrangeVertically(0.0f, std::min(float(screenHeight) / pixelsPerPoint, r->maxHeight));
+            if (keyed)
+            {
+                Scripting::ArrayRef<std::int32_t> stored =
+                    replaced && previous->layoutKey != nullptr && std::size_t(previous->layoutKey.Length()) == key.size()
+                        ? previous->layoutKey
+                        : Scripting::ArrayRef<std::int32_t>::New(std::intptr_t(key.size()));
+                std::memcpy(stored.Data(), key.data(), key.size() * sizeof(std::int32_t));
+                if (replaced && stored == previous->layoutKey)
+                    previous->layoutKey = nullptr;
+                r->layoutKey = stored;
+            }
+            else
+                r->layoutKey = nullptr;
         }
         else
             LayoutSingle(r);
+        if (replaced)
+        {
+            RecycleItems(previous);
+            previous->layoutKey = nullptr;
+        }
         LayoutFloating(current->floatingContainers);
     }
 
@@ -320,6 +638,7 @@ namespace OrvanEngine
             ORVAN_SCRIPTING_FIELD(builder, activeContainer);
             ORVAN_SCRIPTING_FIELD(builder, containerStack);
             ORVAN_SCRIPTING_FIELD(builder, floatingContainers);
+            ORVAN_SCRIPTING_FIELD(builder, previousRoot);
             builder.Register();
         }
         {
@@ -328,6 +647,7 @@ namespace OrvanEngine
             builder.StaticField("scriptContexts", &U::scriptContexts, kFieldAttributePrivate);
             builder.StaticField("windowContexts", &U::windowContexts, kFieldAttributePrivate);
             builder.StaticField("current", &U::s_Current, kFieldAttributePrivate);
+            builder.StaticField("itemPool", &U::s_ItemPool, kFieldAttributePrivate);
             builder.Method<&U::SelectContext>("SelectContext", kStatic);
             builder.Method<&U::BeginPass>("BeginPass", kStatic);
             builder.Method<&U::EndContainer>("EndContainer", kStatic);

@@ -5,7 +5,10 @@
 // the free-standing areas, the rectangle reservation of every laid-out
 // control, and the measuring and arranging of a tree at the end of the
 // layout event. In the events after it the recorded tree is replayed item
-// by item.
+// by item. A layout event that records what the one before recorded (the
+// same plain controls and groups, styles unedited, the same screen) keeps
+// the items and rectangles laid out then; the items of trees left behind
+// serve the next layout events.
 //
 // Replay mismatches raise argument errors naming the event type; closing
 // one container too many raises the stack's invalid-operation error.
@@ -32,6 +35,10 @@ namespace OrvanEngine
         Scripting::Ref<GUILayoutContainer> activeContainer;
         Scripting::Ref<ObjectStack> containerStack;
         Scripting::Ref<GUILayoutContainer> floatingContainers;
+        // The root the last layout event replaced, until the new tree is
+        // laid out: its layout may be taken over, else its items are
+        // recycled.
+        Scripting::Ref<GUILayoutContainer> previousRoot;
     };
 
     class GUILayoutUtility : public System::Object
@@ -58,6 +65,9 @@ namespace OrvanEngine
                                 GUILayoutConstraintList constraints);
         static Rect DoReserveRect(Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style,
                                   GUILayoutConstraintList constraints);
+        // The same, telling the event type it read.
+        static Rect DoReserveRect(Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style,
+                                  GUILayoutConstraintList constraints, std::int32_t& eventType);
         static void PerformLayout();
         static void LayoutFloating(Scripting::Ref<GUILayoutContainer> list);
         static void LayoutSingle(Scripting::Ref<GUILayoutContainer> container);
@@ -71,11 +81,14 @@ namespace OrvanEngine
             scriptContexts = nullptr;
             windowContexts = nullptr;
             s_Current = nullptr;
+            s_ItemPool = nullptr;
         }
 
         inline static Scripting::Ref<System::Collections::Hashtable> scriptContexts;
         inline static Scripting::Ref<System::Collections::Hashtable> windowContexts;
         inline static Scripting::Ref<GUILayoutContext> s_Current;
+        // Plain items of trees no longer in use, for the next layout events.
+        inline static Scripting::Ref<System::Collections::Stack> s_ItemPool;
         static constexpr Rect kPlaceholderRect{0.0f, 0.0f, 1.0f, 1.0f};
     };
 

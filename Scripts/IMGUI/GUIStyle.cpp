@@ -284,6 +284,7 @@ namespace OrvanEngine
         if (value == nullptr)
             ThrowScriptingNullReference();
         STYLE_ICALL("AssignRectOffset").Call<void>(Raw(this), slot, value->m_Ptr);
+        RectOffset::NoteStyleEdit();
     }
 
     Ref<Font> GUIStyle::get_font() { return As<Font>(STYLE_ICALL("GetFontInternal").Call<ScriptingObjectPtr>(Raw(this))); }
@@ -304,21 +305,45 @@ namespace OrvanEngine
     StringRef GUIStyle::get_name() { return StringRef(STYLE_ICALL("get_name").Call<ScriptingStringPtr>(Raw(this))); }
     void GUIStyle::set_name(StringRef value) { STYLE_ICALL("set_name").Call<void>(Raw(this), value.Get()); }
     std::int32_t GUIStyle::get_imagePosition() { return STYLE_ICALL("get_imagePosition").Call<std::int32_t>(Raw(this)); }
-    void GUIStyle::set_imagePosition(std::int32_t value) { STYLE_ICALL("set_imagePosition").Call<void>(Raw(this), value); }
+    void GUIStyle::set_imagePosition(std::int32_t value)
+    {
+        STYLE_ICALL("set_imagePosition").Call<void>(Raw(this), value);
+        RectOffset::NoteStyleEdit();
+    }
     std::int32_t GUIStyle::get_alignment() { return STYLE_ICALL("get_alignment").Call<std::int32_t>(Raw(this)); }
     void GUIStyle::set_alignment(std::int32_t value) { STYLE_ICALL("set_alignment").Call<void>(Raw(this), value); }
     bool GUIStyle::get_wordWrap() { return STYLE_ICALL("get_wordWrap").Call<std::int32_t>(Raw(this)) != 0; }
-    void GUIStyle::set_wordWrap(bool value) { STYLE_ICALL("set_wordWrap").Call<void>(Raw(this), Flag(value)); }
+    void GUIStyle::set_wordWrap(bool value)
+    {
+        STYLE_ICALL("set_wordWrap").Call<void>(Raw(this), Flag(value));
+        RectOffset::NoteStyleEdit();
+    }
     std::int32_t GUIStyle::get_clipping() { return STYLE_ICALL("get_clipping").Call<std::int32_t>(Raw(this)); }
     void GUIStyle::set_clipping(std::int32_t value) { STYLE_ICALL("set_clipping").Call<void>(Raw(this), value); }
     float GUIStyle::get_fixedWidth() { return STYLE_ICALL("get_fixedWidth").Call<float>(Raw(this)); }
-    void GUIStyle::set_fixedWidth(float value) { STYLE_ICALL("set_fixedWidth").Call<void>(Raw(this), value); }
+    void GUIStyle::set_fixedWidth(float value)
+    {
+        STYLE_ICALL("set_fixedWidth").Call<void>(Raw(this), value);
+        RectOffset::NoteStyleEdit();
+    }
     float GUIStyle::get_fixedHeight() { return STYLE_ICALL("get_fixedHeight").Call<float>(Raw(this)); }
-    void GUIStyle::set_fixedHeight(float value) { STYLE_ICALL("set_fixedHeight").Call<void>(Raw(this), value); }
+    void GUIStyle::set_fixedHeight(float value)
+    {
+        STYLE_ICALL("set_fixedHeight").Call<void>(Raw(this), value);
+        RectOffset::NoteStyleEdit();
+    }
     bool GUIStyle::get_stretchWidth() { return STYLE_ICALL("get_stretchWidth").Call<std::int32_t>(Raw(this)) != 0; }
-    void GUIStyle::set_stretchWidth(bool value) { STYLE_ICALL("set_stretchWidth").Call<void>(Raw(this), Flag(value)); }
+    void GUIStyle::set_stretchWidth(bool value)
+    {
+        STYLE_ICALL("set_stretchWidth").Call<void>(Raw(this), Flag(value));
+        RectOffset::NoteStyleEdit();
+    }
     bool GUIStyle::get_stretchHeight() { return STYLE_ICALL("get_stretchHeight").Call<std::int32_t>(Raw(this)) != 0; }
-    void GUIStyle::set_stretchHeight(bool value) { STYLE_ICALL("set_stretchHeight").Call<void>(Raw(this), Flag(value)); }
+    void GUIStyle::set_stretchHeight(bool value)
+    {
+        STYLE_ICALL("set_stretchHeight").Call<void>(Raw(this), Flag(value));
+        RectOffset::NoteStyleEdit();
+    }
     std::int32_t GUIStyle::get_fontSize() { return STYLE_ICALL("get_fontSize").Call<std::int32_t>(Raw(this)); }
     void GUIStyle::set_fontSize(std::int32_t value) { STYLE_ICALL("set_fontSize").Call<void>(Raw(this), value); }
     std::int32_t GUIStyle::get_fontStyle() { return STYLE_ICALL("get_fontStyle").Call<std::int32_t>(Raw(this)); }
@@ -497,6 +522,31 @@ namespace OrvanEngine
         return get_fixedHeight() == 0.0f && get_wordWrap() && get_imagePosition() != 2;
     }
 
+    const GUILayoutMetrics& GUIStyle::GetLayoutMetrics()
+    {
+        const std::uint32_t edits = RectOffset::GetStyleEditCount();
+        if (m_LayoutMetricsEdit == edits)
+            return m_LayoutMetrics;
+        GUILayoutMetrics& m = m_LayoutMetrics;
+        const Ref<RectOffset> margin = get_margin();
+        const Ref<RectOffset> padding = get_padding();
+        m.margin[0] = margin->get_left();
+        m.margin[1] = margin->get_right();
+        m.margin[2] = margin->get_top();
+        m.margin[3] = margin->get_bottom();
+        m.padding[0] = padding->get_left();
+        m.padding[1] = padding->get_right();
+        m.padding[2] = padding->get_top();
+        m.padding[3] = padding->get_bottom();
+        m.fixedWidth = get_fixedWidth();
+        m.fixedHeight = get_fixedHeight();
+        m.stretchWidth = get_stretchWidth();
+        m.stretchHeight = get_stretchHeight();
+        m.heightDependsOnWidth = get_heightDependsOnWidth();
+        m_LayoutMetricsEdit = edits;
+        return m;
+    }
+
     Vector2 GUIStyle::GetCursorPixelPosition(Rect position, Ref<GUIContent> content, std::int32_t cursorStringIndex)
     {
         Vector2 result{};
@@ -535,6 +585,7 @@ namespace OrvanEngine
 
     void GUIStyle::InternalOnAfterDeserialize()
     {
+        RectOffset::NoteStyleEdit();
         m_Font = As<Font>(STYLE_ICALL("GetFontInternalDuringLoadingThread").Call<ScriptingObjectPtr>(Raw(this)));
         for (std::int32_t slot = 0; slot < 8; ++slot)
             StateField(slot) = GUIStyleState::FromDeserializedStyle(Ref<GUIStyle>(this), GetStyleStatePtr(slot));

@@ -80,6 +80,19 @@ namespace OrvanEngine
 
     class GUIStyle;
 
+    // What automatic layout reads of a style: offsets as left, right, top,
+    // bottom.
+    struct GUILayoutMetrics
+    {
+        std::int32_t margin[4];
+        std::int32_t padding[4];
+        float fixedWidth;
+        float fixedHeight;
+        bool stretchWidth;
+        bool stretchHeight;
+        bool heightDependsOnWidth;
+    };
+
     class GUIStyleState : public System::Object
     {
         ORVAN_SCRIPTING_CLASS(GUIStyleState)
@@ -220,6 +233,9 @@ namespace OrvanEngine
         // The size a content of that size takes with the padding, ceiled.
         Vector2 CalcScreenSize(Vector2 contentSize);
         bool get_heightDependsOnWidth();
+        // The layout values, read through the internal calls again only
+        // after a style edit anywhere (RectOffset::GetStyleEditCount).
+        const GUILayoutMetrics& GetLayoutMetrics();
         Vector2 GetCursorPixelPosition(Rect position, Scripting::Ref<GUIContent> content, std::int32_t cursorStringIndex);
         std::int32_t GetCursorStringIndex(Rect position, Scripting::Ref<GUIContent> content, Vector2 cursorPixelPosition);
         std::int32_t GetNumCharactersThatFitWithinWidth(Scripting::StringRef text, float width);
@@ -259,6 +275,10 @@ namespace OrvanEngine
         inline static bool drawKeyboardFocus = true;
 
     private:
+        // Not script fields: 0 while nothing was read.
+        GUILayoutMetrics m_LayoutMetrics;
+        std::uint32_t m_LayoutMetricsEdit;
+
         Scripting::Ref<GUIStyleState>& StateField(std::int32_t slot);
         Scripting::Ref<RectOffset>& OffsetField(std::int32_t slot);
     };

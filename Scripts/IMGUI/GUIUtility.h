@@ -168,6 +168,9 @@ namespace OrvanEngine
         static void Label(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
         static void Label(Rect position, Scripting::StringRef text, Scripting::Ref<GUIStyle> style);
         static bool Button(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
+        // The same once the caller has checked it runs inside OnGUI.
+        static void DoLabel(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
+        static bool DoButton(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
         // The text forms take the current skin's button and box styles.
         static bool Button(Rect position, Scripting::StringRef text);
         static void Box(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);

@@ -100,6 +100,7 @@ HumanoidBuilder::HumanoidBuilder(const HumanoidShape& shape)
     m_Skeleton.m_Count = kNodeCount;
     m_Skeleton.m_Node.Set(m_Nodes);
     m_Skeleton.m_ID.Set(m_Ids);
+    m_Skeleton.m_AxesCount = kNodeCount;
     m_Skeleton.m_AxesArray.Set(m_Axes);
     m_DefaultPose.m_Count = kNodeCount;
     m_DefaultPose.m_X.Set(m_DefaultX);

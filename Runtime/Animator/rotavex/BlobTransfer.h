@@ -21,9 +21,11 @@
 #include "Runtime/Serialization/Forward.h"
 #include "Runtime/Serialization/OffsetPtr.h"
 #include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Serialization/TypeTreeReadTransfer.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -164,7 +166,96 @@ void OffsetPtrField<T>::Transfer(TransferFunction& transfer)
     }
 }
 
+// A counted array of the record as a "vector".
+template <class T, class TransferFunction>
+void TransferArray(TransferFunction& transfer, std::uint32_t& count, OffsetPtr<T>& data, const char* name)
+{
+    BlobVector<T> array{count, data, GetTransferAllocator(transfer)};
+    transfer.Transfer(array, name);
+}
+
+// Writers store a missing record as an empty one without making it in the
+// constant they are given.
+template <class T, class TransferFunction>
+void TransferRecord(TransferFunction& transfer, OffsetPtr<T>& pointer, const char* name)
+{
+    if constexpr (TransferFunction::kIsWriting)
+    {
+        if (pointer.IsNull())
+        {
+            // An offset points only within its own block.
+            struct
+            {
+                OffsetPtr<T> pointer;
+                T record{};
+            } standIn;
+            standIn.pointer.Set(&standIn.record);
+            OffsetPtrField<T> field{standIn.pointer, alignof(T)};
+            transfer.Transfer(field, name);
+            return;
+        }
+    }
+    OffsetPtrField<T> field{pointer, alignof(T)};
+    transfer.Transfer(field, name);
+}
+
+template <class TransferFunction>
+constexpr bool kIsStreamRead = std::is_same_v<TransferFunction, StreamReadTransfer> ||
+                               std::is_same_v<TransferFunction, StreamReadSwapTransfer>;
+template <class TransferFunction>
+constexpr bool kIsSafeRead = std::is_same_v<TransferFunction, TypeTreeReadTransfer>;
+
+// A fixed array: readers keep at most its capacity and skip the surplus;
+// StoredSize is the bytes one element takes in a stream.
+template <std::uint64_t StoredSize, class TransferFunction, class T>
+void TransferStaticVector(TransferFunction& transfer, T* elements, std::uint32_t capacity, const char* name)
+{
+    if constexpr (kIsStreamRead<TransferFunction>)
+    {
+        (void)name;
+        std::int32_t count = 0;
+        transfer.TransferBasicData(count);
+        const std::uint32_t stored = count < 0 ? 0u : std::uint32_t(count);
+        if (!transfer.GetCachedReader().CheckAvailable(std::uint64_t(stored) * StoredSize))
+            return;
+        const std::uint32_t kept = stored < capacity ? stored : capacity;
+        for (std::uint32_t i = 0; i < kept; ++i)
+            SerializeTraits<T>::Transfer(elements[i], transfer);
+        if (stored > kept)
+            transfer.GetCachedReader().Skip(std::uint64_t(stored - kept) * StoredSize);
+    }
+    else if constexpr (kIsSafeRead<TransferFunction>)
+    {
+        ConversionFunction conversion = nullptr;
+        const int match = transfer.BeginTransfer(name, "staticvector", &conversion, false);
+        if (match == kFieldNotStored)
+            return;
+        std::int32_t count = std::int32_t(capacity);
+        if (match > 0 && transfer.BeginArrayTransfer("Array", "Array", count))
+        {
+            const std::uint32_t kept = count < 0 ? 0u : std::min<std::uint32_t>(std::uint32_t(count), capacity);
+            for (std::uint32_t i = 0; i < kept; ++i)
+                transfer.TransferWithTypeString(elements[i], "data", SerializeTraits<T>::GetTypeString());
+            transfer.EndArrayTransfer();
+        }
+        transfer.EndTransfer();
+    }
+    else
+    {
+        StaticVector<T> view{elements, capacity};
+        transfer.Transfer(view, name);
+    }
+}
 } // namespace rotavex
+
+// The least bytes one stored element of Type takes, which bounds the
+// counts a reader accepts.
+#define ORVAN_MINIMUM_STORED_SIZE(Type, Bytes)         \
+    template <>                                        \
+    struct MinimumStoredSize<Type>                     \
+    {                                                  \
+        static constexpr std::uint64_t kValue = Bytes; \
+    };
 
 template <class T>
 struct ArrayAccess<rotavex::BlobVector<T>>

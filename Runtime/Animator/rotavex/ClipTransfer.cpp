@@ -19,53 +19,6 @@ namespace rotavex
 {
 namespace
 {
-template <class TransferFunction>
-constexpr bool kIsStreamRead = std::is_same_v<TransferFunction, StreamReadTransfer> ||
-                               std::is_same_v<TransferFunction, StreamReadSwapTransfer>;
-template <class TransferFunction>
-constexpr bool kIsSafeRead = std::is_same_v<TransferFunction, TypeTreeReadTransfer>;
-
-// storedSize: the bytes one element takes in a stream.
-template <std::uint64_t StoredSize, class TransferFunction, class T>
-void TransferStaticVector(TransferFunction& transfer, T* elements, std::uint32_t capacity, const char* name)
-{
-    if constexpr (kIsStreamRead<TransferFunction>)
-    {
-        (void)name;
-        std::int32_t count = 0;
-        transfer.TransferBasicData(count);
-        const std::uint32_t stored = count < 0 ? 0u : std::uint32_t(count);
-        if (!transfer.GetCachedReader().CheckAvailable(std::uint64_t(stored) * StoredSize))
-            return;
-        const std::uint32_t kept = stored < capacity ? stored : capacity;
-        for (std::uint32_t i = 0; i < kept; ++i)
-            SerializeTraits<T>::Transfer(elements[i], transfer);
-        if (stored > kept)
-            transfer.GetCachedReader().Skip(std::uint64_t(stored - kept) * StoredSize);
-    }
-    else if constexpr (kIsSafeRead<TransferFunction>)
-    {
-        ConversionFunction conversion = nullptr;
-        const int match = transfer.BeginTransfer(name, "staticvector", &conversion, false);
-        if (match == kFieldNotStored)
-            return;
-        std::int32_t count = std::int32_t(capacity);
-        if (match > 0 && transfer.BeginArrayTransfer("Array", "Array", count))
-        {
-            const std::uint32_t kept = count < 0 ? 0u : std::min<std::uint32_t>(std::uint32_t(count), capacity);
-            for (std::uint32_t i = 0; i < kept; ++i)
-                transfer.TransferWithTypeString(elements[i], "data", SerializeTraits<T>::GetTypeString());
-            transfer.EndArrayTransfer();
-        }
-        transfer.EndTransfer();
-    }
-    else
-    {
-        StaticVector<T> view{elements, capacity};
-        transfer.Transfer(view, name);
-    }
-}
-
 template <class TransferFunction, std::size_t N>
 void TransferStaticFloat3s(TransferFunction& transfer, math::float4 (&elements)[N], const char* name)
 {

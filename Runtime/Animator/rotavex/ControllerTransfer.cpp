@@ -58,12 +58,6 @@ struct SerializeTraits<rotavex::StoredBool>
     }
 };
 
-#define ORVAN_MINIMUM_STORED_SIZE(Type, Bytes)                  \
-    template <>                                                 \
-    struct MinimumStoredSize<Type>                              \
-    {                                                           \
-        static constexpr std::uint64_t kValue = Bytes;          \
-    };
 ORVAN_MINIMUM_STORED_SIZE(rotavex::CompactVector2, 8)
 ORVAN_MINIMUM_STORED_SIZE(rotavex::StoredBool, 1)
 ORVAN_MINIMUM_STORED_SIZE(rotavex::Float3, 12)
@@ -71,7 +65,6 @@ ORVAN_MINIMUM_STORED_SIZE(rotavex::math::float4, 16)
 ORVAN_MINIMUM_STORED_SIZE(rotavex::SkeletonMaskElement, 8)
 ORVAN_MINIMUM_STORED_SIZE(rotavex::MotionNeighborList, 4)
 ORVAN_MINIMUM_STORED_SIZE(rotavex::LeafInfoConstant, 8)
-#undef ORVAN_MINIMUM_STORED_SIZE
 
 template <>
 struct SerializeTraits<rotavex::ValueArray>
@@ -107,23 +100,6 @@ namespace rotavex
 {
 namespace
 {
-template <class TransferFunction>
-constexpr bool kIsSafeRead = std::is_same_v<TransferFunction, TypeTreeReadTransfer>;
-
-template <class T, class TransferFunction>
-void TransferArray(TransferFunction& transfer, std::uint32_t& count, OffsetPtr<T>& data, const char* name)
-{
-    BlobVector<T> array{count, data, GetTransferAllocator(transfer)};
-    transfer.Transfer(array, name);
-}
-
-template <class T, class TransferFunction>
-void TransferRecord(TransferFunction& transfer, OffsetPtr<T>& pointer, const char* name)
-{
-    OffsetPtrField<T> field{pointer, alignof(T)};
-    transfer.Transfer(field, name);
-}
-
 // A version 2 state names its leaves' clips by id; the leaf entries give
 // each id's index (the last match wins).
 void RewriteClipIDs(StateConstant& state, const LeafInfoConstant* leaves, std::uint32_t leafCount)

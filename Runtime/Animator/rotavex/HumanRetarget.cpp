@@ -272,9 +272,8 @@ float4 ComputeGoalHintPosition(const HumanConstant* human, const SkeletonPose* g
     if (goal >= 2)
         return mid;
     const std::int32_t foot = human->m_BoneToNode[limb[0]];
-    const Skeleton* skeleton = human->m_Skeleton.Get();
-    const Axes& axes = skeleton->m_AxesArray[skeleton->m_Node[foot].m_AxesId];
-    const float4 r = math::QuatNormalize(math::QuatMul(global->m_X[foot].q, axes.postQ));
+    // A foot without axes has its joint frame in its own rotation.
+    const float4 r = math::QuatNormalize(math::QuatMul(global->m_X[foot].q, PostQ(human->m_Skeleton.Get(), foot)));
     const float4 y{2.f * (r.x * r.y - r.z * r.w), 2.f * (r.y * r.y + r.w * r.w) - 1.f, 2.f * (r.y * r.z + r.x * r.w),
                    0.f};
     const float k = 0.25f * human->m_Scale;

@@ -124,7 +124,11 @@ void SkeletonPoseScatter(const SkeletonPose* source, SkeletonPose* destination, 
                          const std::int32_t* index)
 {
     for (std::uint32_t i = 0; i < count; ++i)
-        destination->m_X[index[i]] = source->m_X[i];
+    {
+        // -1: the node has no counterpart (a human node the avatar lacks).
+        if (index[i] >= 0)
+            destination->m_X[index[i]] = source->m_X[i];
+    }
 }
 
 void SkeletonPoseToMatrices(const SkeletonPose* pose, MatrixPose* matrices)

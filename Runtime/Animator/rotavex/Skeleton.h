@@ -41,6 +41,9 @@ struct Skeleton
     std::uint32_t m_Count = 0;
     OffsetPtr<SkeletonNode> m_Node;
     OffsetPtr<std::uint32_t> m_ID;
+    // How many axes records there are, so that stored axes indices can be
+    // checked against them.
+    std::uint32_t m_AxesCount = 0;
     OffsetPtr<Axes> m_AxesArray;
 };
 
@@ -73,6 +76,7 @@ void DestroySkeletonPose(SkeletonPose* pose, memory::Allocator& alloc);
 void DestroyMatrixPose(MatrixPose* pose, memory::Allocator& alloc);
 
 void SkeletonPoseCopy(const SkeletonPose* source, SkeletonPose* destination);
+// Entries of -1 are skipped; the others are trusted.
 void SkeletonPoseScatter(const SkeletonPose* source, SkeletonPose* destination, std::uint32_t count,
                          const std::int32_t* index);
 void SkeletonPoseToMatrices(const SkeletonPose* pose, MatrixPose* matrices);

@@ -11,9 +11,10 @@
 #include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Core/Utilities/StringUtility.h"
-#include "Runtime/GI/Enlighten/GIAlbedoAndEnvironment.h"
+#include "Runtime/GI/Enlighten/FastAlbedoUpdates.h"
 #include "Runtime/GI/Enlighten/GIAtlasTextures.h"
 #include "Runtime/GI/Enlighten/GIDataFiles.h"
+#include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/Enlighten/GIKitCommands.h"
 #include "Runtime/GI/Enlighten/GILights.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
@@ -616,8 +617,9 @@ void EnlightenRuntimeManager::Update()
     if (m_UpdateManager == nullptr || m_UpdateManager->IsBusy())
         return;
 
+    const bool baked = Settings()->GetGISettings().m_EnableBakedLightmaps;
     for (const Hash128& guid : m_PendingAlbedoRefresh)
-        if (RenderSystemAlbedoAndEmission(guid, realtime))
+        if (RenderSystemAlbedoAndEmission(guid, realtime, baked))
             InsertSorted(m_PendingAlbedoUpdates, guid);
     m_PendingAlbedoRefresh.clear();
 

@@ -139,7 +139,8 @@ Hash128 ComputeGILightHash(const Light& light)
 
 Light* FindLightByInstanceID(int instanceID)
 {
-    return ObjectCast<Light>(DereferenceInstanceID(instanceID));
+    Object* object = DereferenceInstanceID(instanceID);
+    return object != nullptr && object->GetClassID() == Light::kClassID ? static_cast<Light*>(object) : nullptr;
 }
 
 const GIKit::LightFalloffTable& GetGILightFalloffTable()

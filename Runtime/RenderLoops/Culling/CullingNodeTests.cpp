@@ -4,6 +4,7 @@
 #include "Runtime/Camera/DeviceMatrices.h"
 #include "Runtime/RenderLoops/Culling/OcclusionCulling.h"
 #include "Runtime/RenderLoops/Culling/ShadowCulling.h"
+#include "Runtime/RenderLoops/Geometry/IntersectionInline.h"
 
 namespace
 {
@@ -25,7 +26,7 @@ bool IntersectSinglePlane(const AABB& box, const Vector3f& normal, float distanc
     Plane plane;
     plane.normal = normal;
     plane.distance = distance;
-    return IntersectAABBPlanes(box, &plane, 1);
+    return !BoxBehindPlaneInline(box, plane);
 }
 }
 
@@ -66,7 +67,7 @@ void CullNodeRangeByPlanes(CullingIndexList& outList, const SceneCullingParamete
 {
     std::int32_t written = 0;
     for (int i = first; i < end; ++i)
-        if (IntersectAABBPackedPlanes(bounds[i], parameters.preparedPlanes, parameters.preparedPlaneCount))
+        if (IntersectAABBPackedPlanesInline(bounds[i], parameters.preparedPlanes, parameters.preparedPlaneCount))
             outList.indices[written++] = i;
     outList.size = written;
 }
@@ -74,7 +75,7 @@ void CullNodeRangeByPlanes(CullingIndexList& outList, const SceneCullingParamete
 void CullNodesByPlanes(const SceneCullingParameters& parameters, const AABB* bounds, CullingIndexList& list)
 {
     CompactList(list, [&](std::int32_t i) {
-        return IntersectAABBPackedPlanes(bounds[i], parameters.preparedPlanes, parameters.preparedPlaneCount);
+        return IntersectAABBPackedPlanesInline(bounds[i], parameters.preparedPlanes, parameters.preparedPlaneCount);
     });
 }
 
@@ -95,20 +96,45 @@ void CullNodesBasicAndDistance(const SceneCullingParameters& parameters, const R
     });
 }
 
+namespace
+{
+template <class PlanesTest>
 void CullNodesBasicPlanesAndDistance(const SceneCullingParameters& parameters, const RendererSceneEntry* nodes,
-                                     const AABB* bounds, int first, int end, CullingIndexList& outList)
+                                     const AABB* bounds, int first, int end, CullingIndexList& outList,
+                                     PlanesTest inPlanes)
 {
     const bool layerDistance =
         parameters.layerCull == kLayerCullPlanar || parameters.layerCull == kLayerCullSpherical;
+    // Every test runs for every node (they only read) and the index is
+    // written whatever the answer: about half the boxes of a scene around
+    // the camera are out of view in no order, and a branch on each answer
+    // mispredicts that often. The list holds end - first indices.
     std::int32_t written = 0;
     for (int i = first; i < end; ++i)
     {
-        if (IsNodeCullable(nodes[i], parameters) &&
-            IntersectAABBPackedPlanes(bounds[i], parameters.preparedPlanes, parameters.preparedPlaneCount) &&
-            (!layerDistance || IsNodeWithinLayerCullDistance(nodes[i], bounds[i], parameters)))
-            outList.indices[written++] = i;
+        const bool keep = IsNodeCullable(nodes[i], parameters) & inPlanes(bounds[i]) &
+                          (!layerDistance || IsNodeWithinLayerCullDistance(nodes[i], bounds[i], parameters));
+        outList.indices[written] = i;
+        written += keep ? 1 : 0;
     }
     outList.size = written;
+}
+} // namespace
+
+void CullNodesBasicPlanesAndDistance(const SceneCullingParameters& parameters, const RendererSceneEntry* nodes,
+                                     const AABB* bounds, int first, int end, CullingIndexList& outList)
+{
+    const PackedPlanes* planes = parameters.preparedPlanes;
+    // A camera's six planes pack into two groups: the common case, with the
+    // planes held in registers over the whole range.
+    if (parameters.preparedPlaneCount == 8)
+        CullNodesBasicPlanesAndDistance(parameters, nodes, bounds, first, end, outList, [planes](const AABB& box) {
+            return IntersectAABBPackedPlanesFixed<2>(box, planes);
+        });
+    else
+        CullNodesBasicPlanesAndDistance(parameters, nodes, bounds, first, end, outList, [&](const AABB& box) {
+            return IntersectAABBPackedPlanesInline(box, planes, parameters.preparedPlaneCount);
+        });
 }
 
 void CullNodesByOcclusion(void* occlusionData, const SceneCullingParameters& parameters, CullingIndexList& list)

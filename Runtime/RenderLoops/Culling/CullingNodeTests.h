@@ -43,7 +43,8 @@ void CullNodesByLayerDistance(const SceneCullingParameters& parameters, const Re
 void CullNodesBasicAndDistance(const SceneCullingParameters& parameters, const RendererSceneEntry* nodes,
                                const AABB* bounds, CullingIndexList& list);
 // CullNodesBasic, CullNodesByPlanes and CullNodesByLayerDistance over
-// [first, end) in one pass, with the same result.
+// [first, end) in one pass, with the same result. Slots of outList past its
+// final size, within end - first, may have been written.
 void CullNodesBasicPlanesAndDistance(const SceneCullingParameters& parameters, const RendererSceneEntry* nodes,
                                      const AABB* bounds, int first, int end, CullingIndexList& outList);
 // Hands the list to the occlusion module's node query; keeps it as it is

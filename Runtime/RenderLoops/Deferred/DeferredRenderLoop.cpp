@@ -200,7 +200,7 @@ Vector4f SetupFadeAndAmbient(GfxDevice& device, const RenderLoopContext& context
     WriteBuiltinVector(device, GetBuiltinPropertyID("orvan_LightmapFade"), Vector4f(fade[0], fade[1], 1.0f, 1.0f));
     ColorRGBAf ambient(0.0f, 0.0f, 0.0f, 1.0f);
     if (const RenderSettings* settings = GetRenderSettingsPointer())
-        ambient = settings->GetAmbientSkyColor();
+        ambient = settings->GetStoredAmbientSkyColor();
     if (GetActiveColorSpace() == kLinearColorSpace)
     {
         ambient.r = LinearChannel(ambient.r);

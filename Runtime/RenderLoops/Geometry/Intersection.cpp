@@ -1,6 +1,7 @@
 #include "Runtime/RenderLoops/Geometry/Intersection.h"
 
 #include "Runtime/Math/Matrix4x4f.h"
+#include "Runtime/RenderLoops/Geometry/IntersectionInline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,11 +177,7 @@ namespace
 {
 inline bool BoxBehindPlane(const AABB& box, const Plane& plane)
 {
-    const Vector3f& n = plane.normal;
-    const Vector3f& e = box.m_Extent;
-    return plane.distance + Dot(n, box.m_Center) + std::fabs(n.x) * e.x + std::fabs(n.y) * e.y +
-               std::fabs(n.z) * e.z <
-           0.0f;
+    return BoxBehindPlaneInline(box, plane);
 }
 } // namespace
 
@@ -243,29 +240,7 @@ int PackPlanes(const Plane* planes, int count, PackedPlanes* out)
 
 bool IntersectAABBPackedPlanes(const AABB& box, const PackedPlanes* planes, int paddedCount)
 {
-    const __m128 signMask = _mm_set1_ps(-0.0f);
-    const __m128 cx = _mm_set1_ps(box.m_Center.x);
-    const __m128 cy = _mm_set1_ps(box.m_Center.y);
-    const __m128 cz = _mm_set1_ps(box.m_Center.z);
-    const __m128 ex = _mm_set1_ps(box.m_Extent.x);
-    const __m128 ey = _mm_set1_ps(box.m_Extent.y);
-    const __m128 ez = _mm_set1_ps(box.m_Extent.z);
-    for (int g = 0; g < paddedCount / 4; ++g)
-    {
-        const PackedPlanes& p = planes[g];
-        const __m128 nx = _mm_load_ps(p.x);
-        const __m128 ny = _mm_load_ps(p.y);
-        const __m128 nz = _mm_load_ps(p.z);
-        // Same evaluation order as the scalar test so that both agree to the bit.
-        __m128 s = _mm_add_ps(_mm_load_ps(p.d),
-                              _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, cx), _mm_mul_ps(ny, cy)), _mm_mul_ps(nz, cz)));
-        s = _mm_add_ps(s, _mm_mul_ps(_mm_andnot_ps(signMask, nx), ex));
-        s = _mm_add_ps(s, _mm_mul_ps(_mm_andnot_ps(signMask, ny), ey));
-        s = _mm_add_ps(s, _mm_mul_ps(_mm_andnot_ps(signMask, nz), ez));
-        if (_mm_movemask_ps(_mm_cmplt_ps(s, _mm_setzero_ps())) != 0)
-            return false;
-    }
-    return true;
+    return IntersectAABBPackedPlanesInline(box, planes, paddedCount);
 }
 
 bool IntersectSpherePackedPlanes(const Sphere& sphere, const PackedPlanes* planes, int paddedCount)

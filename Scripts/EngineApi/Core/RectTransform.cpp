@@ -323,13 +323,33 @@ namespace OrvanEngine
     }
 
     std::int32_t RectOffset::get_left() { return OFFSET_ICALL("get_left").Call<std::int32_t>(Raw(this)); }
-    void RectOffset::set_left(std::int32_t value) { OFFSET_ICALL("set_left").Call<void>(Raw(this), value); }
+    void RectOffset::set_left(std::int32_t value)
+    {
+        OFFSET_ICALL("set_left").Call<void>(Raw(this), value);
+        if (m_SourceStyle != nullptr)
+            NoteStyleEdit();
+    }
     std::int32_t RectOffset::get_right() { return OFFSET_ICALL("get_right").Call<std::int32_t>(Raw(this)); }
-    void RectOffset::set_right(std::int32_t value) { OFFSET_ICALL("set_right").Call<void>(Raw(this), value); }
+    void RectOffset::set_right(std::int32_t value)
+    {
+        OFFSET_ICALL("set_right").Call<void>(Raw(this), value);
+        if (m_SourceStyle != nullptr)
+            NoteStyleEdit();
+    }
     std::int32_t RectOffset::get_top() { return OFFSET_ICALL("get_top").Call<std::int32_t>(Raw(this)); }
-    void RectOffset::set_top(std::int32_t value) { OFFSET_ICALL("set_top").Call<void>(Raw(this), value); }
+    void RectOffset::set_top(std::int32_t value)
+    {
+        OFFSET_ICALL("set_top").Call<void>(Raw(this), value);
+        if (m_SourceStyle != nullptr)
+            NoteStyleEdit();
+    }
     std::int32_t RectOffset::get_bottom() { return OFFSET_ICALL("get_bottom").Call<std::int32_t>(Raw(this)); }
-    void RectOffset::set_bottom(std::int32_t value) { OFFSET_ICALL("set_bottom").Call<void>(Raw(this), value); }
+    void RectOffset::set_bottom(std::int32_t value)
+    {
+        OFFSET_ICALL("set_bottom").Call<void>(Raw(this), value);
+        if (m_SourceStyle != nullptr)
+            NoteStyleEdit();
+    }
     std::int32_t RectOffset::get_horizontal() { return OFFSET_ICALL("get_horizontal").Call<std::int32_t>(Raw(this)); }
     std::int32_t RectOffset::get_vertical() { return OFFSET_ICALL("get_vertical").Call<std::int32_t>(Raw(this)); }
 

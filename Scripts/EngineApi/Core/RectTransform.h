@@ -11,6 +11,7 @@
 #include "Platform/ManagedRuntime/ManagedDelegate.h"
 #include "Scripts/EngineApi/Core/Transform.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace OrvanEngine
@@ -130,7 +131,18 @@ namespace OrvanEngine
         // Frees the record unless a GUI style owns it.
         void Finalize();
 
+        // Counts the writes to GUI styles' layout values, their lent offsets
+        // among them (the offsets' own setters count here, as they cannot
+        // name the style): what layout code read of a style stays true while
+        // the count stands. Loading threads count too.
+        static std::uint32_t GetStyleEditCount() { return s_StyleEdits.load(std::memory_order_relaxed); }
+        static void NoteStyleEdit() { s_StyleEdits.fetch_add(1, std::memory_order_relaxed); }
+
         Scripting::NativeInt m_Ptr;
         Scripting::Ref<System::Object> m_SourceStyle;
+
+    private:
+        // Starts at 1: a count of 0 stands for nothing read yet.
+        inline static std::atomic<std::uint32_t> s_StyleEdits{1};
     };
 }

@@ -57,6 +57,14 @@ namespace OrvanEngine::EventSystems
             // Every receiver is a behaviour, so one active and enabled
             // answers for its object being active too.
             bool onlyBehaviours;
+            // Which receivers (bit i for the level's i-th) a dispatch chose
+            // last, and the activation count that choice holds for.
+            mutable std::uint64_t chosenAt = ~std::uint64_t(0);
+            mutable std::uint32_t chosenMask = 0;
+            // The one method and invoker every chosen receiver has, when they
+            // share one; null otherwise.
+            mutable ScriptingMethodPtr chosenMethod = nullptr;
+            mutable ScriptingInvoker chosenInvoker = nullptr;
         };
         std::vector<Level> levels;
         std::vector<Receiver> receivers;
@@ -291,11 +299,39 @@ namespace OrvanEngine::EventSystems
             System::Object* chosen[kInline];
             const EventReceivers::Receiver* chosenReceivers[kInline];
             std::uint32_t count = 0;
-            for (std::uint32_t i = level.first; i < level.first + level.count; ++i)
+            // Which behaviours are active and enabled is asked of the engine
+            // again only once one of them may have changed.
+            const std::uint64_t activation = ComponentStructure::GetActivationVersion();
+            if (level.chosenAt != activation)
             {
-                const EventReceivers::Receiver& receiver = receivers.receivers[i];
-                if (receiver.behaviour && !static_cast<Behaviour*>(receiver.component)->get_isActiveAndEnabled())
+                std::uint32_t mask = 0;
+                ScriptingMethodPtr method = nullptr;
+                ScriptingInvoker invoker = nullptr;
+                bool shared = true;
+                for (std::uint32_t i = 0; i < level.count; ++i)
+                {
+                    const EventReceivers::Receiver& receiver = receivers.receivers[level.first + i];
+                    if (receiver.behaviour && !static_cast<Behaviour*>(receiver.component)->get_isActiveAndEnabled())
+                        continue;
+                    if (mask == 0)
+                    {
+                        method = receiver.method;
+                        invoker = receiver.invoker;
+                    }
+                    else if (receiver.method != method || receiver.invoker != invoker)
+                        shared = false;
+                    mask |= 1u << i;
+                }
+                level.chosenMask = mask;
+                level.chosenMethod = shared && invoker != nullptr ? method : nullptr;
+                level.chosenInvoker = shared ? invoker : nullptr;
+                level.chosenAt = activation;
+            }
+            for (std::uint32_t i = 0; i < level.count; ++i)
+            {
+                if ((level.chosenMask & (1u << i)) == 0)
                     continue;
+                const EventReceivers::Receiver& receiver = receivers.receivers[level.first + i];
                 chosen[count] = receiver.component;
                 chosenReceivers[count++] = &receiver;
             }
@@ -305,9 +341,28 @@ namespace OrvanEngine::EventSystems
             {
                 // Receivers of one class run in one frame of their method,
                 // as the runtime merges a method's frames anyway.
+                void* arguments[] = {eventData.Get()};
+                if (level.chosenInvoker != nullptr)
+                {
+                    // Read before any receiver runs: a dispatch from a
+                    // handler may choose anew.
+                    const ScriptingInvoker invoker = level.chosenInvoker;
+                    const ScriptingFrameScope frame(level.chosenMethod);
+                    for (std::uint32_t i = 0; i < count; ++i)
+                    {
+                        try
+                        {
+                            invoker(chosen[i], arguments);
+                        }
+                        catch (const ThrownScriptingException& thrown)
+                        {
+                            LogHandlerException(thrown.GetException());
+                        }
+                    }
+                    return true;
+                }
                 std::optional<ScriptingFrameScope> frame;
                 ScriptingMethodPtr framed = nullptr;
-                void* arguments[] = {eventData.Get()};
                 for (std::uint32_t i = 0; i < count; ++i)
                 {
                     const EventReceivers::Receiver& receiver = *chosenReceivers[i];

@@ -4,6 +4,7 @@
 
 #include "Runtime/IMGUI/ControlIdList.h"
 #include "Runtime/IMGUI/GUIWindows.h"
+#include "Scripts/EngineApi/Core/RectTransform.h"
 #include "Scripts/EngineApi/GUI/Event.h"
 #include "Scripts/IMGUI/GUILayoutUtility.h"
 #include "Scripts/IMGUI/GUISkin.h"
@@ -206,4 +207,126 @@ TEST_F(GUILayoutPassTest, TheUtilitySideOfThePass)
     EXPECT_EQ(Script::GUITargetAttribute::GetGUITargetAttrValue(style, Scripting::NewString("get_none")), -1);
     EXPECT_EQ(Script::GUITargetAttribute::GetGUITargetAttrValue(style, Scripting::NewString("get_name")), -1);
     EXPECT_EQ(Script::GUITargetAttribute::GetGUITargetAttrValue(style, Scripting::NewString("nothing")), -1);
+}
+
+namespace
+{
+    // A column of labels with a row of two in the middle, as one OnGUI.
+    void ColumnWithRow(const Ref<Script::GUIStyle>& label, int labels, std::vector<Script::Rect>& rects)
+    {
+        auto reserve = [&] {
+            rects.push_back(Script::GUILayoutUtility::ReserveRect(Script::GUIContent::get_none(), label, nullptr));
+        };
+        reserve();
+        const Ref<Script::GUILayoutContainer> row = Script::GUILayoutUtility::BeginContainer(
+            Script::GUIStyle::get_none(), nullptr, Script::GUILayoutUtility::ContainerKind::Plain);
+        row->vertical = false;
+        reserve();
+        reserve();
+        Script::GUILayoutUtility::EndContainer();
+        for (int i = 1; i < labels; ++i)
+            reserve();
+    }
+}
+
+TEST_F(GUILayoutPassTest, ARepeatedLayoutKeepsItsRectanglesAndEveryChangeLaysOutAfresh)
+{
+    // The layout event, then the rectangles a repaint reads back.
+    auto frame = [&](const std::function<void(std::vector<Script::Rect>&)>& onGUI) {
+        std::vector<Script::Rect> ignored;
+        Pass(GUIEventKind::kLayout, 61, [&] { onGUI(ignored); });
+        std::vector<Script::Rect> rects;
+        Pass(GUIEventKind::kRepaint, 61, [&] { onGUI(rects); });
+        return rects;
+    };
+    auto column = [&](int labels) {
+        return [this, labels](std::vector<Script::Rect>& rects) { ColumnWithRow(m_Label, labels, rects); };
+    };
+    auto ys = [](const std::vector<Script::Rect>& rects) {
+        std::vector<float> result;
+        for (const Script::Rect& r : rects)
+            result.push_back(r.y);
+        return result;
+    };
+    auto root = [] { return Script::GUILayoutUtility::SelectContext(61, false)->activeContainer; };
+
+    const std::vector<Script::Rect> first = frame(column(2));
+    EXPECT_EQ(ys(first), (std::vector<float>{0, 10, 10, 20}));
+    EXPECT_EQ(first[2].x, 40.0f);
+    const Ref<Script::GUILayoutItem> item = root()->GetItem(0);
+    // The same controls again: the same rectangles, from the same items.
+    EXPECT_EQ(ys(frame(column(2))), ys(first));
+    EXPECT_EQ(root()->GetItem(0), item);
+    EXPECT_EQ(frame(column(2))[2].x, 40.0f);
+
+    // Each change below must reach the rectangles.
+    EXPECT_EQ(ys(frame(column(3))), (std::vector<float>{0, 10, 10, 20, 30}));
+    EXPECT_EQ(ys(frame(column(2))), ys(first));
+    m_Label->get_margin()->set_top(4);
+    EXPECT_EQ(ys(frame(column(2))), (std::vector<float>{0, 14, 14, 28}));
+    m_Label->get_margin()->set_top(0);
+    m_Label->set_fixedHeight(20);
+    EXPECT_EQ(ys(frame(column(2))), (std::vector<float>{0, 20, 20, 40}));
+    m_Label->set_fixedHeight(10);
+    m_Label->set_fixedWidth(30);
+    EXPECT_EQ(frame(column(2))[2].x, 30.0f);
+    m_Label->set_fixedWidth(40);
+    EXPECT_EQ(ys(frame(column(2))), ys(first));
+
+    // Another style in one place, and a style edited between two controls
+    // of one pass.
+    const Ref<Script::GUIStyle> tall = Script::GUIStyle::New(m_Label);
+    tall->set_fixedHeight(30);
+    EXPECT_EQ(ys(frame([&](std::vector<Script::Rect>& rects) {
+                  ColumnWithRow(tall, 2, rects);
+              })),
+              (std::vector<float>{0, 30, 30, 60}));
+    EXPECT_EQ(ys(frame([&](std::vector<Script::Rect>& rects) {
+                  rects.push_back(Reserve());
+                  m_Label->set_fixedHeight(25);
+                  rects.push_back(Reserve());
+                  m_Label->set_fixedHeight(10);
+              })),
+              (std::vector<float>{0, 10}));
+    EXPECT_EQ(root()->GetItem(1)->minHeight, 25.0f);
+
+    // A screen in fewer points caps the root anew.
+    const auto wide = Script::GUILayoutConstraintList::New(1);
+    wide[0] = Script::GUILayoutConstraint::New(Kind::MinWidth, 1000);
+    auto wideLabel = [&](std::vector<Script::Rect>& rects) {
+        rects.push_back(Script::GUILayoutUtility::ReserveRect(Script::GUIContent::get_none(), m_Label, wide));
+    };
+    frame(wideLabel);
+    frame(wideLabel);
+    EXPECT_EQ(root()->rect.width, 1000.0f);
+    m_Context->pixelsPerPoint = 2.0f;
+    frame(wideLabel);
+    EXPECT_EQ(root()->rect.width, 568.0f);
+    m_Context->pixelsPerPoint = 1.0f;
+    frame(wideLabel);
+    EXPECT_EQ(root()->rect.width, 1000.0f);
+}
+
+TEST_F(GUILayoutPassTest, ItemsOfReplacedTreesServeAgainWithoutTwoControlsSharingOne)
+{
+    // Trees of different lengths in turn, each reading back its own rows.
+    for (int labels : {5, 2, 6, 1, 6, 3})
+    {
+        std::vector<Script::Rect> rects;
+        Pass(GUIEventKind::kLayout, 71, [&] {
+            for (int i = 0; i < labels; ++i)
+                Reserve();
+        });
+        Pass(GUIEventKind::kRepaint, 71, [&] {
+            for (int i = 0; i < labels; ++i)
+                rects.push_back(Reserve());
+        });
+        ASSERT_EQ(rects.size(), std::size_t(labels));
+        for (int i = 0; i < labels; ++i)
+            EXPECT_EQ(rects[std::size_t(i)].y, float(i * 10)) << labels << " labels, row " << i;
+        const Ref<Script::GUILayoutContainer> root = Script::GUILayoutUtility::SelectContext(71, false)->activeContainer;
+        for (int i = 0; i < labels; ++i)
+            for (int j = i + 1; j < labels; ++j)
+                EXPECT_NE(root->GetItem(i), root->GetItem(j));
+    }
 }

@@ -35,6 +35,7 @@ struct TestSkeleton
         }
         skeleton.m_Node.Set(nodes);
         skeleton.m_ID.Set(ids);
+        skeleton.m_AxesCount = 2;
         skeleton.m_AxesArray.Set(axes);
     }
     TestSkeleton(const TestSkeleton&) = delete;

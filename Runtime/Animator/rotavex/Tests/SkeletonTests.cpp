@@ -127,10 +127,11 @@ TEST(Skeleton, PoseCreateCopyAndRelease)
     big->m_X[7].t.x = -1.f;
     SkeletonPoseCopy(small, big);
     EXPECT_EQ(big->m_X[7].t.x, -1.f);
-    const std::int32_t index[2] = {7, 6};
-    SkeletonPoseScatter(small, big, 2, index);
+    const std::int32_t index[3] = {7, 6, -1};
+    SkeletonPoseScatter(small, big, 3, index);
     EXPECT_EQ(big->m_X[7].t.x, 0.f);
     EXPECT_EQ(big->m_X[6].t.x, 1.f);
+    EXPECT_EQ(big->m_X[5].t.x, 5.f) << "a node without a counterpart goes nowhere";
     DestroySkeletonPose(small, alloc);
     DestroySkeletonPose(big, alloc);
     EXPECT_EQ(alloc.allocations, alloc.releases);

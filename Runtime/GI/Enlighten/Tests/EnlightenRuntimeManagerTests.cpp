@@ -7,6 +7,7 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
 #include "Platform/GIKit/GIKitMemory.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Core/Utilities/StringUtility.h"
@@ -15,6 +16,8 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GI/Enlighten/GIAtlasTextures.h"
+#include "Runtime/GI/Enlighten/GIDebugDisplay.h"
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/GI/Enlighten/GIDataFiles.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/OrvanGPUTexture.h"
@@ -31,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -517,5 +521,175 @@ TEST_F(EnlightenRuntimeManagerTest, ASceneLoadReadsTheGIFolderBesideTheScenesFil
         std::filesystem::remove_all(root);
     }
     SetGlobalManager(ManagerContext::kBuildSettings, nullptr);
+}
+}  // namespace
+
+namespace
+{
+// The flat ambient colour reaches the kit as its environment cube, again
+// after a change, and not while it stays.
+TEST_F(EnlightenRuntimeManagerTest, AChangedAmbientColourIsCapturedAndSentOnce)
+{
+    auto* render = ProduceObject<RenderSettings>();
+    SetGlobalManager(ManagerContext::kRenderSettings, render);
+    render->m_AmbientMode = RenderSettings::kAmbientFlat;
+    render->m_AmbientSkyColor = ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f);
+    Load();
+    Frames(2);
+    GIKit::Guid environment;
+    environment.words[2] = 8;
+    const auto sent = [&]() -> float {
+        int resolution = 0;
+        const std::vector<float>* cube = m_Manager->GetUpdateManager()->GetWorker().FindEnvironment(environment, resolution);
+        return cube != nullptr && resolution == 8 ? (*cube)[0] : -1.0f;
+    };
+    EXPECT_FLOAT_EQ(sent(), GammaToLinearSpace(0.5f));
+    const auto sends = [&] { return m_Manager->GetUpdateManager()->GetWorker().GetEnvironmentUpdateCount(environment); };
+    EXPECT_EQ(sends(), 1);
+    const float lit = AtlasValue(1, 0, 0);
+    EXPECT_GT(lit, 0.0f);
+
+    render->m_AmbientSkyColor = ColorRGBAf(0.25f, 0.5f, 0.5f, 1.0f);
+    Frames(2);
+    EXPECT_FLOAT_EQ(sent(), GammaToLinearSpace(0.25f));
+    EXPECT_EQ(sends(), 2);
+    // Unchanged: nothing is sent again and the kit solves nothing new.
+    const std::uint32_t generation = m_Manager->GetOutputGeneration();
+    Frames(3);
+    EXPECT_EQ(sends(), 2);
+    EXPECT_EQ(m_Manager->GetOutputGeneration(), generation);
+    SetGlobalManager(ManagerContext::kRenderSettings, nullptr);
+}
+}  // namespace
+
+namespace
+{
+// The test scene with three GI renderers in its mapping: two of system A,
+// one of system B, the first with the wall's material.
+class GIRenderersTest : public EnlightenRuntimeManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        EnlightenRuntimeManagerTest::SetUp();
+        GIDebugDisplay::Create();
+        // Three GI renderers: two of system A, one of system B.
+        EnlightenSceneMapping& mapping = m_Scene.settings->GetEnlightenSceneMapping();
+        for (int i = 0; i < 3; ++i)
+        {
+            GameObject& gameObject = CreateGameObject("Renderer", {"Transform", "MeshRenderer"});
+            m_Renderers[i] = gameObject.QueryComponent<MeshRenderer>()->GetInstanceID();
+            EnlightenRendererInformation info;
+            info.renderer = PPtr<Object>(m_Renderers[i]);
+            info.systemId = i < 2 ? 0 : 1;
+            // The kit's GUID of material 1.
+            info.instanceHash.bytes[0] = i == 0 ? 1 : 0;
+            mapping.m_Renderers.push_back(info);
+        }
+        mapping.BuildRendererLookup();
+    }
+    void TearDown() override
+    {
+        GIDebugDisplay::Destroy();
+        EnlightenRuntimeManagerTest::TearDown();
+    }
+    std::int32_t m_Renderers[3] = {};
+};
+
+TEST_F(GIRenderersTest, WithNoRendererNothingIsBuilt)
+{
+    Load();
+    GIDebugDisplay& display = GIDebugDisplay::Get();
+    EXPECT_EQ(display.renderer, 0);
+    EXPECT_EQ(display.textureType, 3);
+    EXPECT_FALSE(display.cycling);
+    EXPECT_EQ(display.interval, 2.0f);
+    display.Draw();
+    EXPECT_EQ(display.texture, 0);
+    EXPECT_EQ(display.contentHash, Hash128());
+}
+
+TEST_F(GIRenderersTest, SteppingWrapsAroundTheScenesRenderers)
+{
+    GIDebugDisplay& display = GIDebugDisplay::Get();
+    display.index = 2;
+    display.Step(1);
+    EXPECT_EQ(display.index, 0);
+    EXPECT_EQ(display.renderer, m_Renderers[0]);
+    EXPECT_EQ(display.systemId, m_Scene.systemA);
+    display.Step(-1);
+    EXPECT_EQ(display.index, 2);
+    EXPECT_EQ(display.renderer, m_Renderers[2]);
+    EXPECT_EQ(display.systemId, m_Scene.systemB);
+    display.Step(4);
+    EXPECT_EQ(display.index, 0);
+}
+
+TEST_F(GIRenderersTest, ThePanelFitsTheScreenKeepingTheTexturesShape)
+{
+    struct Case
+    {
+        int width, height, screenWidth, screenHeight;
+        float scale;
+        GIDebugRect rect;
+    };
+    const Case cases[] = {
+        {256, 128, 1024, 768, 1.0f, {5, 5, 1014, 507}},
+        {128, 256, 1024, 768, 1.0f, {5, 5, 379, 758}},
+        {256, 128, 1024, 768, 0.0f, {5, 5, 256, 128}},
+        {64, 64, 200, 100, 0.5f, {5, 5, 45, 45}},
+    };
+    for (const Case& c : cases)
+    {
+        const GIDebugRect rect = ComputeGIDebugTextureRect(c.width, c.height, c.screenWidth, c.screenHeight, c.scale);
+        EXPECT_EQ(rect.x, c.rect.x);
+        EXPECT_EQ(rect.y, c.rect.y);
+        EXPECT_EQ(rect.width, c.rect.width) << c.width << "x" << c.height << " at " << c.scale;
+        EXPECT_EQ(rect.height, c.rect.height) << c.width << "x" << c.height << " at " << c.scale;
+    }
+}
+
+TEST_F(GIRenderersTest, AnUnchangedHashKeepsTheTextureAndNewOutputRebuildsIt)
+{
+    m_Scene.MakeSun(1.0f);
+    Load();
+    GIDebugDisplay& display = GIDebugDisplay::Get();
+    display.Step(0);
+    ASSERT_EQ(display.renderer, m_Renderers[0]);
+    display.Draw();
+    const std::int32_t first = display.texture;
+    ASSERT_NE(first, 0);
+    display.Draw();
+    EXPECT_EQ(display.texture, first);
+    Frames(2);
+    display.Draw();
+    EXPECT_NE(display.texture, first);
+    EXPECT_EQ(DereferenceInstanceID(first), nullptr);
+    EXPECT_EQ(display.contentHash, m_Manager->GetGIDebugTextureHash(m_Scene.systemA, 3));
+}
+
+// An animated emission colour reaches the kit's emissive buffer of the
+// renderer's system (linear), and the wall then lights the floor.
+TEST_F(GIRenderersTest, ARenderersEmissionColourReachesItsSystem)
+{
+    Load();
+    Frames(2);
+    EXPECT_EQ(AtlasValue(0, 0, 0), 0.0f);
+    auto* renderer = static_cast<Renderer*>(DereferenceInstanceID(m_Renderers[0]));
+    const float color[4] = {0.5f, 0.25f, 0.0f, 1.0f};
+    EXPECT_TRUE(GetIEnlighten()->UpdateRendererEmission(renderer, color));
+    const float nan[4] = {std::nanf(""), 0.0f, 0.0f, 1.0f};
+    EXPECT_FALSE(GetIEnlighten()->UpdateRendererEmission(renderer, nan));
+    EXPECT_FALSE(GetIEnlighten()->UpdateRendererEmission(nullptr, color));
+    const std::uint32_t albedo = m_Manager->GetAlbedoGeneration();
+    Frames(2);
+    EXPECT_EQ(m_Manager->GetAlbedoGeneration(), albedo + 1);
+    const float* wall = m_Manager->GetDataStore().FindRadiosityData(m_Scene.systemA)->emissiveBuffer->colours + 4;
+    EXPECT_FLOAT_EQ(wall[0], GammaToLinearSpace(0.5f));
+    EXPECT_FLOAT_EQ(wall[1], GammaToLinearSpace(0.25f));
+    // The floor now receives the wall's emission.
+    EXPECT_GT(AtlasValue(0, 0, 0), 0.0f);
+    EXPECT_TRUE(GetIEnlighten()->QueueRendererAlbedoRefresh(m_Renderers[2]));
+    EXPECT_FALSE(GetIEnlighten()->QueueRendererAlbedoRefresh(12345));
 }
 }  // namespace

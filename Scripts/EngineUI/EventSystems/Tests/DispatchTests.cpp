@@ -150,6 +150,36 @@ namespace EngineUITests
                                        "other:OnPointerClick"}));
     }
 
+    // Which of an object's receivers are active and enabled is kept between
+    // dispatches too: each one turning on or off shows at the next.
+    TEST_F(DispatchTest, AnObjectsReceiversAreChosenAfreshOnceOneTurnsOnOrOff)
+    {
+        const GameObjectRef root = UiTestScene::NewObject("root");
+        const GameObjectRef target = Child("target", root);
+        const Ref<RecordingHandler> first = Handler(target);
+        const Ref<RecordingHandler> second = Handler(target);
+        Handler(target);
+        const auto clicks = [&] {
+            Received().clear();
+            const bool taken =
+                ExecuteEvents::Execute<IPointerClickHandler>(target, data, ExecuteEvents::get_pointerClickHandler());
+            return taken ? Received().size() : std::size_t(0);
+        };
+        EXPECT_EQ(clicks(), 3u);
+        EXPECT_EQ(clicks(), 3u);
+        second->set_enabled(false);
+        EXPECT_EQ(clicks(), 2u);
+        first->set_enabled(false);
+        EXPECT_EQ(clicks(), 1u);
+        second->set_enabled(true);
+        EXPECT_EQ(clicks(), 2u);
+        first->set_enabled(true);
+        root->SetActive(false);
+        EXPECT_EQ(clicks(), 0u);
+        root->SetActive(true);
+        EXPECT_EQ(clicks(), 3u);
+    }
+
     TEST_F(DispatchTest, ANullResultListIsRefused)
     {
         const GameObjectRef target = UiTestScene::NewObject("target");
