@@ -2,7 +2,8 @@
 // byte-swapping reader or the type-tree reader (over the class's own tree,
 // native or big-endian), with or without the option that leaves compressed
 // rotations out; then loaded, asked for its range, length and motion
-// queries, made to fire its events over a few intervals and written back.
+// queries, made to fire its events over a few intervals, sampled and
+// written back.
 // Clips carry curve lists, compressed rotations, runtime curve data with
 // offsets into the clip's own blocks, bindings and events: nothing may read
 // or write outside its buffers, allocate from an unchecked count or leave a
@@ -14,6 +15,11 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animator/rotavex/Clip.h"
+#include "Runtime/Animator/rotavex/ClipRootMotion.h"
+#include "Runtime/Animator/rotavex/ClipSampling.h"
+#include "Runtime/Animator/rotavex/HumanClip.h"
+#include "Runtime/Animator/rotavex/Memory.h"
+#include "Runtime/Animator/rotavex/MotionRecord.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Objects/ClassList.h"
@@ -69,33 +75,41 @@ void SafeRead(dynamic_array<std::uint8_t>& data, AnimationClip& clip, const Type
     reader.EndRead();
 }
 
-// The streamed words as the animator walks them: frame by frame, each key's
-// cubic into its curve's slot, until the end frame.
-void WalkStreamedClip(const rotavex::StreamedClip& clip)
+// The loaded curves as the animator samples them: forward through the
+// streamed frames, back to the start (which restarts the key cache), at
+// times outside the clip, and through the root-motion and humanoid paths,
+// which read the slot map and the start and stop values of the curves.
+void SampleClip(const rotavex::ClipMuscleConstant& muscle)
 {
-    const std::uint32_t* words = clip.m_Data.Get();
-    if (words == nullptr)
-        return;
+    const rotavex::Clip& curves = *muscle.m_Clip;
+    rotavex::memory::RotavexAllocator alloc(kMemAnimation);
+    // More curves than the clip holds, as a binding may count them.
+    rotavex::ClipMemory* memory = rotavex::CreateClipMemory(curves, curves.GetCurveCount() + 3, alloc);
+    rotavex::ClipOutput* output = rotavex::CreateClipOutput(curves, alloc);
+    if (memory == nullptr || output == nullptr)
+        __builtin_trap();
     float sum = 0.0f;
-    std::uint64_t position = 0;
-    while (position + 2 <= clip.m_DataCount)
+    for (const float time : {-1.0f, 0.0f, 0.25f, 0.5f, 2.0f, 0.1f, 1.0e9f, std::numeric_limits<float>::quiet_NaN()})
     {
-        float time;
-        std::memcpy(&time, &words[position], sizeof time);
-        if (time == std::numeric_limits<float>::infinity())
-            break;
-        const std::uint32_t keys = words[position + 1];
-        for (std::uint32_t k = 0; k < keys; ++k)
-        {
-            const std::uint32_t* key = &words[position + 2 + 5 * std::uint64_t(k)];
-            if (key[0] >= clip.m_CurveCount)
-                __builtin_trap();
-            float c3;
-            std::memcpy(&c3, &key[4], sizeof c3);
-            sum += c3;
-        }
-        position += 2 + 5 * std::uint64_t(keys);
+        rotavex::SampleClipCurves(curves, time, *memory, *output);
+        for (std::uint32_t c = 0; c < output->count; ++c)
+            sum += output->values[c];
+        sum += rotavex::SampleClipCurve(curves, time, *memory, curves.GetCurveCount() + 1);
     }
+    rotavex::ClipEvaluationInput input;
+    input.m_PreviousTime = 0.25f;
+    input.m_Time = 2.75f;
+    input.m_TargetTime = 0.5f;
+    input.m_TargetIndex = 5;
+    rotavex::MotionRecord record;
+    rotavex::EvaluateGenericRootMotion(muscle, input, record, *memory);
+    rotavex::HumanPose pose;
+    rotavex::SampleHumanPreviousTransforms(muscle, input, record, *memory);
+    rotavex::EvaluateHumanClip(muscle, input, *output, record, pose, *memory);
+    rotavex::GetHumanReferencePose(muscle, pose);
+    sum += record.m_Velocity.x + pose.m_DoFArray[0];
+    rotavex::DestroyClipOutput(output, alloc);
+    rotavex::DestroyClipMemory(memory, alloc);
     volatile float sink = sum;
     (void)sink;
 }
@@ -114,10 +128,10 @@ void Exercise(AnimationClip& clip)
     {
         if (const rotavex::Clip* curves = muscle->m_Clip.Get())
         {
-            WalkStreamedClip(curves->m_StreamedClip);
             const rotavex::DenseClip& dense = curves->m_DenseClip;
             if (std::uint64_t(dense.m_FrameCount < 0 ? 0 : dense.m_FrameCount) * dense.m_CurveCount != dense.m_SampleCount)
                 __builtin_trap();
+            SampleClip(*muscle);
         }
     }
     dynamic_array<std::uint8_t> written(kMemTempAlloc);

@@ -5,7 +5,8 @@
 //                   layout version, with and without type trees, both byte
 //                   orders): preload tables, and scenes of game objects,
 //                   transforms and components (an audio source, a camera,
-//                   a renderer with its material), and lightmap settings
+//                   a renderer with its material), and lightmap settings,
+//                   and a procedural material with its package and textures
 //   archive         archives from the packer (stored and LZ4 blocks, small
 //                   and large chunks, block list after the header or at the
 //                   end)
@@ -35,6 +36,8 @@
 //   gikit_blocks    the GI kit's objects of a small floor-and-wall system
 //                   from its precompute, and an RGBX form
 //   gidata_readers  the same system's GI data files from the GI data writer
+//   substancepackage procedural-texture packages from the kit's writer: one
+//                   graph with every generator, and two graphs
 // Each input is laid out as its target expects (see the targets' headers).
 // Beside them, OUTDIR/<target>.dict: the format's magic strings (signatures,
 // version texts, the built-in type and field names), taken from the engine's
@@ -42,6 +45,10 @@
 // Run at build time; the build fails when a seed cannot be made.
 
 #include "Platform/GIKit/GIKitData.h"
+#include "Platform/SubstanceKit/SubstanceKitPackage.h"
+#include "Runtime/Substance/ProceduralMaterial.h"
+#include "Runtime/Substance/ProceduralTexture.h"
+#include "Runtime/Substance/SubstanceArchive.h"
 #include "Tests/Support/GIDataWriter.h"
 #include "Platform/MediaLibrary/Tests/MediaFixtures.h"
 #include "Runtime/Animation/AnimationClip.h"
@@ -146,6 +153,56 @@ template <class T>
 T* Make()
 {
     return static_cast<T*>(Produce(T::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+}
+
+// A kit package: one graph with an output of every generator; with two
+// graphs, a second one named "second".
+Bytes SubstanceSeedPackage(int graphs)
+{
+    using namespace SubstanceKit;
+    Graph graph;
+    graph.prototypeName = "Bricks";
+    auto input = [](std::uint32_t uid, const char* name, ValueType type, float value) {
+        InputDesc desc;
+        desc.uid = uid;
+        desc.name = name;
+        desc.type = type;
+        desc.defaultValue[0] = desc.defaultValue[1] = value;
+        return desc;
+    };
+    graph.inputs = {input(1, "$outputsize", ValueType::Int2, 3), input(2, "$randomseed", ValueType::Int1, 5),
+                    input(3, "$time", ValueType::Float1, 0), input(4, "cells", ValueType::Int1, 2),
+                    input(7, "tint", ValueType::Float4, 0.5f), input(8, "picture", ValueType::Image, 0)};
+    auto fromInput = [](std::uint32_t uid) {
+        Operand operand;
+        operand.fromInput = true;
+        operand.inputUID = uid;
+        return operand;
+    };
+    for (std::uint32_t kind = 0; kind < kGeneratorKindCount; ++kind)
+    {
+        OutputDesc output;
+        output.uid = 100 + kind;
+        output.usage = int(kind) + 1;
+        output.generator = GeneratorKind(kind);
+        output.operands[0] = fromInput(kind == 3 ? 2 : kind == 4 ? 8 : 7);
+        output.operands[1] = fromInput(kind == 3 ? 4 : 7);
+        output.operands[2] = fromInput(4);
+        graph.outputs.push_back(output);
+    }
+    Package package;
+    package.graphs.push_back(graph);
+    if (graphs > 1)
+    {
+        graph.prototypeName = "second";
+        graph.outputs.resize(1);
+        package.graphs.push_back(graph);
+    }
+    std::string error;
+    if (!ValidatePackage(package, error))
+        Fail("substance seed package: " + error);
+    const std::vector<std::uint8_t> bytes = WritePackage(package);
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 // Serialized files: byte 0 odd, then the file.
@@ -273,6 +330,57 @@ void SerializedFileSeeds()
             DestroyObjectHighLevel(material);
             DestroyObjectHighLevel(lighting);
             DestroyObjectHighLevel(environment);
+
+            // A procedural material with its package and two outputs, one
+            // with baked pixels.
+            SubstanceArchive* package = Make<SubstanceArchive>();
+            package->SetName("package");
+            package->SetPackageBytes(SubstanceSeedPackage(1));
+            ProceduralTexture* diffuse = Make<ProceduralTexture>();
+            diffuse->SetName("diffuse");
+            diffuse->GetOutputDesc().Format = 1;
+            diffuse->GetOutputDesc().m_SubstanceTextureUID = std::uint64_t(100) << 32 | 100;
+            diffuse->SetBakedData(Bytes(64, 0x7F), TextureParameters{4, 4, 1, 4});
+            ProceduralTexture* normal = Make<ProceduralTexture>();
+            normal->SetName("normal");
+            normal->GetOutputDesc().AlphaSource = 1;
+            normal->GetOutputDesc().m_SubstanceTextureUID = std::uint64_t(101) << 32 | 101;
+            ProceduralMaterial* procedural = Make<ProceduralMaterial>();
+            procedural->SetName("procedural");
+            procedural->SetPackage(package);
+            procedural->SetTextureIDs({diffuse->GetInstanceID(), normal->GetInstanceID()});
+            diffuse->SetSubstanceMaterialID(procedural->GetInstanceID());
+            normal->SetSubstanceMaterialID(procedural->GetInstanceID());
+            ProceduralMaterialData& data = procedural->GetSubstanceData();
+            data.m_LoadingBehavior = int(ProceduralLoadingBehavior::LoadGenerate);
+            data.m_Flags = kSubstanceAnimated | kSubstanceReadable;
+            SubstanceInput cells;
+            cells.name = "cells";
+            cells.internalType = 4;
+            cells.internalIdentifier = 4;
+            cells.value.scalar[0] = 2;
+            cells.flags = kSubstanceInputClamp;
+            cells.minimum = 1;
+            cells.maximum = 8;
+            cells.alteredTexturesUID = {100};
+            SubstanceInput style = cells;
+            style.name = "style";
+            style.type = kSubstanceInputTypeEnum;
+            style.enumValues = {SubstanceEnumItem{0, "plain"}, SubstanceEnumItem{3, "bold"}};
+            SubstanceInput picture;
+            picture.name = "picture";
+            picture.type = kSubstanceInputTypeTexture;
+            picture.internalType = kSubstanceInternalTypeImage;
+            data.m_Inputs = {cells, style, picture};
+            const std::vector<Object*> proceduralObjects = {procedural, package, diffuse, normal};
+            SerializedFileWriter proceduralWriter(options);
+            for (std::size_t i = 0; i < proceduralObjects.size(); ++i)
+                proceduralWriter.DeclareObject(*proceduralObjects[i], LocalIdentifierInFileType(i + 1));
+            for (std::size_t i = 0; i < proceduralObjects.size(); ++i)
+                proceduralWriter.AddObject(*proceduralObjects[i], LocalIdentifierInFileType(i + 1));
+            Save("serializedfile", "procedural-" + suffix, 1, proceduralWriter.Build());
+            for (Object* object : proceduralObjects)
+                DestroyObjectHighLevel(object);
         }
     }
 }
@@ -1188,6 +1296,15 @@ void ShaderAssetSeeds()
 
 // GI kit objects: byte 0 the object kind, then the object's header, then
 // each block as a 32-bit length and its bytes.
+// Packages: byte 0 picks the side of the generated outputs, then the
+// package.
+void SubstancePackageSeeds()
+{
+    Save("substancepackage", "one-graph", 4, SubstanceSeedPackage(1));
+    Save("substancepackage", "two-graphs", 7, SubstanceSeedPackage(2));
+    SaveDictionary("substancepackage", {"OSKP", "$outputsize", "$randomseed", "$time", "Bricks"});
+}
+
 void GIKitSeeds()
 {
     const GIKit::PrecomputeSystem system = GIDataWriter::FloorAndWall();
@@ -1245,6 +1362,7 @@ int main(int argc, char** argv)
     RegisterBuiltinConversions();
 
     SerializedFileSeeds();
+    SubstancePackageSeeds();
     ArchiveSeeds();
     TypeTreeSeeds();
     GpuProgramSeeds();

@@ -51,6 +51,44 @@ void main() {
 }
 #endif
 " }
+      SubProgram "gles3 " { Keywords { "DYNAMICLIGHTMAP_ON" } Bind "vertex" Vertex Bind "normal" Normal Bind "texcoord2" TexCoord2 "#version 300 es
+#define DYNAMICLIGHTMAP_ON 1
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 orvan_DynamicLightmapST;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD2;
+out highp vec3 normal;
+out highp vec2 lightmapUV;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    normal = normalize((_Object2World * vec4(in_NORMAL0, 0.0)).xyz);
+    lightmapUV = in_TEXCOORD2 * orvan_DynamicLightmapST.xy + orvan_DynamicLightmapST.zw;
+}
+#endif
+#ifdef FRAGMENT
+uniform highp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform highp vec4 _LightColor0;
+uniform highp sampler2D orvan_DynamicLightmap;
+uniform highp vec4 orvan_DynamicLightmap_HDR;
+in highp vec3 normal;
+in highp vec2 lightmapUV;
+out highp vec4 fragColor;
+// The realtime GI texel is RGBM over the range in x and linear; y takes it
+// into the active colour space. It holds the indirect light, the sky's
+// among it, so the ambient probe is not added again.
+void main() {
+    highp vec3 n = normalize(normal);
+    highp vec4 t = texture(orvan_DynamicLightmap, lightmapUV);
+    highp vec3 indirect = pow(orvan_DynamicLightmap_HDR.x * t.a * t.rgb, vec3(orvan_DynamicLightmap_HDR.y));
+    highp float d = max(0.0, dot(n, _WorldSpaceLightPos0.xyz));
+    fragColor = vec4(_Color.rgb * (indirect + d * _LightColor0.rgb), 1.0);
+}
+#endif
+" }
     }
     Program "fp" {
       SubProgram "gles3 " { "#version 300 es
@@ -96,6 +134,44 @@ void main() {
     ambient = AmbientInActiveSpace(ambient);
     highp float d = max(0.0, dot(n, _WorldSpaceLightPos0.xyz));
     fragColor = vec4(_Color.rgb * (ambient + d * _LightColor0.rgb), 1.0);
+}
+#endif
+" }
+      SubProgram "gles3 " { Keywords { "DYNAMICLIGHTMAP_ON" } "#version 300 es
+#define DYNAMICLIGHTMAP_ON 1
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 orvan_DynamicLightmapST;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD2;
+out highp vec3 normal;
+out highp vec2 lightmapUV;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    normal = normalize((_Object2World * vec4(in_NORMAL0, 0.0)).xyz);
+    lightmapUV = in_TEXCOORD2 * orvan_DynamicLightmapST.xy + orvan_DynamicLightmapST.zw;
+}
+#endif
+#ifdef FRAGMENT
+uniform highp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform highp vec4 _LightColor0;
+uniform highp sampler2D orvan_DynamicLightmap;
+uniform highp vec4 orvan_DynamicLightmap_HDR;
+in highp vec3 normal;
+in highp vec2 lightmapUV;
+out highp vec4 fragColor;
+// The realtime GI texel is RGBM over the range in x and linear; y takes it
+// into the active colour space. It holds the indirect light, the sky's
+// among it, so the ambient probe is not added again.
+void main() {
+    highp vec3 n = normalize(normal);
+    highp vec4 t = texture(orvan_DynamicLightmap, lightmapUV);
+    highp vec3 indirect = pow(orvan_DynamicLightmap_HDR.x * t.a * t.rgb, vec3(orvan_DynamicLightmap_HDR.y));
+    highp float d = max(0.0, dot(n, _WorldSpaceLightPos0.xyz));
+    fragColor = vec4(_Color.rgb * (indirect + d * _LightColor0.rgb), 1.0);
 }
 #endif
 " }

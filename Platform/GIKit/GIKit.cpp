@@ -416,6 +416,7 @@ bool BaseProbeSet::WriteOutput()
     m_NewOutput.store(false, std::memory_order_relaxed);
     if (m_Output != nullptr)
         std::copy(m_Solved.begin(), m_Solved.end(), m_Output);
+    m_OutputWritten.store(true);
     return true;
 }
 
@@ -735,7 +736,9 @@ void UpdateManagerWorker::CopyInputLightingBuffer(const CopyInputLightingBufferI
     auto* copy = static_cast<float*>(Allocate(std::max<std::size_t>(lighting.size(), 1) * sizeof(Float4), 16));
     if (copy == nullptr)
         return;
-    std::memcpy(copy, lighting.data(), lighting.size() * sizeof(Float4));
+    // A system not solved yet has no input lighting.
+    if (!lighting.empty())
+        std::memcpy(copy, lighting.data(), lighting.size() * sizeof(Float4));
     *info.destination = copy;
     if (info.clusterCount != nullptr)
         *info.clusterCount = std::uint32_t(lighting.size());

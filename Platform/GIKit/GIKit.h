@@ -181,6 +181,8 @@ public:
     void Solve(const UpdateManagerWorker& worker);
     // Main thread: copies new coefficients to the output; true when new.
     bool WriteOutput();
+    // Whether coefficients were written since the last call; clears it.
+    bool TakeNewOutputFlag() { return m_OutputWritten.exchange(false); }
 
 private:
     const RadProbeSetCore& m_Core;
@@ -190,6 +192,7 @@ private:
     std::vector<float> m_Solved;
     std::mutex m_Mutex;
     std::atomic<bool> m_NewOutput{false};
+    std::atomic<bool> m_OutputWritten{false};
     Guid m_Guid;
     Guid m_Environment;
     bool m_Changed = true;
@@ -496,7 +499,20 @@ private:
 
 struct UpdateManagerProperties
 {
+    // Settings the stand-in keeps but does not act on: it always writes
+    // RGBM irradiance, solves on the CPU and runs every thread anywhere.
+    void* gpuTextureAllocator = nullptr;
+    int m_IrradianceOutputFormat = kOutputFormatRGBM;
+    int m_CubemapOutputFormat = kOutputFormatRGBM;
+    int m_OutputFormatByteOrder = 1;
+    int m_SolveType = 1;
+    const void* m_StatsProfile = nullptr;
     IThreadGroup* threadGroup = nullptr;  // not owned
+    const void* m_Limiter = nullptr;
+    const void* m_ThreadCreationCommand = nullptr;
+    std::uint64_t m_WorkerThreadAffinity = ~std::uint64_t(0);
+    int m_InputLightingPrecisionHint = 0;
+    bool m_UseEntireProbeSetSolver = false;
     bool queueCommands = true;            // false: commands run on the caller
 };
 

@@ -3,10 +3,13 @@
 
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Hash.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingManager.h"
 
+#include <cmath>
 #include <string>
 
 namespace
@@ -21,23 +24,21 @@ namespace
     std::int32_t AsWord(bool value) { return value ? 1 : 0; }
 }
 
-// The play mode only chooses which layer's states stop; with one layer both
-// modes stop every other state.
 std::int32_t Animation_IsPlaying(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
     Animation& animation = Receiver(self);
     return AsWord(name != nullptr && animation.IsPlaying(ScriptingStringToUTF8(name)));
 }
 
-std::int32_t Animation_Play(ScriptingObjectPtr self, ScriptingStringPtr name, std::int32_t)
+std::int32_t Animation_Play(ScriptingObjectPtr self, ScriptingStringPtr name, std::int32_t mode)
 {
     Animation& animation = Receiver(self);
-    return AsWord(name != nullptr && animation.Play(ScriptingStringToUTF8(name)));
+    return AsWord(name != nullptr && animation.Play(ScriptingStringToUTF8(name), mode));
 }
 
-std::int32_t Animation_PlayDefaultAnimation(ScriptingObjectPtr self, std::int32_t)
+std::int32_t Animation_PlayDefaultAnimation(ScriptingObjectPtr self, std::int32_t mode)
 {
-    return AsWord(Receiver(self).PlayDefault());
+    return AsWord(Receiver(self).PlayDefaultAnimation(mode));
 }
 
 std::int32_t Animation_get_isPlaying(ScriptingObjectPtr self) { return AsWord(Receiver(self).IsPlaying()); }
@@ -61,8 +62,30 @@ ScriptingStringPtr AnimationState_get_name(ScriptingObjectPtr self)
 {
     return NewScriptingString(State(self).GetName().c_str());
 }
-void AnimationState_set_speed(ScriptingObjectPtr self, float value) { State(self).SetSpeed(value); }
-void AnimationState_set_time(ScriptingObjectPtr self, float value) { State(self).SetTime(value); }
+void AnimationState_set_speed(ScriptingObjectPtr self, float value)
+{
+    AnimationState& state = State(self);
+    if (!std::isfinite(value))
+    {
+        ReportLogEntry("AnimationState.speed must be a finite number; the state keeps its speed", 0, "", 0,
+                       kLogModeError, 0);
+        return;
+    }
+    state.SetSpeed(value);
+}
+// Scripts' times are refused when not finite: a NaN time would reach every
+// animated transform.
+void AnimationState_set_time(ScriptingObjectPtr self, float value)
+{
+    AnimationState& state = State(self);
+    if (!std::isfinite(value))
+    {
+        ReportLogEntry("AnimationState.time must be a finite number; the state keeps its time", 0, "", 0,
+                       kLogModeError, 0);
+        return;
+    }
+    state.SetTime(value);
+}
 
 std::int32_t Animator_StringToHash(ScriptingStringPtr name)
 {

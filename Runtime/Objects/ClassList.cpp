@@ -27,6 +27,7 @@
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Serialization/PreloadData.h"
 #include "Runtime/Shaders/Renderers/QualitySettings.h"
+#include "Runtime/Substance/SubstanceClasses.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/UI/UIClasses.h"
@@ -39,11 +40,12 @@
 
 namespace
 {
-// The 82 classes of the system: class id, registered name, base class id,
+// The 85 classes of the system: class id, registered name, base class id,
 // abstract. Ids are sparse; the largest (320) lies below kClassIDBound. The
-// object model's own table has 80; the asset bundle object (142) and the
-// light probes (258) join them, since both are read from files like any
-// other object.
+// object model's own table has 80; the asset bundle object (142), the
+// light probes (258) and the procedural-material classes (185, 186 and the
+// package, 188) join them, since all are read from files like any other
+// object.
 constexpr SystemClassDescription kSystemClasses[] = {
     {0, "Object", -1, true},
     {1, "GameObject", 18, false},
@@ -112,7 +114,10 @@ constexpr SystemClassDescription kSystemClasses[] = {
     {155, "MasterServerInterface", 6, false},
     {157, "LightmapSettings", 3, false},
     {180, "AudioBehaviour", 8, true},
+    {185, "ProceduralMaterial", 21, false},
+    {186, "ProceduralTexture", 27, false},
     {187, "Texture2DArray", 27, false},
+    {188, "SubstanceArchive", 130, false},
     {207, "Motion", 130, true},
     {212, "SpriteRenderer", 25, false},
     {213, "Sprite", 130, false},
@@ -237,6 +242,7 @@ void RegisterClassList()
     RegisterTexturesClasses();
     RegisterMeshesClasses();
     RegisterShadersClasses();
+    RegisterSubstanceClasses();
     RegisterCameraClasses();
     RegisterAnimationClasses();
     RegisterDirectorPlayerClass();

@@ -142,27 +142,35 @@ public:
 };
 
 class Renderer;
-struct ColorRGBAf;
 
 // The realtime global-illumination runtime, in this slot order after the
-// destructors.
+// destructors. Without the module every operation does nothing or answers
+// false.
 class IEnlighten
 {
 public:
     virtual ~IEnlighten() = default;
-    // After a scene load: loads the scene's GI data folder.
-    virtual void SceneLoaded(int sceneHandle) { (void)sceneHandle; }
-    // Brings the loaded systems and probe sets in line with the active
-    // lightmap settings' scene mapping, loading data from the folder (empty
-    // after a scene's systems were removed).
-    virtual void UpdateSystemsFromFolder(const char* folder) { (void)folder; }
-    // An animated emission colour of a renderer with a realtime lightmap
-    // changed.
-    virtual void UpdateRendererEmission(Renderer& renderer, const ColorRGBAf& color)
+    // An animated emission colour (four floats) of a renderer with a
+    // realtime lightmap changed; whether its system takes it.
+    virtual bool UpdateRendererEmission(Renderer* renderer, const float* color)
     {
         (void)renderer;
         (void)color;
+        return false;
     }
+    // Recomputes the albedo and emission of the renderer's system next frame.
+    virtual bool QueueRendererAlbedoRefresh(int rendererInstanceID)
+    {
+        (void)rendererInstanceID;
+        return false;
+    }
+    // After a scene load: loads the scene's GI data folder.
+    virtual void LoadGIDataForScene(int sceneHandle) { (void)sceneHandle; }
+    // Brings the loaded systems and probe sets in line with the active
+    // lightmap settings' scene mapping, loading data from the folder (empty
+    // after a scene's systems were removed).
+    virtual void LoadGIDataFromFolder(const char* folder) { (void)folder; }
+    virtual void QueueAllAlbedoRefresh() {}
 };
 
 struct ControlIdList;

@@ -34,6 +34,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Audio/AudioModule.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Platform/iOS/Preferences.h"
@@ -212,6 +213,9 @@ void PreInitializePlayer()
     // start-up table runs: the classes' start-ups later register their
     // animation bindings with it.
     RegisterAnimationModule();
+    // Named here for the same reason: the GI module's start-up entry lives
+    // in a file nothing else would pull into a static link.
+    RequireEnlightenModule();
     RunInitCallbacks();
 }
 

@@ -29,6 +29,9 @@ namespace
 Material* s_DefaultMaterial = nullptr;
 Material* s_DefaultStandardMaterial = nullptr;
 Material* s_StencilWriteMaterial = nullptr;
+// Installed by the procedural-material folder when its classes register.
+MaterialCloneFunction s_CloneFunction = nullptr;
+constexpr int kProceduralMaterialClassID = 185;
 
 constexpr int kBuiltinHideFlags = 61;
 
@@ -772,6 +775,11 @@ Material* Material::CreateMaterialCopy(Material& source, int hideFlags)
     return material;
 }
 
+void SetMaterialCloneFunction(MaterialCloneFunction function)
+{
+    s_CloneFunction = function;
+}
+
 Material* Material::GetInstantiatedMaterial(Material* material, std::int32_t renderer, int quiet)
 {
     if (material == nullptr)
@@ -785,7 +793,9 @@ Material* Material::GetInstantiatedMaterial(Material* material, std::int32_t ren
                        "materials into the scene. You most likely want to use renderer.sharedMaterial instead.",
                        0, "", 0, kLogModeError, 0);
     material->BuildWhenNeeded();
-    Material* instance = CreateRuntimeObject(AwakeFromLoadMode::Created, kMemBaseObject);
+    Material* instance = s_CloneFunction != nullptr && material->IsDerivedFrom(kProceduralMaterialClassID)
+                             ? s_CloneFunction(*material)
+                             : CreateRuntimeObject(AwakeFromLoadMode::Created, kMemBaseObject);
     if (instance == nullptr)
         return nullptr;
     instance->SetName((std::string(material->GetName()) + " (Instance)").c_str());

@@ -204,6 +204,11 @@ void CleanupBuiltinMaterials();
 void ClearAllMaterialProperties();
 // Enters Material (21) into the class registration table.
 void RegisterMaterialClass();
+// How a renderer's instance of a procedural material (class 185) is made:
+// the procedural-material folder installs its own copy operation; without
+// one such a material is instanced as any other.
+using MaterialCloneFunction = Material* (*)(Material& source);
+void SetMaterialCloneFunction(MaterialCloneFunction function);
 
 // The constant buffers the sub-program loader recognises.
 extern std::int32_t kSLPropStereoGlobals;

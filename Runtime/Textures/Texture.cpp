@@ -6,6 +6,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/TransferFunctions.h"
+#include "Runtime/Substance/ProceduralTexture.h"
 #include "Runtime/Substance/SubstanceSystem.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -18,8 +19,6 @@
 
 namespace
 {
-constexpr int kProceduralTextureClassID = 186;
-
 // Created with the class's start-up, freed at its shutdown; main thread.
 std::map<TextureID, Texture*>* s_TexturesByID = nullptr;
 SpriteRefreshFunction s_SpriteRefresh = nullptr;
@@ -51,7 +50,7 @@ void ForEachTexture(bool skipProcedural, Function function)
     for (int id : ids)
     {
         Texture* texture = static_cast<Texture*>(FindObjectInIDMap(id));
-        if (texture == nullptr || (skipProcedural && texture->IsDerivedFrom(kProceduralTextureClassID)))
+        if (texture == nullptr || (skipProcedural && texture->IsDerivedFrom(ProceduralTexture::kClassID)))
             continue;
         function(*texture);
     }

@@ -577,7 +577,14 @@ UiTestScene::UiTestScene(const Options& options)
     else
         AddDefaultShader();
     GetTimeManager()->ResetTime(true);
-    GetPlayerLoopHooks() = PlayerLoopHooks{};
+    {
+        // The legacy animation's steps come with its class and stay: the
+        // toolkit's players drive Animation components.
+        const PlayerLoopHooks installed = GetPlayerLoopHooks();
+        GetPlayerLoopHooks() = PlayerLoopHooks{};
+        GetPlayerLoopHooks().AnimationUpdate = installed.AnimationUpdate;
+        GetPlayerLoopHooks().AnimationFixedUpdate = installed.AnimationFixedUpdate;
+    }
     ResetPlayerLoopState();
     // Canvases batch and draw in the player loop's canvas stages: the
     // canvas class made its manager with its hooks, which the reset above

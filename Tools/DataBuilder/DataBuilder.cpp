@@ -5,6 +5,7 @@
 #include "Tools/DataBuilder/BuiltinMeshes.h"
 #include "Tools/DataBuilder/FontStep.h"
 #include "Tools/DataBuilder/SkinStep.h"
+#include "Tools/DataBuilder/SubstanceStep.h"
 #include "Tools/DataBuilder/FieldValues.h"
 #include "Tools/DataBuilder/HierarchyStep.h"
 #include "Tools/DataBuilder/ToneSound.h"
@@ -13,6 +14,7 @@
 #include "Tools/ShaderBaker/ShaderBaker.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Substance/SubstanceArchive.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Player/ModuleInterfaces.h"
@@ -78,6 +80,8 @@ struct PlannedObject
     std::string fontSource;   // a Font's font file, its bytes stored as the font data
     std::string meshSource;   // a Mesh made in code by the builder (BuiltinMeshes.h)
     const Json* audioSource = nullptr; // an AudioClip's generated sound
+    std::vector<std::uint8_t> substancePackage; // a SubstanceArchive's package bytes
+    bool hasSubstancePackage = false;
     std::string path; // "objects[i]"
 };
 
@@ -193,7 +197,8 @@ private:
                          LocalIdentifierInFileType localID, const Json& fields, const std::string& path,
                          const std::string& shaderSource = std::string(),
                          const std::string& fontSource = std::string(),
-                         const std::string& meshSource = std::string(), const Json* audioSource = nullptr);
+                         const std::string& meshSource = std::string(), const Json* audioSource = nullptr,
+                         const std::vector<std::uint8_t>* substancePackage = nullptr);
     bool BakeInto(Object& object, const std::string& sourcePath, const std::string& path);
     bool LookUp(PlannedFile& file, const std::string& fileName, const std::string& key, const char* pointerType,
                 FileReference* reference, std::string* reason);
@@ -266,7 +271,8 @@ bool DataBuild::PlanObject(const Json& entry, std::size_t index)
     {
         const std::string name = member->name.GetString();
         if (name != "key" && name != "class" && name != "file" && name != "localID" && name != "fields" &&
-            name != "shaderSource" && name != "fontSource" && name != "meshSource" && name != "audioSource")
+            name != "shaderSource" && name != "fontSource" && name != "meshSource" && name != "audioSource" &&
+            name != "substanceGraphs")
             return Fail(m_Error, planned.path + "." + name + ": not a part of an object");
     }
     for (const char* required : {"key", "class", "file"})
@@ -344,6 +350,15 @@ bool DataBuild::PlanObject(const Json& entry, std::size_t index)
         if (!CheckToneDescription(entry["audioSource"], &reason))
             return Fail(m_Error, planned.path + ".audioSource" + reason);
         planned.audioSource = &entry["audioSource"];
+    }
+    if (entry.HasMember("substanceGraphs"))
+    {
+        if (planned.classID != SubstanceArchive::kClassID)
+            return Fail(m_Error, planned.path + ".substanceGraphs: only a SubstanceArchive has graphs");
+        std::string reason;
+        if (!MakeSubstancePackage(entry["substanceGraphs"], &planned.substancePackage, &reason))
+            return Fail(m_Error, planned.path + ".substanceGraphs" + reason);
+        planned.hasSubstancePackage = true;
     }
     if (entry.HasMember("fields"))
     {
@@ -537,7 +552,8 @@ bool DataBuild::BakeInto(Object& object, const std::string& sourcePath, const st
 bool DataBuild::StoreFromFields(PlannedFile& file, const std::string& fileName, int classID,
                                 LocalIdentifierInFileType localID, const Json& fields, const std::string& path,
                                 const std::string& shaderSource, const std::string& fontSource,
-                                const std::string& meshSource, const Json* audioSource)
+                                const std::string& meshSource, const Json* audioSource,
+                                const std::vector<std::uint8_t>* substancePackage)
 {
     // The running manager stands for the described one: ending a second
     // manager would take the running one's hooks with it.
@@ -556,6 +572,8 @@ bool DataBuild::StoreFromFields(PlannedFile& file, const std::string& fileName, 
     }
     if (!meshSource.empty())
         FillBuiltinMesh(static_cast<Mesh&>(*object), meshSource);
+    if (substancePackage != nullptr)
+        static_cast<SubstanceArchive*>(object)->SetPackageBytes(*substancePackage);
     if (!fontSource.empty())
     {
         std::ifstream in(fontSource, std::ios::binary);
@@ -641,7 +659,8 @@ bool DataBuild::StoreObject(PlannedFile& file, const std::string& fileName, cons
     static const Json kNoFields(rapidjson::kObjectType);
     return StoreFromFields(file, fileName, planned.classID, planned.localID,
                            planned.fields != nullptr ? *planned.fields : kNoFields, planned.path, planned.shaderSource,
-                           planned.fontSource, planned.meshSource, planned.audioSource);
+                           planned.fontSource, planned.meshSource, planned.audioSource,
+                           planned.hasSubstancePackage ? &planned.substancePackage : nullptr);
 }
 
 bool DataBuild::StorePreloadData(PlannedFile& file, const std::string& fileName)

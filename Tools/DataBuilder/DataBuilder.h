@@ -23,7 +23,10 @@
 //              "pyramid", made in code (BuiltinMeshes.h); for an AudioClip
 //              optional "audioSource": a sound the builder makes
 //              (ToneSound.h), its WAV bytes stored in the resource file
-//              "<file>.resource" beside the clip's file and read from there}.
+//              "<file>.resource" beside the clip's file and read from there;
+//              for a SubstanceArchive optional "substanceGraphs": the graphs
+//              of its package, written with the kit's writer
+//              (SubstanceStep.h)}.
 //   "atlases": optional list of atlas prefabs whose images are drawn and
 //              packed by the builder (AtlasStep.h); they add objects.
 //   "fonts":   optional list of bitmap fonts baked by the builder

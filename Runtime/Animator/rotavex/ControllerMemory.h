@@ -166,6 +166,9 @@ struct ClipValueBinding
     std::int16_t* floatCurves;
     std::int16_t* intCurves;
     const void* objectReferences;
+    // Entries of intCurveStride bytes in objectReferences; an int curve
+    // that indexes past them reads 0.
+    std::uint32_t objectReferenceCount;
 };
 
 struct ValueArrayMask;

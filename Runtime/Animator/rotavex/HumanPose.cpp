@@ -10,13 +10,6 @@ namespace rotavex
 {
 namespace
 {
-constexpr std::uint32_t kRootBit = 0;
-constexpr std::uint32_t kFirstMuscleBit = 1;
-constexpr std::uint32_t kFirstGoalBit = 53;
-constexpr std::uint32_t kLeftHandBit = 57;
-constexpr std::uint32_t kRightHandBit = 58;
-constexpr std::uint32_t kFirstTDoFBit = 59;
-
 xform Identity()
 {
     return xform{};
@@ -52,22 +45,22 @@ void SelectParts(HumanPose& destination, const HumanPose* source, const HumanPos
             target = from;
     };
     const HumanPose& from = source != nullptr ? *source : destination;
-    pick(kRootBit, destination.m_RootX, from.m_RootX, Identity());
+    pick(kMaskRootBit, destination.m_RootX, from.m_RootX, Identity());
     for (std::uint32_t m = 0; m < HumanPose::kDoFCount; ++m)
-        pick(kFirstMuscleBit + m, destination.m_DoFArray[m], from.m_DoFArray[m], 0.f);
+        pick(kMaskFirstMuscleBit + m, destination.m_DoFArray[m], from.m_DoFArray[m], 0.f);
     for (std::uint32_t g = 0; g < HumanPose::kGoalCount; ++g)
-        pick(kFirstGoalBit + g, destination.m_GoalArray[g].m_X, from.m_GoalArray[g].m_X, Identity());
+        pick(kMaskFirstGoalBit + g, destination.m_GoalArray[g].m_X, from.m_GoalArray[g].m_X, Identity());
     const HandPose* hands[2] = {&from.m_LeftHandPose, &from.m_RightHandPose};
     HandPose* targets[2] = {&destination.m_LeftHandPose, &destination.m_RightHandPose};
     for (std::uint32_t h = 0; h < 2; ++h)
     {
-        if (!HasHumanPoseMaskBit(mask, h == 0 ? kLeftHandBit : kRightHandBit))
+        if (!HasHumanPoseMaskBit(mask, h == 0 ? kMaskLeftHandBit : kMaskRightHandBit))
             ClearFingers(*targets[h]);
         else if (source != nullptr)
             CopyHandFingers(*hands[h], *targets[h]);
     }
     for (std::uint32_t t = 0; t < HumanPose::kTDoFCount; ++t)
-        pick(kFirstTDoFBit + t, destination.m_TDoFArray[t], from.m_TDoFArray[t], math::float4{});
+        pick(kMaskFirstTDoFBit + t, destination.m_TDoFArray[t], from.m_TDoFArray[t], math::float4{});
 }
 } // namespace
 
@@ -88,12 +81,12 @@ HumanPoseMask FullHumanPoseMask()
 
 std::uint32_t MaskHasLeftFootGoal(const HumanPoseMask& mask)
 {
-    return HasHumanPoseMaskBit(mask, kFirstGoalBit) ? 1u : 0u;
+    return HasHumanPoseMaskBit(mask, kMaskFirstGoalBit) ? 1u : 0u;
 }
 
 std::uint32_t MaskHasRightFootGoal(const HumanPoseMask& mask)
 {
-    return HasHumanPoseMaskBit(mask, kFirstGoalBit + 1) ? 1u : 0u;
+    return HasHumanPoseMaskBit(mask, kMaskFirstGoalBit + 1) ? 1u : 0u;
 }
 
 void ResetHandPose(HandPose& hand)

@@ -76,6 +76,15 @@ struct HumanPose
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 };
+// The bits of a HumanPoseMask: the root, muscle k at 1 + k, goal g at
+// 53 + g, the left and right fingers, translation DoF t at 59 + t.
+constexpr std::uint32_t kMaskRootBit = 0;
+constexpr std::uint32_t kMaskFirstMuscleBit = 1;
+constexpr std::uint32_t kMaskFirstGoalBit = 53;
+constexpr std::uint32_t kMaskLeftHandBit = 57;
+constexpr std::uint32_t kMaskRightHandBit = 58;
+constexpr std::uint32_t kMaskFirstTDoFBit = 59;
+
 // The mask of every part: root, 52 muscles, 4 goals, both hands, 7 TDoFs.
 HumanPoseMask FullHumanPoseMask();
 // Bit k is bit (k mod 32) of word k / 32.

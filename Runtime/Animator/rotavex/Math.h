@@ -72,6 +72,19 @@ inline float4 QuatRotate(float4 q, float4 v)
     return {r.x, r.y, r.z, 0.f};
 }
 
+// Summed in pairs, (x·x' + y·y') + (z·z' + w·w'), as the blends expect.
+inline float PairedDot(float4 a, float4 b)
+{
+    return (a.x * b.x + a.y * b.y) + (a.z * b.z + a.w * b.w);
+}
+
+// q on reference's side: negated when their paired dot has its sign bit
+// set, -0 included (a zero accumulator meeting an all-negative rotation).
+inline float4 QuatAlignPaired(float4 reference, float4 q)
+{
+    return SignBitSet(PairedDot(q, reference)) ? q * -1.f : q;
+}
+
 // other negated when it points away from reference.
 inline float4 QuatAlign(float4 reference, float4 other)
 {

@@ -9,9 +9,9 @@ using math::float4;
 
 namespace
 {
-constexpr std::uint32_t kRootBit = 0;
-constexpr std::uint32_t kLeftFootBit = 53;
-constexpr std::uint32_t kRightFootBit = 54;
+constexpr std::uint32_t kRootBit = kMaskRootBit;
+constexpr std::uint32_t kLeftFootBit = kMaskFirstGoalBit;
+constexpr std::uint32_t kRightFootBit = kMaskFirstGoalBit + 1;
 
 bool HasBit(const HumanPoseMask& mask, std::uint32_t bit)
 {
@@ -26,21 +26,9 @@ void SetTransforms(MotionRecord& record, const xform& value)
         *x = value;
 }
 
-// Summed in pairs, as the blends expect.
-float PairDot(const float4& a, const float4& b)
-{
-    return (a.x * b.x + a.y * b.y) + (a.z * b.z + a.w * b.w);
-}
-
 float4 Normalize(const float4& q)
 {
-    return q * math::RSqrt(PairDot(q, q));
-}
-
-// The source rotation on the accumulator's side.
-float4 Aligned(const float4& reference, const float4& q)
-{
-    return math::SignBitSet(PairDot(q, reference)) ? q * -1.f : q;
+    return q * math::RSqrt(math::PairedDot(q, q));
 }
 
 xform AccumulatorTransform()
@@ -141,7 +129,7 @@ void MotionRecord::AddWeighted(MotionRecord& accumulator, const MotionRecord& so
     }
     ForEachTransform(accumulator, source, rootMotion, humanoid, mask, [weight](xform& a, const xform& b) {
         a.t = a.t + b.t * weight;
-        a.q = a.q + Aligned(a.q, b.q) * weight;
+        a.q = a.q + math::QuatAlignPaired(a.q, b.q) * weight;
     });
     if (humanoid)
     {
@@ -184,7 +172,7 @@ void MotionRecord::Blend(MotionRecord& destination, const MotionRecord& source, 
     ForEachTransform(destination, source, rootMotion, humanoid, mask, [weight](xform& a, const xform& b) {
         a.t = Lerp(a.t, b.t, weight);
         a.s = Lerp(a.s, b.s, weight);
-        a.q = Normalize(a.q + (Aligned(a.q, b.q) - a.q) * weight);
+        a.q = Normalize(a.q + (math::QuatAlignPaired(a.q, b.q) - a.q) * weight);
     });
     if (humanoid)
     {

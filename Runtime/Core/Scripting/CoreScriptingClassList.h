@@ -11,6 +11,8 @@
     CLASS(m_AndroidJNIHelperPrivate, "OrvanEngine", "_AndroidJNIHelper", Optional) \
     CLASS(m_AndroidJNIHelper, "OrvanEngine", "AndroidJNIHelper", Optional) \
     CLASS(m_AnimationCurve, "OrvanEngine", "AnimationCurve", Required) \
+    CLASS(m_AnimationEvent, "OrvanEngine", "AnimationEvent", Optional) \
+    CLASS(m_AnimationState, "OrvanEngine", "AnimationState", Optional) \
     CLASS(m_Animator, "OrvanEngine", "Animator", Optional) \
     METHOD(m_ApplicationCallLogCallback, "OrvanEngine", "Application", "CallLogCallback", Required) \
     CLASS(m_AssemblyIsEditorAssembly, "OrvanEngine", "AssemblyIsEditorAssembly", Required) \

@@ -13,4 +13,7 @@ struct GIAtlasTextures
     bool dirty[3] = {};
     std::atomic<std::int32_t> useCount{1};
     std::int32_t pinCount = 0;
+
+    // Destroys the textures unless a system still uses the record (logged).
+    static void ReleaseTextures(GIAtlasTextures& record);
 };

@@ -137,6 +137,11 @@ Hash128 ComputeGILightHash(const Light& light)
     return chain.Result();
 }
 
+Light* FindLightByInstanceID(int instanceID)
+{
+    return ObjectCast<Light>(DereferenceInstanceID(instanceID));
+}
+
 const GIKit::LightFalloffTable& GetGILightFalloffTable()
 {
     if (s_FalloffTable == nullptr)

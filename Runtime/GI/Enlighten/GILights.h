@@ -31,6 +31,8 @@ Hash128 HashQuantizedDirection(const Vector3f& direction);
 Hash128 HashQuantizedMatrix(const Matrix4x4f& matrix);
 
 Hash128 ComputeGILightHash(const Light& light);
+// The light of this instance id, or null.
+Light* FindLightByInstanceID(int instanceID);
 
 // The kit falloff table lights are sent with, made on first use; the
 // release frees it (module clean-up).

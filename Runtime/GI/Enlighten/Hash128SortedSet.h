@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 inline const Hash128& SortedSetKey(const Hash128& element)
 {
@@ -29,6 +30,7 @@ class SortedHash128Set
 public:
     explicit SortedHash128Set(MemoryLabel label = kMemDefault) : m_Elements(label) {}
 
+    void Reserve(std::size_t count) { m_Elements.reserve(count); }
     void Add(const Element& element)
     {
         m_Elements.push_back(element);
@@ -102,8 +104,17 @@ private:
     {
         if (!m_NeedsSort)
             return;
-        std::stable_sort(m_Elements.begin(), m_Elements.end(),
-                         [](const Element& a, const Element& b) { return SortedSetKey(a) < SortedSetKey(b); });
+        const auto less = [](const Element& a, const Element& b) { return SortedSetKey(a) < SortedSetKey(b); };
+        // Sets of a frame's lights are small: an insertion sort keeps them
+        // stable without the merge buffer.
+        if (m_Elements.size() <= 32)
+        {
+            for (std::size_t i = 1; i < m_Elements.size(); ++i)
+                for (std::size_t j = i; j > 0 && less(m_Elements[j], m_Elements[j - 1]); --j)
+                    std::swap(m_Elements[j], m_Elements[j - 1]);
+        }
+        else
+            std::stable_sort(m_Elements.begin(), m_Elements.end(), less);
         auto end = std::unique(m_Elements.begin(), m_Elements.end(),
                                [](const Element& a, const Element& b) { return SortedSetKey(a) == SortedSetKey(b); });
         const std::size_t kept = std::size_t(end - m_Elements.begin());

@@ -36,7 +36,7 @@ TEST_F(ClassRegistryTest, RegistersEveryClassOfTheSystemWithItsNameBaseAndKind)
 {
     std::size_t count = 0;
     const SystemClassDescription* descriptions = GetSystemClassDescriptions(count);
-    EXPECT_EQ(count, 82u);
+    EXPECT_EQ(count, 85u);
     EXPECT_EQ(RegisteredClassIDs().size(), count);
     for (std::size_t i = 0; i < count; ++i)
     {
@@ -126,7 +126,7 @@ TEST_F(ClassRegistryTest, CollectsDerivedClassesInIdOrderWithOrWithoutAbstractOn
 
     dynamic_array<int> concrete(kMemTempAlloc);
     CollectDerivedClassIDs(27, concrete, ClassFilter::OnlyConcrete);
-    EXPECT_EQ(std::vector<int>(concrete.begin(), concrete.end()), (std::vector<int>{28, 84, 89, 117, 187}));
+    EXPECT_EQ(std::vector<int>(concrete.begin(), concrete.end()), (std::vector<int>{28, 84, 89, 117, 186, 187}));
 }
 
 namespace

@@ -309,7 +309,7 @@ void LightmapSettings::OnSceneLoaded(int sceneHandle, AwakeFromLoadQueue& loaded
     else if (LightmapSettings* settings = GetLightmapSettingsOrNull())
         settings->AdoptLoadedScene(sceneHandle);
     if (IEnlighten* gi = GetIEnlighten())
-        gi->SceneLoaded(sceneHandle);
+        gi->LoadGIDataForScene(sceneHandle);
 }
 
 void LightmapSettings::OnSceneUnloaded(int sceneHandle)
@@ -323,7 +323,7 @@ void LightmapSettings::OnSceneUnloaded(int sceneHandle)
     {
         shiftGI = active->m_EnlightenSceneMapping.RemoveScene(range);
         if (IEnlighten* gi = GetIEnlighten())
-            gi->UpdateSystemsFromFolder("");
+            gi->LoadGIDataFromFolder("");
     }
     const std::uint64_t shiftLM = active->RemoveSceneLightmaps(sceneHandle);
     if (IndexShiftChange(shiftGI) == 0 && IndexShiftChange(shiftLM) == 0)

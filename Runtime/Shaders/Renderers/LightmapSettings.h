@@ -91,6 +91,7 @@ public:
     const GISettings& GetGISettings() const { return m_GISettings; }
     GISettings& GetGISettings() { return m_GISettings; }
     std::int32_t GetRuntimeCPUUsage() const { return m_RuntimeCPUUsage; }
+    void SetRuntimeCPUUsage(std::int32_t percent) { m_RuntimeCPUUsage = percent; }
 
     // Light probes.
     std::int32_t GetLightProbesInstanceID() const { return m_LightProbes; }

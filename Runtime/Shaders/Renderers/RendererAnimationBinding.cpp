@@ -170,7 +170,8 @@ void RendererMaterialAnimationBinding::SetFloatValue(const BoundCurve& bound, fl
     if (position < 0)
         return;
     const Vector4f emission = sheet.GetVectorValue(position - sheet.GetKindBegin(kShaderPropVector));
-    gi->UpdateRendererEmission(renderer, ColorRGBAf(emission.x, emission.y, emission.z, emission.w));
+    const float color[4] = {emission.x, emission.y, emission.z, emission.w};
+    gi->UpdateRendererEmission(&renderer, color);
 }
 
 void RendererMaterialAnimationBinding::SetPPtrValue(const BoundCurve&, int) const {}

@@ -79,10 +79,11 @@ public:
 class RecordingGI : public IEnlighten
 {
 public:
-    void UpdateRendererEmission(Renderer& renderer, const ColorRGBAf& color) override
+    bool UpdateRendererEmission(Renderer* renderer, const float* color) override
     {
-        renderers.push_back(&renderer);
-        colors.push_back(color);
+        renderers.push_back(renderer);
+        colors.push_back(ColorRGBAf(color[0], color[1], color[2], color[3]));
+        return true;
     }
     std::vector<Renderer*> renderers;
     std::vector<ColorRGBAf> colors;

@@ -1,4 +1,9 @@
 #include "Tools/DataBuilder/DataBuilder.h"
+
+#include "Platform/SubstanceKit/SubstanceKitPackage.h"
+#include "Runtime/Substance/ProceduralMaterial.h"
+#include "Runtime/Substance/ProceduralTexture.h"
+#include "Runtime/Substance/SubstancePackageData.h"
 #include "Tools/DataBuilder/BuiltinMeshes.h"
 #include "Tools/DataBuilder/Tests/ToolsBundle.h"
 #include "Tools/ArchivePacker/ArchivePacker.h"
@@ -397,6 +402,55 @@ TEST_F(DataBuilderTest, TheDemoFontTextureLoadsWithItsBakedGlyphs)
     SetGfxDevice(nullptr);
 }
 
+TEST_F(DataBuilderTest, AProceduralMaterialLoadsWithItsPackageAndOutputs)
+{
+    const char* const description = R"({
+      "objects": [
+        {"key": "package", "file": "sharedassets0.assets", "class": "SubstanceArchive",
+         "fields": {"m_Name": "bricks package"},
+         "substanceGraphs": [{"name": "Bricks",
+           "inputs": [{"uid": 1, "name": "$outputsize", "type": 8, "value": [2, 2]},
+                      {"uid": 4, "name": "cells", "type": 4, "value": [2]}],
+           "outputs": [{"uid": 100, "usage": 1, "generator": "checker",
+                        "operands": [{"constant": [1, 1, 1, 1]}, {"constant": [0, 0, 0, 1]}, {"input": 4}]}]}]},
+        {"key": "diffuse", "file": "sharedassets0.assets", "class": "ProceduralTexture",
+         "fields": {"m_Name": "bricks diffuse", "m_SubstanceMaterial": "material", "Format": 1, "Type": 1,
+                    "m_SubstanceTextureUID": 429496729700}},
+        {"key": "material", "file": "sharedassets0.assets", "class": "ProceduralMaterial",
+         "fields": {"m_Name": "Bricks", "m_SubstancePackage": "package", "m_Textures": ["diffuse"],
+                    "m_LoadingBehavior": 0,
+                    "m_Inputs": [{"name": "cells", "internalType": 4, "internalIdentifier": 4,
+                                  "value": {"scalar[0]": 2}, "alteredTexturesUID": [100]}]}}
+      ]
+    })";
+    const fs::path data = m_Temp / "Data";
+    std::string error;
+    ASSERT_TRUE(BuildDataFolder(description, data.string(), &error)) << error;
+    RedirectFilesOf(data);
+
+    auto* material = Load<ProceduralMaterial>("sharedassets0.assets", 4);
+    ASSERT_NE(material, nullptr);
+    const ProceduralMaterialData& substance = material->GetSubstanceData();
+    EXPECT_FALSE(substance.HasFlag(kSubstanceBroken));
+    EXPECT_EQ(substance.m_PrototypeName, "Bricks") << "an empty prototype takes the material's name";
+    ASSERT_EQ(substance.m_Inputs.size(), 1u);
+    EXPECT_EQ(substance.m_Inputs[0].alteredTexturesUID, std::set<std::uint32_t>{100});
+    ASSERT_EQ(substance.m_Outputs.size(), 1u);
+    EXPECT_EQ(substance.m_Outputs[0].PackageUID(), 100u);
+    ProceduralTexture* texture = material->GetOutputTexture(0);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetOwningMaterial(), material);
+
+    // The package the builder wrote is one the kit reads.
+    ASSERT_NE(substance.GetPackageData(), nullptr);
+    SubstanceKit::Package package;
+    ASSERT_TRUE(SubstanceKit::ReadPackage(substance.GetPackageData()->GetAssemblyData(),
+                                          substance.GetPackageData()->GetAssemblySize(), package, error))
+        << error;
+    ASSERT_NE(package.FindGraph("Bricks"), nullptr);
+    EXPECT_EQ(package.FindGraph("Bricks")->FindOutput(100)->generator, SubstanceKit::GeneratorKind::Checker);
+}
+
 TEST_F(DataBuilderTest, ArchiveHoldsTheSerializedFilesInPlaceOfLooseOnes)
 {
     const std::string loose = (m_Temp / "Loose").string();
@@ -596,6 +650,18 @@ TEST_F(DataBuilderTest, ErrorsNameThePlaceInTheDescription)
         {R"("objects": [{"key": "c", "file": "sharedassets0.assets", "class": "TextAsset",
                           "audioSource": {"tones": [440], "seconds": 1, "rate": 8000, "channels": 1}}])",
          "objects[0].audioSource: only an AudioClip has a sound"},
+        {R"("objects": [{"key": "p", "file": "sharedassets0.assets", "class": "TextAsset",
+                          "substanceGraphs": []}])",
+         "objects[0].substanceGraphs: only a SubstanceArchive has graphs"},
+        {R"("objects": [{"key": "p", "file": "sharedassets0.assets", "class": "SubstanceArchive",
+                          "substanceGraphs": [{"name": "G", "outputs": [{"uid": 9, "usage": 1,
+                                               "generator": "solid", "operands": [{"input": 4}]}]}]}])",
+         "objects[0].substanceGraphs: an operand names input UID 4, not in the graph"},
+        {R"("objects": [{"key": "p", "file": "sharedassets0.assets", "class": "SubstanceArchive",
+                          "substanceGraphs": [{"name": "G", "outputs": [{"uid": 9, "usage": 1,
+                                               "generator": "plasma"}]}]}])",
+         "objects[0].substanceGraphs[0].outputs[0].generator: expected \"solid\", \"gradient\", \"checker\", "
+         "\"noise\" or \"tinted image\""},
     };
     for (const Case& c : kNested)
     {

@@ -219,7 +219,12 @@ TEST_F(PlayerTest, TheLegacyAnimationAdvancesItsPlayedStateAndGuardsItsStates)
 
     ScopedLogCapture log;
     GameObjectRef empty = UiTestScene::NewObject("Empty");
-    EXPECT_FALSE(empty->AddComponent<OrvanEngine::Animation>()->Play());
+    AnimationRef none = empty->AddComponent<OrvanEngine::Animation>();
+    EXPECT_FALSE(none->Play()) << "no default clip, nothing to play";
+    EXPECT_FALSE(log.Contains("Default clip could not be found in attached animations list."));
+    auto* native = static_cast<::Animation*>(GetCachedPtrFromScriptingObject(none.Get()));
+    native->SetDefaultClip(static_cast<::Animation*>(GetCachedPtrFromScriptingObject(animation.Get()))->GetDefaultClip());
+    EXPECT_FALSE(none->Play()) << "a default clip of another component";
     EXPECT_TRUE(log.Contains("Default clip could not be found in attached animations list."));
 
     OrvanEngine::Object::DestroyImmediate(animation);

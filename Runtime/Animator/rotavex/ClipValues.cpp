@@ -1,0 +1,225 @@
+#include "Runtime/Animator/rotavex/ClipValues.h"
+
+#include "Runtime/Animator/rotavex/Axes.h"
+#include "Runtime/Animator/rotavex/Clip.h"
+#include "Runtime/Animator/rotavex/ClipSampling.h"
+#include "Runtime/Animator/rotavex/ControllerMemory.h"
+#include "Runtime/Animator/rotavex/ValueArray.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace rotavex
+{
+using math::float4;
+
+namespace
+{
+// Rotation order k combines with entries 2k and 2k + 1: the joint axes'
+// Euler signs.
+constexpr const float4 (&RotationOrderSignTable)[12] = kAxisSignTable;
+
+// The first of width curves when they all lie inside count values, else -1.
+std::int32_t CurveOf(const std::int16_t* curves, std::uint32_t i, std::uint32_t width, std::uint32_t count)
+{
+    if (curves == nullptr || curves[i] < 0)
+        return -1;
+    const std::int32_t c = curves[i];
+    return std::uint64_t(c) + width <= count ? c : -1;
+}
+
+// The mask byte of value i, null without a mask or past its flags.
+std::uint8_t* MaskByte(ValueArrayMask* mask, OffsetPtr<std::uint8_t> ValueArrayMask::*flags,
+                       std::uint32_t ValueArrayMask::*count, std::uint32_t i)
+{
+    if (mask == nullptr || i >= mask->*count)
+        return nullptr;
+    std::uint8_t* bytes = (mask->*flags).Get();
+    return bytes != nullptr ? bytes + i : nullptr;
+}
+
+void Mark(std::uint8_t* flag, std::uint8_t value)
+{
+    if (flag != nullptr)
+        *flag = value;
+}
+
+bool Marked(const OffsetPtr<std::uint8_t>& flags, std::uint32_t count, std::uint32_t i)
+{
+    return !flags.IsNull() && i < count && flags[i] != 0;
+}
+
+float4 Vector3(const float* v, std::int32_t c)
+{
+    return {v[c], v[c + 1], v[c + 2], 0.f};
+}
+
+std::int32_t ObjectReference(const ClipValueBinding& binding, std::int32_t stride, float value)
+{
+    // Toward zero; negative (and not a number) reads entry 0.
+    const double n = value > 0.f ? std::floor(double(value)) : 0.0;
+    if (binding.objectReferences == nullptr || stride <= 0 || !(n < double(binding.objectReferenceCount)))
+        return 0;
+    std::int32_t entry;
+    std::memcpy(&entry, static_cast<const std::uint8_t*>(binding.objectReferences) + std::uint64_t(n) * stride,
+                sizeof entry);
+    return entry;
+}
+
+// Start, stop or reference values of a group of width curves from c.
+struct CurveSource
+{
+    const ValueDelta* delta;
+    std::uint32_t deltaCount;
+    const float* reference;
+    std::uint32_t referenceCount;
+
+    static float4 Read(const float* first, std::uint32_t step, std::uint32_t width)
+    {
+        float4 v;
+        float* out = &v.x;
+        for (std::uint32_t k = 0; k < width; ++k)
+            out[k] = first[k * step];
+        return v;
+    }
+    float4 Start(std::int32_t c, std::uint32_t width) const { return Read(&delta[c].m_Start, 2, width); }
+    float4 Stop(std::int32_t c, std::uint32_t width) const { return Read(&delta[c].m_Stop, 2, width); }
+    // The reference pose where the clip has one for these curves.
+    float4 Reference(std::int32_t c, std::uint32_t width) const
+    {
+        if (reference != nullptr && std::uint64_t(c) + width <= referenceCount)
+            return Read(reference + c, 1, width);
+        return Start(c, width);
+    }
+};
+static_assert(sizeof(ValueDelta) == 2 * sizeof(float));
+} // namespace
+
+float4 EulerToQuaternion(const float4& degrees, std::int32_t order)
+{
+    const float4 half = degrees * (0.017453292f * 0.5f);
+    const float cx = math::FastCos(half.x), cy = math::FastCos(half.y), cz = math::FastCos(half.z);
+    const float sx = math::FastSin(half.x), sy = math::FastSin(half.y), sz = math::FastSin(half.z);
+    const std::int32_t k = order >= 0 && order < 6 ? order : 0;
+    const float4& a = RotationOrderSignTable[2 * k];
+    const float4& b = RotationOrderSignTable[2 * k + 1];
+    const float4 first = float4{sx * cz, sx * sz, cx * sz, cx * cz} * cy;
+    const float4 second = float4{cx * sz, cx * cz, sx * cz, sx * sz} * sy;
+    return math::Mul(a, first) + math::Mul(b, second);
+}
+
+void WriteCurveValues(const ValueArray* defaults, const ClipOutput& values, const ClipValueBinding& binding,
+                      std::int32_t stride, ValueArray* out, ValueArrayMask* mask, std::uint8_t defaultMark)
+{
+    const float* v = values.values;
+    const std::uint32_t n = v != nullptr ? values.count : 0;
+
+    for (std::uint32_t i = 0; i < out->m_PositionCount; ++i)
+    {
+        std::uint8_t* flag = MaskByte(mask, &ValueArrayMask::m_PositionValues, &ValueArrayMask::m_PositionCount, i);
+        const std::int32_t c = CurveOf(binding.positionCurves, i, 3, n);
+        if (c < 0)
+        {
+            out->m_PositionValues[i] = defaults->m_PositionValues[i];
+            Mark(flag, defaultMark);
+            continue;
+        }
+        out->m_PositionValues[i] = Vector3(v, c);
+        Mark(flag, 1);
+    }
+    for (std::uint32_t i = 0; i < out->m_QuaternionCount; ++i)
+    {
+        std::uint8_t* flag = MaskByte(mask, &ValueArrayMask::m_QuaternionValues, &ValueArrayMask::m_QuaternionCount, i);
+        const std::int32_t q = CurveOf(binding.quaternionCurves, i, 4, n);
+        const std::int32_t e = CurveOf(binding.eulerCurves, i, 3, n);
+        if (q >= 0)
+            out->m_QuaternionValues[i] = {v[q], v[q + 1], v[q + 2], v[q + 3]};
+        else if (e >= 0)
+            out->m_QuaternionValues[i] =
+                EulerToQuaternion(Vector3(v, e), binding.rotationOrders != nullptr ? binding.rotationOrders[i] : 0);
+        else
+            out->m_QuaternionValues[i] = defaults->m_QuaternionValues[i];
+        Mark(flag, q >= 0 || e >= 0 ? 1 : defaultMark);
+    }
+    for (std::uint32_t i = 0; i < out->m_ScaleCount; ++i)
+    {
+        std::uint8_t* flag = MaskByte(mask, &ValueArrayMask::m_ScaleValues, &ValueArrayMask::m_ScaleCount, i);
+        const std::int32_t c = CurveOf(binding.scaleCurves, i, 3, n);
+        out->m_ScaleValues[i] = c >= 0 ? Vector3(v, c) : defaults->m_ScaleValues[i];
+        Mark(flag, c >= 0 ? 1 : defaultMark);
+    }
+    for (std::uint32_t i = 0; i < out->m_FloatCount; ++i)
+    {
+        std::uint8_t* flag = MaskByte(mask, &ValueArrayMask::m_FloatValues, &ValueArrayMask::m_FloatCount, i);
+        const std::int32_t c = CurveOf(binding.floatCurves, i, 1, n);
+        out->m_FloatValues[i] = c >= 0 ? v[c] : defaults->m_FloatValues[i];
+        Mark(flag, c >= 0 ? 1 : defaultMark);
+    }
+    for (std::uint32_t i = 0; i < out->m_IntCount; ++i)
+    {
+        std::uint8_t* flag = MaskByte(mask, &ValueArrayMask::m_IntValues, &ValueArrayMask::m_IntCount, i);
+        const std::int32_t c = CurveOf(binding.intCurves, i, 1, n);
+        out->m_IntValues[i] = c >= 0 ? ObjectReference(binding, stride, v[c]) : defaults->m_IntValues[i];
+        Mark(flag, c >= 0 ? 1 : defaultMark);
+    }
+}
+
+void WriteCurveStartStopValues(const ClipMuscleConstant& clip, const ClipValueBinding& binding,
+                               const ValueArrayMask* mask, ValueArray* start, ValueArray* stop,
+                               ValueArray* reference)
+{
+    const CurveSource source{clip.m_ValueArrayDelta.Get(),
+                             clip.m_ValueArrayDelta.IsNull() ? 0 : clip.m_ValueArrayDeltaCount,
+                             clip.m_ValueArrayReferencePose.Get(),
+                             clip.m_ValueArrayReferencePose.IsNull() ? 0 : clip.m_ValueArrayReferencePoseCount};
+    const std::uint32_t n = source.deltaCount;
+
+    for (std::uint32_t i = 0; i < start->m_PositionCount; ++i)
+    {
+        const std::int32_t c = CurveOf(binding.positionCurves, i, 3, n);
+        if (c < 0 || !Marked(mask->m_PositionValues, mask->m_PositionCount, i))
+            continue;
+        start->m_PositionValues[i] = source.Start(c, 3);
+        stop->m_PositionValues[i] = source.Stop(c, 3);
+        reference->m_PositionValues[i] = source.Reference(c, 3);
+    }
+    for (std::uint32_t i = 0; i < start->m_QuaternionCount; ++i)
+    {
+        if (!Marked(mask->m_QuaternionValues, mask->m_QuaternionCount, i))
+            continue;
+        const std::int32_t q = CurveOf(binding.quaternionCurves, i, 4, n);
+        const std::int32_t e = CurveOf(binding.eulerCurves, i, 3, n);
+        if (q >= 0)
+        {
+            start->m_QuaternionValues[i] = source.Start(q, 4);
+            stop->m_QuaternionValues[i] = source.Stop(q, 4);
+            reference->m_QuaternionValues[i] = source.Reference(q, 4);
+        }
+        else if (e >= 0)
+        {
+            const std::int32_t order = binding.rotationOrders != nullptr ? binding.rotationOrders[i] : 0;
+            start->m_QuaternionValues[i] = EulerToQuaternion(source.Start(e, 3), order);
+            stop->m_QuaternionValues[i] = EulerToQuaternion(source.Stop(e, 3), order);
+            reference->m_QuaternionValues[i] = EulerToQuaternion(source.Reference(e, 3), order);
+        }
+    }
+    for (std::uint32_t i = 0; i < start->m_ScaleCount; ++i)
+    {
+        const std::int32_t c = CurveOf(binding.scaleCurves, i, 3, n);
+        if (c < 0 || !Marked(mask->m_ScaleValues, mask->m_ScaleCount, i))
+            continue;
+        start->m_ScaleValues[i] = source.Start(c, 3);
+        stop->m_ScaleValues[i] = source.Stop(c, 3);
+        reference->m_ScaleValues[i] = source.Reference(c, 3);
+    }
+    for (std::uint32_t i = 0; i < start->m_FloatCount; ++i)
+    {
+        const std::int32_t c = CurveOf(binding.floatCurves, i, 1, n);
+        if (c < 0 || !Marked(mask->m_FloatValues, mask->m_FloatCount, i))
+            continue;
+        start->m_FloatValues[i] = source.Start(c, 1).x;
+        stop->m_FloatValues[i] = source.Stop(c, 1).x;
+        reference->m_FloatValues[i] = source.Reference(c, 1).x;
+    }
+}
+} // namespace rotavex

@@ -1,0 +1,170 @@
+#include "Runtime/Animator/rotavex/ClipValues.h"
+#include "Runtime/Animator/rotavex/Clip.h"
+#include "Runtime/Animator/rotavex/ClipSampling.h"
+#include "Runtime/Animator/rotavex/ControllerMemory.h"
+#include "Runtime/Animator/rotavex/Tests/RotavexTestSupport.h"
+#include "Runtime/Animator/rotavex/ValueArray.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace rotavex;
+using namespace rotavex::test;
+using math::float4;
+
+namespace
+{
+// One position, three rotations, one scale, two floats and three ints,
+// with arrays for them all.
+struct GenericValues
+{
+    memory::RotavexAllocator alloc{kMemAnimation};
+    ValueArrayConstant* constant = nullptr;
+    ValueArray* defaults = nullptr;
+    ValueArray* out = nullptr;
+    ValueArrayMask* mask = nullptr;
+
+    GenericValues()
+    {
+        const std::uint32_t kinds[] = {kPositionType, kQuaternionType, kQuaternionType, kQuaternionType, kScaleType,
+                                       kFloatType,    kFloatType,      kInt32Type,      kInt32Type,      kInt32Type};
+        constant = CreateValueArrayConstant(kLastType, 10, alloc);
+        std::uint32_t next[16] = {};
+        for (std::uint32_t i = 0; i < 10; ++i)
+            constant->m_ValueArray[i] = ValueConstant{i, 0, kinds[i], next[kinds[i]]++};
+        defaults = CreateValueArray(constant, alloc);
+        out = CreateValueArray(constant, alloc);
+        mask = CreateValueArrayMask(constant, alloc);
+        defaults->m_PositionValues[0] = {9.f, 9.f, 9.f, 9.f};
+        defaults->m_FloatValues[1] = 8.f;
+        defaults->m_IntValues[2] = 77;
+    }
+    ~GenericValues()
+    {
+        DestroyValueArray(defaults, alloc);
+        DestroyValueArray(out, alloc);
+        DestroyValueArrayMask(mask, alloc);
+        DestroyValueArrayConstant(constant, alloc);
+    }
+};
+
+float4 AxisRotation(int axis, float degrees)
+{
+    float4 q{};
+    (&q.x)[axis] = std::sin(degrees * 0.017453292f * 0.5f);
+    q.w = std::cos(degrees * 0.017453292f * 0.5f);
+    return q;
+}
+} // namespace
+
+TEST(ClipValues, EulerAnglesOfOrderZeroTurnAboutXFirst)
+{
+    ExpectNear4({0.70710677f, 0.f, 0.f, 0.70710677f}, EulerToQuaternion({90.f, 0.f, 0.f, 0.f}, 0), 1e-4f, "x90");
+    const float4 composed =
+        math::QuatMul(AxisRotation(2, 30.f), math::QuatMul(AxisRotation(1, -50.f), AxisRotation(0, 70.f)));
+    ExpectNear4(composed, EulerToQuaternion({70.f, -50.f, 30.f, 0.f}, 0), 2e-3f, "zyx");
+}
+
+TEST(ClipValues, CurvesFillTheirValuesAndTheRestTakeDefaults)
+{
+    GenericValues v;
+    // Curves: 0-2 position, 3-6 quaternion, 7-9 Euler, 10-12 scale, 13
+    // float, 14-16 ints; two more Euler angles for the both-kinds rotation.
+    std::vector<float> sampled = {1.f,  2.f, 3.f,  0.f, 0.6f, 0.f, 0.8f, 90.f, 0.f, 0.f,
+                                  2.f,  2.f, 2.f,  0.5f, 2.9f, -1.f, 3.f, 45.f, 45.f, 45.f};
+    const ClipOutput values{sampled.data(), std::uint32_t(sampled.size())};
+    std::int16_t positions[] = {0};
+    // Quaternion curves win over Euler ones; 18 would run past the values.
+    std::int16_t quaternions[] = {3, -1, 18};
+    std::int16_t eulers[] = {17, 7, -1};
+    std::int16_t orders[] = {0, 0, 0};
+    std::int16_t scales[] = {10};
+    std::int16_t floats[] = {13, -1};
+    std::int16_t ints[] = {14, 15, 16};
+    const std::int32_t table[] = {100, 101, 102};
+    ClipValueBinding binding{};
+    binding.curveCount = std::uint32_t(sampled.size());
+    binding.positionCurves = positions;
+    binding.quaternionCurves = quaternions;
+    binding.eulerCurves = eulers;
+    binding.rotationOrders = orders;
+    binding.scaleCurves = scales;
+    binding.floatCurves = floats;
+    binding.intCurves = ints;
+    binding.objectReferences = table;
+    binding.objectReferenceCount = 3;
+
+    for (const std::uint8_t defaultMark : {0, 1})
+    {
+        WriteCurveValues(v.defaults, values, binding, 4, v.out, v.mask, defaultMark);
+        ExpectNear4({1.f, 2.f, 3.f, 0.f}, v.out->m_PositionValues[0], 0.f, "position");
+        ExpectNear4({0.f, 0.6f, 0.f, 0.8f}, v.out->m_QuaternionValues[0], 0.f, "quaternion over Euler");
+        ExpectNear4({0.70710677f, 0.f, 0.f, 0.70710677f}, v.out->m_QuaternionValues[1], 1e-4f, "Euler");
+        ExpectNear4({0.f, 0.f, 0.f, 1.f}, v.out->m_QuaternionValues[2], 0.f, "curve past the values");
+        ExpectNear4({2.f, 2.f, 2.f, 0.f}, v.out->m_ScaleValues[0], 0.f, "scale");
+        EXPECT_EQ(v.out->m_FloatValues[0], 0.5f);
+        EXPECT_EQ(v.out->m_FloatValues[1], 8.f);
+        // 2.9 picks entry 2, -1 entry 0, 3 lies past the table.
+        EXPECT_EQ(v.out->m_IntValues[0], 102);
+        EXPECT_EQ(v.out->m_IntValues[1], 100);
+        EXPECT_EQ(v.out->m_IntValues[2], 0);
+        const std::uint8_t expectedMarks[] = {1, 1, 1, defaultMark, 1, 1, defaultMark, 1, 1, 1};
+        const std::uint8_t marks[] = {v.mask->m_PositionValues[0],   v.mask->m_QuaternionValues[0],
+                                      v.mask->m_QuaternionValues[1], v.mask->m_QuaternionValues[2],
+                                      v.mask->m_ScaleValues[0],      v.mask->m_FloatValues[0],
+                                      v.mask->m_FloatValues[1],      v.mask->m_IntValues[0],
+                                      v.mask->m_IntValues[1],        v.mask->m_IntValues[2]};
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(marks[i], expectedMarks[i]) << "value " << i << " mark " << int(defaultMark);
+    }
+}
+
+TEST(ClipValues, StartStopAndReferenceValuesOfMaskedCurves)
+{
+    GenericValues v;
+    memory::RotavexAllocator alloc(kMemAnimation);
+    ValueArray* stop = CreateValueArray(v.constant, alloc);
+    ValueArray* reference = CreateValueArray(v.constant, alloc);
+    // Curves 0-2 a position, 3-5 Euler angles, 6 a float.
+    ValueDelta deltas[7] = {{1.f, 4.f}, {2.f, 5.f}, {3.f, 6.f}, {90.f, 0.f}, {0.f, 0.f}, {0.f, 0.f}, {0.25f, 0.75f}};
+    float referencePose[7] = {-1.f, -2.f, -3.f, 0.f, 0.f, 0.f, 0.5f};
+    ClipMuscleConstant clip;
+    clip.m_ValueArrayDelta.Set(deltas);
+    clip.m_ValueArrayDeltaCount = 7;
+    std::int16_t positions[] = {0};
+    std::int16_t quaternions[] = {-1, -1, -1};
+    std::int16_t eulers[] = {-1, 3, -1};
+    std::int16_t orders[] = {0, 0, 0};
+    std::int16_t floats[] = {6, 6};
+    ClipValueBinding binding{};
+    binding.positionCurves = positions;
+    binding.quaternionCurves = quaternions;
+    binding.eulerCurves = eulers;
+    binding.rotationOrders = orders;
+    binding.floatCurves = floats;
+    SetValueArrayMask(v.mask, 1);
+    v.mask->m_FloatValues[1] = 0;
+    v.defaults->m_FloatValues[1] = -5.f;
+
+    // Without a reference pose the reference is the start.
+    WriteCurveStartStopValues(clip, binding, v.mask, v.defaults, stop, reference);
+    ExpectNear4({1.f, 2.f, 3.f, 0.f}, v.defaults->m_PositionValues[0], 0.f, "start");
+    ExpectNear4({4.f, 5.f, 6.f, 0.f}, stop->m_PositionValues[0], 0.f, "stop");
+    ExpectNear4({1.f, 2.f, 3.f, 0.f}, reference->m_PositionValues[0], 0.f, "reference from start");
+    EXPECT_NEAR(v.defaults->m_QuaternionValues[1].x, 0.70710677f, 1e-4f);
+    ExpectNear4({0.f, 0.f, 0.f, 1.f}, stop->m_QuaternionValues[1], 1e-4f, "Euler stop");
+    EXPECT_EQ(v.defaults->m_FloatValues[0], 0.25f);
+    EXPECT_EQ(stop->m_FloatValues[0], 0.75f);
+    // Not masked: kept.
+    EXPECT_EQ(v.defaults->m_FloatValues[1], -5.f);
+
+    clip.m_ValueArrayReferencePose.Set(referencePose);
+    clip.m_ValueArrayReferencePoseCount = 7;
+    WriteCurveStartStopValues(clip, binding, v.mask, v.defaults, stop, reference);
+    ExpectNear4({-1.f, -2.f, -3.f, 0.f}, reference->m_PositionValues[0], 0.f, "reference pose");
+    EXPECT_EQ(reference->m_FloatValues[0], 0.5f);
+    DestroyValueArray(stop, alloc);
+    DestroyValueArray(reference, alloc);
+}

@@ -1,0 +1,28 @@
+#include "Runtime/Substance/SubstanceLinkedData.h"
+
+#include "Runtime/Core/Memory/MemoryManager.h"
+
+#include <new>
+
+SubstanceLinkedData* SubstanceLinkedData::Create(const void* linkedData, std::size_t size, bool ownedByPackage)
+{
+    void* memory = LabelledAlloc(sizeof(SubstanceLinkedData), 16, kMemSubstance, kAllocReturnNullOnFailure,
+                                 __FILE__, __LINE__);
+    if (memory == nullptr)
+        return nullptr;
+    auto* record = new (memory) SubstanceLinkedData();
+    record->m_LinkedData = linkedData;
+    record->m_LinkedSize = size;
+    record->m_OwnedByPackage = ownedByPackage;
+    return record;
+}
+
+void SubstanceLinkedData::Release()
+{
+    if (m_References.fetch_sub(1) != 1)
+        return;
+    if (!m_OwnedByPackage && m_LinkedData != nullptr)
+        LabelledFree(const_cast<void*>(m_LinkedData), kMemSubstance);
+    this->~SubstanceLinkedData();
+    LabelledFree(this, kMemSubstance);
+}
