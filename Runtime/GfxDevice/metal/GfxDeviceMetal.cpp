@@ -83,6 +83,7 @@ GfxDevice* CreateGfxDeviceMetal(int)
         return nullptr;
     s_MetalDevice = device;
     GfxDeviceMetal::InitCaps(GetGraphicsCaps(), *device);
+    SetGpuProgramCreator(GpuProgramFamily::Metal, &CreateGpuProgramMetal);
     return new GfxDeviceMetal();
 }
 
@@ -241,7 +242,7 @@ bool GfxDeviceMetal::IsShaderStageActive(int programStage) const
     return programStage >= 0 && programStage < 6 && m_BoundPrograms[programStage] != nullptr;
 }
 
-// FIXME: sub-programs are destroyed with the programs, which come later.
+// The shader runtime owns its sub-programs; nothing here holds one.
 void GfxDeviceMetal::DestroySubProgram(SubProgram*)
 {
 }
