@@ -334,17 +334,7 @@ void GfxDeviceMetal::Clear(std::uint32_t clearFlags, const float color[4], float
         BeginRenderPass(clearFlags, color, stencil, depth);
         return;
     }
-    // FIXME: a clear inside an open pass is drawn as a quad once the clear
-    // program exists; until then the pass restarts with the clear as its
-    // load actions and everything else loaded.
-    m_Context.EndEncoder();
-    const RenderTargetSetup kept = m_Setup;
-    std::fill(std::begin(m_Setup.colorLoadAction), std::end(m_Setup.colorLoadAction), std::uint8_t(0));
-    m_Setup.depthLoadAction = 0;
-    BeginRenderPass(clearFlags, color, stencil, depth);
-    std::copy(std::begin(kept.colorLoadAction), std::end(kept.colorLoadAction), m_Setup.colorLoadAction);
-    m_Setup.depthLoadAction = kept.depthLoadAction;
-    InvalidateState();
+    DrawClearQuad(clearFlags, color, depth, stencil);
 }
 
 RenderSurfaceBase* GfxDeviceMetal::GetActiveRenderColorSurface(int index) const

@@ -166,6 +166,7 @@ GfxDeviceMetal::GfxDeviceMetal()
 GfxDeviceMetal::~GfxDeviceMetal()
 {
     GlobalCallbacks::Get().gfxDeviceEvent.Invoke(kGfxDeviceEventShutdown);
+    ReleaseClearQuad();
     EndRenderPass();
     if (m_Context.commandBuffer != nullptr)
         m_Context.Commit(false);
