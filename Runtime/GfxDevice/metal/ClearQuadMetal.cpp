@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GpuProgramPropertySource.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Math/Matrix4x4f.h"
 
 #include <algorithm>
@@ -39,17 +40,6 @@ const char kClearSource[] =
     "{\n"
     "    return input.color;\n"
     "}\n";
-
-// The clear programs read nothing from property sheets.
-class NoProperties : public GpuProgramPropertySource
-{
-public:
-    PropertyValues LookupFloats(std::int32_t) const override { return {}; }
-    PropertyValues LookupVectors(std::int32_t) const override { return {}; }
-    PropertyValues LookupMatrices(std::int32_t) const override { return {}; }
-    PropertyTexture LookupTexture(std::int32_t, int) const override { return {}; }
-    PropertyBuffer LookupBuffer(std::int32_t) const override { return {}; }
-};
 
 constexpr int kCompareAlways = 8;
 constexpr std::uint8_t kStencilReplace = 2;
@@ -125,7 +115,8 @@ void GfxDeviceMetal::DrawClearQuad(std::uint32_t clearFlags, const float color[4
 
     dynamic_array<std::uint8_t> vertexValues(kMemTempAlloc);
     dynamic_array<std::uint8_t> fragmentValues(kMemTempAlloc);
-    const NoProperties none;
+    // The clear programs read nothing from property sheets.
+    const GpuProgramPropertySource& none = GetDefaultsOnlyPropertySource();
     quad.vertexParameters.PrepareValues(none, vertexValues, nullptr, nullptr);
     quad.fragmentParameters.PrepareValues(none, fragmentValues, nullptr, nullptr);
     GpuProgramSet programs;
