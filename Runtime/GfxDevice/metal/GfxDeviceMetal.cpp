@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/PluginGraphicsInterface.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <atomic>
@@ -175,6 +176,10 @@ GfxDeviceMetal::~GfxDeviceMetal()
     ReleaseSurfaceTextures(m_State->backBufferColor);
     ReleaseSurfaceTextures(m_State->backBufferDepth);
     DestroyBaseResources();
+    ReleaseDynamicVBO();
+    for (int kind = 0; kind < 2; ++kind)
+        while (GfxBuffer* buffer = m_State->liveBuffers[kind])
+            DeleteBuffer(buffer);
     m_Declarations.ClearDeclarations();
     m_Ring.Reset();
     for (auto& entry : m_Samplers)
@@ -187,6 +192,8 @@ GfxDeviceMetal::~GfxDeviceMetal()
             entry.second->release();
     if (m_DefaultAttributes != nullptr)
         m_DefaultAttributes->release();
+    // Textures the engine did not delete go with the device.
+    TextureRecordPool::Get().ReleaseAllTextures();
 }
 
 VertexDeclaration* GfxDeviceMetal::GetVertexDeclaration(const VertexChannelLayout& layout)
