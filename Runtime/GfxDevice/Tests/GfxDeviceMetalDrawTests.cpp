@@ -187,6 +187,21 @@ TEST_F(MetalDrawTest, ASecondDrawRewritesOnlyWhatChangedInACopyOfTheFirstBlock)
     EXPECT_TRUE(m_Shell->Device().ValidationErrors().empty());
 }
 
+TEST_F(MetalDrawTest, APassAPlugInEndedGetsItsStateAgainAtTheNextDraw)
+{
+    Constants constants;
+    Bind(constants.parameters, constants.Values(1.0f));
+    DrawQuad();
+    m_Device->EndRenderPass();
+    m_Shell->Device().ClearCommandLog();
+    DrawQuad();
+    const std::vector<std::string> log = Log();
+    EXPECT_EQ(CountLines(log, "render beginPass"), 1);
+    EXPECT_EQ(CountLines(log, "render setRenderPipelineState Unlit"), 1);
+    EXPECT_EQ(CountLines(log, "render setVertexBuffer 1 offset 0"), 1);
+    EXPECT_EQ(CountLines(log, "refused"), 0);
+}
+
 TEST_F(MetalDrawTest, BlocksPastOneRingBufferMoveOnAndOversizedOnesDrawNothing)
 {
     Constants big(300000);

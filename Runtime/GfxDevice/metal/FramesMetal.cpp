@@ -315,6 +315,15 @@ void GfxDeviceMetal::BeginRenderPass(std::uint32_t clearFlags, const float color
     }
     m_Context.BeginEncoder(pass, false);
     m_PassOpen = true;
+    // A new encoder holds none of the state the last one was given, whether
+    // or not the targets changed (a plug-in may have ended the pass).
+    m_RasterDirty = m_DepthStencilDirty = m_TexturesDirty = true;
+    m_CurrentPipeline = nullptr;
+    for (int i = 0; i < 4; ++i)
+    {
+        m_VertexBuffers[i] = nullptr;
+        m_VertexBufferOffsets[i] = -1;
+    }
     ApplyViewport();
     ApplyScissor();
 }
