@@ -7,8 +7,10 @@
 // a read past the end returns false and leaves the read position unchanged,
 // so a packet from a peer can never make it read outside its buffer.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -91,40 +93,62 @@ private:
     std::size_t m_ReadOffset = 0;
 };
 
-// Appends fields to a stream with the write position held here (in a
-// register across the calls) instead of in the stream: for runs of small
-// fields, such as a packed state. The room for 'maxBits' is made when it
-// starts; Finish hands the position back. Nothing else may write to the
-// stream in between.
+// Appends fields to a stream with the write position and the bits not yet
+// stored held here (in registers across the calls) instead of in the
+// stream: for runs of small fields, such as a packed state, each field is
+// a shift and an or, and memory is written 8 bytes at a time. The room for
+// 'maxBits' is made when it starts; Finish stores what is left and hands
+// the position back. Nothing else may write to the stream in between.
 class BitWriter
 {
 public:
-    BitWriter(BitStream& stream, std::size_t maxBits) : m_Stream(stream), m_Pos(stream.m_BitsWritten)
+    BitWriter(BitStream& stream, std::size_t maxBits) : m_Stream(stream)
     {
-        // Every field stores one 8-byte window from its first byte on.
-        const std::size_t bytes = (m_Pos + maxBits) / 8 + 9;
+        const std::size_t start = stream.m_BitsWritten;
+        // Whole 8-byte words from the first partial byte on.
+        const std::size_t bytes = (start + maxBits) / 8 + 9;
         if (bytes > stream.m_Data.size())
             stream.Grow(bytes);
-        m_Data = stream.m_Data.data();
+        m_Out = stream.m_Data.data() + start / 8;
+        m_Used = static_cast<unsigned>(start % 8);
+        m_Bits = static_cast<std::uint64_t>(m_Out[0] & (0xFF00u >> m_Used)) << 56;
     }
     // The low 'count' bits (1-57) of 'value', most significant first.
-    void Put(std::uint64_t value, int count)
+    void Put(std::uint64_t value, unsigned count)
     {
-        std::uint8_t* out = m_Data + m_Pos / 8;
-        const unsigned used = static_cast<unsigned>(m_Pos % 8);
         const std::uint64_t field = value & ((std::uint64_t{1} << count) - 1u);
-        const std::uint64_t kept = static_cast<std::uint64_t>(out[0] & (0xFF00u >> used)) << 56;
-        const std::uint64_t window = kept | (field << (64 - used - static_cast<unsigned>(count)));
-        for (int i = 0; i < 8; ++i)
-            out[i] = static_cast<std::uint8_t>(window >> (56 - 8 * i));
-        m_Pos += static_cast<std::size_t>(count);
+        if (m_Used + count <= 64)
+        {
+            // A shift by 64 is undefined: a full word takes the field whole.
+            m_Bits |= m_Used + count == 64 ? field : field << (64 - m_Used - count);
+            m_Used += count;
+            return;
+        }
+        const unsigned rest = m_Used + count - 64;
+        Store(m_Bits | (field >> rest));
+        m_Out += 8;
+        m_Bits = field << (64 - rest);
+        m_Used = rest;
     }
-    void Finish() { m_Stream.m_BitsWritten = m_Pos; }
+    void Finish()
+    {
+        Store(m_Bits);
+        m_Stream.m_BitsWritten = static_cast<std::size_t>(m_Out - m_Stream.m_Data.data()) * 8 + m_Used;
+    }
 
 private:
+    // Most significant byte first, as one 8-byte store.
+    void Store(std::uint64_t word)
+    {
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap64(word);
+        std::memcpy(m_Out, &word, 8);
+    }
+
     BitStream& m_Stream;
-    std::uint8_t* m_Data = nullptr;
-    std::size_t m_Pos;
+    std::uint8_t* m_Out;
+    std::uint64_t m_Bits;
+    unsigned m_Used;
 };
 
 } // namespace NetKit

@@ -51,8 +51,8 @@ void NatPunchthroughClient::Report(std::uint8_t id, const SystemAddress& from, c
     auto packet = std::make_unique<Packet>();
     packet->systemAddress = from;
     packet->guid = guid;
-    packet->data.push_back(id);
-    packet->data.insert(packet->data.end(), payload.begin(), payload.end());
+    packet->data = std::move(payload);
+    packet->data.insert(packet->data.begin(), id);
     m_Peer->QueuePacket(std::move(packet));
 }
 

@@ -172,6 +172,8 @@ private:
     PPtr<AnimationClip> m_Animation;
     std::vector<PPtr<AnimationClip>> m_Animations;
     std::vector<QueuedAnimation> m_Queue;
+    // The id map's erasure count when the bindings were last found valid.
+    std::uint32_t m_CheckedErasures = 0;
     // The field target (of a kind 5 or 6 value) written last while blending.
     Object* m_LastFieldTarget = nullptr;
 };

@@ -57,6 +57,12 @@ void* CurveOf(const AnimationState& state, std::size_t i, LegacyStateCurve::Kind
     return entry.kind == kind ? entry.curve : nullptr;
 }
 
+// Infinities and NaNs times 0 are NaN, finite values 0: one comparison.
+bool IsFiniteSum(const Vector3f& v)
+{
+    return v.x * 0.0f + v.y * 0.0f + v.z * 0.0f == 0.0f;
+}
+
 bool IsFiniteRotation(const Quaternionf& q)
 {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
@@ -125,6 +131,12 @@ void Animation::ClearBoundCurves()
 
 bool Animation::ValidateBindings()
 {
+    // Without an object gone since the last look, every target is still
+    // the one recorded.
+    const std::uint32_t erasures = GetIDMapErasureCount();
+    if (erasures == m_CheckedErasures)
+        return true;
+    m_CheckedErasures = erasures;
     for (const LegacyBoundCurve& record : m_BoundCurves)
     {
         if (record.bound.targetObject == nullptr)
@@ -164,6 +176,7 @@ void Animation::RebindCurves()
         m_BoundCurves.resize_initialized(map.size(), LegacyBoundCurve{});
     m_StateMasks.resize_initialized(map.size(), 0u);
 
+    m_CheckedErasures = GetIDMapErasureCount();
     for (AnimationState* state : m_States)
         state->AllocateCurves(map.size());
     for (const PendingCurve& curve : pending)
@@ -231,12 +244,20 @@ void Animation::BlendValue(std::size_t i, AnimationState* const* states, const f
     case kTargetPosition:
     case kTargetScale:
     {
-        Vector3f sum(0.0f, 0.0f, 0.0f);
-        for (int k = 0; k < count; ++k)
-            sum += static_cast<Vector3Curve*>(CurveOf(*states[k], i, kind))->Evaluate(states[k]->GetWrappedTime()) *
-                   weights[k];
+        Vector3f sum;
+        // One state alone has weight 1: its value as it is.
+        if (count == 1)
+            sum = static_cast<Vector3Curve*>(CurveOf(*states[0], i, kind))->Evaluate(states[0]->GetWrappedTime());
+        else
+        {
+            sum = Vector3f(0.0f, 0.0f, 0.0f);
+            for (int k = 0; k < count; ++k)
+                sum += static_cast<Vector3Curve*>(CurveOf(*states[k], i, kind))
+                           ->Evaluate(states[k]->GetWrappedTime()) *
+                       weights[k];
+        }
         auto* transform = static_cast<Transform*>(record.bound.targetObject);
-        if (!IsFinite(sum))
+        if (!IsFiniteSum(sum))
             RefuseNonFinite(*transform);
         else if (type == kTargetPosition)
             transform->SetLocalPosition(sum);

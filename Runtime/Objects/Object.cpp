@@ -75,6 +75,7 @@ bool IsReservedMapKey(int instanceID)
 // fresh memory. Once the markers outnumber the live entries (after a scene or
 // a file of objects was destroyed), they are cleared in place instead.
 std::size_t s_IDMapDeletedMarkers = 0;
+std::uint32_t s_IDMapErasures = 0;
 constexpr std::size_t kIDMapMarkersBeforeCleanup = 4096;
 // While positive, erasing leaves the markers for one clean-up at the end: a
 // bulk erase would otherwise rebuild the table each time the live entries
@@ -128,6 +129,7 @@ void EraseFromIDMap(int instanceID)
         return;
     if (s_IDToObject->erase(instanceID) == 0)
         return;
+    ++s_IDMapErasures;
     ++s_IDMapDeletedMarkers;
     if (s_IDMapCleanupDeferrals == 0 && IDMapNeedsCleanup())
         ClearIDMapDeletedMarkers();
@@ -311,6 +313,11 @@ void ResumeIDMapCleanup()
     if (s_IDMapCleanupDeferrals > 0 && --s_IDMapCleanupDeferrals == 0 && s_IDToObject != nullptr &&
         IDMapNeedsCleanup())
         ClearIDMapDeletedMarkers();
+}
+
+std::uint32_t GetIDMapErasureCount()
+{
+    return s_IDMapErasures;
 }
 
 Object* FindObjectInIDMap(int instanceID)

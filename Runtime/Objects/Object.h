@@ -193,6 +193,9 @@ void StampClassID(Object* object);
 
 // The id map entry, or null; no lock and no loading (main thread).
 Object* FindObjectInIDMap(int instanceID);
+// Counts the objects taken out of the id map: a look-up answers the same
+// until this count moves (main thread).
+std::uint32_t GetIDMapErasureCount();
 // The number of objects in the id map.
 std::size_t GetInstanceIDMapCount();
 // Between these (nested, any thread), ids erased from the map leave their

@@ -131,3 +131,33 @@ TEST(BitStream, FieldsAtEveryBitOffsetMatchBitByBitWritingAndSurviveReuse)
         EXPECT_EQ(word, 0x80000001u);
     }
 }
+
+TEST(BitStream, WriterPutsWhatSingleBitsWould)
+{
+    // Fields of every width from every start bit, crossing and meeting the
+    // writer's 64-bit words, into a buffer that held set bits before.
+    for (int offset = 0; offset < 8; ++offset)
+    {
+        BitStream written, expected;
+        for (int i = 0; i < 64; ++i)
+            written.WriteU8(0xFF);
+        written.Reset();
+        for (int i = 0; i < offset; ++i)
+        {
+            written.WriteBit(true);
+            expected.WriteBit(true);
+        }
+        std::uint64_t value = 0x9E3779B97F4A7C15ull;
+        NetKit::BitWriter writer(written, 57 * 57);
+        for (unsigned count = 1; count <= 57; ++count)
+        {
+            value = value * 6364136223846793005ull + 1442695040888963407ull;
+            writer.Put(value, count);
+            for (int bit = static_cast<int>(count) - 1; bit >= 0; --bit)
+                expected.WriteBit(((value >> bit) & 1u) != 0);
+        }
+        writer.Finish();
+        ASSERT_EQ(written.GetNumberOfBitsUsed(), expected.GetNumberOfBitsUsed()) << offset;
+        EXPECT_EQ(0, std::memcmp(written.GetData(), expected.GetData(), expected.GetNumberOfBytesUsed())) << offset;
+    }
+}

@@ -246,7 +246,8 @@ TEST(NetworkStatePacker, TransformAtOnceWritesWhatItsThreePartsWrite)
         for (std::size_t m = 0; m < moves.size(); ++m)
         {
             std::vector<std::uint8_t> reference(static_cast<std::size_t>(referenceBytes), 0);
-            std::memcpy(reference.data(), base, std::min<std::size_t>(reference.size(), sizeof base));
+            if (!reference.empty())
+                std::memcpy(reference.data(), base, std::min<std::size_t>(reference.size(), sizeof base));
             float values[10];
             std::memcpy(values, base, sizeof values);
             for (const auto& [index, value] : moves[m])
