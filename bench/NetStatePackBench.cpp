@@ -46,9 +46,7 @@ void BM_DeltaPackTransforms(benchmark::State& state)
                                   static_cast<int>(reference.size()), NetworkStatePacker::Direction::Writing);
         for (TransformState& t : transforms)
         {
-            packer.Serialize(t.position, 0.001f);
-            packer.Serialize(t.rotation, 0.001f);
-            packer.Serialize(t.scale, 0.001f);
+            packer.SerializeTransform(t.position, 0.001f, t.rotation, 0.001f, t.scale, 0.001f);
         }
         reference.swap(next);
         benchmark::DoNotOptimize(stream.GetData());

@@ -12,6 +12,7 @@
 #include "App/Scripts/PlayerRegistration.h"
 #include "App/Scripts/PresetScreen.h"
 #include "App/Scripts/RotaryKnob.h"
+#include "App/Scripts/SmallControllers.h"
 #include "App/Scripts/WindowRegistration.h"
 #include "App/UIToolkit/Interaction/UICamera.h"
 #include "App/UIToolkit/Text/TextAssetReader.h"
@@ -41,5 +42,7 @@ void RegisterAssemblyCSharp(ScriptingImagePtr image)
     AppScripts::RegisterPlayerClasses(image);
     AppScripts::RegisterUiHelperClasses(image);
     AppScripts::RegisterLinksMenuClasses(image);
+    // The controllers' fields name the chain, the dialog and the loading bar.
+    AppScripts::RegisterSmallControllerClasses(image);
     AppScripts::RegisterTutorialClasses(image);
 }

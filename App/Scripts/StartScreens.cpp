@@ -4,9 +4,13 @@
 #include "App/Scripts/Ads/RBAdEvents.h"
 #include "App/Scripts/Ads/RBAdManager.h"
 #include "App/Scripts/Analytics/EventManager.h"
+#include "App/Scripts/ScreenHelpers.h"
+#include "App/UIToolkit/Interaction/EventDelegate.h"
+#include "App/UIToolkit/Interaction/UIButton.h"
 #include "Scripts/EngineApi/Core/Application.h"
 #include "Scripts/EngineApi/Core/Debug.h"
 #include "Scripts/EngineApi/Core/Transform.h"
+#include "Scripts/EngineApi/Core/WWW.h"
 #include "Scripts/EngineApi/Core/YieldInstructions.h"
 #include "Scripts/EngineApi/Rendering/RenderingApi.h"
 #include "Scripts/EngineUI/UI/Selectable.h"
@@ -30,6 +34,75 @@ namespace AppScripts
         {
             OrvanEngine::Debug::Log(Ref<System::Object>(Text(text)));
         }
+    }
+
+    // ---- ConnectionCheck ----
+
+    void ConnectionCheck::Construct()
+    {
+        online = true;
+        probeAddress = Scripting::NewString(kProbeAddress);
+    }
+
+    void ConnectionCheck::Start()
+    {
+        const Ref<ConnectionCheck> self(this);
+        panelButton = panel->GetComponent<UIButton>();
+        checkHandler = Scripting::NewDelegate<CheckHandler, &ConnectionCheck::StartCheck>(self);
+        add_OnCheck(checkHandler);
+        EventDelegate::Add(panelButton->clickEvents, EventDelegate::MakeHandler<&ConnectionCheck::OnPanelButton>(self));
+    }
+
+    void ConnectionCheck::OnDestroy()
+    {
+        // The event is class-wide and outlives the scene: a check raised
+        // after a scene change must not reach a component that is gone.
+        if (checkHandler != nullptr)
+            remove_OnCheck(checkHandler);
+    }
+
+    void ConnectionCheck::StartCheck(bool showAdWhenOnline)
+    {
+        StartCoroutine(Check(showAdWhenOnline));
+    }
+
+    Ref<System::Object> ConnectionCheck::Check(bool showAdWhenOnline)
+    {
+        return Probe(showAdWhenOnline);
+    }
+
+    Scripting::Enumerator ConnectionCheck::Probe(bool showAdWhenOnline)
+    {
+        const Ref<OrvanEngine::WWW> download = OrvanEngine::WWW::New(probeAddress);
+        co_yield download;
+        online = download->get_error() == nullptr;
+        download->Dispose();
+        if (!online)
+        {
+            SetPanelShown(true);
+        }
+        else if (showAdWhenOnline)
+        {
+            AdScripts::RBInterstitialEvents::ShowInterstitial();
+            LogLine(kInterstitialLine);
+        }
+    }
+
+    void ConnectionCheck::SetPanelShown(bool shown)
+    {
+        LogLine(std::u16string(kShownLine) + AdScripts::BoolText(shown));
+        panel->SetActive(shown);
+        if (shown)
+            return;
+        if (slidePanel != nullptr)
+            slidePanel->closeIfOpen();
+        LogLine(kHiddenLine);
+    }
+
+    void ConnectionCheck::OnPanelButton()
+    {
+        LogLine(kPanelButtonLine);
+        SetPanelShown(false);
     }
 
     // ---- StartScreenMessage ----
@@ -206,6 +279,19 @@ namespace AppScripts
         {
             using C = ConnectionCheck;
             Scripting::ClassBuilder<C> b(image, kNamespace, "ConnectionCheck", Behaviour());
+            b.Method<&C::Construct>(".ctor", kConstructor);
+            ORVAN_SCRIPTING_FIELD(b, slidePanel);
+            ORVAN_SCRIPTING_FIELD(b, panel);
+            ORVAN_SCRIPTING_FIELD(b, probeAddress);
+            b.Field("panelButton", &C::panelButton, kRunTime);
+            b.Field("online", &C::online, kRunTime);
+            b.Field("checkHandler", &C::checkHandler, kRunTime);
+            ORVAN_SCRIPTING_METHOD(b, Start);
+            ORVAN_SCRIPTING_METHOD(b, OnDestroy);
+            ORVAN_SCRIPTING_METHOD(b, StartCheck);
+            b.Method<&C::Check>("Check").ReturnsEnumerator();
+            ORVAN_SCRIPTING_METHOD(b, SetPanelShown);
+            ORVAN_SCRIPTING_METHOD(b, OnPanelButton);
             b.StaticField("OnCheck", &C::OnCheck, kClassWide);
             b.Method<&C::add_OnCheck>("add_OnCheck", kStatic);
             b.Method<&C::remove_OnCheck>("remove_OnCheck", kStatic);

@@ -15,8 +15,12 @@
 // to read once, loads the main scene asynchronously and destroys the
 // screen a frame later.
 //
-// ConnectionCheck holds the class-wide check event the loading screen
-// raises with false after a skip. Main thread only.
+// ConnectionCheck downloads a reachability probe when its class-wide check
+// event is raised: offline, it shows the no-connection panel; online and
+// asked, it lets the ad client show an interstitial. The panel's button
+// hides the panel and closes the slide panel. A check whose component is
+// gone by then does nothing; the component leaves the event when it goes.
+// Main thread only.
 
 #include "Platform/ManagedRuntime/ManagedCoroutine.h"
 #include "Platform/ManagedRuntime/ManagedDelegate.h"
@@ -31,8 +35,12 @@ namespace OrvanEngine::UI
     class Text;
 }
 
+class UIButton;
+
 namespace AppScripts
 {
+    class SlidePanel;
+
     class ConnectionCheck final : public OrvanEngine::MonoBehaviour
     {
         ORVAN_SCRIPTING_CLASS(ConnectionCheck)
@@ -42,11 +50,41 @@ namespace AppScripts
             ORVAN_SCRIPTING_CLASS(CheckHandler)
         };
 
+        // A reachability probe: it answers, or the device is offline.
+        static constexpr char kProbeAddress[] = "https://orvan.example/connection-probe";
+        static constexpr char16_t kPanelButtonLine[] = u"ConnectionCheck: panel button";
+        static constexpr char16_t kShownLine[] = u"ConnectionCheck: panel shown ";
+        static constexpr char16_t kHiddenLine[] = u"ConnectionCheck: panel hidden";
+        static constexpr char16_t kInterstitialLine[] = u"ConnectionCheck: online, interstitial asked";
+
+        void Construct();
+        // Engine messages.
+        void Start();
+        void OnDestroy();
+
+        void StartCheck(bool showAdWhenOnline);
+        Scripting::Ref<System::Object> Check(bool showAdWhenOnline);
+        void SetPanelShown(bool shown);
+        void OnPanelButton();
+
         static void add_OnCheck(Scripting::Ref<CheckHandler> handler) { OnCheck = Scripting::Combine(OnCheck, handler); }
         static void remove_OnCheck(Scripting::Ref<CheckHandler> handler) { OnCheck = Scripting::Remove(OnCheck, handler); }
         static void ClearCheckEvent() { OnCheck = nullptr; }
 
+        // Stored.
+        Scripting::Ref<SlidePanel> slidePanel;
+        Scripting::Ref<OrvanEngine::GameObject> panel;
+        // The probe; tests point it at a file or the loopback.
+        Scripting::StringRef probeAddress;
+        // Run-time.
+        Scripting::Ref<UIButton> panelButton;
+        Scripting::Bool online;
+        Scripting::Ref<CheckHandler> checkHandler;
+
         inline static Scripting::Ref<CheckHandler> OnCheck;
+
+    private:
+        Scripting::Enumerator Probe(bool showAdWhenOnline);
     };
 
     class StartScreenMessage final : public OrvanEngine::MonoBehaviour

@@ -5,6 +5,7 @@
 #include "App/Scripts/AppUiHelpers.h"
 #include "App/Scripts/LanguageSetup.h"
 #include "App/Scripts/QualitySetup.h"
+#include "App/Scripts/ScreenHelpers.h"
 #include "App/Scripts/StartScreens.h"
 #include "App/Scripts/Tutorial.h"
 #include "App/Scripts/Ads/RBScriptLogger.h"
@@ -128,6 +129,8 @@ namespace AppScripts
         RegisterBootstrap(image);
         RegisterQuality(image);
         RegisterLanguage(image);
+        // The connection check's fields name the slide panel.
+        RegisterScreenHelperClasses(image);
         RegisterStartScreenClasses(image);
     }
 

@@ -224,6 +224,12 @@ struct DSP_DESCRIPTION
     int configwidth;
     int configheight;
     void* userdata;
+    // Optional memory of the caller's in which the mixer builds the unit's
+    // output block (outputbuffersamples floats, alive until release has
+    // returned), so a callback that works on that memory needs no copy of
+    // its own. Ignored when it cannot hold a whole block.
+    float* outputbuffer;
+    unsigned outputbuffersamples;
 };
 
 // Routes the library's own allocations through the given hooks (all three or

@@ -746,19 +746,30 @@ void System::AllocateBuffersLocked(DSP* dsp)
     if (dsp->m_BufferSamples == samples)
         return;
     // Only while no block renders: init, or a unit the mixer has never seen.
-    LibraryFree(dsp->m_InBuffer, MEMORY_DSP_OUTPUTBUFFER);
-    LibraryFree(dsp->m_OutBuffer, MEMORY_DSP_OUTPUTBUFFER);
+    FreeBuffers(dsp);
     dsp->m_InBuffer = static_cast<float*>(LibraryAlloc(samples * sizeof(float), MEMORY_DSP_OUTPUTBUFFER));
-    dsp->m_OutBuffer = static_cast<float*>(LibraryAlloc(samples * sizeof(float), MEMORY_DSP_OUTPUTBUFFER));
+    const DSP_DESCRIPTION& description = dsp->m_Description;
+    dsp->m_OwnsOutBuffer = description.outputbuffer == nullptr || description.outputbuffersamples < samples;
+    dsp->m_OutBuffer = dsp->m_OwnsOutBuffer
+                           ? static_cast<float*>(LibraryAlloc(samples * sizeof(float), MEMORY_DSP_OUTPUTBUFFER))
+                           : description.outputbuffer;
     dsp->m_BufferSamples = dsp->m_InBuffer != nullptr && dsp->m_OutBuffer != nullptr ? samples : 0;
+}
+
+void System::FreeBuffers(DSP* dsp)
+{
+    LibraryFree(dsp->m_InBuffer, MEMORY_DSP_OUTPUTBUFFER);
+    if (dsp->m_OwnsOutBuffer)
+        LibraryFree(dsp->m_OutBuffer, MEMORY_DSP_OUTPUTBUFFER);
+    dsp->m_InBuffer = dsp->m_OutBuffer = nullptr;
+    dsp->m_OwnsOutBuffer = true;
 }
 
 void System::FreeUnit(DSP* dsp)
 {
     if (dsp == nullptr)
         return;
-    LibraryFree(dsp->m_InBuffer, MEMORY_DSP_OUTPUTBUFFER);
-    LibraryFree(dsp->m_OutBuffer, MEMORY_DSP_OUTPUTBUFFER);
+    FreeBuffers(dsp);
     LibraryDelete(dsp, MEMORY_NORMAL);
 }
 

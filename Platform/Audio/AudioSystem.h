@@ -169,6 +169,8 @@ private:
     RESULT ConnectLocked(DSP* output, DSP* input, DSPConnection** connection);
     void AllocateBuffersLocked(DSP* dsp);
     void FreeUnit(DSP* dsp);
+    // The unit's blocks, but an output block that is the caller's memory.
+    void FreeBuffers(DSP* dsp);
     // The release callback of a custom unit, then its memory.
     void FinishRelease(DSP* dsp);
     // Grows the mixer's plan arrays for extra more units and their

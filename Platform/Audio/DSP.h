@@ -118,6 +118,8 @@ private:
     float* m_OutBuffer = nullptr;
     float* m_Result = nullptr;
     bool m_Created = false;
+    // False while m_OutBuffer is the description's output buffer.
+    bool m_OwnsOutBuffer = true;
     std::size_t m_BufferSamples = 0;
     unsigned m_PlanMark = 0;
     // The group whose channels are mixed into this unit's input (a group's

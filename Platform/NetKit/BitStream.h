@@ -77,6 +77,7 @@ public:
     void Reset();
 
 private:
+    friend class BitWriter;
     // The low 'count' bits (at most 57) of 'value', most significant first.
     void AppendBits(std::uint64_t value, int count);
     // Room for at least 'bytes' bytes; new bytes are zero.
@@ -88,6 +89,42 @@ private:
     std::vector<std::uint8_t> m_Data;
     std::size_t m_BitsWritten = 0;
     std::size_t m_ReadOffset = 0;
+};
+
+// Appends fields to a stream with the write position held here (in a
+// register across the calls) instead of in the stream: for runs of small
+// fields, such as a packed state. The room for 'maxBits' is made when it
+// starts; Finish hands the position back. Nothing else may write to the
+// stream in between.
+class BitWriter
+{
+public:
+    BitWriter(BitStream& stream, std::size_t maxBits) : m_Stream(stream), m_Pos(stream.m_BitsWritten)
+    {
+        // Every field stores one 8-byte window from its first byte on.
+        const std::size_t bytes = (m_Pos + maxBits) / 8 + 9;
+        if (bytes > stream.m_Data.size())
+            stream.Grow(bytes);
+        m_Data = stream.m_Data.data();
+    }
+    // The low 'count' bits (1-57) of 'value', most significant first.
+    void Put(std::uint64_t value, int count)
+    {
+        std::uint8_t* out = m_Data + m_Pos / 8;
+        const unsigned used = static_cast<unsigned>(m_Pos % 8);
+        const std::uint64_t field = value & ((std::uint64_t{1} << count) - 1u);
+        const std::uint64_t kept = static_cast<std::uint64_t>(out[0] & (0xFF00u >> used)) << 56;
+        const std::uint64_t window = kept | (field << (64 - used - static_cast<unsigned>(count)));
+        for (int i = 0; i < 8; ++i)
+            out[i] = static_cast<std::uint8_t>(window >> (56 - 8 * i));
+        m_Pos += static_cast<std::size_t>(count);
+    }
+    void Finish() { m_Stream.m_BitsWritten = m_Pos; }
+
+private:
+    BitStream& m_Stream;
+    std::uint8_t* m_Data = nullptr;
+    std::size_t m_Pos;
 };
 
 } // namespace NetKit

@@ -23,7 +23,18 @@ constexpr std::size_t kChannelCount = 32;
 // Disconnect data of a notified close; a timeout reports 0.
 constexpr enet_uint32 kNotified = 1;
 
+// Unconnected datagrams start with these bytes; ENet's own never do (its
+// header would name a peer id and flags no host hands out).
+constexpr std::uint8_t kUnconnectedMarker[8] = {0xFF, 0xF0, 'O', 'r', 'v', 'N', 'e', 't'};
+
 bool s_Initialized = false;
+
+// The intercept callback learns only the host; the peers that own hosts.
+std::vector<std::pair<ENetHost*, Peer*>>& HostOwners()
+{
+    static auto* owners = new std::vector<std::pair<ENetHost*, Peer*>>();
+    return *owners;
+}
 
 void EnsureENet()
 {
@@ -47,6 +58,32 @@ struct Peer::Remote
     // Set once the handshake passed; only then does data reach the queue.
     bool accepted = false;
 };
+
+bool IsKitEventID(std::uint8_t id)
+{
+    switch (id)
+    {
+    case ID_CONNECTION_REQUEST_ACCEPTED:
+    case ID_CONNECTION_ATTEMPT_FAILED:
+    case ID_ALREADY_CONNECTED:
+    case ID_NEW_INCOMING_CONNECTION:
+    case ID_NO_FREE_INCOMING_CONNECTIONS:
+    case ID_DISCONNECTION_NOTIFICATION:
+    case ID_CONNECTION_LOST:
+    case 21:
+    case 22:
+    case ID_INVALID_PASSWORD:
+    case 26:
+    case ID_PONG:
+    case 69:
+    case 71:
+    case 73:
+    case 74:
+        return true;
+    default:
+        return false;
+    }
+}
 
 std::string SystemAddress::ToString(bool withPort) const
 {
@@ -105,6 +142,15 @@ Peer::Peer()
 Peer::~Peer()
 {
     Shutdown(0);
+    const std::vector<PluginInterface*> plugins = m_Plugins;
+    for (PluginInterface* plugin : plugins)
+        DetachPlugin(plugin);
+}
+
+PluginInterface::~PluginInterface()
+{
+    if (m_Peer != nullptr)
+        m_Peer->DetachPlugin(this);
 }
 
 StartupResult Peer::Startup(std::uint16_t port, int maxConnections, int maxIncoming, const char* bindAddress)
@@ -121,6 +167,8 @@ StartupResult Peer::Startup(std::uint16_t port, int maxConnections, int maxIncom
     m_Host = enet_host_create(&address, peers, kChannelCount, 0, 0);
     if (!m_Host)
         return StartupResult::SocketFailedToBind;
+    m_Host->intercept = &Peer::Intercept;
+    HostOwners().emplace_back(m_Host, this);
     m_MaxIncoming = std::max(maxIncoming, 0);
     return StartupResult::Started;
 }
@@ -129,14 +177,150 @@ void Peer::Shutdown(std::uint32_t blockDurationMs)
 {
     if (!m_Host)
         return;
-    for (auto& remote : m_Remotes)
-        enet_peer_disconnect(remote->peer, kNotified);
+    // ENet's own disconnect makes the receiving side drop whatever arrived
+    // with it: a connected system is told by the kit's own notice instead,
+    // queued behind what was sent last. Without time to block nothing goes
+    // out and the others find the connection lost.
     if (blockDurationMs > 0)
+    {
+        const std::uint8_t notice = ID_DISCONNECTION_NOTIFICATION;
+        for (auto& remote : m_Remotes)
+        {
+            ENetPacket* packet = remote->accepted ? enet_packet_create(&notice, 1, ENET_PACKET_FLAG_RELIABLE) : nullptr;
+            if (packet == nullptr || enet_peer_send(remote->peer, 0, packet) != 0)
+            {
+                if (packet)
+                    enet_packet_destroy(packet);
+                enet_peer_disconnect(remote->peer, kNotified);
+            }
+        }
         enet_host_flush(m_Host);
+    }
+    auto& owners = HostOwners();
+    owners.erase(std::remove_if(owners.begin(), owners.end(), [this](const auto& o) { return o.second == this; }),
+                 owners.end());
     enet_host_destroy(m_Host);
     m_Host = nullptr;
     m_Remotes.clear();
     m_Queue.clear();
+    const std::vector<PluginInterface*> plugins = m_Plugins;
+    for (PluginInterface* plugin : plugins)
+        plugin->OnShutdown();
+}
+
+void Peer::AttachPlugin(PluginInterface* plugin)
+{
+    if (plugin == nullptr || IsPluginAttached(plugin))
+        return;
+    if (Peer* other = plugin->GetPeer())
+        other->DetachPlugin(plugin);
+    m_Plugins.push_back(plugin);
+    plugin->OnAttach(*this);
+}
+
+void Peer::DetachPlugin(PluginInterface* plugin)
+{
+    const auto it = std::find(m_Plugins.begin(), m_Plugins.end(), plugin);
+    if (it == m_Plugins.end())
+        return;
+    m_Plugins.erase(it);
+    plugin->OnDetach();
+}
+
+bool Peer::IsPluginAttached(const PluginInterface* plugin) const
+{
+    return std::find(m_Plugins.begin(), m_Plugins.end(), plugin) != m_Plugins.end();
+}
+
+void Peer::QueuePacket(std::unique_ptr<Packet> packet)
+{
+    if (packet && !packet->data.empty())
+        m_Queue.push_back(std::move(packet));
+}
+
+bool Peer::SendUnconnected(const SystemAddress& to, const std::uint8_t* data, std::size_t length)
+{
+    if (!m_Host || data == nullptr || length == 0 || length > 1024 || to.binaryAddress == 0 || to.port == 0)
+        return false;
+    std::uint8_t datagram[sizeof kUnconnectedMarker + 1024];
+    std::copy(std::begin(kUnconnectedMarker), std::end(kUnconnectedMarker), datagram);
+    std::copy(data, data + length, datagram + sizeof kUnconnectedMarker);
+    ENetAddress address{};
+    address.host = htonl(to.binaryAddress);
+    address.port = to.port;
+    ENetBuffer buffer;
+    buffer.data = datagram;
+    buffer.dataLength = sizeof kUnconnectedMarker + length;
+    return enet_socket_send(m_Host->socket, &address, &buffer, 1) > 0;
+}
+
+bool Peer::Ping(const char* host, std::uint16_t port)
+{
+    SystemAddress to;
+    to.port = port;
+    if (!m_Host || !to.SetBinaryAddress(host))
+        return false;
+    BitStream ping;
+    ping.WriteU8(kUnconnectedPing);
+    ping.WriteU64(GetTimeMS());
+    return SendUnconnected(to, ping.GetData(), ping.GetNumberOfBytesUsed());
+}
+
+int Peer::Intercept(ENetHost* host, ENetEvent* event)
+{
+    (void)event;
+    if (host->receivedDataLength <= sizeof kUnconnectedMarker ||
+        !std::equal(std::begin(kUnconnectedMarker), std::end(kUnconnectedMarker), host->receivedData))
+        return 0;
+    for (const auto& [owned, peer] : HostOwners())
+    {
+        if (owned == host)
+        {
+            peer->HandleUnconnected(FromENet(host->receivedAddress), host->receivedData + sizeof kUnconnectedMarker,
+                                    host->receivedDataLength - sizeof kUnconnectedMarker);
+            break;
+        }
+    }
+    // Taken whatever became of it: it is never ENet's.
+    return 1;
+}
+
+bool Peer::HandleUnconnected(const SystemAddress& sender, const std::uint8_t* data, std::size_t length)
+{
+    if (data[0] == kUnconnectedPing && length == 9)
+    {
+        std::uint8_t pong[17];
+        pong[0] = kUnconnectedPong;
+        std::copy(data + 1, data + 9, pong + 1);
+        for (int i = 0; i < 8; ++i)
+            pong[9 + i] = static_cast<std::uint8_t>(m_GUID.g >> (56 - 8 * i));
+        return SendUnconnected(sender, pong, sizeof pong);
+    }
+    if (data[0] == kUnconnectedPong && length == 17)
+    {
+        auto packet = std::make_unique<Packet>();
+        packet->systemAddress = sender;
+        for (int i = 0; i < 8; ++i)
+            packet->guid.g = packet->guid.g << 8 | data[9 + i];
+        packet->data.assign(data, data + 9);
+        packet->data[0] = ID_PONG;
+        m_Queue.push_back(std::move(packet));
+        return true;
+    }
+    const std::vector<PluginInterface*> plugins = m_Plugins;
+    for (PluginInterface* plugin : plugins)
+        if (plugin->OnUnconnectedMessage(sender, data, length))
+            return true;
+    return false;
+}
+
+void Peer::Deliver(std::unique_ptr<Packet> packet)
+{
+    const std::vector<PluginInterface*> plugins = m_Plugins;
+    for (PluginInterface* plugin : plugins)
+        if (plugin->OnReceive(*packet))
+            return;
+    m_Queue.push_back(std::move(packet));
 }
 
 std::uint16_t Peer::GetBoundPort() const
@@ -343,7 +527,7 @@ void Peer::Queue(std::uint8_t id, const Remote& remote)
     packet->systemAddress = remote.address;
     packet->guid = remote.guid;
     packet->data.push_back(id);
-    m_Queue.push_back(std::move(packet));
+    Deliver(std::move(packet));
 }
 
 void Peer::Drop(ENetPeer* peer)
@@ -406,6 +590,9 @@ void Peer::Pump()
 {
     if (!m_Host)
         return;
+    const std::vector<PluginInterface*> plugins = m_Plugins;
+    for (PluginInterface* plugin : plugins)
+        plugin->Update();
     ENetEvent event;
     while (m_Host && enet_host_service(m_Host, &event, 0) > 0)
     {
@@ -450,13 +637,27 @@ void Peer::Pump()
                 {
                     HandleHandshake(*remote, event.packet->data, event.packet->dataLength);
                 }
+                else if (event.channelID == 0 && event.packet->dataLength == 1 &&
+                         event.packet->data[0] == ID_DISCONNECTION_NOTIFICATION)
+                {
+                    // The remote system shut down (see Shutdown).
+                    Queue(ID_DISCONNECTION_NOTIFICATION, *remote);
+                    enet_peer_reset(event.peer);
+                    Drop(event.peer);
+                }
                 else
                 {
                     auto packet = std::make_unique<Packet>();
                     packet->systemAddress = remote->address;
                     packet->guid = remote->guid;
                     packet->data.assign(event.packet->data, event.packet->data + event.packet->dataLength);
-                    m_Queue.push_back(std::move(packet));
+                    const std::vector<PluginInterface*> current = m_Plugins;
+                    bool taken = false;
+                    for (PluginInterface* plugin : current)
+                        if (!taken && plugin->OnReceive(*packet))
+                            taken = true;
+                    if (!taken && !IsKitEventID(packet->data[0]))
+                        m_Queue.push_back(std::move(packet));
                 }
             }
             enet_packet_destroy(event.packet);

@@ -21,6 +21,7 @@
 
 struct _ENetHost;
 struct _ENetPeer;
+struct _ENetEvent;
 
 namespace NetKit
 {
@@ -38,6 +39,11 @@ enum MessageID : std::uint8_t
     ID_INVALID_PASSWORD = 23,
     ID_PONG = 28,
 };
+
+// Ids only the kit itself puts in the queue: a remote system's message
+// that starts with one of them could pose as a connection event or a
+// punch-through result, and is dropped.
+bool IsKitEventID(std::uint8_t id);
 
 enum class PacketPriority
 {
@@ -87,6 +93,43 @@ struct Packet
 };
 
 class BitStream;
+class Peer;
+
+// Something attached to a peer that speaks a protocol of its own on it: it
+// sees every packet before the queue (and may take it), every unconnected
+// datagram sent to the peer's socket, and is stepped once per pump.
+class PluginInterface
+{
+public:
+    // Detaches itself from the peer it is attached to.
+    virtual ~PluginInterface();
+    virtual void OnAttach(Peer& peer) { m_Peer = &peer; }
+    virtual void OnDetach() { m_Peer = nullptr; }
+    // The peer stopped: connections and whatever depends on them are gone.
+    virtual void OnShutdown() {}
+    virtual void Update() {}
+    // True when the plugin took the packet (it goes no further).
+    virtual bool OnReceive(const Packet& packet) { (void)packet; return false; }
+    // The payload of an unconnected datagram behind the kit's marker.
+    virtual bool OnUnconnectedMessage(const SystemAddress& sender, const std::uint8_t* data, std::size_t length)
+    {
+        (void)sender; (void)data; (void)length;
+        return false;
+    }
+    Peer* GetPeer() const { return m_Peer; }
+
+protected:
+    Peer* m_Peer = nullptr;
+};
+
+// Kinds of unconnected datagrams (the first payload byte).
+enum UnconnectedKind : std::uint8_t
+{
+    kUnconnectedPing = 1,
+    kUnconnectedPong = 2,
+    // From 16 on: the plugins'.
+    kUnconnectedPluginFirst = 16,
+};
 
 // What a registered function learns of a call: the parameter bits, the
 // sender, the name and the caller's timestamp (milliseconds of its clock).
@@ -185,6 +228,20 @@ public:
     bool HandleRPCPacket(const std::uint8_t* data, std::size_t length, const SystemAddress& sender,
                          std::string& error);
 
+    // Plugins stay attached across a shutdown and a new start-up.
+    void AttachPlugin(PluginInterface* plugin);
+    void DetachPlugin(PluginInterface* plugin);
+    bool IsPluginAttached(const PluginInterface* plugin) const;
+    // Puts a packet the kit made (a plugin's report) at the end of the queue.
+    void QueuePacket(std::unique_ptr<Packet> packet);
+    // A datagram outside any connection, behind the kit's marker; the
+    // receiving peer hands the payload to its plugins.
+    bool SendUnconnected(const SystemAddress& to, const std::uint8_t* data, std::size_t length);
+    // An unconnected ping; a started peer that gets it answers with a pong,
+    // which arrives here as packet 28 (the 64-bit send time behind the id)
+    // from the answering address.
+    bool Ping(const char* host, std::uint16_t port);
+
     GUID GetMyGUID() const { return m_GUID; }
     GUID GetGuidFromSystemAddress(const SystemAddress& address) const;
     SystemAddress GetSystemAddressFromGuid(const GUID& guid) const;
@@ -200,6 +257,10 @@ private:
     void Queue(std::uint8_t id, const Remote& remote);
     void HandleHandshake(Remote& remote, const std::uint8_t* data, std::size_t length);
     void Drop(_ENetPeer* peer);
+    // Hands a packet from the wire to the plugins, then to the queue.
+    void Deliver(std::unique_ptr<Packet> packet);
+    static int Intercept(_ENetHost* host, _ENetEvent* event);
+    bool HandleUnconnected(const SystemAddress& sender, const std::uint8_t* data, std::size_t length);
 
     _ENetHost* m_Host = nullptr;
     GUID m_GUID;
@@ -213,6 +274,7 @@ private:
         void* user;
     };
     std::map<std::string, Registration> m_RPCs;
+    std::vector<PluginInterface*> m_Plugins;
 };
 
 } // namespace NetKit

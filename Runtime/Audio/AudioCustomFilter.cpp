@@ -2,6 +2,7 @@
 
 #include "Platform/Audio/AudioSystem.h"
 #include "Platform/Audio/DSP.h"
+#include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Audio/AudioErrorReport.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Objects/ClassRegistry.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -59,6 +61,12 @@ void AudioCustomFilter::Init()
         AudioKit::DSP_DESCRIPTION dspdesc = {};
         dspdesc.read = &AudioCustomFilter::ReadCallback;
         dspdesc.userdata = this;
+        MakeBlockArray(*system);
+        if (m_Block != nullptr)
+        {
+            dspdesc.outputbuffer = static_cast<float*>(ScriptingArrayElementAddress(m_Block, 0, sizeof(float)));
+            dspdesc.outputbuffersamples = static_cast<unsigned>(GetScriptingArrayLength(m_Block));
+        }
         ORVAN_AUDIO_REPORT(system->createDSP(&dspdesc, &m_DSP),
                            "GetAudioManager().GetFMODSystem()->createDSP(&dspdesc, &m_DSP)");
         // Only the component's enabled state switches a new unit on.
@@ -68,6 +76,32 @@ void AudioCustomFilter::Init()
         manager->GetScriptSampleBuffers();
     }
     m_Domain = IsScriptingRuntimeInitialized() ? GetScriptingDomain() : nullptr;
+}
+
+void AudioCustomFilter::MakeBlockArray(AudioKit::System& system)
+{
+    FreeBlockArray();
+    if (!IsScriptingRuntimeInitialized())
+        return;
+    // The mixer mixes every block in the output's layout.
+    unsigned bufferLength = 0;
+    int outputChannels = 0;
+    system.getDSPBufferSize(&bufferLength, nullptr);
+    system.getSoftwareFormat(nullptr, nullptr, &outputChannels, nullptr, nullptr, nullptr);
+    const std::int64_t samples = std::int64_t{bufferLength} * outputChannels;
+    if (samples <= 0 || samples > INT32_MAX)
+        return;
+    m_Block = NewScriptingArray(GetScriptingCorlibClasses().m_Single, sizeof(float), static_cast<std::int32_t>(samples));
+    if (m_Block != nullptr)
+        m_BlockHandle = NewGCHandle(m_Block);
+}
+
+void AudioCustomFilter::FreeBlockArray()
+{
+    if (m_BlockHandle != 0)
+        FreeGCHandle(m_BlockHandle);
+    m_BlockHandle = 0;
+    m_Block = nullptr;
 }
 
 AudioKit::DSP* AudioCustomFilter::GetOrCreateDSP()
@@ -80,12 +114,17 @@ AudioKit::DSP* AudioCustomFilter::GetOrCreateDSP()
 void AudioCustomFilter::Cleanup()
 {
     if (m_DSP == nullptr)
+    {
+        FreeBlockArray();
         return;
+    }
     if (m_PlayingSource != nullptr)
         m_PlayingSource->Stop(true);
     m_PlayingSource = nullptr;
     ORVAN_AUDIO_REPORT(m_DSP->release(), "m_DSP->release()");
     m_DSP = nullptr;
+    // Only now: the mixer builds blocks in the array until the unit is gone.
+    FreeBlockArray();
 }
 
 AudioCustomFilter* AudioCustomFilter::FromDSP(AudioKit::DSP* dsp)
@@ -108,32 +147,53 @@ AudioKit::RESULT AudioCustomFilter::ReadCallback(AudioKit::DSP_STATE* state, flo
     filter->m_InCallback.store(1, std::memory_order_relaxed);
     {
         ScriptingThreadAttach attach(filter->m_Domain);
-        AudioManager* manager = GetAudioManagerPtr();
-        ScriptSampleBuffers* buffers = manager != nullptr ? manager->GetScriptSampleBuffers() : nullptr;
-        if (buffers != nullptr)
+        const std::int32_t count = static_cast<std::int32_t>(length) * inChannels;
+        ScriptingObjectPtr instance = behaviour->GetInstance();
+        ScriptingArrayPtr own = filter->m_Block;
+        if (instance != nullptr && count > 0 && own != nullptr && GetScriptingArrayLengthUnchecked(own) == count)
+            filter->CallScript(instance, own, inBuffer, outBuffer, inChannels);
+        else if (instance != nullptr && count > 0)
         {
-            Mutex::AutoLock lock(buffers->GetDSPMutex());
-            const std::int32_t count = static_cast<std::int32_t>(length) * inChannels;
-            ScriptingArrayPtr array = count > 0 ? buffers->GetDSPArray(count) : nullptr;
-            ScriptingObjectPtr instance = behaviour->GetInstance();
-            if (array != nullptr && instance != nullptr)
+            // A block of another length than the mixer's goes through the
+            // shared arrays.
+            AudioManager* manager = GetAudioManagerPtr();
+            ScriptSampleBuffers* buffers = manager != nullptr ? manager->GetScriptSampleBuffers() : nullptr;
+            if (buffers != nullptr)
             {
-                float* samples = static_cast<float*>(ScriptingArrayElementAddress(array, 0, sizeof(float)));
-                const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(count);
-                std::memcpy(samples, inBuffer, bytes);
-                ScriptingInvocation invocation(instance, behaviour->GetMethod(kScriptingMethodOnAudioFilterRead));
-                invocation.m_Arguments.AddObject(reinterpret_cast<ScriptingObjectPtr>(array));
-                invocation.m_Arguments.AddInt(inChannels);
-                invocation.m_InstanceIDForExceptionLog = behaviour->GetInstanceID();
-                ScriptingExceptionPtr exception = nullptr;
-                invocation.Invoke(&exception);
-                if (exception == nullptr)
-                    std::memcpy(outBuffer, samples, bytes);
+                Mutex::AutoLock lock(buffers->GetDSPMutex());
+                if (ScriptingArrayPtr array = buffers->GetDSPArray(count))
+                    filter->CallScript(instance, array, inBuffer, outBuffer, inChannels);
             }
         }
     }
     filter->m_InCallback.store(0, std::memory_order_relaxed);
     return AudioKit::OK;
+}
+
+void AudioCustomFilter::CallScript(ScriptingObjectPtr instance, ScriptingArrayPtr array, const float* inBuffer,
+                                   float* outBuffer, int inChannels)
+{
+    float* samples = static_cast<float*>(ScriptingArrayElementAddress(array, 0, sizeof(float)));
+    const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(GetScriptingArrayLengthUnchecked(array));
+    // The mixer builds the block in the filter's own array, holding the
+    // input already: the script works on it in place.
+    const bool inPlace = samples == outBuffer;
+    if (!inPlace)
+        std::memcpy(samples, inBuffer, bytes);
+    ScriptingInvocation invocation(instance, m_Behaviour->GetMethod(kScriptingMethodOnAudioFilterRead));
+    invocation.m_Arguments.AddObject(reinterpret_cast<ScriptingObjectPtr>(array));
+    invocation.m_Arguments.AddInt(inChannels);
+    invocation.m_InstanceIDForExceptionLog = m_Behaviour->GetInstanceID();
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    // A script that threw passes the block as it came, whatever it wrote.
+    if (exception != nullptr)
+    {
+        if (inPlace && inBuffer != outBuffer)
+            std::memcpy(outBuffer, inBuffer, bytes);
+    }
+    else if (!inPlace)
+        std::memcpy(outBuffer, samples, bytes);
 }
 
 void SaveAndReleaseScriptFilters()

@@ -3,14 +3,19 @@
 // OnAudioFilterRead. The unit is made lazily and starts bypassed; the
 // component's enabled state switches the bypass. On the mixer thread the
 // unit's read callback hands each block to the script in a managed float
-// array (interleaved, the input channel count beside it) and copies the
-// array back, unless the script threw.
+// array (interleaved, the input channel count beside it); the output is
+// what the script left in it, or the input when the script threw.
+//
+// Each filter has its own array, and the mixer builds the unit's output
+// block right in it, so a mixer block reaches the script with no copy, no
+// lock and no allocation. A block of another length (none the mixer makes)
+// is copied through the script sample buffers' shared DSP array under their
+// DSP mutex.
 //
 // Owned by its script component (made and destroyed through the audio
 // module). Everything but the read callback runs on the main thread; the
 // callback reads the component's enabled flag and managed object without a
-// lock and holds the script sample buffers' DSP mutex around the script
-// call, so all script filters run one after another on one shared array.
+// lock.
 
 #include "Platform/Audio/AudioKitTypes.h"
 #include "Platform/ManagedRuntime/Forward.h"
@@ -45,6 +50,11 @@ public:
     static AudioCustomFilter* FromDSP(AudioKit::DSP* dsp);
 
     ScriptingDomainPtr m_Domain = nullptr;
+    // The managed array the unit's output blocks are built in (a mixer
+    // block, held by a strong handle until the unit is released), handed to
+    // the script without a copy; null without a script runtime.
+    ScriptingArrayPtr m_Block = nullptr;
+    std::uint32_t m_BlockHandle = 0;
     AudioKit::DSP* m_DSP = nullptr;
     MonoBehaviour* m_Behaviour = nullptr;
     // Written by the mixer thread only.
@@ -54,6 +64,15 @@ public:
     bool m_HasSavedBypassState = false;
     AudioSource* m_PlayingSource = nullptr;
     AudioListener* m_Listener = nullptr;
+
+private:
+    void MakeBlockArray(AudioKit::System& system);
+    void FreeBlockArray();
+    // One block through the script in array (the unit's own block or a
+    // shared array): the output is what the script left, or the input when
+    // it threw.
+    void CallScript(ScriptingObjectPtr instance, ScriptingArrayPtr array, const float* inBuffer, float* outBuffer,
+                    int inChannels);
 };
 
 // Logged when a source and a listener on one game object both want a

@@ -3,6 +3,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Format.h"
 #include "Runtime/Core/Threads/TimeSinceStartup.h"
+#include "Runtime/Networking/ConnectionTester.h"
+#include "Runtime/Networking/MasterServerInterface.h"
 #include "Runtime/Networking/NetworkUtility.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Objects/GameObject.h"
@@ -19,6 +21,10 @@ using NetKit::SystemAddress;
 namespace
 {
 constexpr std::uint32_t kProtocolVersion = 1;
+// A NAT connect that pinged its targets gives up after this long.
+constexpr std::int64_t kNatPingTimeoutSeconds = 5;
+constexpr const char* kConnectRefused =
+    "Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.";
 
 void LogAlways(const std::string& text, std::uint32_t mode)
 {
@@ -45,11 +51,16 @@ NetworkManager::NetworkManager(MemoryLabel label) : GlobalGameManager(label), m_
     m_PingThread.SetName("PingThread");
     RegisterBuiltInRPCs();
     m_ViewIDAllocator.Reset(50, 100, 0, -1);
+    const NetworkServiceSettings& services = GetNetworkServiceSettings();
+    m_FacilitatorAddress = {0, services.facilitator.port};
+    m_TesterAddress = {0, services.tester.port};
+    m_ProxyAddress = {0, services.proxy.port};
     Disconnect(0, true);
 }
 
 NetworkManager::~NetworkManager()
 {
+    DestroyConnectionTester();
     StopPingThread();
     for (PingTime* ping : m_PingQueue)
         ping->Release();
@@ -100,6 +111,7 @@ void NetworkManager::CleanupBeforeDestroy()
     for (PingTime* ping : m_PingQueue)
         ping->Release();
     m_PingQueue.clear();
+    DestroyConnectionTester();
     m_Peer.Shutdown(0);
     Super::CleanupBeforeDestroy();
 }
@@ -177,7 +189,30 @@ void NetworkManager::SetIncomingPassword(const std::string& password)
     m_Peer.SetIncomingPassword(password);
 }
 
-int NetworkManager::InitializeServer(int connections, std::uint16_t listenPort, const char* bindAddress)
+bool NetworkManager::ConnectPeer(const SystemAddress& address, const std::string& password)
+{
+    return m_Peer.Connect(address.ToString(false).c_str(), address.port, password, 12, 500) ==
+           NetKit::ConnectionAttemptResult::Started;
+}
+
+bool NetworkManager::IsProxy(const SystemAddress& address) const
+{
+    return m_ProxyAddress.binaryAddress != 0 && address == m_ProxyAddress;
+}
+
+void NetworkManager::DetachNat()
+{
+    m_UseNat = false;
+    m_Peer.DetachPlugin(&m_NatPunchthrough);
+}
+
+void NetworkManager::DestroyConnectionTester()
+{
+    delete m_ConnectionTester;
+    m_ConnectionTester = nullptr;
+}
+
+int NetworkManager::InitializeServer(int connections, std::uint16_t listenPort, const char* bindAddress, bool useNat)
 {
     const int maxConnections = connections < 0 ? 0 : connections;
     const NetKit::StartupResult result = m_Peer.Startup(listenPort, maxConnections + 1, maxConnections, bindAddress);
@@ -191,30 +226,158 @@ int NetworkManager::InitializeServer(int connections, std::uint16_t listenPort, 
     m_ViewIDAllocator.Reset(m_ViewIDAllocator.GetBatchSize(), static_cast<std::uint32_t>(m_MinimumViewIDs), 0, 0);
     m_SendGroupMask = ~0u;
     m_MaxConnections = maxConnections;
+    const NetworkServiceSettings& services = GetNetworkServiceSettings();
+    if (useNat)
+    {
+        m_UseNat = true;
+        m_Peer.AttachPlugin(&m_NatPunchthrough);
+        ResolveHostIntoAddress(m_FacilitatorAddress, services.facilitator.host.c_str(),
+                               "Cannot resolve facilitator address, make sure you are connected to the internet "
+                               "before starting a server.");
+        if (!ConnectPeer(m_FacilitatorAddress, ""))
+            LogAlways(Format("Failed to connect to NAT facilitator at %s\n", m_FacilitatorAddress.ToString().c_str()),
+                      kLogModeError);
+    }
+    if (m_UseProxy)
+    {
+        ResolveHostIntoAddress(m_ProxyAddress, services.proxy.host.c_str(),
+                               "Cannot resolve proxy address, make sure you are connected to the internet before "
+                               "starting a server.");
+        if (ConnectPeer(m_ProxyAddress, m_ProxyPassword))
+            LogNetworkInfo("Sent connect request to proxy at %s\n", m_ProxyAddress.ToString().c_str());
+        else
+            LogAlways(Format("Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str()),
+                      kLogModeError);
+    }
     return 0;
 }
 
 int NetworkManager::ConnectToServer(const std::string& ip, std::uint16_t port, const std::string& password)
 {
-    if (!m_Peer.IsActive() && m_Peer.Startup(0, 2, 0) != NetKit::StartupResult::Started)
+    if (m_UseNat)
+        DetachNat();
+    if (!m_Peer.IsActive() && m_Peer.Startup(0, 3, 0) != NetKit::StartupResult::Started)
+    {
+        LogAlways("Failed to initialize network interface. Is the listen port already in use?", kLogModeError);
+        return -1;
+    }
+    if (m_UseProxy)
+    {
+        ResolveHostIntoAddress(m_ProxyAddress, GetNetworkServiceSettings().proxy.host.c_str(),
+                               "Cannot resolve proxy address, make sure you are connected to the internet before "
+                               "connecting to a server.");
+        const std::string proxyText = m_ProxyAddress.ToString();
+        if (!ConnectPeer(m_ProxyAddress, m_ProxyPassword))
+        {
+            LogAlways(Format("Failed to connect to proxy server at %s\n", proxyText.c_str()), kLogModeError);
+            return -2;
+        }
+        LogNetworkInfo("Sent connect request to proxy at %s\n", proxyText.c_str());
+        SystemAddress server{0, port};
+        if (!server.SetBinaryAddress(ip.c_str()))
+            server.binaryAddress = 0;
+        m_ServerAddress = server;
+        if (!password.empty())
+            m_ServerPassword = password;
+    }
+    else
+    {
+        m_ServerPassword = password;
+        if (m_Peer.Connect(ip.c_str(), port, password, 12, 500) != NetKit::ConnectionAttemptResult::Started)
+        {
+            LogAlways(kConnectRefused, kLogModeError);
+            return -3;
+        }
+    }
+    LogNetworkInfo("Running as client. No player ID set yet.");
+    return 0;
+}
+
+int NetworkManager::ConnectToServer(const std::vector<std::string>& ips, std::uint16_t port,
+                                    const std::string& password)
+{
+    if (ips.size() == 1)
+        return ConnectToServer(ips.front(), port, password);
+    if (!m_Peer.IsActive() && m_Peer.Startup(0, 3, 0) != NetKit::StartupResult::Started)
     {
         LogAlways("Failed to initialize network interface. Is the listen port already in use?", kLogModeError);
         return -1;
     }
     m_ServerPassword = password;
-    if (m_Peer.Connect(ip.c_str(), port, password) != NetKit::ConnectionAttemptResult::Started)
+    bool pinged = false;
+    for (const std::string& ip : ips)
+        pinged = m_Peer.Ping(ip.c_str(), port) || pinged;
+    if (!pinged)
     {
-        LogAlways("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing "
-                  "connections.",
-                  kLogModeError);
+        LogAlways(kConnectRefused, kLogModeError);
         return -3;
     }
-    LogNetworkInfo("Running as client. Connecting to %s:%d\n", ip.c_str(), port);
+    m_NatConnectPending = true;
+    m_NatConnectStart = GetNetworkTimeSeconds();
     return 0;
+}
+
+int NetworkManager::ConnectThroughNAT(const NetKit::GUID& target, const std::string& password)
+{
+    if (!m_Peer.IsActive() && m_Peer.Startup(0, 3, 0) != NetKit::StartupResult::Started)
+    {
+        LogAlways("Failed to initialize network interface. Is the listen port already in use?", kLogModeError);
+        return -1;
+    }
+    m_UseNat = true;
+    m_Peer.AttachPlugin(&m_NatPunchthrough);
+    m_NatTargetGUID = target;
+    m_ServerPassword = password;
+    ResolveHostIntoAddress(m_FacilitatorAddress, GetNetworkServiceSettings().facilitator.host.c_str(),
+                           "Cannot resolve facilitator address, make sure you are connected to the internet before "
+                           "connecting to a server.");
+    if (!ConnectPeer(m_FacilitatorAddress, ""))
+    {
+        LogAlways(kConnectRefused, kLogModeError);
+        return -3;
+    }
+    LogNetworkInfo("Running as client. No player ID set yet.");
+    return 0;
+}
+
+void NetworkManager::SetFacilitatorAddress(const SystemAddress& address)
+{
+    // Whether this peer kept a facilitator connection decides whether it
+    // keeps one to the new address; closing it first would always say no.
+    const bool wasConnected = m_Peer.GetConnectionState(m_FacilitatorAddress) == NetKit::ConnectionState::Connected;
+    m_Peer.CloseConnection(m_FacilitatorAddress, true);
+    m_OldFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = address;
+    if (wasConnected && !ConnectPeer(m_FacilitatorAddress, ""))
+        LogAlways("Internal problem connecting to new facilitator address", kLogModeError);
+}
+
+void NetworkManager::SetOldMasterServerAddress(const SystemAddress& address)
+{
+    m_OldMasterServerAddress = address;
+}
+
+int NetworkManager::TestConnection(int testMode)
+{
+    if (m_ConnectionTester == nullptr && testMode > 0)
+    {
+        ResolveHostIntoAddress(m_TesterAddress, GetNetworkServiceSettings().tester.host.c_str(),
+                               "Cannot resolve connection tester address, you must be connected to the internet "
+                               "before performing this or set the address to something accessible to you.");
+        m_TesterStatus = -1;
+        m_ConnectionTester = new ConnectionTester(*this, m_TesterAddress, testMode);
+    }
+    return m_TesterStatus;
 }
 
 void NetworkManager::Disconnect(std::uint32_t blockDurationMs, bool resetSecurity)
 {
+    if (GetGlobalManagerPointer(ManagerContext::kMasterServerInterface))
+    {
+        MasterServerInterface& masterServer = GetMasterServerInterface();
+        masterServer.UnregisterHost();
+        masterServer.DisconnectQueryPeer();
+    }
     m_Peer.Shutdown(blockDurationMs);
     if (m_PeerType == 1 || m_PeerType == 2)
         Send("OnDisconnectedFromServer", 19, true);
@@ -230,6 +393,7 @@ void NetworkManager::Disconnect(std::uint32_t blockDurationMs, bool resetSecurit
     m_PlayerID = -1;
     m_LastPlayerID = 0;
     m_LastSendTime = -1.0;
+    m_NatConnectPending = false;
     m_UsedSlots.clear();
     m_ProxyConnected = false;
     m_RPCBuffer.clear();
@@ -243,10 +407,18 @@ void NetworkManager::ResetOnQuit(bool quitting)
         return;
     Disconnect(100, true);
     m_MinimumViewIDs = 100;
+    if (m_UseNat)
+        DetachNat();
+    const NetworkServiceSettings& services = GetNetworkServiceSettings();
+    m_FacilitatorAddress = {0, services.facilitator.port};
+    m_TesterAddress = {0, services.tester.port};
+    DestroyConnectionTester();
+    m_TesterStatus = -1;
     m_MaxConnections = 0;
     StopPingThread();
+    m_ProxyAddress = {0, services.proxy.port};
     m_UseProxy = false;
-    m_ProxyAddress = {0, 10746};
+    m_ProxyPassword.clear();
 }
 
 void NetworkManager::NetworkUpdate()
@@ -254,10 +426,23 @@ void NetworkManager::NetworkUpdate()
     m_Packet.reset();
     if (m_MessageQueueRunning)
         m_Packet = m_Peer.Receive();
+    if (m_NatConnectPending && GetNetworkTimeSeconds() - m_NatConnectStart > kNatPingTimeoutSeconds)
+    {
+        m_NatConnectPending = false;
+        LogAlways("Unable to connect internally to NAT target(s), no response.", kLogModeError);
+        Send("OnFailedToConnect", -5, true);
+    }
+    if (m_ConnectionTester != nullptr)
+        m_TesterStatus = m_ConnectionTester->Update();
     StartNextPing();
     while (m_Packet)
     {
-        DispatchCurrentPacket();
+        MasterServerInterface* masterServer =
+            GetGlobalManagerPointer(ManagerContext::kMasterServerInterface) ? &GetMasterServerInterface() : nullptr;
+        if (masterServer != nullptr && m_Packet->systemAddress == masterServer->GetMasterServerAddress())
+            masterServer->ProcessPacket(*m_Packet);
+        else
+            DispatchCurrentPacket();
         if (!m_MessageQueueRunning)
         {
             // Left in the kit's queue for a later frame.
@@ -479,16 +664,8 @@ void NetworkManager::ProcessPacket(std::uint8_t messageID)
     case 1:
         return;
     case NetKit::ID_CONNECTION_REQUEST_ACCEPTED:
-    {
-        m_ServerAddress = sender;
-        BitStream init;
-        init.WriteU8(kMsgClientInit);
-        init.WriteU32(kProtocolVersion);
-        if (!SendEngineMessage(init, sender))
-            LogAlways("Failed to send client init to server.", kLogModeError);
-        LogNetworkInfo("Connected to %s\n", senderText.c_str());
+        ProcessConnectionAccepted(sender);
         return;
-    }
     case NetKit::ID_CONNECTION_ATTEMPT_FAILED:
         LogAlways(Format("The connection request to %s failed. Are you sure the server can be connected to?",
                          senderText.c_str()),
@@ -503,7 +680,15 @@ void NetworkManager::ProcessPacket(std::uint8_t messageID)
         Send("OnFailedToConnect", messageID, true);
         return;
     case NetKit::ID_NEW_INCOMING_CONNECTION:
-        if (IsServer())
+        if (sender == m_TesterAddress)
+        {
+            if (m_ConnectionTester != nullptr)
+            {
+                m_ConnectionTester->ReportConnectable();
+                m_TesterStatus = 2;
+            }
+        }
+        else if (IsServer())
         {
             LogNetworkInfo("New connection established (%s)", senderText.c_str());
         }
@@ -519,18 +704,7 @@ void NetworkManager::ProcessPacket(std::uint8_t messageID)
         return;
     case NetKit::ID_DISCONNECTION_NOTIFICATION:
     case NetKit::ID_CONNECTION_LOST:
-        if (IsServer())
-        {
-            LogNetworkInfo("A client has disconnected from this server. Player ID %d, IP %s", FindPlayerIndex(sender),
-                           senderText.c_str());
-            ClientDisconnected(sender);
-        }
-        else
-        {
-            LogAlways("The server has disconnected from the client. Most likely the server has shut down.",
-                      kLogModeLog);
-            ServerDisconnected(messageID);
-        }
+        ProcessDisconnect(messageID, sender);
         return;
     case 21:
         LogAlways("We preset an RSA public key which does not match what the system we connected to is using.",
@@ -542,7 +716,7 @@ void NetworkManager::ProcessPacket(std::uint8_t messageID)
         Send("OnFailedToConnect", messageID, true);
         return;
     case NetKit::ID_INVALID_PASSWORD:
-        LogAlways(m_ProxyConnected && sender == m_ProxyAddress
+        LogAlways(IsProxy(sender)
                       ? "The proxy server is using a password and has refused our connection because we did not set "
                         "it correctly."
                       : "The remote system is using a password and has refused our connection because we did not set "
@@ -555,6 +729,17 @@ void NetworkManager::ProcessPacket(std::uint8_t messageID)
         return;
     case NetKit::ID_PONG:
         LogAlways(Format("Received pong from %s", senderText.c_str()), kLogModeLog);
+        if (m_NatConnectPending)
+        {
+            m_NatConnectPending = false;
+            (void)ConnectToServer(sender.ToString(false), sender.port, m_ServerPassword);
+        }
+        return;
+    case NetKit::ID_NAT_TARGET_NOT_CONNECTED:
+    case NetKit::ID_NAT_CONNECTION_TO_TARGET_LOST:
+    case NetKit::ID_NAT_PUNCHTHROUGH_FAILED:
+    case NetKit::ID_NAT_PUNCHTHROUGH_SUCCEEDED:
+        ProcessNatResult(messageID, sender);
         return;
     case kMsgSetPlayerID:
         MsgSetPlayerID();
@@ -587,11 +772,189 @@ void NetworkManager::ProcessPacket(std::uint8_t messageID)
             return;
         }
         break;
+    case kMsgProxyInit:
+        // Only the proxy this server asked may hand it a relay port.
+        if (IsServer() && m_ProxyConnected && sender == m_ProxyAddress)
+        {
+            ProcessProxyInitReply();
+            return;
+        }
+        break;
     default:
         break;
     }
     const int first = m_Packet->data.empty() ? 0 : m_Packet->data[0];
     LogNetworkError("Unhandled message %d from %s", first, senderText.c_str());
+}
+
+void NetworkManager::ProcessConnectionAccepted(const SystemAddress& sender)
+{
+    const std::string senderText = sender.ToString();
+    const bool fromFacilitator = sender == m_FacilitatorAddress;
+    if (m_UseNat && fromFacilitator && !IsServer())
+    {
+        LogNetworkInfo("Connected to facilitator at %s\n", senderText.c_str());
+        LogNetworkInfo("Doing NAT punch through to %s using %s\n", m_NatTargetGUID.ToString().c_str(),
+                       m_FacilitatorAddress.ToString().c_str());
+        (void)m_NatPunchthrough.OpenNAT(m_NatTargetGUID, m_FacilitatorAddress);
+        return;
+    }
+    if (fromFacilitator && IsServer())
+    {
+        LogNetworkInfo("Connected to facilitator at %s\n", senderText.c_str());
+        return;
+    }
+    if (IsProxy(sender) && IsServer())
+    {
+        if (!m_UseProxy)
+        {
+            LogAlways("Connected to proxy server but proxy support not enabled.", kLogModeError);
+            return;
+        }
+        m_ProxyConnected = true;
+        BitStream init;
+        init.WriteU8(kMsgProxyInit);
+        init.WriteU32(kProtocolVersion);
+        if (SendEngineMessage(init, sender))
+            LogNetworkInfo("Sending init req. to proxy server at %s", senderText.c_str());
+        else
+            LogAlways("Failed to send server init to proxy server.", kLogModeError);
+        return;
+    }
+    BitStream init;
+    bool sent = false;
+    if (m_UseProxy)
+    {
+        init.WriteU8(kMsgClientInitProxied);
+        init.WriteU32(1);
+        init.WriteU32(~m_ServerAddress.binaryAddress);
+        init.WriteU16(m_ServerAddress.port);
+        init.WriteBit(!m_ServerPassword.empty());
+        if (!m_ServerPassword.empty())
+        {
+            init.WriteU64(m_ServerPassword.size());
+            init.WriteBytes(m_ServerPassword.data(), m_ServerPassword.size());
+        }
+        init.WriteBit(m_UseNat);
+        init.WriteU32(kProtocolVersion);
+        sent = SendEngineMessage(init, m_ProxyAddress);
+        LogNetworkInfo("Sending init req. to %s, relayed through proxy", m_ServerAddress.ToString().c_str());
+    }
+    else
+    {
+        m_ServerAddress = sender;
+        init.WriteU8(kMsgClientInit);
+        init.WriteU32(kProtocolVersion);
+        sent = SendEngineMessage(init, sender);
+    }
+    if (!sent)
+        LogAlways("Failed to send client init to server.", kLogModeError);
+    LogNetworkInfo("Connected to %s\n", senderText.c_str());
+}
+
+void NetworkManager::ProcessDisconnect(std::uint8_t messageID, const SystemAddress& sender)
+{
+    const std::string senderText = sender.ToString();
+    if (sender == m_TesterAddress ||
+        (IsServer() && (sender == m_OldMasterServerAddress || sender == m_OldFacilitatorAddress)))
+        return;
+    if (IsServer() && sender == m_FacilitatorAddress)
+    {
+        LogAlways("Connection lost to NAT facilitator, reconnecting.\n", kLogModeLog);
+        if (!ConnectPeer(m_FacilitatorAddress, ""))
+            LogAlways(Format("Failed to reconnect to NAT facilitator at %s\n", senderText.c_str()), kLogModeError);
+        return;
+    }
+    if (IsProxy(sender))
+    {
+        LogNetworkFull("Lost connection to proxy server at %s", senderText.c_str());
+        if (IsClient())
+            Send("OnDisconnectedFromServer", messageID, true);
+        return;
+    }
+    if (IsServer())
+    {
+        LogNetworkInfo("A client has disconnected from this server. Player ID %d, IP %s", FindPlayerIndex(sender),
+                       senderText.c_str());
+        ClientDisconnected(sender);
+    }
+    else
+    {
+        LogAlways("The server has disconnected from the client. Most likely the server has shut down.", kLogModeLog);
+        ServerDisconnected(messageID);
+    }
+}
+
+void NetworkManager::ProcessNatResult(std::uint8_t messageID, const SystemAddress& sender)
+{
+    const std::vector<std::uint8_t>& data = m_Packet->data;
+    BitStream in(data.data(), data.size());
+    std::uint8_t skip = 0;
+    (void)in.ReadU8(skip);
+    if (messageID == NetKit::ID_NAT_TARGET_NOT_CONNECTED || messageID == NetKit::ID_NAT_CONNECTION_TO_TARGET_LOST)
+    {
+        NetKit::GUID target;
+        if (!in.ReadU64(target.g))
+            target.g = 0;
+        if (messageID == NetKit::ID_NAT_TARGET_NOT_CONNECTED)
+            LogAlways(Format("NAT target %s not connected to NAT facilitator %s\n", target.ToString().c_str(),
+                             sender.ToString().c_str()),
+                      kLogModeError);
+        else
+            LogAlways(Format("Connection to target %s lost\n", target.ToString().c_str()), kLogModeError);
+        Send("OnFailedToConnect", messageID, true);
+        return;
+    }
+    if (messageID == NetKit::ID_NAT_PUNCHTHROUGH_FAILED)
+    {
+        bool initiated = false;
+        (void)in.ReadBit(initiated);
+        const std::string guid = m_Packet->guid.ToString();
+        if (initiated)
+        {
+            LogAlways(Format("Initiating NAT punchthrough attempt to target %s failed\n", guid.c_str()),
+                      kLogModeError);
+            Send("OnFailedToConnect", messageID, true);
+        }
+        else
+        {
+            LogAlways(Format("Receiving NAT punchthrough attempt from target %s failed\n", guid.c_str()),
+                      kLogModeError);
+        }
+        return;
+    }
+    if (data.size() >= 2 && data[1] != 0)
+    {
+        LogNetworkInfo("Successfully performed NAT punchthrough to %s\n", sender.ToString().c_str());
+        m_ServerAddress = sender;
+        if (!ConnectPeer(m_ServerAddress, m_ServerPassword))
+            LogAlways(kConnectRefused, kLogModeError);
+        return;
+    }
+    LogNetworkInfo("Successfully accepted NAT punchthrough connection from %s\n", sender.ToString().c_str());
+}
+
+void NetworkManager::ProcessProxyInitReply()
+{
+    RefillScratch();
+    std::uint8_t skip = 0;
+    std::uint32_t version = 0;
+    std::uint16_t port = 0;
+    // A reply too short for its port names none.
+    if (!m_Scratch.ReadU8(skip) || !m_Scratch.ReadU32(version) || !m_Scratch.ReadU16(port))
+        port = 0;
+    LogNetworkFull("Proxy version %d", static_cast<int>(version));
+    if (port != 0)
+    {
+        m_RelayPort = port;
+        LogNetworkFull("Successfully initialized relay service from proxy server. Using port %u.", port);
+        Send("OnServerInitialized", -2, true);
+    }
+    else
+    {
+        LogNetworkFull("Failed to initialize relay service from proxy server. No available ports reported.");
+        Send("OnServerInitialized", -1, true);
+    }
 }
 
 void NetworkManager::ProcessRelayed()
@@ -890,4 +1253,5 @@ void RegisterNetworkingClasses()
     RegisterNetworkViewClass();
     RegisterEngineClassCallbacks(NetworkManager::kClassID, &ObjectClass<NetworkManager>::RegisterRTTI, nullptr,
                                  nullptr, nullptr);
+    RegisterMasterServerInterfaceClass();
 }

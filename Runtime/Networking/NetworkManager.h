@@ -10,9 +10,11 @@
 // the packet holds.
 
 #include "Platform/NetKit/BitStream.h"
+#include "Platform/NetKit/NatPunchthrough.h"
 #include "Platform/NetKit/Peer.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/GUID.h"
+#include "Runtime/Networking/NetworkUtility.h"
 #include "Runtime/Networking/NetworkViewIDAllocator.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
@@ -23,6 +25,7 @@
 #include <string>
 #include <vector>
 
+class ConnectionTester;
 class GameObject;
 class NetworkView;
 class PingTime;
@@ -49,8 +52,6 @@ struct BufferedRPC
     NetKit::BitStream parameters;
 };
 
-// Script messages of the manager; 'hasArgument' false for the ones without.
-using NetworkMessageSink = void (*)(void* user, const char* message, int argument, bool hasArgument);
 
 class NetworkManager : public GlobalGameManager
 {
@@ -93,10 +94,35 @@ public:
 
     void SetMessageSink(NetworkMessageSink sink, void* user) { m_Sink = sink; m_SinkUser = user; }
 
-    // 0 on success, else the kit's start-up failure (logged).
-    int InitializeServer(int connections, std::uint16_t listenPort, const char* bindAddress = nullptr);
-    // The direct path: 0 started, -3 refused by the kit (logged).
+    // 0 on success, else the kit's start-up failure (logged). With use NAT
+    // the server stays connected to the facilitator; with use proxy it asks
+    // the proxy for a relay once connected.
+    int InitializeServer(int connections, std::uint16_t listenPort, const char* bindAddress = nullptr,
+                         bool useNat = false);
+    // 0 started; -2 the proxy refused (with use proxy), -3 the server
+    // refused (logged). Use NAT is given up first.
     int ConnectToServer(const std::string& ip, std::uint16_t port, const std::string& password);
+    // Several addresses of one server: pings them all and connects to the
+    // first that answers; none within 5 seconds fails with -5. One address
+    // connects at once.
+    int ConnectToServer(const std::vector<std::string>& ips, std::uint16_t port, const std::string& password);
+    // Reaches the server of 'target' by NAT punch-through: connects to the
+    // facilitator, which brings the two together. 0 started, -3 refused.
+    int ConnectThroughNAT(const NetKit::GUID& target, const std::string& password);
+    void SetFacilitatorAddress(const NetKit::SystemAddress& address);
+    void SetOldMasterServerAddress(const NetKit::SystemAddress& address);
+    NetKit::SystemAddress GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    void SetUseProxy(bool useProxy) { m_UseProxy = useProxy; }
+    void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
+    NetKit::SystemAddress GetProxyAddress() const { return m_ProxyAddress; }
+    // Creates the connection tester when none runs (mode 1 tests the NAT
+    // type, any other positive mode whether the tester reaches this peer's
+    // port); the status so far (-1 while unknown).
+    int TestConnection(int testMode);
+    int GetTesterStatus() const { return m_TesterStatus; }
+    ConnectionTester* GetConnectionTester() const { return m_ConnectionTester; }
+    bool IsNatConnectPending() const { return m_NatConnectPending; }
+    bool IsNatClientAttached() const { return m_Peer.IsPluginAttached(&m_NatPunchthrough); }
     void Disconnect(std::uint32_t blockDurationMs, bool resetSecurity);
     // Acts only when 'quitting' (the input manager's quit flag).
     void ResetOnQuit(bool quitting);
@@ -137,7 +163,7 @@ public:
     // A player's group masks: a peer not in the table may do neither.
     bool MayReceiveFrom(const NetKit::SystemAddress& address, int group) const;
     bool MaySendTo(const NetKit::SystemAddress& address, int group) const;
-    bool GetUseNat() const { return false; }
+    bool GetUseNat() const { return m_UseNat; }
     NetKit::SystemAddress GetLocalAddress() const { return m_Peer.GetInternalID(); }
     bool GetUseProxy() const { return m_UseProxy; }
 
@@ -238,6 +264,16 @@ private:
     void DispatchCurrentPacket();
     void RefillScratch();
     void ProcessRelayed();
+    void ProcessProxyInitReply();
+    void ProcessDisconnect(std::uint8_t messageID, const NetKit::SystemAddress& sender);
+    void ProcessConnectionAccepted(const NetKit::SystemAddress& sender);
+    void ProcessNatResult(std::uint8_t messageID, const NetKit::SystemAddress& sender);
+    void DetachNat();
+    void DestroyConnectionTester();
+    // Connects the peer as every service connection does: 12 attempts 500
+    // ms apart.
+    bool ConnectPeer(const NetKit::SystemAddress& address, const std::string& password);
+    bool IsProxy(const NetKit::SystemAddress& address) const;
 
     NetKit::Peer m_Peer;
     std::unique_ptr<NetKit::Packet> m_Packet;
@@ -265,6 +301,18 @@ private:
     bool m_MessageQueueRunning = true;
     bool m_UseProxy = false;
     bool m_ProxyConnected = false;
+    std::string m_ProxyPassword;
+    bool m_UseNat = false;
+    NetKit::NatPunchthroughClient m_NatPunchthrough;
+    NetKit::SystemAddress m_FacilitatorAddress;
+    NetKit::SystemAddress m_OldFacilitatorAddress;
+    NetKit::SystemAddress m_OldMasterServerAddress;
+    NetKit::GUID m_NatTargetGUID;
+    bool m_NatConnectPending = false;
+    std::int64_t m_NatConnectStart = 0;
+    ConnectionTester* m_ConnectionTester = nullptr;
+    int m_TesterStatus = -1;
+    NetKit::SystemAddress m_TesterAddress;
     std::vector<BufferedRPC> m_RPCBuffer;
     std::vector<NetworkView*> m_SynchronisedViews;
     std::vector<NetworkView*> m_UnsynchronisedViews;

@@ -5,8 +5,13 @@
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector3f.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 NetworkStatePacker::NetworkStatePacker(NetKit::BitStream& stream, std::vector<std::uint8_t>* newState,
                                        const std::uint8_t* reference, int referenceSize, Direction direction)
@@ -357,6 +362,89 @@ void NetworkStatePacker::Serialize(Quaternionf& value, float maxDelta)
     Serialize(value.y, maxDelta);
     Serialize(value.z, maxDelta);
     Serialize(value.w, maxDelta);
+}
+
+namespace
+{
+constexpr int kTransformFloats = 10;
+
+// Bit i set when float i moved past its delta (a NaN always has). The
+// arrays hold twelve floats; the two past the transform compare equal.
+unsigned ChangedFloats(const float* values, const float* last, const float* deltas, float* next)
+{
+#if defined(__SSE2__)
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    unsigned changed = 0;
+    for (int k = 0; k < 3; ++k)
+    {
+        const __m128 v = _mm_loadu_ps(values + 4 * k);
+        const __m128 l = _mm_loadu_ps(last + 4 * k);
+        const __m128 kept = _mm_cmple_ps(_mm_andnot_ps(sign, _mm_sub_ps(v, l)), _mm_loadu_ps(deltas + 4 * k));
+        _mm_storeu_ps(next + 4 * k, _mm_or_ps(_mm_and_ps(kept, l), _mm_andnot_ps(kept, v)));
+        changed |= (~static_cast<unsigned>(_mm_movemask_ps(kept)) & 0xFu) << (4 * k);
+    }
+    return changed;
+#else
+    unsigned changed = 0;
+    for (int i = 0; i < 12; ++i)
+    {
+        const bool kept = std::fabs(values[i] - last[i]) <= deltas[i];
+        next[i] = kept ? last[i] : values[i];
+        changed |= (kept ? 0u : 1u) << i;
+    }
+    return changed;
+#endif
+}
+} // namespace
+
+void NetworkStatePacker::SerializeTransform(Vector3f& position, float positionDelta, Quaternionf& rotation,
+                                            float rotationDelta, Vector3f& scale, float scaleDelta)
+{
+    const std::int64_t referencePos = m_ReferencePos;
+    if (!HasReference() || m_Reading || referencePos < 0 || referencePos + 4 * kTransformFloats > m_ReferenceSize)
+    {
+        Serialize(position, positionDelta);
+        Serialize(rotation, rotationDelta);
+        Serialize(scale, scaleDelta);
+        return;
+    }
+    const float values[12] = {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z,
+                              rotation.w, scale.x,    scale.y,    scale.z,    0.0f,       0.0f};
+    const float deltas[12] = {positionDelta, positionDelta, positionDelta, rotationDelta,
+                              rotationDelta, rotationDelta, rotationDelta, scaleDelta,
+                              scaleDelta,    scaleDelta,    0.0f,          0.0f};
+    float last[12] = {};
+    std::memcpy(last, m_Reference + referencePos, 4 * kTransformFloats);
+    float next[12];
+    const unsigned changed = ChangedFloats(values, last, deltas, next) & ((1u << kTransformFloats) - 1u);
+
+    const std::size_t end = static_cast<std::size_t>(m_NewStatePos) + 4u * kTransformFloats;
+    if (end > m_NewState->size())
+        GrowNewState(end);
+    std::memcpy(m_NewState->data() + m_NewStatePos, next, 4 * kTransformFloats);
+
+    // Per float a clear bit, or a set bit and its 32 bits: each changed
+    // float goes out with the clear bits before it as one field.
+    NetKit::BitWriter writer(m_Stream, kTransformFloats * 33);
+    int previous = -1;
+    for (unsigned rest = changed; rest != 0; rest &= rest - 1)
+    {
+        const int i = std::countr_zero(rest);
+        std::uint32_t wire;
+        std::memcpy(&wire, &values[i], 4);
+        writer.Put((std::uint64_t{1} << 32) | wire, i - previous - 1 + 33);
+        previous = i;
+    }
+    if (previous < kTransformFloats - 1)
+        writer.Put(0, kTransformFloats - 1 - previous);
+    writer.Finish();
+
+    m_ReferencePos = static_cast<int>(referencePos + 4 * kTransformFloats);
+    m_NewStatePos = static_cast<int>(end);
+    if (end > m_NewStateEnd)
+        m_NewStateEnd = end;
+    if (changed != 0)
+        m_Changed = true;
 }
 
 void NetworkStatePacker::Serialize(NetworkViewID& value)

@@ -47,6 +47,12 @@ public:
     void Serialize(float& value, float maxDelta);
     void Serialize(Vector3f& value, float maxDelta);
     void Serialize(Quaternionf& value, float maxDelta);
+    // A transform's position, rotation and scale, each with its own delta:
+    // the same bits and state as the three one after another, written in
+    // one go when a whole reference is there (ten floats compared at once,
+    // the new state copied as one block, one bit pattern for the ten).
+    void SerializeTransform(Vector3f& position, float positionDelta, Quaternionf& rotation, float rotationDelta,
+                            Vector3f& scale, float scaleDelta);
     void Serialize(NetworkViewID& value);
     void Serialize(std::string& value);
     // Reading fills 'size' bytes at 'data' (left untouched when unchanged).

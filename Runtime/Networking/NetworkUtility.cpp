@@ -152,6 +152,17 @@ std::string GetLocalIP()
     return text;
 }
 
+NetworkServiceSettings& GetNetworkServiceSettings()
+{
+    static auto* settings = new NetworkServiceSettings();
+    return *settings;
+}
+
+std::int64_t GetNetworkTimeSeconds()
+{
+    return static_cast<std::int64_t>(NetKit::GetTimeMS() / 1000);
+}
+
 void ResolveHostIntoAddress(NetKit::SystemAddress& address, const char* host, const char* errorText)
 {
     if (address.binaryAddress != 0)
@@ -305,7 +316,8 @@ void SendNetworkMessageByName(void*, const char* message, int argument, bool has
 {
     const MessageIdentifier* const kMessages[] = {&kOnServerInitialized, &kOnPlayerConnected, &kOnConnectedToServer,
                                                   &kOnPlayerDisconnected, &kOnDisconnectedFromServer,
-                                                  &kOnFailedToConnect};
+                                                  &kOnFailedToConnect, &kOnFailedToConnectToMasterServer,
+                                                  &kOnDisconnectedFromMasterServer, &kOnMasterServerEvent};
     for (const MessageIdentifier* identifier : kMessages)
     {
         if (std::strcmp(identifier->messageName, message) != 0)

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Threads/Mutex.h"
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 namespace NetKit { struct SystemAddress; }
@@ -36,6 +37,28 @@ private:
     std::atomic<int> m_RefCount{1};
 };
 
+// Where the outside services of the layer are found: host names (looked
+// up when first needed) and ports. The manager's addresses take their ports
+// from here when they are reset.
+struct NetworkServiceSettings
+{
+    struct Service
+    {
+        std::string host;
+        std::uint16_t port;
+    };
+    Service facilitator{"facilitator.orvanservices.net", 50005};
+    Service proxy{"proxy.orvanservices.net", 10746};
+    Service tester{"tester.orvanservices.net", 10737};
+    Service masterServer{"master.orvanservices.net", 23466};
+};
+NetworkServiceSettings& GetNetworkServiceSettings();
+
+// Whole seconds of the kit's clock: what the layer's timeouts (the NAT ping,
+// the connection test, the master server's intervals) are measured in, so
+// that tests step them through the kit's time source.
+std::int64_t GetNetworkTimeSeconds();
+
 // Dotted IPv4 of the interface that reaches outside, else the first
 // interface address, else "0.0.0.0". Connecting a UDP socket sends nothing.
 std::string GetLocalIP();
@@ -53,6 +76,8 @@ void PingThreadMain(PingTime* ping);
 // argument or none.
 void SendNetworkMessageToAll(const MessageIdentifier& message, int value);
 void SendNetworkMessageToAllNoArg(const MessageIdentifier& message);
+// Script messages of the managers; 'hasArgument' false for the ones without.
+using NetworkMessageSink = void (*)(void* user, const char* message, int argument, bool hasArgument);
 // The network manager's sink onto the two above, by message name; an
 // unknown name sends nothing.
 void SendNetworkMessageByName(void* user, const char* message, int argument, bool hasArgument);

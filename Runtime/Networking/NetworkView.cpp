@@ -333,9 +333,7 @@ bool NetworkView::SerializeObserved(NetworkStatePacker& packer, NetworkMessageIn
         Vector3f position = transform->GetLocalPosition();
         Quaternionf rotation = transform->GetLocalRotation();
         Vector3f scale = transform->GetLocalScale();
-        packer.Serialize(position, 1e-5f);
-        packer.Serialize(rotation, 1e-4f);
-        packer.Serialize(scale, 1e-5f);
+        packer.SerializeTransform(position, 1e-5f, rotation, 1e-4f, scale, 1e-5f);
         if (reading && packer.ReadOK())
             transform->SetLocalTRSAndNotify(position, rotation, scale);
         return packer.HasChanged();

@@ -164,7 +164,9 @@ class TweenPosition : public TweenBase
 {
     ORVAN_SCRIPTING_CLASS(TweenPosition)
 public:
-    void Construct() {}
+    // The base's fields (its finished list and curve) are set for a tween
+    // made from code as for one loaded.
+    void Construct() { TweenBase::Construct(); }
     void Awake();
     Scripting::Ref<OrvanEngine::Transform> get_cachedTransform();
     OrvanEngine::Vector3 get_value();
@@ -189,7 +191,9 @@ class TweenRotation : public TweenBase
 {
     ORVAN_SCRIPTING_CLASS(TweenRotation)
 public:
-    void Construct() {}
+    // The base's fields (its finished list and curve) are set for a tween
+    // made from code as for one loaded.
+    void Construct() { TweenBase::Construct(); }
     Scripting::Ref<OrvanEngine::Transform> get_cachedTransform();
     OrvanEngine::Quaternion get_value();
     void set_value(OrvanEngine::Quaternion value);
@@ -232,7 +236,9 @@ class TweenTransform : public TweenBase
 {
     ORVAN_SCRIPTING_CLASS(TweenTransform)
 public:
-    void Construct() {}
+    // The base's fields (its finished list and curve) are set for a tween
+    // made from code as for one loaded.
+    void Construct() { TweenBase::Construct(); }
     void OnUpdate(float factor, bool isFinished) override;
     static Scripting::Ref<TweenTransform> Begin(GameObjectRef go, float duration,
                                                 Scripting::Ref<OrvanEngine::Transform> to);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -215,6 +216,64 @@ TEST_F(DSPGraphTest, ReleaseFromTheMixerThreadIsFinishedByUpdate)
     EXPECT_EQ(victim.releases, 1);
     Render();
     EXPECT_EQ(victim.calls, 0);
+}
+
+// A unit that names memory of its own for its output block gets its
+// blocks built there, holding the input, when the memory holds a whole
+// block; otherwise the library's own block, and the library frees only
+// its own.
+TEST_F(DSPGraphTest, OutputBlocksAreBuiltInTheUnitsOwnMemoryWhenItHoldsABlock)
+{
+    struct Seen
+    {
+        float* out = nullptr;
+        float firstSample = 0.0f;
+    };
+    static Seen s_Seen[2];
+    const auto read = [](DSP_STATE* state, float* in, float* out, unsigned length, int channels, int) -> RESULT {
+        void* userData = nullptr;
+        state->instance->getUserData(&userData);
+        Seen& seen = *static_cast<Seen*>(userData);
+        seen.out = out;
+        seen.firstSample = out[0];
+        for (unsigned i = 0; i < length * static_cast<unsigned>(channels); ++i)
+            out[i] = in[i] * 2.0f;
+        return OK;
+    };
+    // 256 frames of stereo make a block of 512 samples.
+    std::vector<float> whole(512, -1.0f);
+    std::vector<float> partial(511, -1.0f);
+    std::vector<float>* memory[2] = {&whole, &partial};
+    ChannelGroup* group = Group("fx");
+    AffineUnit& source = NewUnit();
+    source.scale = 0.0f;
+    source.offset = 0.25f;
+    ASSERT_EQ(group->addDSP(source.Create(m_System), nullptr), OK);
+    DSP* units[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        s_Seen[i] = Seen();
+        DSP_DESCRIPTION description = {};
+        description.read = read;
+        description.userdata = &s_Seen[i];
+        description.outputbuffer = memory[i]->data();
+        description.outputbuffersamples = static_cast<unsigned>(memory[i]->size());
+        ASSERT_EQ(m_System->createDSP(&description, &units[i]), OK);
+        ASSERT_EQ(group->addDSP(units[i], nullptr), OK);
+    }
+
+    // Each unit doubles what reaches it, whichever block it writes.
+    EXPECT_FLOAT_EQ(Render(), 1.0f);
+    EXPECT_EQ(s_Seen[0].out, whole.data());
+    EXPECT_NE(s_Seen[1].out, partial.data());
+    EXPECT_EQ(partial[0], -1.0f);
+    for (const Seen& seen : s_Seen)
+        EXPECT_NE(seen.out, nullptr);
+    // Its block held the input before the callback ran.
+    EXPECT_FLOAT_EQ(s_Seen[0].firstSample + s_Seen[1].firstSample, 0.25f + 0.5f);
+    for (DSP* unit : units)
+        EXPECT_EQ(unit->release(), OK);
+    EXPECT_FLOAT_EQ(Render(), 0.25f);
 }
 
 TEST_F(DSPGraphTest, ParametersUserDataAndInfo)

@@ -12,36 +12,12 @@ namespace rotavex
 namespace
 {
 template <class T>
-T* MakeRecord(memory::Allocator& alloc, std::size_t alignment = 8)
-{
-    void* memory = alloc.Allocate(sizeof(T), alignment);
-    return memory != nullptr ? new (memory) T() : nullptr;
-}
-
-// count elements, every byte zero; null for none.
-template <class T>
-T* MakeZeroed(memory::Allocator& alloc, std::uint32_t count, std::size_t alignment)
-{
-    if (count == 0)
-        return nullptr;
-    void* memory = alloc.Allocate(sizeof(T) * count, alignment);
-    if (memory != nullptr)
-        std::memset(memory, 0, sizeof(T) * count);
-    return static_cast<T*>(memory);
-}
-
-template <class T>
 void Release(T* block, memory::Allocator& alloc)
 {
     if (block != nullptr)
         alloc.Deallocate(const_cast<std::remove_const_t<T>*>(block));
 }
 } // namespace
-
-void ReleaseIfSet(void* block, memory::Allocator& alloc)
-{
-    Release(block, alloc);
-}
 
 std::uint32_t GetLargestBlendTreeNodeCount(const StateMachineConstant& machine)
 {

@@ -221,7 +221,6 @@ std::uint32_t GetLargestBlendTreeNodeCount(const StateMachineConstant& machine);
 // the arrays before their record and ignores null.
 // A controller's layer and state machine slot arrays, then the record.
 void DestroyRuntimeControllerConstant(ControllerConstant* constant, memory::Allocator& alloc);
-void ReleaseIfSet(void* block, memory::Allocator& alloc);
 // Every array a node points to, its data records, then the node.
 void DestroyBlendTreeNodeConstant(BlendTreeNodeConstant* node, memory::Allocator& alloc);
 // Each node, the node array, then the tree.

@@ -1,5 +1,8 @@
 #include "Runtime/Animator/rotavex/HumanPose.h"
 
+#include "Runtime/Animator/rotavex/Axes.h"
+#include "Runtime/Animator/rotavex/HumanTables.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -106,6 +109,24 @@ void ResetHandPose(HandPose& hand)
 void CopyHandFingers(const HandPose& source, HandPose& destination)
 {
     std::copy(std::begin(source.m_DoFArray), std::end(source.m_DoFArray), std::begin(destination.m_DoFArray));
+}
+
+void ApplyHandPose(const std::int32_t* boneIndex, const Skeleton* skeleton, const HandPose& hand,
+                   SkeletonPose* pose)
+{
+    for (std::uint32_t f = 0; f < kFingerCount; ++f)
+    {
+        const float* dof = hand.m_DoFArray + kFingerDoFCount * f;
+        // Only the proximal phalanx spreads; no phalanx twists.
+        const math::float4 angles[kPhalanxCount] = {
+            {0.f, dof[1], dof[0], 0.f}, {0.f, 0.f, dof[2], 0.f}, {0.f, 0.f, dof[3], 0.f}};
+        for (std::uint32_t p = 0; p < kPhalanxCount; ++p)
+        {
+            const std::int32_t bone = boneIndex[kPhalanxCount * f + p];
+            if (bone >= 0)
+                JointAnglesToRotation(skeleton, pose, angles[p], bone);
+        }
+    }
 }
 
 void ClearHumanPose(HumanPose& pose)

@@ -86,6 +86,12 @@ std::uint32_t MaskHasRightFootGoal(const HumanPoseMask& mask);
 // Identity grab transform, every finger and extra value 0.
 void ResetHandPose(HandPose& hand);
 void CopyHandFingers(const HandPose& source, HandPose& destination);
+// Sets the local rotations of a hand's finger bones in pose from the
+// finger values: boneIndex holds the node of phalanx p of finger f at
+// 3f + p, and a negative entry skips that phalanx. Translation and scale
+// stay.
+void ApplyHandPose(const std::int32_t* boneIndex, const Skeleton* skeleton, const HandPose& hand,
+                   SkeletonPose* pose);
 
 // The whole record to its neutral state (what construction gives).
 void ClearHumanPose(HumanPose& pose);

@@ -7,6 +7,15 @@
 #include <atomic>
 #include <cstring>
 
+namespace rotavex
+{
+void ReleaseIfSet(void* block, memory::Allocator& alloc)
+{
+    if (block != nullptr)
+        alloc.Deallocate(block);
+}
+} // namespace rotavex
+
 namespace rotavex::memory
 {
 void* RotavexAllocator::Allocate(std::size_t size, std::size_t alignment)

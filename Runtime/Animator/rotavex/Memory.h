@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <new>
 
 class Object;
 
@@ -83,6 +85,29 @@ private:
 
 namespace rotavex
 {
+// A default record in memory from alloc; null when that fails.
+template <class T>
+T* MakeRecord(memory::Allocator& alloc, std::size_t alignment = 8)
+{
+    void* memory = alloc.Allocate(sizeof(T), alignment);
+    return memory != nullptr ? new (memory) T() : nullptr;
+}
+
+// count elements, every byte zero; null for none or when allocating fails.
+template <class T>
+T* MakeZeroed(memory::Allocator& alloc, std::uint32_t count, std::size_t alignment)
+{
+    if (count == 0)
+        return nullptr;
+    void* memory = alloc.Allocate(sizeof(T) * count, alignment);
+    if (memory != nullptr)
+        std::memset(memory, 0, sizeof(T) * count);
+    return static_cast<T*>(memory);
+}
+
+// Releases a block unless it is null.
+void ReleaseIfSet(void* block, memory::Allocator& alloc);
+
 // Fills the CRC-32 table of path, parameter and attribute hashes; running it
 // again yields the same table.
 void InitializeCRC32Table();

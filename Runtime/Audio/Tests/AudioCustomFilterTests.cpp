@@ -38,6 +38,8 @@ struct State
 {
     float gain = 0.5f;
     bool throws = false;
+    // Throws after scaling the block.
+    bool throwsLate = false;
     // Writes this value into every sample instead of scaling.
     bool generates = false;
     float generated = 0.25f;
@@ -67,6 +69,8 @@ public:
         float* samples = data.Data();
         for (std::int32_t i = 0; i < state.length; ++i)
             samples[i] = state.generates ? state.generated : samples[i] * state.gain;
+        if (state.throwsLate)
+            RaiseInvalidOperationException("%s", "filter failed late");
         if (state.calls <= static_cast<int>(state.allocations.size()))
             state.allocations[static_cast<std::size_t>(state.calls - 1)] = GetThreadScriptingAllocationCount();
     }
@@ -200,6 +204,27 @@ TEST_F(AudioCustomFilterTest, ThrowingScriptLogsEachBlockWithItsIdAndPassesTheBl
     const std::vector<float>& captured = Captured();
     for (std::size_t i = 0; i < 3072; ++i)
         ASSERT_EQ(captured[2 * i], tone[i] / 32768.0f) << i;
+}
+
+// The script works on the block the mixer built in the filter's own array:
+// what it wrote before it threw must not reach the output.
+TEST_F(AudioCustomFilterTest, ScriptThrowingAfterWritingPassesTheBlockAsItCame)
+{
+    const std::vector<std::int16_t> tone = Tone(8192);
+    s_State.throwsLate = true;
+    ScopedLogCapture log;
+    PlayThroughFilter(tone);
+    Advance(2048);
+
+    ASSERT_EQ(s_State.calls, 2);
+    EXPECT_EQ(s_State.length, 2048);
+    const std::vector<float>& captured = Captured();
+    ASSERT_GE(captured.size(), 2u * 2048u);
+    for (std::size_t i = 0; i < 2048; ++i)
+    {
+        ASSERT_EQ(captured[2 * i], tone[i] / 32768.0f) << i;
+        ASSERT_EQ(captured[2 * i + 1], tone[i] / 32768.0f) << i;
+    }
 }
 
 TEST_F(AudioCustomFilterTest, SourceWithoutClipPlaysItsFirstFilterUntilTheFilterGoes)

@@ -1,5 +1,6 @@
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/NetworkUtility.h"
+#include "Runtime/Networking/Tests/NetworkTestFixtures.h"
 
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
@@ -20,47 +21,6 @@ using namespace NetKit;
 namespace
 {
 
-struct Recorder
-{
-    std::vector<std::string> messages;
-
-    static void Record(void* user, const char* message, int argument, bool hasArgument)
-    {
-        auto* self = static_cast<Recorder*>(user);
-        self->messages.push_back(hasArgument ? std::string(message) + " " + std::to_string(argument) : message);
-    }
-    bool Has(const std::string& text) const
-    {
-        return std::find(messages.begin(), messages.end(), text) != messages.end();
-    }
-};
-
-// The object model for the length of a test.
-struct ObjectModelScope
-{
-    ObjectModelScope() { StartObjectModel(); }
-    ~ObjectModelScope() { StopObjectModel(); }
-};
-
-// A manager made as the engine makes it, by class id, destroyed with its
-// holder.
-class ManagerHandle
-{
-public:
-    ManagerHandle()
-        : m_Manager(static_cast<NetworkManager*>(
-              Produce(NetworkManager::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default)))
-    {
-    }
-    ~ManagerHandle() { DestroyObjectHighLevel(m_Manager); }
-    ManagerHandle(const ManagerHandle&) = delete;
-    ManagerHandle& operator=(const ManagerHandle&) = delete;
-    NetworkManager& Get() { return *m_Manager; }
-
-private:
-    NetworkManager* m_Manager;
-};
-
 bool Contains(const std::vector<std::string>& lines, const std::string& text)
 {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
@@ -71,7 +31,7 @@ bool Contains(const std::vector<std::string>& lines, const std::string& text)
 struct ServerFixture : testing::Test
 {
     ObjectModelScope model;
-    ManagerHandle serverHandle;
+    ManagerHandle<NetworkManager> serverHandle;
     NetworkManager& server = serverHandle.Get();
     Recorder serverMessages;
     Peer kitClient;
@@ -260,12 +220,11 @@ TEST_F(ServerFixture, ResetOnQuitActsOnlyWhenQuitting)
 TEST(NetworkManager, ClientJoinsAServerManager)
 {
     ObjectModelScope model;
-    ManagerHandle serverHandle, clientHandle;
-    NetworkManager& server = serverHandle.Get();
-    NetworkManager& client = clientHandle.Get();
-    Recorder serverMessages, clientMessages;
-    server.SetMessageSink(&Recorder::Record, &serverMessages);
-    client.SetMessageSink(&Recorder::Record, &clientMessages);
+    ManagerPair<NetworkManager> pair;
+    NetworkManager& server = pair.server;
+    NetworkManager& client = pair.client;
+    Recorder& serverMessages = pair.serverMessages;
+    Recorder& clientMessages = pair.clientMessages;
     ASSERT_EQ(server.InitializeServer(2, 0, "127.0.0.1"), 0);
     ASSERT_EQ(client.ConnectToServer("127.0.0.1", server.GetPeer().GetBoundPort(), ""), 0);
     for (int round = 0; round < 200000 && !client.IsClient(); ++round)
@@ -301,7 +260,7 @@ TEST(NetworkManager, PlayerConnectedReachesActiveGameObjects)
     s_ConnectedPlayers.clear();
     CreateGameObject("Listener", {"Transform", "Light"});
     {
-        ManagerHandle serverHandle;
+        ManagerHandle<NetworkManager> serverHandle;
         NetworkManager& server = serverHandle.Get();
         ASSERT_EQ(server.InitializeServer(2, 0, "127.0.0.1"), 0);
         Peer kit;
@@ -331,7 +290,7 @@ TEST(NetworkManager, PlayerConnectedReachesActiveGameObjects)
 TEST(NetworkManager, QueuedPingRunsOnThePingThreadAndFinishesByQuit)
 {
     ObjectModelScope model;
-    ManagerHandle handle;
+    ManagerHandle<NetworkManager> handle;
     NetworkManager& manager = handle.Get();
     EXPECT_STREQ(GetObjectClassName(&manager), "NetworkManager");
     auto* ping = new PingTime("127.0.0.1");
@@ -351,7 +310,7 @@ TEST(NetworkManager, DestroyingReleasesPingsStillQueued)
     ObjectModelScope model;
     auto* ping = new PingTime("127.0.0.1");
     {
-        ManagerHandle handle;
+        ManagerHandle<NetworkManager> handle;
         handle.Get().QueuePing(ping);
         handle.Get().QueuePing(ping);
     }

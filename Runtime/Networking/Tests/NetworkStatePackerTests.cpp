@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -226,5 +227,61 @@ TEST(NetworkStatePacker, TransformsRoundTripComponentByComponent)
         EXPECT_EQ(readerState, writerState) << message;
         EXPECT_EQ(readPosition.y, position.y);
         EXPECT_EQ(readRotation.w, rotation.w);
+    }
+}
+
+TEST(NetworkStatePacker, TransformAtOnceWritesWhatItsThreePartsWrite)
+{
+    // A reference transform and moves of it: none, one float of each part,
+    // every float, a NaN, a move inside only the rotation's larger delta;
+    // against a whole reference, a short one and none, from an odd bit.
+    const float base[10] = {1, 2, 3, 0, 0, 0.6f, 0.8f, 1, 1, 1};
+    std::vector<std::vector<std::pair<int, float>>> moves = {
+        {}, {{0, 5}}, {{4, 0.3f}}, {{9, 2}}, {{1, 1e-6f}, {6, 5e-5f}},
+        {{0, 9}, {1, 9}, {2, 9}, {3, 9}, {4, 9}, {5, 9}, {6, 9}, {7, 9}, {8, 9}, {9, 9}},
+        {{2, std::numeric_limits<float>::quiet_NaN()}}, {{3, 0.5f}, {8, -1}},
+    };
+    for (const int referenceBytes : {40, 44, 24, 0})
+    {
+        for (std::size_t m = 0; m < moves.size(); ++m)
+        {
+            std::vector<std::uint8_t> reference(static_cast<std::size_t>(referenceBytes), 0);
+            std::memcpy(reference.data(), base, std::min<std::size_t>(reference.size(), sizeof base));
+            float values[10];
+            std::memcpy(values, base, sizeof values);
+            for (const auto& [index, value] : moves[m])
+                values[index] = value;
+            const auto pack = [&](bool atOnce, NetKit::BitStream& stream, std::vector<std::uint8_t>& next) {
+                stream.WriteBit(true);
+                stream.WriteBits(5, 3);
+                Vector3f position{values[0], values[1], values[2]};
+                Quaternionf rotation{values[3], values[4], values[5], values[6]};
+                Vector3f scale{values[7], values[8], values[9]};
+                NetworkStatePacker packer(stream, &next, reference.empty() ? nullptr : reference.data(),
+                                          static_cast<int>(reference.size()), Direction::Writing);
+                if (atOnce)
+                {
+                    packer.SerializeTransform(position, 1e-5f, rotation, 1e-4f, scale, 1e-5f);
+                }
+                else
+                {
+                    packer.Serialize(position, 1e-5f);
+                    packer.Serialize(rotation, 1e-4f);
+                    packer.Serialize(scale, 1e-5f);
+                }
+                int tail = 7;
+                packer.Serialize(tail);
+                return packer.HasChanged();
+            };
+            NetKit::BitStream parts, whole;
+            std::vector<std::uint8_t> partsState, wholeState;
+            const bool partsChanged = pack(false, parts, partsState);
+            const bool wholeChanged = pack(true, whole, wholeState);
+            const std::string label = std::to_string(referenceBytes) + "/" + std::to_string(m);
+            EXPECT_EQ(wholeChanged, partsChanged) << label;
+            EXPECT_EQ(wholeState, partsState) << label;
+            ASSERT_EQ(whole.GetNumberOfBitsUsed(), parts.GetNumberOfBitsUsed()) << label;
+            EXPECT_EQ(std::memcmp(whole.GetData(), parts.GetData(), whole.GetNumberOfBytesUsed()), 0) << label;
+        }
     }
 }

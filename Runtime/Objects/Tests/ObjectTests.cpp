@@ -157,9 +157,9 @@ TEST_F(ObjectTest, IdsStepByMinusTwoAndProduceRefusesClassesItCannotMake)
 {
     const int first = ProduceObject<EditorExtension>()->GetInstanceID();
     // Abstract (GameManager), without factory (Object), unregistered (7) and
-    // described-only (MasterServerInterface, whose manager is not built): no object,
-    // no id.
-    for (int classID : {9, 0, 7, 155})
+    // described-only (AnimatorController, whose asset is not built): no
+    // object, no id.
+    for (int classID : {9, 0, 7, 91})
         EXPECT_EQ(Produce(classID, 0, kMemBaseObject, ObjectCreationMode::Default), nullptr) << classID;
     const int second = ProduceObject<EditorExtension>()->GetInstanceID();
     EXPECT_EQ(second, first - 2);

@@ -136,19 +136,30 @@ namespace MixerTests
             return run;
         }
 
+        // Made once and never freed: a static would be destroyed after the
+        // engine's heap has ended, which loses its path's blocks.
+        static const Run*& RoadRunSlot()
+        {
+            static const Run* s_Run = nullptr;
+            return s_Run;
+        }
+
         static const Run& RoadRun()
         {
-            static const Run s_Run = RunPlayer(ORVAN_APP_ROAD, ORVAN_DEMO_SONGS);
-            return s_Run;
+            if (RoadRunSlot() == nullptr)
+                RoadRunSlot() = new Run(RunPlayer(ORVAN_APP_ROAD, ORVAN_DEMO_SONGS));
+            return *RoadRunSlot();
         }
 
         static void TearDownTestSuite()
         {
-            // Kept for a look when a test failed.
-            if (!RoadRun().folder.empty() && !testing::UnitTest::GetInstance()->failed_test_count())
+            // Kept for a look when a test failed; a program that ran only the
+            // other roads has none to remove.
+            const Run* run = RoadRunSlot();
+            if (run != nullptr && !run->folder.empty() && !testing::UnitTest::GetInstance()->failed_test_count())
             {
                 std::error_code ignored;
-                fs::remove_all(RoadRun().folder, ignored);
+                fs::remove_all(run->folder, ignored);
             }
         }
 

@@ -7,10 +7,15 @@
 #include "App/Scripts/Effects/MixerSlots.h"
 #include "App/Scripts/Effects/SharedField.h"
 #include "App/Scripts/Effects/Tests/MixerTestSupport.h"
+#include "App/Scripts/SmallControllers.h"
 #include "App/Scripts/UIChoiceWindow.h"
+#include "App/UIToolkit/Interaction/EventRelays.h"
+#include "Runtime/Objects/InputManager.h"
 #include "Scripts/EngineApi/Core/Transform.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace MixerTests;
 using namespace AppScripts;
@@ -156,4 +161,65 @@ TEST_F(ScreenTest, TheBarsFollowTheMetersWhileTheSourcePlaysAndFallWhenItStops)
     Frames(40);
     EXPECT_LT(screen.chain->leftMeterBar->get_value(), 1e-6f);
     EXPECT_LT(screen.chain->rightMeterBar->get_value(), 1e-6f);
+}
+
+TEST_F(ScreenTest, KeysOneToSevenAddTheirKindsAndTheShortcutsRunTheirControls)
+{
+    std::vector<std::string> ran;
+    auto record = [&ran](EventDelegate::ListRef list, const char* name) {
+        EventDelegate::Add(list, Scripting::NewClosureDelegate<EventDelegate::Handler>([&ran, name] { ran.push_back(name); }));
+    };
+    const Ref<UIEventTrigger> play = UiTestScene::NewObject("Play")->AddComponent<UIEventTrigger>();
+    const Ref<UIEventTrigger> arrows = UiTestScene::NewObject("Arrows")->AddComponent<UIEventTrigger>();
+    const Ref<UIToggle> toggle = UiTestScene::NewObject("Browse")->AddComponent<UIToggle>();
+    const Ref<UIButton> save = UiTestScene::NewObject("Save")->AddComponent<UIButton>();
+    record(play->onClick, "play");
+    record(play->onDoubleClick, "play second");
+    record(arrows->onClick, "left");
+    record(arrows->onDoubleClick, "right");
+    record(toggle->onChange, "browse");
+    record(save->clickEvents, "save");
+    const Ref<KeyboardShortcuts> keys = UiTestScene::NewObject("Keys")->AddComponent<KeyboardShortcuts>();
+    keys->chain = screen.chain;
+    keys->playControl = play;
+    keys->arrowControl = arrows;
+    keys->toggleControl = toggle;
+    keys->saveControl = save;
+    Frames(2);
+    ran.clear();
+
+    // Held keys first, then one pressed: the frame it goes down.
+    auto press = [this](std::initializer_list<std::int32_t> held, std::int32_t key) {
+        for (std::int32_t h : held)
+            GetInputManager()->SetKeyState(h, true);
+        GetInputManager()->SetKeyState(key, true);
+        Frames(1);
+        GetInputManager()->SetKeyState(key, false);
+        for (std::int32_t h : held)
+            GetInputManager()->SetKeyState(h, false);
+        Frames(1);
+    };
+    for (std::int32_t kind = 0; kind < 8; ++kind)
+    {
+        press({}, 49 + kind);
+        const std::int32_t rows = std::min(kind + 1, 7);
+        ASSERT_EQ(screen.chain->GetSlotCount(), rows) << "key " << kind + 1;
+        EXPECT_EQ(screen.chain->GetSlot(rows - 1)->type, std::min(kind, 6)) << "key " << kind + 1;
+    }
+    EXPECT_TRUE(ran.empty());
+
+    press({}, 32);
+    press({}, 276);
+    press({}, 275);
+    press({}, 111);
+    press({}, 115);
+    EXPECT_EQ(ran, (std::vector<std::string>{"play", "left", "right"})) << "O and S want a Command key";
+    ran.clear();
+    press({310}, 111);
+    EXPECT_EQ(ran, (std::vector<std::string>{"browse", "play second"}));
+    toggle->set_value(true);
+    ran.clear();
+    press({309}, 111);
+    press({309}, 115);
+    EXPECT_EQ(ran, (std::vector<std::string>{"play second", "save"})) << "a toggle that is on is left alone";
 }

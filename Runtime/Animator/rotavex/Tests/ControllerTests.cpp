@@ -1,6 +1,7 @@
 #include "Runtime/Animator/rotavex/ControllerConstant.h"
 #include "Runtime/Animator/rotavex/ControllerMemory.h"
 #include "Runtime/Animator/rotavex/ControllerTransfer.h"
+#include "Runtime/Animator/rotavex/Tests/RotavexTestSupport.h"
 
 #include "Runtime/Core/Utilities/Hash.h"
 #include "Runtime/Math/Vector2f.h"
@@ -603,30 +604,7 @@ TEST(ControllerConstant, OlderStoredLayoutsLoadIntoTheCurrentOne)
     EXPECT_EQ(ValidateControllerConstant(*second.constant, 10), nullptr);
 }
 
-namespace
-{
-// Counts what goes through it, for releases that must free all they made.
-class CountingAllocator final : public memory::Allocator
-{
-public:
-    void* Allocate(std::size_t size, std::size_t alignment) override
-    {
-        ++allocations;
-        return m_Heap.Allocate(size, alignment);
-    }
-    void Deallocate(void* p) override
-    {
-        if (p != nullptr)
-            ++releases;
-        m_Heap.Deallocate(p);
-    }
-    int allocations = 0;
-    int releases = 0;
-
-private:
-    memory::RotavexAllocator m_Heap{kMemAnimation};
-};
-} // namespace
+using rotavex::test::CountingAllocator;
 
 TEST(ControllerConstant, ARuntimeBuiltSingleStateConstantIsReleasedWhole)
 {

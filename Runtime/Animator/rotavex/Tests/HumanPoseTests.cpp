@@ -1,4 +1,6 @@
 #include "Runtime/Animator/rotavex/HumanPose.h"
+#include "Runtime/Animator/rotavex/HumanConstant.h"
+#include "Runtime/Animator/rotavex/Tests/RotavexTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -106,4 +108,54 @@ TEST(HumanPose, ClearResetAndAccumulatorStates)
     EXPECT_EQ(pose.m_LookAtWeight.w, 0.f);
     EXPECT_EQ(pose.m_LeftHandPose.m_Grab, 0.f);
     EXPECT_EQ(pose.m_LeftHandPose.m_GrabX.t.x, 0.f);
+}
+
+TEST(HandPose, FingerValuesTurnTheirPhalanges)
+{
+    using test::TestSkeleton;
+    memory::RotavexAllocator alloc(kMemAnimation);
+    TestSkeleton skeleton{std::vector<std::int32_t>(HandConstant::kBoneCount, -1)};
+    skeleton.axes[0].type = kSwingThenTwist;
+    skeleton.axes[0].limitMin = {-1.f, -1.f, -1.f, 0.f};
+    skeleton.axes[0].limitMax = {1.f, 1.f, 1.f, 0.f};
+    for (SkeletonNode& node : skeleton.nodes)
+        node.m_AxesId = 0;
+    // Bones in reverse node order; the thumb has no intermediate bone.
+    std::int32_t bones[HandConstant::kBoneCount];
+    for (std::int32_t i = 0; i < std::int32_t(HandConstant::kBoneCount); ++i)
+        bones[i] = std::int32_t(HandConstant::kBoneCount) - 1 - i;
+    bones[1] = -1;
+    HandPose hand;
+    for (std::uint32_t i = 0; i < HandPose::kDoFCount; ++i)
+        hand.m_DoFArray[i] = 0.05f * float(i + 1);
+
+    SkeletonPose* pose = CreateSkeletonPose(skeleton.get(), alloc);
+    SkeletonPose* expected = CreateSkeletonPose(skeleton.get(), alloc);
+    for (std::uint32_t i = 0; i < HandConstant::kBoneCount; ++i)
+    {
+        pose->m_X[i].t = {float(i), 0.f, 0.f, 0.f};
+        pose->m_X[i].q = {0.f, 0.f, 0.6f, 0.8f};
+        pose->m_X[i].s = {2.f, 2.f, 2.f, 1.f};
+    }
+    SkeletonPoseCopy(pose, expected);
+    for (std::uint32_t f = 0; f < kFingerCount; ++f)
+    {
+        const float* dof = hand.m_DoFArray + 4 * f;
+        const math::float4 angles[3] = {{0.f, dof[1], dof[0], 0.f}, {0.f, 0.f, dof[2], 0.f}, {0.f, 0.f, dof[3], 0.f}};
+        for (std::uint32_t p = 0; p < 3; ++p)
+            if (bones[3 * f + p] >= 0)
+                JointAnglesToRotation(skeleton.get(), expected, angles[p], bones[3 * f + p]);
+    }
+    ApplyHandPose(bones, skeleton.get(), hand, pose);
+    for (std::uint32_t i = 0; i < HandConstant::kBoneCount; ++i)
+        test::ExpectXform(expected->m_X[i], pose->m_X[i], 0.f);
+    // The missing thumb bone's node kept its rotation.
+    test::ExpectNear4({0.f, 0.f, 0.6f, 0.8f}, pose->m_X[13].q, 0.f, "skipped");
+
+    // All values 0: every bone gets the zero angle vector's rotation.
+    ApplyHandPose(bones, skeleton.get(), HandPose{}, pose);
+    JointAnglesToRotation(skeleton.get(), expected, {}, 0);
+    test::ExpectNear4(expected->m_X[0].q, pose->m_X[5].q, 0.f, "zero");
+    DestroySkeletonPose(pose, alloc);
+    DestroySkeletonPose(expected, alloc);
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Animator/rotavex/Axes.h"
 #include "Runtime/Animator/rotavex/Memory.h"
 #include "Runtime/Animator/rotavex/Skeleton.h"
+#include "Runtime/Animator/rotavex/Tests/RotavexTestSupport.h"
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 
@@ -10,78 +11,12 @@
 #include <vector>
 
 using namespace rotavex;
+using namespace rotavex::test;
 using math::float4;
 
 namespace
 {
 constexpr float kPi = 3.14159265f;
-
-// A skeleton laid out in one block, as it sits inside an avatar image.
-struct TestSkeleton
-{
-    Skeleton skeleton;
-    SkeletonNode nodes[8];
-    std::uint32_t ids[8] = {};
-    Axes axes[2];
-
-    explicit TestSkeleton(std::vector<std::int32_t> parents)
-    {
-        skeleton.m_Count = static_cast<std::uint32_t>(parents.size());
-        for (std::size_t i = 0; i < parents.size(); ++i)
-        {
-            nodes[i].m_ParentId = parents[i];
-            ids[i] = 1000 + static_cast<std::uint32_t>(i);
-        }
-        skeleton.m_Node.Set(nodes);
-        skeleton.m_ID.Set(ids);
-        skeleton.m_AxesArray.Set(axes);
-    }
-    TestSkeleton(const TestSkeleton&) = delete;
-    const Skeleton* operator->() const { return &skeleton; }
-    const Skeleton* get() const { return &skeleton; }
-};
-
-// Counts the calls so a test can see what a create or destroy asked for.
-class CountingAllocator final : public memory::Allocator
-{
-public:
-    void* Allocate(std::size_t size, std::size_t alignment) override
-    {
-        ++allocations;
-        return m_Heap.Allocate(size, alignment);
-    }
-    void Deallocate(void* p) override
-    {
-        ++releases;
-        m_Heap.Deallocate(p);
-    }
-    int allocations = 0;
-    int releases = 0;
-
-private:
-    memory::RotavexAllocator m_Heap{kMemAnimation};
-};
-
-void ExpectNear4(float4 expected, float4 actual, float tolerance, const char* what)
-{
-    EXPECT_NEAR(expected.x, actual.x, tolerance) << what;
-    EXPECT_NEAR(expected.y, actual.y, tolerance) << what;
-    EXPECT_NEAR(expected.z, actual.z, tolerance) << what;
-    EXPECT_NEAR(expected.w, actual.w, tolerance) << what;
-}
-
-void ExpectXform(const xform& expected, const xform& actual, float tolerance)
-{
-    ExpectNear4(expected.t, actual.t, tolerance, "t");
-    ExpectNear4(expected.q, actual.q, tolerance, "q");
-    ExpectNear4(expected.s, actual.s, tolerance, "s");
-}
-
-float4 AxisAngle(float x, float y, float z, float radians)
-{
-    const float s = std::sin(radians / 2.f);
-    return {x * s, y * s, z * s, std::cos(radians / 2.f)};
-}
 } // namespace
 
 TEST(Skeleton, LocalToGlobalToLocalChainRoundTripsUnderNonUniformScale)
