@@ -335,21 +335,26 @@ int Compute(EngineHandle* handle)
         width = first.width;
         height = first.height;
         std::vector<std::uint8_t> level(std::size_t(width) * height * 4);
-        for (int y = 0; y < height; ++y)
+        for (int c = 0; c < 4; ++c)
         {
-            for (int x = 0; x < width; ++x)
+            const ChannelSource& source = declared->table.channels[c];
+            const Generated& from = generated[source.outputUID];
+            // Levels as a table of the 256 byte values.
+            std::uint8_t levels[256];
+            for (int v = 0; v < 256; ++v)
+                levels[v] = declared->table.useLevels != 0
+                                ? ColorToByte(source.levelLow + (source.levelHigh - source.levelLow) * (float(v) / 255.0f))
+                                : std::uint8_t(v);
+            const bool sameSize = from.width == width && from.height == height;
+            for (int y = 0; y < height; ++y)
             {
-                for (int c = 0; c < 4; ++c)
+                const std::int64_t sy = sameSize ? y : std::int64_t(y) * from.height / height;
+                const std::uint8_t* row = from.rgba.data() + std::size_t(sy) * from.width * 4 + source.channel;
+                std::uint8_t* out = level.data() + std::size_t(y) * width * 4 + c;
+                for (int x = 0; x < width; ++x)
                 {
-                    const ChannelSource& source = declared->table.channels[c];
-                    const Generated& from = generated[source.outputUID];
-                    const std::int64_t sx = std::int64_t(x) * from.width / width;
-                    const std::int64_t sy = std::int64_t(y) * from.height / height;
-                    const std::uint8_t v = from.rgba[std::size_t((sy * from.width + sx) * 4 + source.channel)];
-                    std::uint8_t out = v;
-                    if (declared->table.useLevels != 0)
-                        out = ColorToByte(source.levelLow + (source.levelHigh - source.levelLow) * (float(v) / 255.0f));
-                    level[(std::size_t(y) * width + x) * 4 + c] = out;
+                    const std::int64_t sx = sameSize ? x : std::int64_t(x) * from.width / width;
+                    out[std::size_t(x) * 4] = levels[row[sx * 4]];
                 }
             }
         }

@@ -275,9 +275,10 @@ void SaveToCache(ProceduralMaterialData& request, const std::map<std::int32_t, S
     (void)Cache::ReadInfoFile(folder, &time, &names);
     for (const auto& [textureID, image] : computedOutputs)
     {
+        const std::int32_t id = textureID;
         auto output = std::find_if(request.m_Outputs.begin(), request.m_Outputs.end(),
-                                   [&](const ProceduralOutputDesc& candidate) {
-                                       return candidate.textureInstanceID == textureID;
+                                   [id](const ProceduralOutputDesc& candidate) {
+                                       return candidate.textureInstanceID == id;
                                    });
         if (output == request.m_Outputs.end() || cachedOutputs.count(output->PackageUID()) != 0)
             continue;

@@ -7,7 +7,10 @@
 #include "Runtime/Substance/SubstanceOutputImage.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Substance/Tests/SubstanceTestWorld.h"
+#include "Platform/SubstanceKit/SubstanceKitEncode.h"
+#include "Platform/SubstanceKit/SubstanceKitLinker.h"
 #include "Runtime/Textures/Image/Image.h"
+#include "Runtime/Textures/Image/TextureDecompression.h"
 #include "Runtime/Textures/Texture2D.h"
 
 #include <cmath>
@@ -364,4 +367,49 @@ TEST_F(SubstanceServiceTest, AnUndecodableTextureInputActsAsRedWithOneMessage)
         }
     }
     EXPECT_EQ(messages, 1);
+}
+
+TEST_F(SubstanceServiceTest, CompressedOutputsDecodeBackWithinTheFormatsError)
+{
+    // The noise output is stored compressed (Format 0: PVRTC with alpha).
+    ProceduralMaterial* material = MakeMaterial("Bricks", ProceduralLoadingBehavior::LoadGenerate);
+    m_System->WaitForAll();
+    ProceduralTexture* noise = material->GetOutputTexture(1);
+    const RecordedUpload* upload = nullptr;
+    for (const RecordedUpload& candidate : m_Device.uploads)
+    {
+        if (candidate.id == noise->GetTextureID() && candidate.format == int(TextureFormat::PVRTC_RGBA_4BPP))
+            upload = &candidate;
+    }
+    ASSERT_NE(upload, nullptr);
+    EXPECT_EQ(upload->mipCount, 3);
+    std::vector<std::uint8_t> decoded(4 * 4 * 4);
+    ASSERT_TRUE(DecompressNativeTextureFormat(TextureFormat::PVRTC_RGBA_4BPP, 4, 4, upload->bytes.data(),
+                                              upload->bytes.size(), 4, 4, decoded.data()));
+    const std::vector<std::uint8_t> expected = ExpectedNoise(3, 2);
+    int worst = 0;
+    for (std::size_t i = 0; i < decoded.size(); ++i)
+        worst = std::max(worst, std::abs(int(decoded[i]) - int(expected[i])));
+    EXPECT_LE(worst, 40) << "PVRTC's two upscaled colours per block";
+
+    // ETC1 of a smooth picture, through the engine's own decoder.
+    std::vector<std::uint8_t> rgba(8 * 8 * 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            std::uint8_t* p = &rgba[(std::size_t(y) * 8 + x) * 4];
+            p[0] = std::uint8_t(x * 30);
+            p[1] = std::uint8_t(y * 30);
+            p[2] = 128;
+            p[3] = 255;
+        }
+    std::vector<std::uint8_t> etc(SubstanceKit::EncodedSize(SubstanceKit::kKitFormatETC1, 8, 8));
+    ASSERT_TRUE(SubstanceKit::EncodeImage(SubstanceKit::kKitFormatETC1, rgba.data(), 8, 8, etc.data()));
+    std::vector<std::uint8_t> back(8 * 8 * 4);
+    ASSERT_TRUE(DecompressNativeTextureFormat(TextureFormat::ETC1_RGB8, 8, 8, etc.data(), etc.size(), 8, 8,
+                                              back.data()));
+    worst = 0;
+    for (std::size_t i = 0; i < back.size(); ++i)
+        worst = std::max(worst, std::abs(int(back[i]) - int(rgba[i])));
+    EXPECT_LE(worst, 40) << "ETC1: one mean colour per half block and four modifiers";
 }
