@@ -82,6 +82,7 @@ void Service(benchmark::State& state)
     auto* texture = Make<ProceduralTexture>();
     texture->GetOutputDesc().Format = 1;
     texture->GetOutputDesc().m_SubstanceTextureUID = std::uint64_t(100) << 32 | 100;
+    texture->GetOutputDesc().m_Mipmaps = 1; // one level, as the generator makes
     texture->FinishLoad(AwakeFromLoadMode::Created);
     auto* material = Make<ProceduralMaterial>();
     material->SetName("Noise");

@@ -55,16 +55,6 @@ bool FindSource(const EngineHandle& handle, std::uint32_t uid, std::size_t& grap
     return false;
 }
 
-Graph PlainGraph(const LinkedGraph& linked)
-{
-    Graph graph;
-    graph.prototypeName = linked.prototypeName;
-    for (const LinkedInput& input : linked.inputs)
-        graph.inputs.push_back(input.desc);
-    graph.outputs = linked.outputs;
-    return graph;
-}
-
 // One generated graph output at the graph's size.
 struct Generated
 {
@@ -290,7 +280,7 @@ int Compute(EngineHandle* handle)
                 break;
             }
             const LinkedGraph& linkedGraph = handle->linked.graphs[graphIndex];
-            const Graph graph = PlainGraph(linkedGraph);
+            const Graph graph = ToPlainGraph(linkedGraph);
             InputValues values;
             for (const LinkedInput& input : linkedGraph.inputs)
             {

@@ -58,16 +58,6 @@ bool ValidTable(const ChannelTable& table)
     return table.useLevels <= 1;
 }
 
-Graph AsGraph(const LinkedGraph& linked)
-{
-    Graph graph;
-    graph.prototypeName = linked.prototypeName;
-    for (const LinkedInput& input : linked.inputs)
-        graph.inputs.push_back(input.desc);
-    graph.outputs = linked.outputs;
-    return graph;
-}
-
 bool ValidateLinked(const LinkedPackage& linked, std::string& error)
 {
     std::set<std::uint32_t> graphOutputs;
@@ -75,7 +65,7 @@ bool ValidateLinked(const LinkedPackage& linked, std::string& error)
     for (const LinkedGraph& graph : linked.graphs)
     {
         Package one;
-        one.graphs.push_back(AsGraph(graph));
+        one.graphs.push_back(ToPlainGraph(graph));
         if (!ValidatePackage(one, error))
             return false;
         for (const LinkedInput& input : graph.inputs)
@@ -140,6 +130,16 @@ void RenameInput(LinkedGraph& graph, std::uint32_t from, std::uint32_t to)
     }
 }
 } // namespace
+
+Graph ToPlainGraph(const LinkedGraph& linked)
+{
+    Graph graph;
+    graph.prototypeName = linked.prototypeName;
+    for (const LinkedInput& input : linked.inputs)
+        graph.inputs.push_back(input.desc);
+    graph.outputs = linked.outputs;
+    return graph;
+}
 
 bool IsKitFormat(int format)
 {
@@ -249,7 +249,7 @@ std::vector<std::uint8_t> WriteLinkedBinary(const LinkedPackage& linked)
     PutU32(bytes, static_cast<std::uint32_t>(linked.graphs.size()));
     for (const LinkedGraph& graph : linked.graphs)
     {
-        WriteGraph(bytes, AsGraph(graph));
+        WriteGraph(bytes, ToPlainGraph(graph));
         for (const LinkedInput& input : graph.inputs)
         {
             PutU32(bytes, input.fused ? 1 : 0);

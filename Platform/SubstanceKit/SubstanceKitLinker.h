@@ -92,6 +92,9 @@ struct LinkedGraph
     std::vector<OutputDesc> outputs;
 };
 
+// The graph as the package form holds it (inputs without their fusing).
+Graph ToPlainGraph(const LinkedGraph& linked);
+
 struct LinkedPackage
 {
     std::vector<LinkedGraph> graphs;

@@ -85,9 +85,17 @@ Header ParseHeader(const std::uint8_t* bytes)
     return header;
 }
 
+// An LZ4 block grows at most about 255 times when decompressed, and the kit
+// makes no side above 4096: a header claiming more is not one of ours, and
+// memory is never sized from it.
+constexpr std::uint64_t kLz4MaxRatio = 255;
+constexpr int kMaxCachedSide = 4096;
+
 bool HeaderIsWhole(const Header& header, std::uint64_t fileLength)
 {
-    return header.compressed != 0 && header.uncompressed != 0 &&
+    return header.compressed != 0 && header.uncompressed != 0 && header.width <= kMaxCachedSide &&
+           header.height <= kMaxCachedSide &&
+           std::uint64_t(header.uncompressed) <= std::uint64_t(header.compressed) * kLz4MaxRatio + 64 &&
            std::uint64_t(header.compressed) + kSubstanceCacheHeaderBytes == fileLength &&
            header.uncompressed == StatedChainSize(header.width, header.height, header.format, header.mipCount);
 }

@@ -9,8 +9,9 @@
 // format u8, pass-through u8, mip count u8, one reserved byte, compressed
 // size N u32, uncompressed size U u32, then one LZ4 block of N bytes. A file
 // is read only when N + 20 is its length, U is exactly the mip chain its
-// header states and the block decompresses to U bytes; any other file is
-// deleted and its output computed again.
+// header states (sides up to 4096, U at most what N bytes of LZ4 can hold)
+// and the block decompresses to U bytes; any other file is deleted and its
+// output computed again, and leaves no image.
 //
 // Processing side only, inside one computation.
 

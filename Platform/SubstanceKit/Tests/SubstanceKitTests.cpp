@@ -200,8 +200,11 @@ TEST(SubstanceKitGenerators, NoiseFollowsItsSeedAndTheValuesHandedIn)
     const std::vector<std::uint8_t> byDefault = render(seven);
     EXPECT_EQ(render(seed7Given), byDefault) << "the default seed is 7";
     EXPECT_NE(render(seed8), byDefault) << "another seed, another picture";
-    // The lattice tiles: the noise's left column continues its right one.
-    EXPECT_EQ(Lattice(7, 0, 0), NoiseLattice(7, 0, 0));
+    // The kit's lattice is the documented mix (other tests use it).
+    for (std::uint32_t seed : {0u, 7u, 0xFFFFFFFFu})
+        for (std::uint32_t y = 0; y < 16; ++y)
+            for (std::uint32_t x = 0; x < 16; ++x)
+                ASSERT_EQ(NoiseLattice(seed, x, y), Lattice(seed, x, y)) << seed << " " << x << " " << y;
     EXPECT_NE(NoiseLattice(7, 0, 0) | NoiseLattice(7, 1, 0) << 8 | NoiseLattice(7, 2, 0) << 16,
               NoiseLattice(8, 0, 0) | NoiseLattice(8, 1, 0) << 8 | NoiseLattice(8, 2, 0) << 16);
 }

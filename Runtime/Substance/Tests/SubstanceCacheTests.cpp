@@ -163,6 +163,8 @@ TEST_F(SubstanceCacheTest, OnlyWholeFilesOfTheirStatedChainAreRead)
         {"magic", patched(0, 0), false},
         // The stated chain no longer matches the stored size.
         {"width", patched(4, 8), false},
+        // Sides beyond the kit's, which would size a large buffer.
+        {"huge side", patched(5, 0x40), false},
         {"mip count", patched(10, 2), false},
         {"format", patched(8, 3), false},
         {"uncompressed size", patched(16, whole[16] + 1), false},

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Substance/Tests/SubstanceTestWorld.h"
 #include "Platform/SubstanceKit/SubstanceKitEncode.h"
+#include "Platform/SubstanceKit/SubstanceKitGenerators.h"
 #include "Platform/SubstanceKit/SubstanceKitLinker.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/TextureDecompression.h"
@@ -58,17 +59,7 @@ std::uint8_t Byte(float c)
     return c <= 0 ? 0 : c >= 1 ? 255 : std::uint8_t(c * 255.0f + 0.5f);
 }
 
-std::uint32_t Lattice(std::uint32_t s, std::uint32_t x, std::uint32_t y)
-{
-    std::uint32_t h = s * 0x9E3779B1u + x * 0x85EBCA77u + y * 0xC2B2AE3Du;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 12;
-    h *= 0x297A2D39u;
-    h ^= h >> 15;
-    return h & 0xFF;
-}
-
+// The lattice is the kit's own (its tests hold it to the documented mix).
 // The test package's outputs at 4 x 4 after the plain shuffle: red, green
 // and blue as generated, alpha from red (a grey alpha source of itself).
 std::vector<std::uint8_t> ExpectedChecker(const float tint[4], int cells)
@@ -97,7 +88,7 @@ std::vector<std::uint8_t> ExpectedNoise(std::uint32_t seed, int cells)
             const int ix = int(std::floor(fx)), iy = int(std::floor(fy));
             const float sx = smooth(fx - float(ix)), sy = smooth(fy - float(iy));
             auto L = [&](int i, int j) {
-                return float(Lattice(seed, std::uint32_t(i % cells), std::uint32_t(j % cells)));
+                return float(SubstanceKit::NoiseLattice(seed, std::uint32_t(i % cells), std::uint32_t(j % cells)));
             };
             const float bottom = L(ix, iy) + (L(ix + 1, iy) - L(ix, iy)) * sx;
             const float top = L(ix, iy + 1) + (L(ix + 1, iy + 1) - L(ix, iy + 1)) * sx;

@@ -1,5 +1,6 @@
 #include "Tools/DataBuilder/DataBuilder.h"
 
+#include "Platform/SubstanceKit/SubstanceKitGenerators.h"
 #include "Platform/SubstanceKit/SubstanceKitPackage.h"
 #include "Runtime/Substance/ProceduralMaterial.h"
 #include "Runtime/Substance/ProceduralTexture.h"
@@ -460,15 +461,7 @@ TEST_F(DataBuilderTest, AProceduralMaterialLoadsAndGeneratesItsTexturesByTheirFo
 
     // The checker: white and black cells, 2 across; the noise of seed 5 on
     // a 2 x 2 lattice. Alpha is each output's red (its grey alpha source).
-    auto lattice = [](std::uint32_t s, std::uint32_t x, std::uint32_t y) {
-        std::uint32_t h = s * 0x9E3779B1u + x * 0x85EBCA77u + y * 0xC2B2AE3Du;
-        h ^= h >> 15;
-        h *= 0x2C1B3C6Du;
-        h ^= h >> 12;
-        h *= 0x297A2D39u;
-        h ^= h >> 15;
-        return float(h & 0xFF);
-    };
+    auto lattice = [](std::uint32_t s, std::uint32_t x, std::uint32_t y) { return float(SubstanceKit::NoiseLattice(s, x, y)); };
     std::vector<std::uint8_t> checker, noise;
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
