@@ -287,7 +287,8 @@ void SubstanceSystem::ExecuteCommands(dynamic_array<SubstanceCommand>& list)
         }
         case SubstanceCommandKind::Compute: Compute(command.request); break;
         case SubstanceCommandKind::QueueTrim:
-            if (ProceduralMaterial* material = AliveByID<ProceduralMaterial>(command.materialInstanceID))
+            if (ProceduralMaterial* material = AliveByID<ProceduralMaterial>(command.materialInstanceID);
+                material != nullptr && !material->GetSubstanceData().HasFlag(kSubstanceFrozen))
                 QueueSubstance(*material, true);
             break;
         case SubstanceCommandKind::AddPendingLink:
@@ -295,7 +296,10 @@ void SubstanceSystem::ExecuteCommands(dynamic_array<SubstanceCommand>& list)
             m_PendingLinkCount.store(std::int32_t(m_PendingLinks.size()));
             break;
         case SubstanceCommandKind::FinishAndRequeue:
-            if (ProceduralMaterial* material = FinishComputation(command.request))
+            // A material frozen meanwhile raises from QueueSubstance: not
+            // here, under the processing lock, where nothing catches it.
+            if (ProceduralMaterial* material = FinishComputation(command.request);
+                material != nullptr && !material->GetSubstanceData().HasFlag(kSubstanceFrozen))
                 QueueSubstance(*material, false);
             break;
         case SubstanceCommandKind::ReleaseEngineHandle: SubstanceKit::ReleaseEngineHandle(command.engineHandle); break;
@@ -359,7 +363,9 @@ void SubstanceSystem::Update(bool flag)
         {
             if (ProceduralMaterial* material = AliveByID<ProceduralMaterial>(m_AnimatedMaterials[i]))
             {
-                material->UpdateAnimation(time);
+                // A frozen material's generation raises; the frame goes on.
+                if (!material->GetSubstanceData().HasFlag(kSubstanceFrozen))
+                    material->UpdateAnimation(time);
                 ++i;
             }
             else
