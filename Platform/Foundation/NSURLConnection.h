@@ -222,6 +222,13 @@ public:
                                                       const NSData& data, const std::optional<NSError>& error)>;
     static void sendAsynchronousRequest(const NSURLRequest& request, std::shared_ptr<NSOperationQueue> queue,
                                         AsynchronousCompletion handler);
+    // Cancels the asynchronous sends still loading (their handlers hear
+    // NSURLErrorCancelled) and waits until every send made so far has
+    // returned from its handler. Runs at process exit, registered when the
+    // first load starts the transfer library and so before that library's
+    // own exit clean-up, which a load still running would race. Not from a
+    // send's handler.
+    static void finishAsynchronousRequests();
 
     // sendSynchronousRequest:returningResponse:error: the body, or nil with
     // the error set. response and error may be null.

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -163,6 +164,9 @@ void InitialiseCurlOnce()
     static std::once_flag once;
     std::call_once(once, [] {
         curl_global_init(CURL_GLOBAL_DEFAULT);
+        // After the TLS library's own exit handler, which the start above
+        // registers, so run before it: no load may still be inside it then.
+        std::atexit(NSURLConnection::finishAsynchronousRequests);
         // Transfers run without libcurl's signal handling (they are on many
         // threads): a peer that closes while TLS writes must not end the
         // process.

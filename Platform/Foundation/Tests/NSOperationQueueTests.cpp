@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <cstdio>
 #include <future>
@@ -137,5 +142,48 @@ TEST(NSURLConnectionTest, FileURLsAreServedAndOthersAreOffline)
     }
     std::remove(path.c_str());
     rmdir(pattern);
+}
+// What the exit step must leave: no load still running inside the transfer
+// library, and every handler returned. The peer takes the connection and
+// never answers, so only the cancel ends the load.
+TEST(NSURLConnectionTest, FinishingCancelsTheSendsStillLoadingAndWaitsForTheirHandlers)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/silent";
+
+    // Plain values: finishing must order the handler's writes before it returns.
+    int handled = 0;
+    std::optional<NSError> seen;
+    bool answered = true;
+    NSURLConnection::sendAsynchronousRequest(
+        NSMutableURLRequest::requestWithURL(S(url.c_str())), std::make_shared<NSOperationQueue>(),
+        [&](const std::optional<NSHTTPURLResponse>& response, const NSData&, const std::optional<NSError>& error) {
+            ++handled;
+            seen = error;
+            answered = response.has_value();
+        });
+    // The load is inside the transfer once the peer holds its connection.
+    pollfd waiting{listener, POLLIN, 0};
+    ASSERT_EQ(::poll(&waiting, 1, 10000), 1);
+    const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(peer, 0);
+    NSURLConnection::finishAsynchronousRequests();
+    ::close(peer);
+    EXPECT_EQ(handled, 1);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->code, NSURLErrorCancelled);
+    EXPECT_FALSE(answered);
+
+    // Nothing in flight: finishing returns at once, and sends work again.
+    NSURLConnection::finishAsynchronousRequests();
+    ::close(listener);
 }
 } // namespace

@@ -109,6 +109,16 @@ protected:
 // while no queue of an earlier test has threads a child would lack.
 class LaunchDeathTest : public LaunchTest
 {
+protected:
+    void SetUp() override
+    {
+#if defined(ORVAN_TSAN)
+        // The server's thread is running when a launch forks, and the thread
+        // sanitizer's runtime ends a child that then starts threads of its own.
+        GTEST_SKIP() << "the thread sanitizer cannot follow a fork from a process with threads";
+#endif
+        LaunchTest::SetUp();
+    }
 };
 
 // One launch of analytics lite in a child process; its log must match.
