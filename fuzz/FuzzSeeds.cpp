@@ -41,6 +41,9 @@
 //   gidata_readers  the same system's GI data files from the GI data writer
 //   substancepackage procedural-texture packages from the kit's writer: one
 //                   graph with every generator, and two graphs
+//   substancelinked linked binaries from the kit's linker (a graph linked
+//                   once and twice)
+//   substancecache  output cache files of a raw and a DXT1 output
 // Each input is laid out as its target expects (see the targets' headers).
 // Beside them, OUTDIR/<target>.dict: the format's magic strings (signatures,
 // version texts, the built-in type and field names), taken from the engine's
@@ -48,7 +51,10 @@
 // Run at build time; the build fails when a seed cannot be made.
 
 #include "Platform/GIKit/GIKitData.h"
+#include "Platform/SubstanceKit/SubstanceKitEncode.h"
+#include "Platform/SubstanceKit/SubstanceKitLinker.h"
 #include "Platform/SubstanceKit/SubstanceKitPackage.h"
+#include "Runtime/Files/Compression.h"
 #include "Runtime/Substance/ProceduralMaterial.h"
 #include "Runtime/Substance/ProceduralTexture.h"
 #include "Runtime/Substance/SubstanceArchive.h"
@@ -1356,6 +1362,70 @@ void SubstancePackageSeeds()
     Save("substancepackage", "one-graph", 4, SubstanceSeedPackage(1));
     Save("substancepackage", "two-graphs", 7, SubstanceSeedPackage(2));
     SaveDictionary("substancepackage", {"OSKP", "$outputsize", "$randomseed", "$time", "Bricks"});
+
+    // Linked binaries: files with no lead byte, as the target reads them.
+    mkdir((s_Out + "/substancelinked").c_str(), 0755);
+    for (int pushes = 1; pushes <= 2; ++pushes)
+    {
+        using namespace SubstanceKit;
+        const Bytes package = SubstanceSeedPackage(1);
+        LinkerContext* context = nullptr;
+        LinkerHandle* linker = nullptr;
+        bool ok = CreateLinkerContext(kLinkerVersion, kLinkerTarget, &context) == kKitOk &&
+                  CreateLinkerHandle(context, &linker) == kKitOk;
+        for (int i = 0; ok && i < pushes; ++i)
+            ok = PushAssemblyMemory(linker, package.data(), package.size()) == kKitOk;
+        ok = ok && SelectOutputs(linker, kSelectStart, 0) == kKitOk;
+        for (std::uint32_t source : {100u, 103u})
+        {
+            ChannelTable table;
+            for (int c = 0; c < 4; ++c)
+                table.channels[c] = ChannelSource{source, c, 0, 1};
+            std::uint32_t uid = 0;
+            ok = ok && ShuffleOutput(linker, &uid, source == 100 ? kKitFormatRaw : kKitFormatDXT1, 0, 2, table) == kKitOk &&
+                 SelectOutputs(linker, kSelectKeep, uid) == kKitOk;
+        }
+        const void* linked = nullptr;
+        std::size_t linkedSize = 0;
+        ok = ok && Link(linker, &linked, &linkedSize) == kKitOk;
+        if (!ok)
+            Fail("substance linked seed");
+        else
+            WriteBytes(s_Out + "/substancelinked/linked-" + std::to_string(pushes),
+                       Bytes(static_cast<const std::uint8_t*>(linked),
+                             static_cast<const std::uint8_t*>(linked) + linkedSize));
+        ReleaseLinkerHandle(linker);
+        ReleaseLinkerContext(context);
+    }
+    SaveDictionary("substancelinked", {"OSKL", "OSKP", "$outputsize"});
+
+    // Cache files: the header, then the LZ4 block of the 4 x 4 chain.
+    for (int kitFormat : {SubstanceKit::kKitFormatRaw, SubstanceKit::kKitFormatDXT1})
+    {
+        std::vector<std::uint8_t> rgba(4 * 4 * 4);
+        for (std::size_t i = 0; i < rgba.size(); ++i)
+            rgba[i] = std::uint8_t(i * 9);
+        Bytes chain;
+        for (int side = 4; side >= 1; side /= 2)
+        {
+            std::vector<std::uint8_t> level(SubstanceKit::EncodedSize(kitFormat, side, side));
+            SubstanceKit::EncodeImage(kitFormat, rgba.data(), side, side, level.data());
+            chain.insert(chain.end(), level.begin(), level.end());
+        }
+        const Lz4Compressor compressor;
+        Bytes block(compressor.GetMaxCompressedSize(chain.size()));
+        std::uint64_t compressed = block.size();
+        if (!compressor.Compress(chain.data(), chain.size(), block.data(), &compressed, 0))
+            Fail("substance cache seed");
+        block.resize(compressed);
+        Bytes file = {0x01, 0x0D, 0x00, 0xF0, 4, 0, 4, 0, std::uint8_t(kitFormat), 0, 3, 0};
+        for (std::uint32_t value : {std::uint32_t(compressed), std::uint32_t(chain.size())})
+            for (int i = 0; i < 4; ++i)
+                file.push_back(std::uint8_t(value >> (8 * i)));
+        file.insert(file.end(), block.begin(), block.end());
+        mkdir((s_Out + "/substancecache").c_str(), 0755);
+        WriteBytes(s_Out + "/substancecache/format-" + std::to_string(kitFormat), file);
+    }
 }
 
 void GIKitSeeds()

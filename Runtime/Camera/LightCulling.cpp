@@ -14,10 +14,17 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 namespace
 {
 constexpr int kMinLightsPerCullingJob = 16;
+
+struct LightSphere
+{
+    Vector3f centre;
+    float radius = 0.0f;
+};
 
 enum : std::uint8_t
 {
@@ -26,85 +33,47 @@ enum : std::uint8_t
     kLightNear = 2,
 };
 
-struct CullingJobData
+// Whether the light has a screen rectangle for any eye.
+bool ComputeScreenRects(const SharedLightData& data, const LightCullingCamera& camera, Rectf* rects)
 {
-    const LightSphere* spheres;
-    int count;
-    int jobCount;
-    Plane planes[kMaxCullingPlanes];
-    int planeCount;
-    LightCullingOutput* output;
-    // With the lights, the visible ones' screen rectangles go straight into
-    // the output.
-    Light* const* lights;
-    LightCullingCamera camera;
-    // Per sphere: its class and, for a near light, its fade.
-    dynamic_array<std::uint8_t> state{kMemTempJobAlloc};
-    dynamic_array<float> fade{kMemTempJobAlloc};
-};
-
-void ComputeScreenRects(CullingJobData& job, int i)
-{
-    const SharedLightData& data = job.lights[i]->GetSharedData();
-    Rectf* rects = job.output->rects.data() + std::size_t(i) * 2;
     bool any = false;
-    for (int eye = 0; eye < (job.camera.stereo ? 2 : 1); ++eye)
-        any |= CalculateLightScreenRect(data, job.camera, job.camera.viewProjection[eye], rects[eye]);
-    job.output->hasRect[std::size_t(i)] = any ? 1 : 0;
+    for (int eye = 0; eye < (camera.stereo ? 2 : 1); ++eye)
+        any |= CalculateLightScreenRect(data, camera, camera.viewProjection[eye], rects[eye]);
+    return any;
 }
 
-void CullLightRange(void* userData, unsigned index)
+// Whether a light's sphere is visible, only near the frustum (with its
+// fade) or dropped, by the violated plane whose distance is closest to zero.
+std::uint8_t ClassifyLightSphere(const Plane* planes, int planeCount, const LightSphere& sphere, float& fade)
 {
-    CullingJobData& job = *static_cast<CullingJobData*>(userData);
-    const int begin = int(std::int64_t(job.count) * index / job.jobCount);
-    const int end = int(std::int64_t(job.count) * (index + 1) / job.jobCount);
-    for (int i = begin; i < end; ++i)
+    float outside = 0.0f;
+    bool violated = false;
+    for (int p = 0; p < planeCount; ++p)
     {
-        const LightSphere& sphere = job.spheres[i];
-        // Minus the violated plane's distance closest to zero; 0 inside.
-        float outside = 0.0f;
-        bool violated = false;
-        for (int p = 0; p < job.planeCount; ++p)
+        const float distance = planes[p].GetDistanceToPoint(sphere.centre);
+        if (distance < 0.0f && (!violated || -distance < outside))
         {
-            const float distance = job.planes[p].GetDistanceToPoint(sphere.centre);
-            if (distance < 0.0f && (!violated || -distance < outside))
-            {
-                outside = -distance;
-                violated = true;
-            }
+            outside = -distance;
+            violated = true;
         }
-        const float r = sphere.radius;
-        if (r > outside)
-        {
-            job.state[i] = kLightVisible;
-            if (job.lights != nullptr)
-                ComputeScreenRects(job, i);
-        }
-        else if (2.0f * r > outside)
-        {
-            job.state[i] = kLightNear;
-            job.fade[i] = 1.0f - (outside - r) / r;
-        }
-        else
-            job.state[i] = kLightDropped;
     }
+    const float r = sphere.radius;
+    if (r > outside)
+        return kLightVisible;
+    if (2.0f * r > outside)
+    {
+        fade = 1.0f - (outside - r) / r;
+        return kLightNear;
+    }
+    return kLightDropped;
 }
 
-void CombineLightRanges(void* userData)
+LightSphere MakeLightSphere(const SharedLightData& data)
 {
-    CullingJobData* job = static_cast<CullingJobData*>(userData);
-    LightCullingOutput& output = *job->output;
-    for (int i = 0; i < job->count; ++i)
-    {
-        if (job->state[i] == kLightVisible)
-            output.visible.push_back(i);
-        else if (job->state[i] == kLightNear)
-        {
-            output.nearLights.push_back(i);
-            output.nearFades.push_back(job->fade[i]);
-        }
-    }
-    delete job;
+    float radius = data.m_Type == kLightArea ? data.m_AreaRange : data.m_Range;
+    if (data.m_Type == kLightSpot)
+        radius *= data.m_InvCosHalfSpotAngle;
+    return LightSphere{data.m_LocalToWorld.GetPosition(), radius};
 }
 
 float Luminance(const SharedLightData& data)
@@ -142,7 +111,15 @@ void MakeTextureDescription(TextureDescription& out, const Texture* texture, boo
 
 namespace
 {
-ActiveLight MakeCommonRecord(SharedLightData& data)
+void DescribeCookie(ActiveLight& record)
+{
+    MakeTextureDescription(record.cookie, dynamic_cast<const Texture*>(DereferenceInstanceID(record.light->m_Cookie)),
+                           true);
+}
+
+// Without describeCookie the cookie is left for the main thread, which alone
+// may resolve the texture's instance id.
+ActiveLight MakeCommonRecord(SharedLightData& data, bool describeCookie)
 {
     data.AddRef();
     ActiveLight record;
@@ -151,7 +128,8 @@ ActiveLight MakeCommonRecord(SharedLightData& data)
     record.bakeKind = BakeKind(data);
     record.cullingMask = data.m_CullingMask;
     record.hasCookie = data.m_HasCookie;
-    MakeTextureDescription(record.cookie, dynamic_cast<const Texture*>(DereferenceInstanceID(data.m_Cookie)), true);
+    if (describeCookie)
+        DescribeCookie(record);
     record.renderMode = data.m_RenderMode;
     record.type = data.m_Type;
     record.luminance = Luminance(data);
@@ -186,6 +164,86 @@ bool ProjectClipped(const Vector3f* polygon, int count, const Plane& clip, const
         maxY = std::max(maxY, y);
     }
     return true;
+}
+// The record of a visible or near spot or point light (rects null for one
+// off screen), its cookie left undescribed; index is its place among the
+// camera's spot and point lights.
+ActiveLight MakeLocalRecord(const LightCullingCamera& camera, SharedLightData& data, int instanceID, int index,
+                            const LightSphere& sphere, bool onScreen, const Rectf* rects, float fade)
+{
+    ActiveLight record = MakeCommonRecord(data, false);
+    record.lightIndex = index;
+    record.instanceID = instanceID;
+    record.position = sphere.centre;
+    record.range = data.m_Type == kLightArea ? data.m_AreaRange : data.m_Range;
+    record.onScreen = onScreen;
+    record.stereo = onScreen && camera.stereo;
+    record.nearOnly = onScreen ? 0 : 1;
+    record.fade = fade;
+    if (rects != nullptr)
+    {
+        record.screenRects[0] = rects[0];
+        record.screenRects[1] = camera.stereo ? rects[1] : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    else
+        ZeroRects(record);
+
+    const float depth = Dot(camera.forward, sphere.centre - camera.position);
+    const float r = sphere.radius;
+    float nearest = depth - r;
+    const float n = camera.nearDistance;
+    const float f = camera.farDistance;
+    if (data.m_Type == kLightPoint)
+    {
+        record.bounds = AABB(sphere.centre, Vector3f(r, r, r));
+        record.crossesNearPlane = n * 1.001f >= depth - 1.27f * r;
+        record.crossesFarPlane = f * 0.999f <= depth + 1.27f * r;
+    }
+    else
+    {
+        Vector3f p[5];
+        GetSpotLightPyramidPoints(data.m_LocalToWorld, p, data.m_Range, data.m_CotanHalfSpotAngle);
+        float minDepth = std::numeric_limits<float>::infinity();
+        float maxDepth = -minDepth;
+        Vector3f lo = p[0];
+        Vector3f hi = p[0];
+        for (const Vector3f& point : p)
+        {
+            const float d = Dot(camera.forward, point - camera.position);
+            minDepth = std::min(minDepth, d);
+            maxDepth = std::max(maxDepth, d);
+            lo = Vector3f(std::min(lo.x, point.x), std::min(lo.y, point.y), std::min(lo.z, point.z));
+            hi = Vector3f(std::max(hi.x, point.x), std::max(hi.y, point.y), std::max(hi.z, point.z));
+        }
+        record.crossesNearPlane = n * 1.001f >= minDepth;
+        record.crossesFarPlane = f * 0.999f <= maxDepth;
+        nearest = std::max(nearest, minDepth);
+        if (nearest > f)
+        {
+            record.onScreen = false;
+            ZeroRects(record);
+        }
+        record.bounds = AABB((lo + hi) * 0.5f, (hi - lo) * 0.5f);
+    }
+    if (nearest < camera.shadowDistance)
+    {
+        record.castsShadows = camera.shadowsInRange;
+        if (record.castsShadows && camera.hasShadowCullSphere)
+        {
+            const float reach = r + camera.shadowCullRadius;
+            if (SqrMagnitude(sphere.centre - camera.shadowCullCentre) > reach * reach ||
+                (camera.shadowCulling != nullptr && !IsAABBInShadowRange(*camera.shadowCulling, record.bounds)))
+                record.castsShadows = false;
+        }
+    }
+    else
+        record.castsShadows = false;
+    if (record.bakeKind == 1 && !record.castsShadows)
+    {
+        record.onScreen = false;
+        ZeroRects(record);
+    }
+    return record;
 }
 } // namespace
 
@@ -255,46 +313,14 @@ bool CalculateLightScreenRect(const SharedLightData& light, const LightCullingCa
     return true;
 }
 
-void GatherLightsForCamera(dynamic_array<Light*>& directional, dynamic_array<Light*>& local,
-                           dynamic_array<LightSphere>& spheres, dynamic_array<std::int32_t>& shadowFlags,
-                           const LightCullingCamera& camera)
+namespace
 {
-    LightManager* manager = GetLightManager();
-    if (manager == nullptr)
-        return;
-    manager->ForEach([&](Light& light) {
-        const SharedLightData& data = light.GetSharedData();
-        if (!IsLightVisibleForCamera(data, camera.cullingMask))
-            return;
-        switch (data.m_Type)
-        {
-        case kLightDirectional:
-            directional.push_back(&light);
-            break;
-        case kLightSpot:
-        case kLightPoint:
-        {
-            local.push_back(&light);
-            float radius = data.m_Type == kLightArea ? data.m_AreaRange : data.m_Range;
-            if (data.m_Type == kLightSpot)
-                radius *= data.m_InvCosHalfSpotAngle;
-            spheres.push_back(LightSphere{data.m_LocalToWorld.GetPosition(), radius});
-            shadowFlags.push_back(data.m_Shadows.m_Type != 0 ? 1 : 0);
-            break;
-        }
-        default:
-            ReportLogEntry("Unsupported light type", 0, "", 0, kLogModeError, light.GetInstanceID());
-            break;
-        }
-    });
-}
-
 void SetupDirectionalActiveLights(Light* const* lights, int count, ActiveLights& activeLights)
 {
     const Light* main = SelectMainLight(lights, count);
     auto add = [&](const Light& light) {
         SharedLightData& data = const_cast<SharedLightData&>(light.GetSharedData());
-        ActiveLight record = MakeCommonRecord(data);
+        ActiveLight record = MakeCommonRecord(data, true);
         record.instanceID = light.GetInstanceID();
         record.castsShadows = true;
         record.onScreen = true;
@@ -315,166 +341,148 @@ void SetupDirectionalActiveLights(Light* const* lights, int count, ActiveLights&
             add(*lights[i]);
     activeLights.counts[kActiveDirectionalLights] = int(activeLights.lights.size());
 }
+} // namespace
 
-JobFence ScheduleLightCullingJobs(const LightCullingCamera& camera, const LightSphere* spheres, int count,
-                                  LightCullingOutput& output, const JobFence& dependsOn, Light* const* lights)
+namespace
 {
-    JobFence fence;
-    if (count == 0)
-        return fence;
-    auto* job = new CullingJobData();
-    job->spheres = spheres;
-    job->count = count;
-    job->planeCount = std::min(camera.planeCount, int(kMaxCullingPlanes));
-    std::copy(camera.planes, camera.planes + job->planeCount, job->planes);
-    job->output = &output;
-    job->lights = lights;
-    job->camera = camera;
-    job->camera.planes = job->planes;
-    if (lights != nullptr)
-    {
-        output.hasRect.resize_initialized(std::size_t(count), 0);
-        output.rects.resize_initialized(std::size_t(count) * 2, Rectf(0.0f, 0.0f, 0.0f, 0.0f));
-    }
-    job->state.resize_uninitialized(std::size_t(count));
-    job->fade.resize_initialized(std::size_t(count), 1.0f);
-    job->jobCount = CalculateJobCountWithMinIndicesPerJob(count, kMinLightsPerCullingJob);
-    output.visible.reserve(std::size_t(count));
-    output.nearLights.reserve(std::size_t(count));
-    output.nearFades.reserve(std::size_t(count));
-    ScheduleJobForEachDepends(fence, &CullLightRange, job, job->jobCount, &CombineLightRanges, dependsOn);
-    return fence;
-}
-
-void SetupLocalActiveLights(const LightCullingCamera& camera, Light* const* lights, const LightSphere* spheres,
-                            LightCullingOutput& culled, ActiveLights& activeLights)
+// The whole step in two passes of jobs over ranges of the manager's lights.
+// The first sorts each range's lights into their groups, packed from the
+// range's start, with the spheres' fades and the visible lights' screen
+// rectangles; the main thread then sets up the directional lights and works
+// out where each range's lights of each group go, and the second pass makes
+// their records in place. Only resolving cookies stays on the main thread,
+// the one thread that may resolve an instance id.
+enum StepGroup : std::uint8_t
 {
-    const int eyes = camera.stereo ? 2 : 1;
-    auto fill = [&](int index, bool onScreen, const Rectf* rects, float fade) {
-        SharedLightData& data = const_cast<SharedLightData&>(lights[index]->GetSharedData());
-        ActiveLight record = MakeCommonRecord(data);
-        const LightSphere& sphere = spheres[index];
-        record.lightIndex = index;
-        record.instanceID = lights[index]->GetInstanceID();
-        record.position = sphere.centre;
-        record.range = data.m_Type == kLightArea ? data.m_AreaRange : data.m_Range;
-        record.onScreen = onScreen;
-        record.stereo = onScreen && camera.stereo;
-        record.nearOnly = onScreen ? 0 : 1;
-        record.fade = fade;
-        if (rects != nullptr)
-        {
-            record.screenRects[0] = rects[0];
-            record.screenRects[1] = eyes > 1 ? rects[1] : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
-        }
-        else
-            ZeroRects(record);
+    kStepOnScreenSpot,
+    kStepOnScreenPoint,
+    kStepNearSpot,
+    // Visible but without any screen rectangle: near, after the others.
+    kStepRectlessSpot,
+    kStepNearPoint,
+    kStepRectlessPoint,
+    kStepLocalGroupCount,
+    kStepDirectional = kStepLocalGroupCount,
+    kStepUnsupported,
+};
+// The active group of each local group, in the order of the list.
+constexpr int kStepActiveGroups[kStepLocalGroupCount] = {kActiveSpotLights,          kActivePointLights,
+                                                         kActiveOffScreenSpotLights, kActiveOffScreenSpotLights,
+                                                         kActiveOffScreenPointLights, kActiveOffScreenPointLights};
 
-        const float depth = Dot(camera.forward, sphere.centre - camera.position);
-        const float r = sphere.radius;
-        float nearest = depth - r;
-        const float n = camera.nearDistance;
-        const float f = camera.farDistance;
-        if (data.m_Type == kLightPoint)
-        {
-            record.bounds = AABB(sphere.centre, Vector3f(r, r, r));
-            record.crossesNearPlane = n * 1.001f >= depth - 1.27f * r;
-            record.crossesFarPlane = f * 0.999f <= depth + 1.27f * r;
-        }
-        else
-        {
-            Vector3f p[5];
-            GetSpotLightPyramidPoints(data.m_LocalToWorld, p, data.m_Range, data.m_CotanHalfSpotAngle);
-            float minDepth = std::numeric_limits<float>::infinity();
-            float maxDepth = -minDepth;
-            Vector3f lo = p[0];
-            Vector3f hi = p[0];
-            for (const Vector3f& point : p)
-            {
-                const float d = Dot(camera.forward, point - camera.position);
-                minDepth = std::min(minDepth, d);
-                maxDepth = std::max(maxDepth, d);
-                lo = Vector3f(std::min(lo.x, point.x), std::min(lo.y, point.y), std::min(lo.z, point.z));
-                hi = Vector3f(std::max(hi.x, point.x), std::max(hi.y, point.y), std::max(hi.z, point.z));
-            }
-            record.crossesNearPlane = n * 1.001f >= minDepth;
-            record.crossesFarPlane = f * 0.999f <= maxDepth;
-            nearest = std::max(nearest, minDepth);
-            if (nearest > f)
-            {
-                record.onScreen = false;
-                ZeroRects(record);
-            }
-            record.bounds = AABB((lo + hi) * 0.5f, (hi - lo) * 0.5f);
-        }
-        if (nearest < camera.shadowDistance)
-        {
-            record.castsShadows = camera.shadowsInRange;
-            if (record.castsShadows && camera.hasShadowCullSphere)
-            {
-                const float reach = r + camera.shadowCullRadius;
-                if (SqrMagnitude(sphere.centre - camera.shadowCullCentre) > reach * reach ||
-                    (camera.shadowCulling != nullptr && !IsAABBInShadowRange(*camera.shadowCulling, record.bounds)))
-                    record.castsShadows = false;
-            }
-        }
-        else
-            record.castsShadows = false;
-        if (record.bakeKind == 1 && !record.castsShadows)
-        {
-            record.onScreen = false;
-            ZeroRects(record);
-        }
-        if (record.castsShadows)
-            activeLights.hasShadows = true;
-        activeLights.lights.push_back(record);
-    };
+struct StepEntry
+{
+    Light* light;
+    // What the second pass needs of the light, so that it need not read it.
+    SharedLightData* data;
+    std::int32_t instanceID;
+    LightSphere sphere;
+    float fade;
+    // The light's place among the range's spot and point lights.
+    std::int32_t localIndex;
+    std::uint8_t group;
+    bool cookie;
+};
 
-    // On screen: spot lights, then point lights; a visible light without
-    // any rectangle is only near.
-    const int onScreenGroups[2] = {kActiveSpotLights, kActivePointLights};
-    const int types[2] = {kLightSpot, kLightPoint};
-    for (int t = 0; t < 2; ++t)
+struct StepJobTally
+{
+    int entries = 0;
+    // Spot and point lights of the range, culled or not: what the next
+    // ranges' light indices start after.
+    int localLights = 0;
+    int groupCounts[kStepLocalGroupCount] = {};
+    // Where the range's first record of each group goes, and what its light
+    // indices start at.
+    int groupStarts[kStepLocalGroupCount] = {};
+    int indexOffset = 0;
+    bool shadows = false;
+    bool cookies = false;
+};
+
+struct StepJobData
+{
+    Light* const* lights;
+    int count;
+    int jobCount;
+    Plane planes[kMaxCullingPlanes];
+    int planeCount;
+    LightCullingCamera camera;
+    dynamic_array<StepEntry> entries{kMemTempJobAlloc};
+    // Two per entry, set for the visible ones.
+    dynamic_array<Rectf> rects{kMemTempJobAlloc};
+    dynamic_array<StepJobTally> tallies{kMemTempJobAlloc};
+    ActiveLight* records = nullptr;
+
+    int Begin(int job) const { return int(std::int64_t(count) * job / jobCount); }
+};
+
+void SortLightRange(void* userData, unsigned index)
+{
+    StepJobData& job = *static_cast<StepJobData*>(userData);
+    const int begin = job.Begin(int(index));
+    const int end = job.Begin(int(index) + 1);
+    StepJobTally& tally = job.tallies[index];
+    int written = begin;
+    for (int i = begin; i < end; ++i)
     {
-        for (std::int32_t index : culled.visible)
+        Light& light = *job.lights[i];
+        const SharedLightData& data = light.GetSharedData();
+        if (!IsLightVisibleForCamera(data, job.camera.cullingMask))
+            continue;
+        StepEntry& entry = job.entries[std::size_t(written)];
+        entry.light = &light;
+        entry.group = kStepUnsupported;
+        if (data.m_Type == kLightDirectional)
+            entry.group = kStepDirectional;
+        else if (data.m_Type == kLightSpot || data.m_Type == kLightPoint)
         {
-            const SharedLightData& data = lights[index]->GetSharedData();
-            if (data.m_Type != types[t])
+            const bool spot = data.m_Type == kLightSpot;
+            entry.data = const_cast<SharedLightData*>(&data);
+            entry.instanceID = light.GetInstanceID();
+            entry.cookie = data.m_Cookie != 0;
+            entry.localIndex = tally.localLights++;
+            entry.sphere = MakeLightSphere(data);
+            entry.fade = 1.0f;
+            const std::uint8_t state = ClassifyLightSphere(job.planes, job.planeCount, entry.sphere, entry.fade);
+            if (state == kLightDropped)
                 continue;
-            Rectf computed[2];
-            const Rectf* rects = computed;
-            bool any = false;
-            if (!culled.hasRect.empty())
+            if (state == kLightVisible)
             {
-                rects = culled.rects.data() + std::size_t(index) * 2;
-                any = culled.hasRect[std::size_t(index)] != 0;
+                const bool onScreen = ComputeScreenRects(data, job.camera, job.rects.data() + std::size_t(written) * 2);
+                entry.group = onScreen ? (spot ? kStepOnScreenSpot : kStepOnScreenPoint)
+                                       : (spot ? kStepRectlessSpot : kStepRectlessPoint);
             }
             else
-                for (int eye = 0; eye < eyes; ++eye)
-                    any |= CalculateLightScreenRect(data, camera, camera.viewProjection[eye], computed[eye]);
-            if (!any)
-            {
-                culled.nearLights.push_back(index);
-                culled.nearFades.push_back(1.0f);
-                continue;
-            }
-            fill(index, true, rects, 1.0f);
-            ++activeLights.counts[onScreenGroups[t]];
+                entry.group = spot ? kStepNearSpot : kStepNearPoint;
+            ++tally.groupCounts[entry.group];
         }
+        ++written;
     }
-    const int nearGroups[2] = {kActiveOffScreenSpotLights, kActiveOffScreenPointLights};
-    for (int t = 0; t < 2; ++t)
+    tally.entries = written - begin;
+}
+
+void MakeRangeRecords(void* userData, unsigned index)
+{
+    StepJobData& job = *static_cast<StepJobData*>(userData);
+    StepJobTally& tally = job.tallies[index];
+    int next[kStepLocalGroupCount];
+    std::copy(std::begin(tally.groupStarts), std::end(tally.groupStarts), next);
+    const int begin = job.Begin(int(index));
+    for (int pos = begin; pos < begin + tally.entries; ++pos)
     {
-        for (std::size_t k = 0; k < culled.nearLights.size(); ++k)
-        {
-            const int index = culled.nearLights[k];
-            if (lights[index]->GetSharedData().m_Type != types[t])
-                continue;
-            fill(index, false, nullptr, culled.nearFades[k]);
-            ++activeLights.counts[nearGroups[t]];
-        }
+        const StepEntry& entry = job.entries[std::size_t(pos)];
+        if (entry.group >= kStepLocalGroupCount)
+            continue;
+        const bool onScreen = entry.group == kStepOnScreenSpot || entry.group == kStepOnScreenPoint;
+        const Rectf* rects = onScreen ? job.rects.data() + std::size_t(pos) * 2 : nullptr;
+        const ActiveLight* record = new (job.records + next[entry.group]++)
+            ActiveLight(MakeLocalRecord(job.camera, *entry.data, entry.instanceID, tally.indexOffset + entry.localIndex,
+                                        entry.sphere, onScreen, rects, entry.fade));
+        tally.shadows |= record->castsShadows;
+        tally.cookies |= entry.cookie;
     }
 }
+} // namespace
 
 void CullLightsForCamera(const LightCullingCamera& camera, ActiveLights& activeLights)
 {
@@ -484,18 +492,78 @@ void CullLightsForCamera(const LightCullingCamera& camera, ActiveLights& activeL
     activeLights.anyDirectionalShadows = false;
     std::fill(std::begin(activeLights.counts), std::end(activeLights.counts), 0);
 
+    LightManager* manager = GetLightManager();
+    if (manager == nullptr)
+        return;
+    StepJobData job;
+    dynamic_array<Light*> all(kMemTempJobAlloc);
+    manager->ForEach([&](Light& light) { all.push_back(&light); });
+    if (all.empty())
+        return;
+    job.lights = all.data();
+    job.count = int(all.size());
+    job.jobCount = CalculateJobCountWithMinIndicesPerJob(job.count, kMinLightsPerCullingJob);
+    job.planeCount = std::min(camera.planeCount, int(kMaxCullingPlanes));
+    std::copy(camera.planes, camera.planes + job.planeCount, job.planes);
+    job.camera = camera;
+    job.camera.planes = job.planes;
+    job.entries.resize_unconstructed(all.size());
+    job.rects.resize_unconstructed(all.size() * 2);
+    job.tallies.resize_initialized(std::size_t(job.jobCount));
+    JobFence fence;
+    ScheduleJobForEach(fence, &SortLightRange, &job, job.jobCount, nullptr);
+    SyncFence(fence);
+
     dynamic_array<Light*> directional(kMemTempJobAlloc);
-    dynamic_array<Light*> local(kMemTempJobAlloc);
-    dynamic_array<LightSphere> spheres(kMemTempJobAlloc);
-    dynamic_array<std::int32_t> shadowFlags(kMemTempJobAlloc);
-    GatherLightsForCamera(directional, local, spheres, shadowFlags, camera);
+    for (int j = 0; j < job.jobCount; ++j)
+    {
+        const int begin = job.Begin(j);
+        for (int pos = begin; pos < begin + job.tallies[j].entries; ++pos)
+        {
+            const StepEntry& entry = job.entries[std::size_t(pos)];
+            if (entry.group == kStepDirectional)
+                directional.push_back(entry.light);
+            else if (entry.group == kStepUnsupported)
+                ReportLogEntry("Unsupported light type", 0, "", 0, kLogModeError, entry.light->GetInstanceID());
+        }
+    }
     SetupDirectionalActiveLights(directional.data(), int(directional.size()), activeLights);
     if (activeLights.anyDirectionalShadows)
         activeLights.hasShadows = true;
-    LightCullingOutput culled;
-    JobFence fence =
-        ScheduleLightCullingJobs(camera, spheres.data(), int(spheres.size()), culled, JobFence(), local.data());
-    if (!fence.IsEmpty())
-        SyncFence(fence);
-    SetupLocalActiveLights(camera, local.data(), spheres.data(), culled, activeLights);
+
+    // Group by group, range by range: the list's order.
+    const std::size_t first = activeLights.lights.size();
+    int placed = int(first);
+    int localLights = 0;
+    for (int g = 0; g < kStepLocalGroupCount; ++g)
+    {
+        for (int j = 0; j < job.jobCount; ++j)
+        {
+            StepJobTally& tally = job.tallies[j];
+            tally.groupStarts[g] = placed;
+            placed += tally.groupCounts[g];
+            activeLights.counts[kStepActiveGroups[g]] += tally.groupCounts[g];
+        }
+    }
+    for (StepJobTally& tally : job.tallies)
+    {
+        tally.indexOffset = localLights;
+        localLights += tally.localLights;
+    }
+    if (std::size_t(placed) == first)
+        return;
+    activeLights.lights.resize_unconstructed(std::size_t(placed));
+    job.records = activeLights.lights.data();
+    ScheduleJobForEach(fence, &MakeRangeRecords, &job, job.jobCount, nullptr);
+    SyncFence(fence);
+    bool cookies = false;
+    for (const StepJobTally& tally : job.tallies)
+    {
+        activeLights.hasShadows |= tally.shadows;
+        cookies |= tally.cookies;
+    }
+    if (cookies)
+        for (std::size_t i = first; i < std::size_t(placed); ++i)
+            if (activeLights.lights[i].light->m_Cookie != 0)
+                DescribeCookie(activeLights.lights[i]);
 }

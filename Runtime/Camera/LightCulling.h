@@ -2,23 +2,21 @@
 // A camera's light step: the lights of the light manager that can reach the
 // camera become its active lights, directional first (the main one at their
 // head), then on-screen spot and point lights, then spot and point lights
-// only near the frustum, with a fade. Spot and point lights are culled
-// against the camera's planes by jobs of at least 16 lights.
-//
-// Gathering and filling run on the main thread; the records hold a
-// reference to their light's shared record for the frame.
+// only near the frustum, with a fade. Jobs of at least 16 lights sort the
+// manager's lights, cull the spot and point lights against the camera's
+// planes and make their records; the main thread keeps only the walk of the
+// manager's list, the directional lights, the groups' order and resolving
+// cookies. The records hold a reference to their light's shared record for
+// the frame.
 
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/RenderLoops/Geometry/Intersection.h"
 
 #include <cstdint>
 
 struct ShadowCullingState;
-
-class Light;
 
 struct LightCullingCamera
 {
@@ -43,36 +41,6 @@ struct LightCullingCamera
     Matrix4x4f viewProjection[2];
 };
 
-struct LightSphere
-{
-    Vector3f centre;
-    float radius = 0.0f;
-};
-
-struct LightCullingOutput
-{
-    dynamic_array<std::int32_t> visible{kMemTempJobAlloc};
-    dynamic_array<std::int32_t> nearLights{kMemTempJobAlloc};
-    dynamic_array<float> nearFades{kMemTempJobAlloc};
-    // When the jobs were given the lights: per sphere, whether a visible one
-    // has any screen rectangle, and its two rectangles (one per eye).
-    dynamic_array<std::uint8_t> hasRect{kMemTempJobAlloc};
-    dynamic_array<Rectf> rects{kMemTempJobAlloc};
-};
-
-void GatherLightsForCamera(dynamic_array<Light*>& directional, dynamic_array<Light*>& local,
-                           dynamic_array<LightSphere>& spheres, dynamic_array<std::int32_t>& shadowFlags,
-                           const LightCullingCamera& camera);
-void SetupDirectionalActiveLights(Light* const* lights, int count, ActiveLights& activeLights);
-// Sorts the spheres into visible and near lists (with fades) after
-// dependsOn; the output must outlive the returned fence. Given the lights
-// (one per sphere, left alone until the fence), the jobs also work out the
-// visible lights' screen rectangles, which are most of the step's cost.
-JobFence ScheduleLightCullingJobs(const LightCullingCamera& camera, const LightSphere* spheres, int count,
-                                  LightCullingOutput& output, const JobFence& dependsOn,
-                                  Light* const* lights = nullptr);
-void SetupLocalActiveLights(const LightCullingCamera& camera, Light* const* lights, const LightSphere* spheres,
-                            LightCullingOutput& culled, ActiveLights& activeLights);
 // The whole step for one camera; activeLights is emptied first (its old
 // references dropped).
 void CullLightsForCamera(const LightCullingCamera& camera, ActiveLights& activeLights);

@@ -13,6 +13,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/TransferFunctions.h"
+#include "Runtime/Substance/SubstanceSystem.h"
 
 #include <algorithm>
 
@@ -222,7 +223,11 @@ std::vector<int> LoadAllResourcesForScript(const std::string& folder, ScriptingC
 ScriptingObjectPtr Resources_Load(ScriptingStringPtr path, ScriptingObjectPtr systemType)
 {
     ScriptingClassPtr klass = ResourceClassOrRaise(systemType);
-    return LoadResourceForScript(NormalizeResourcePath(path), klass);
+    ScriptingObjectPtr found = LoadResourceForScript(NormalizeResourcePath(path), klass);
+    // Procedural textures among what loaded are generated before the call returns.
+    if (SubstanceSystem* substances = GetSubstanceSystem())
+        substances->WaitForAll();
+    return found;
 }
 
 ScriptingArrayPtr Resources_LoadAll(ScriptingStringPtr path, ScriptingObjectPtr systemType)
@@ -231,6 +236,8 @@ ScriptingArrayPtr Resources_LoadAll(ScriptingStringPtr path, ScriptingObjectPtr 
         RaiseArgumentException("%s", "Input path is null.");
     ScriptingClassPtr klass = ResourceClassOrRaise(systemType);
     const std::vector<int> found = LoadAllResourcesForScript(NormalizeResourcePath(path), klass);
+    if (SubstanceSystem* substances = GetSubstanceSystem())
+        substances->WaitForAll();
     std::vector<ScriptingObjectPtr> wrappers;
     wrappers.reserve(found.size());
     for (int instanceID : found)

@@ -292,7 +292,7 @@ void ProceduralMaterial::FinishLoad(AwakeFromLoadMode mode)
     m_Data.m_MaterialInstanceID = GetInstanceID();
     RefreshOutputs();
     ResolveAlphaSources();
-    SubstanceSystem* system = GetSubstanceSystem();
+    SubstanceSystem* system = GetOrCreateSubstanceSystem();
     const ProceduralLoadingBehavior behavior = m_Data.GetLoadingBehavior();
     if ((behavior == ProceduralLoadingBehavior::LoadGenerate || behavior == ProceduralLoadingBehavior::LoadCached) &&
         !m_Data.HasFlag(kSubstanceBroken) && system != nullptr)
@@ -702,9 +702,18 @@ void DestroySubstanceRequest(ProceduralMaterialData* request)
     LabelledFree(request, kMemSubstance);
 }
 
+namespace
+{
+// The service made for the first procedural material ends with the class.
+void CleanupProceduralMaterialClass()
+{
+    DestroySubstanceSystem();
+}
+} // namespace
+
 void RegisterProceduralMaterialClass()
 {
     RegisterEngineClassCallbacks(ProceduralMaterial::kClassID, &ObjectClass<ProceduralMaterial>::RegisterRTTI,
-                                 nullptr, nullptr, nullptr);
+                                 nullptr, nullptr, &CleanupProceduralMaterialClass);
     SetMaterialCloneFunction(&CloneForInstance);
 }

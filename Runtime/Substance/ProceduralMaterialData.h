@@ -12,7 +12,10 @@
 #include "Platform/SubstanceKit/SubstanceKitGenerators.h"
 #include "Runtime/Core/Utilities/Hash128.h"
 
+#include "Runtime/Substance/SubstanceOutputImage.h"
+
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -179,6 +182,11 @@ public:
     // Fills a request from the material: the whole block, then each
     // output's `generated` = whether its texture is alive.
     static void CopyForRequest(ProceduralMaterialData& request, const ProceduralMaterial& material);
+    // Processing side: pushes the request's inputs and the outputs to
+    // compute into its linked package and computes them (or takes them from
+    // the output cache). True when outputs were produced.
+    static bool StartComputation(ProceduralMaterialData& request,
+                                 std::map<std::int32_t, SubstanceOutputImage>& computedOutputs);
 
     void SetLinkedData(SubstanceLinkedData* linkedData);
     void SetPackageData(SubstancePackageData* packageData);

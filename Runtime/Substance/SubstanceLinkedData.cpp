@@ -1,6 +1,8 @@
 #include "Runtime/Substance/SubstanceLinkedData.h"
 
+#include "Platform/SubstanceKit/SubstanceKitEngine.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Substance/SubstanceSystem.h"
 
 #include <new>
 
@@ -21,6 +23,10 @@ void SubstanceLinkedData::Release()
 {
     if (m_References.fetch_sub(1) != 1)
         return;
+    if (SubstanceSystem* system = GetSubstanceSystem())
+        system->ForgetLinkedData(this);
+    else
+        SubstanceKit::ReleaseEngineHandle(m_EngineHandle);
     if (!m_OwnedByPackage && m_LinkedData != nullptr)
         LabelledFree(const_cast<void*>(m_LinkedData), kMemSubstance);
     this->~SubstanceLinkedData();

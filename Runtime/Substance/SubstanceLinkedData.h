@@ -7,6 +7,11 @@
 // side while materials release theirs on the main thread. The last Release
 // frees the binary (unless the package's store owns it) and the record.
 
+namespace SubstanceKit
+{
+struct EngineHandle;
+}
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +28,7 @@ public:
 
     const void* m_LinkedData = nullptr;
     std::size_t m_LinkedSize = 0;
-    void* m_EngineHandle = nullptr;
+    SubstanceKit::EngineHandle* m_EngineHandle = nullptr;
     std::atomic<std::int32_t> m_Users{0};
     bool m_OwnedByPackage = false;
     std::int32_t m_ActiveLevel = 0;

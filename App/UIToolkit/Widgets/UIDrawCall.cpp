@@ -228,7 +228,21 @@ void UIDrawCall::CreateMaterial()
 
     if (Alive(AsObject(mMaterial)))
     {
-        mDynamicMat = Material::New(mMaterial);
+        // The spare copy is taken back only for the material it was copied
+        // from; the steps below then reset everything a fresh copy would
+        // have, so base material edits still reach it.
+        if (Alive(AsObject(mSpareMat)) && Object::op_Equality(AsObject(mSpareBase), AsObject(mMaterial)))
+        {
+            mDynamicMat = mSpareMat;
+            mSpareMat = nullptr;
+            mSpareBase = nullptr;
+        }
+        else
+        {
+            DropSpareMaterial();
+            mDynamicMat = Material::New(mMaterial);
+        }
+        mDynamicBase = mMaterial;
         mDynamicMat->set_name(Text(ToolkitNames::kObjectNamePrefix + Scripting::ToUTF8(mMaterial->get_name())));
         mDynamicMat->set_hideFlags(HideFlags(60));
         mDynamicMat->CopyPropertiesFromMaterial(mMaterial);
@@ -243,15 +257,42 @@ void UIDrawCall::CreateMaterial()
     }
     else
     {
+        // A copy of a bare shader starts from its defaults: a spare one has
+        // been written since.
+        DropSpareMaterial();
+        mDynamicBase = nullptr;
         mDynamicMat = Material::New(mShader);
         mDynamicMat->set_name(Text(ToolkitNames::kObjectNamePrefix + Scripting::ToUTF8(mShader->get_name())));
         mDynamicMat->set_hideFlags(HideFlags(60));
     }
 }
 
+void UIDrawCall::SpareDynamicMaterial()
+{
+    if (!Alive(AsObject(mDynamicMat)) || !Alive(AsObject(mDynamicBase)))
+    {
+        LoomTools::DestroyImmediateInEditor(AsObject(mDynamicMat));
+        mDynamicMat = nullptr;
+        mDynamicBase = nullptr;
+        return;
+    }
+    DropSpareMaterial();
+    mSpareMat = mDynamicMat;
+    mSpareBase = mDynamicBase;
+    mDynamicMat = nullptr;
+    mDynamicBase = nullptr;
+}
+
+void UIDrawCall::DropSpareMaterial()
+{
+    LoomTools::DestroyImmediateInEditor(AsObject(mSpareMat));
+    mSpareMat = nullptr;
+    mSpareBase = nullptr;
+}
+
 Ref<Material> UIDrawCall::RebuildMaterial()
 {
-    LoomTools::DestroyImmediateInEditor(AsObject(mDynamicMat));
+    SpareDynamicMaterial();
     CreateMaterial();
     mDynamicMat->set_renderQueue(mRenderQueue);
     if (Alive(AsObject(mTexture)))
@@ -519,12 +560,12 @@ void UIDrawCall::OnDisable()
     clipTexture = nullptr;
     if (Alive(AsObject(mRenderer)))
         mRenderer->set_sharedMaterials(ArrayRef<Ref<Material>>::New(0));
-    LoomTools::DestroyImmediateInEditor(AsObject(mDynamicMat));
-    mDynamicMat = nullptr;
+    SpareDynamicMaterial();
 }
 
 void UIDrawCall::OnDestroy()
 {
+    DropSpareMaterial();
     LoomTools::DestroyImmediateInEditor(AsObject(mMesh));
     mMesh = nullptr;
 }

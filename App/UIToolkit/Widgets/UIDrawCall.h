@@ -135,6 +135,13 @@ public:
     Scripting::Ref<OrvanEngine::MeshFilter> mFilter;
     Scripting::Ref<OrvanEngine::MeshRenderer> mRenderer;
     Scripting::Ref<OrvanEngine::Material> mDynamicMat;
+    // The copy a disabled or rebuilt draw call gave up, and the base material
+    // it was copied from: a panel's full rebuild disables and re-enables every
+    // draw call, and one that comes back with the same material and shader
+    // refreshes that copy instead of making another.
+    Scripting::Ref<OrvanEngine::Material> mSpareMat;
+    Scripting::Ref<OrvanEngine::Material> mSpareBase;
+    Scripting::Ref<OrvanEngine::Material> mDynamicBase;
     Scripting::ArrayRef<std::int32_t> mIndices;
     bool mRebuildMat;
     bool mLegacyShader;
@@ -155,6 +162,9 @@ public:
 private:
     static Scripting::Ref<UIDrawCall> Create(Scripting::StringRef name);
     Scripting::Ref<OrvanEngine::Shader> FindVariant(Scripting::StringRef name);
+    // Gives up the current copy for a later CreateMaterial to take back.
+    void SpareDynamicMaterial();
+    void DropSpareMaterial();
     template <class T>
     static Scripting::ArrayRef<T> CompactCopy(List<T> list);
 };

@@ -580,6 +580,9 @@ namespace
         builder.Field("mFilter", &D::mFilter, kFieldAttributePrivate);
         builder.Field("mRenderer", &D::mRenderer, kFieldAttributePrivate);
         builder.Field("mDynamicMat", &D::mDynamicMat, kFieldAttributePrivate);
+        builder.Field("mSpareMat", &D::mSpareMat, kFieldAttributePrivate);
+        builder.Field("mSpareBase", &D::mSpareBase, kFieldAttributePrivate);
+        builder.Field("mDynamicBase", &D::mDynamicBase, kFieldAttributePrivate);
         builder.Field("mIndices", &D::mIndices, kFieldAttributePrivate);
         builder.Field("mRebuildMat", &D::mRebuildMat, kFieldAttributePrivate);
         builder.Field("mLegacyShader", &D::mLegacyShader, kFieldAttributePrivate);

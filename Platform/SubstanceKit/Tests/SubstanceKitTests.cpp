@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <limits>
+#include <map>
 #include <vector>
 
 using namespace SubstanceKit;
@@ -196,8 +200,11 @@ TEST(SubstanceKitGenerators, NoiseFollowsItsSeedAndTheValuesHandedIn)
     const std::vector<std::uint8_t> byDefault = render(seven);
     EXPECT_EQ(render(seed7Given), byDefault) << "the default seed is 7";
     EXPECT_NE(render(seed8), byDefault) << "another seed, another picture";
-    // The lattice tiles: the noise's left column continues its right one.
-    EXPECT_EQ(Lattice(7, 0, 0), NoiseLattice(7, 0, 0));
+    // The kit's lattice is the documented mix (other tests use it).
+    for (std::uint32_t seed : {0u, 7u, 0xFFFFFFFFu})
+        for (std::uint32_t y = 0; y < 16; ++y)
+            for (std::uint32_t x = 0; x < 16; ++x)
+                ASSERT_EQ(NoiseLattice(seed, x, y), Lattice(seed, x, y)) << seed << " " << x << " " << y;
     EXPECT_NE(NoiseLattice(7, 0, 0) | NoiseLattice(7, 1, 0) << 8 | NoiseLattice(7, 2, 0) << 16,
               NoiseLattice(8, 0, 0) | NoiseLattice(8, 1, 0) << 8 | NoiseLattice(8, 2, 0) << 16);
 }
@@ -315,4 +322,272 @@ TEST(SubstanceKitPackage, BadPackagesAreRefusedWithAReason)
         EXPECT_EQ(error, c.reason) << c.name;
         EXPECT_EQ(package.graphs.size(), 1u) << c.name << ": a refused package changes nothing";
     }
+}
+
+// ---- Linker and engine ------------------------------------------------------------------
+
+#include "Platform/SubstanceKit/SubstanceKitEncode.h"
+#include "Platform/SubstanceKit/SubstanceKitEngine.h"
+#include "Platform/SubstanceKit/SubstanceKitLinker.h"
+
+namespace
+{
+std::vector<std::array<std::uint32_t, 3>> s_Collisions;
+void RecordCollision(int kind, std::uint32_t previous, std::uint32_t fresh)
+{
+    s_Collisions.push_back({std::uint32_t(kind), previous, fresh});
+}
+
+struct Delivered
+{
+    std::uint32_t uid;
+    OutputImage image;
+    std::vector<std::uint8_t> bytes;
+};
+std::vector<Delivered> s_Delivered;
+
+void* TestAllocate(std::size_t size, std::size_t)
+{
+    return std::malloc(size);
+}
+
+void TestCompleted(EngineHandle*, std::uint32_t uid, const OutputImage& image, void*)
+{
+    s_Delivered.push_back(Delivered{uid, image, std::vector<std::uint8_t>(image.pixels, image.pixels + image.byteSize)});
+    std::free(image.pixels);
+}
+
+ChannelTable Plain(std::uint32_t uid)
+{
+    ChannelTable table;
+    for (int c = 0; c < 4; ++c)
+        table.channels[c] = ChannelSource{uid, c, 0, 1};
+    return table;
+}
+} // namespace
+
+TEST(SubstanceKitLinker, ASecondCopyIsRenamedAndTheEngineComputesItsShuffledOutput)
+{
+    Package package;
+    package.graphs = {TestGraph()};
+    const std::vector<std::uint8_t> assembly = WritePackage(package);
+    LinkerContext* context = nullptr;
+    LinkerHandle* linker = nullptr;
+    ASSERT_EQ(CreateLinkerContext(kLinkerVersion, 3, &context), kKitBadVersion);
+    ASSERT_EQ(CreateLinkerContext(kLinkerVersion, kLinkerTarget, &context), kKitOk);
+    ASSERT_EQ(SetLinkerCallback(context, kCallbackUIDCollision, &RecordCollision), kKitOk);
+    ASSERT_EQ(CreateLinkerHandle(context, &linker), kKitOk);
+    s_Collisions.clear();
+    ASSERT_EQ(PushAssemblyMemory(linker, assembly.data(), assembly.size()), kKitOk);
+    EXPECT_TRUE(s_Collisions.empty());
+    ASSERT_EQ(PushAssemblyMemory(linker, assembly.data(), assembly.size()), kKitOk);
+    ASSERT_EQ(s_Collisions.size(), 5u + 6u) << "every output and input of the copy";
+    std::map<std::uint32_t, std::uint32_t> renamed;
+    for (const auto& [kind, previous, fresh] : s_Collisions)
+    {
+        EXPECT_NE(previous, fresh);
+        renamed[previous] = fresh;
+        EXPECT_EQ(kind, previous >= 100 ? 0u : 1u) << previous;
+    }
+    EXPECT_EQ(PushAssemblyMemory(linker, assembly.data(), assembly.size() - 1), kKitBadPackage);
+
+    // The copy's checker with green inverted, raw; the first copy's noise
+    // in DXT1 with its seed fused.
+    ChannelTable inverted = Plain(renamed[102]);
+    inverted.channels[1] = ChannelSource{renamed[102], 1, 1, 0};
+    inverted.useLevels = 1;
+    std::uint32_t checker = 0, noise = 0;
+    ASSERT_EQ(ShuffleOutput(linker, &checker, kKitFormatRaw, 1, 2, inverted), kKitOk);
+    ASSERT_EQ(ShuffleOutput(linker, &noise, kKitFormatDXT1, 0, 2, Plain(103)), kKitOk);
+    EXPECT_EQ(ShuffleOutput(linker, &noise, kKitFormatRaw, 1, 2, Plain(999)), kKitUnknownUID);
+    const std::int32_t seed[4] = {11, 0, 0, 0};
+    ASSERT_EQ(SetConstantInput(linker, 2, seed), kKitOk);
+    EXPECT_EQ(Link(linker, nullptr, nullptr), kKitInvalidArgument);
+    const void* bytes = nullptr;
+    std::size_t size = 0;
+    EXPECT_EQ(Link(linker, &bytes, &size), kKitNothingSelected);
+    ASSERT_EQ(SelectOutputs(linker, kSelectStart, 0), kKitOk);
+    EXPECT_EQ(SelectOutputs(linker, kSelectKeep, 12345), kKitUnknownUID);
+    ASSERT_EQ(SelectOutputs(linker, kSelectKeep, checker), kKitOk);
+    ASSERT_EQ(SelectOutputs(linker, kSelectKeep, noise), kKitOk);
+    ASSERT_EQ(Link(linker, &bytes, &size), kKitOk);
+    const std::vector<std::uint8_t> linked(static_cast<const std::uint8_t*>(bytes),
+                                           static_cast<const std::uint8_t*>(bytes) + size);
+    ReleaseLinkerHandle(linker);
+    ReleaseLinkerContext(context);
+
+    LinkedPackage read;
+    std::string error;
+    ASSERT_TRUE(ReadLinkedBinary(linked.data(), linked.size(), read, error)) << error;
+    EXPECT_EQ(read.graphs.size(), 2u);
+    EXPECT_EQ(read.outputs.size(), 2u);
+    EXPECT_EQ(WriteLinkedBinary(read), linked);
+
+    EngineCallbacks callbacks;
+    callbacks.allocate = &TestAllocate;
+    callbacks.outputCompleted = &TestCompleted;
+    EngineContext* engine = nullptr;
+    EngineHandle* handle = nullptr;
+    ASSERT_EQ(CreateEngineContext(callbacks, &engine), kKitOk);
+    ASSERT_EQ(HandleInit(&handle, engine, linked.data(), linked.size(), nullptr), kKitOk);
+    std::vector<std::uint32_t> free;
+    InputDescRecord desc;
+    for (unsigned i = 0; GetInputDesc(handle, i, &desc) == kKitOk; ++i)
+        free.push_back(desc.uid);
+    EXPECT_EQ(free.size(), 11u) << "both copies' inputs but the fused seed";
+    EXPECT_EQ(std::count(free.begin(), free.end(), 2u), 0);
+    // The copy's cells: 4 (an integer input).
+    const auto cellsIndex = unsigned(std::find(free.begin(), free.end(), renamed[6]) - free.begin());
+    const std::int32_t cells[4] = {4, 0, 0, 0};
+    ASSERT_EQ(PushInput(handle, 0, cellsIndex, 4, cells, nullptr), kKitOk);
+    EXPECT_EQ(PushInput(handle, 0, 99, 4, cells, nullptr), kKitBadIndex);
+    EXPECT_EQ(PushInput(handle, kPushHint, cellsIndex, 4, nullptr, nullptr), kKitOk);
+    EXPECT_EQ(GetHintCount(handle), 1u);
+    const std::uint32_t both[2] = {checker, noise};
+    ASSERT_EQ(PushOutputs(handle, kPushOutputs, both, 2, nullptr), kKitOk);
+    s_Delivered.clear();
+    ASSERT_EQ(Compute(handle), kKitOk);
+    ASSERT_EQ(s_Delivered.size(), 2u);
+
+    // Checker: the generator's pixels at 4 x 4 with 4 cells, green inverted.
+    Graph graph = TestGraph();
+    InputValues values;
+    values.values[6] = {4, 0, 0, 0};
+    std::vector<std::uint8_t> expected(4 * 4 * 4);
+    ASSERT_TRUE(Generate(graph, graph.outputs[2], values, 4, 4, expected.data()));
+    for (std::size_t i = 1; i < expected.size(); i += 4)
+        expected[i] = std::uint8_t(255 - expected[i]);
+    EXPECT_EQ(s_Delivered[0].uid, checker);
+    EXPECT_EQ(s_Delivered[0].image.mipCount, 1);
+    EXPECT_EQ(s_Delivered[0].bytes, expected);
+    // Noise: the full chain of DXT1 blocks (4 x 4, 2 x 2, 1 x 1).
+    EXPECT_EQ(s_Delivered[1].image.format, kKitFormatDXT1);
+    EXPECT_EQ(s_Delivered[1].image.mipCount, 3);
+    EXPECT_EQ(s_Delivered[1].bytes.size(), 3u * 8u);
+
+    // Nothing queued: nothing delivered.
+    s_Delivered.clear();
+    EXPECT_EQ(Compute(handle), kKitOk);
+    EXPECT_TRUE(s_Delivered.empty());
+    ReleaseEngineHandle(handle);
+    ReleaseEngineContext(engine);
+}
+
+TEST(SubstanceKitLinker, BadLinkedBinariesAreRefused)
+{
+    LinkedPackage linked;
+    LinkedGraph graph;
+    const Graph plain = TestGraph();
+    graph.prototypeName = plain.prototypeName;
+    graph.outputs = plain.outputs;
+    for (const InputDesc& input : plain.inputs)
+        graph.inputs.push_back(LinkedInput{input, false, {}});
+    linked.graphs = {graph};
+    LinkedOutput output;
+    output.uid = 500;
+    output.table = Plain(100);
+    linked.outputs = {output};
+    auto edited = [&](const std::function<void(LinkedPackage&)>& edit) {
+        LinkedPackage copy = linked;
+        edit(copy);
+        return WriteLinkedBinary(copy);
+    };
+    const std::vector<std::uint8_t> good = WriteLinkedBinary(linked);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* reason;
+    };
+    const Case kCases[] = {
+        {"empty", {}, "linked binary ends early"},
+        {"package bytes", WritePackage(Package{{plain}}), "not a linked binary of this kit"},
+        {"cut short", std::vector<std::uint8_t>(good.begin(), good.end() - 4), "linked output count does not fit the binary"},
+        {"cut in a graph", std::vector<std::uint8_t>(good.begin(), good.begin() + 40), "input count 6 does not fit the package"},
+        {"trailing", [&] { auto copy = good; copy.push_back(1); return copy; }(), "bytes after the last linked output"},
+        {"unknown source", edited([](LinkedPackage& p) { p.outputs[0].table.channels[2].outputUID = 77; }),
+         "linked output 500 reads output 77, which no graph has"},
+        {"channel", edited([](LinkedPackage& p) { p.outputs[0].table.channels[0].channel = 4; }),
+         "linked output 500 has a bad format, mip count or channel table"},
+        {"level", edited([](LinkedPackage& p) { p.outputs[0].table.channels[0].levelLow = INFINITY; }),
+         "linked output 500 has a bad format, mip count or channel table"},
+        {"format", edited([](LinkedPackage& p) { p.outputs[0].kitFormat = 5; }),
+         "linked output 500 has a bad format, mip count or channel table"},
+        {"uid twice", edited([](LinkedPackage& p) { p.outputs[0].uid = 4; }), "linked output UID 4 is 0 or used twice"},
+        {"two graphs one uid", edited([&](LinkedPackage& p) { p.graphs.push_back(graph); }),
+         "UID 1 is used by two graphs"},
+    };
+    for (const Case& c : kCases)
+    {
+        LinkedPackage read;
+        std::string error;
+        EXPECT_FALSE(ReadLinkedBinary(c.bytes.data(), c.bytes.size(), read, error)) << c.name;
+        EXPECT_EQ(error, c.reason) << c.name;
+    }
+}
+
+namespace
+{
+// A reference DXT colour block decoder: four-colour mode only, as the
+// encoder writes.
+void DecodeColorBlock(const std::uint8_t* block, std::uint8_t out[16][3])
+{
+    auto expand = [](std::uint16_t v, int c[3]) {
+        const int r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
+        c[0] = (r << 3) | (r >> 2);
+        c[1] = (g << 2) | (g >> 4);
+        c[2] = (b << 3) | (b >> 2);
+    };
+    int palette[4][3];
+    expand(std::uint16_t(block[0] | block[1] << 8), palette[0]);
+    expand(std::uint16_t(block[2] | block[3] << 8), palette[1]);
+    for (int c = 0; c < 3; ++c)
+    {
+        palette[2][c] = (2 * palette[0][c] + palette[1][c]) / 3;
+        palette[3][c] = (palette[0][c] + 2 * palette[1][c]) / 3;
+    }
+    const std::uint32_t bits = block[4] | block[5] << 8 | block[6] << 16 | std::uint32_t(block[7]) << 24;
+    for (int p = 0; p < 16; ++p)
+        for (int c = 0; c < 3; ++c)
+            out[p][c] = std::uint8_t(palette[(bits >> (2 * p)) & 3][c]);
+}
+} // namespace
+
+TEST(SubstanceKitEncode, DxtBlocksDecodeBackWithinTheFormatsError)
+{
+    // A smooth gradient and a two-colour checker, 8 x 8.
+    const Graph graph = TestGraph();
+    InputValues values;
+    for (int which : {1, 2})
+    {
+        std::vector<std::uint8_t> rgba(8 * 8 * 4);
+        ASSERT_TRUE(Generate(graph, graph.outputs[std::size_t(which)], values, 8, 8, rgba.data()));
+        for (int kitFormat : {kKitFormatDXT1, kKitFormatDXT5})
+        {
+            std::vector<std::uint8_t> encoded(EncodedSize(kitFormat, 8, 8));
+            ASSERT_EQ(encoded.size(), kitFormat == kKitFormatDXT1 ? 32u : 64u);
+            ASSERT_TRUE(EncodeImage(kitFormat, rgba.data(), 8, 8, encoded.data()));
+            const std::size_t blockBytes = kitFormat == kKitFormatDXT1 ? 8 : 16;
+            int worst = 0;
+            for (int b = 0; b < 4; ++b)
+            {
+                const std::uint8_t* block = &encoded[std::size_t(b) * blockBytes];
+                std::uint8_t colors[16][3];
+                DecodeColorBlock(block + (blockBytes - 8), colors);
+                for (int p = 0; p < 16; ++p)
+                {
+                    const int x = (b % 2) * 4 + p % 4, y = (b / 2) * 4 + p / 4;
+                    for (int c = 0; c < 3; ++c)
+                        worst = std::max(worst, std::abs(int(colors[p][c]) - rgba[(std::size_t(y) * 8 + x) * 4 + c]));
+                }
+                if (kitFormat == kKitFormatDXT5)
+                    EXPECT_EQ(block[0], block[1]) << "an opaque block keeps one alpha";
+            }
+            // 5:6:5 endpoints and a four-step ramp: within a twelfth of the
+            // range for these smooth and two-colour blocks.
+            EXPECT_LE(worst, 22) << which << " " << kitFormat;
+        }
+    }
+    EXPECT_EQ(EncodedSize(kKitFormatETC1, 2, 2), 8u);
+    EXPECT_EQ(EncodedSize(kKitFormatPVRTC4, 4, 4), 32u);
 }

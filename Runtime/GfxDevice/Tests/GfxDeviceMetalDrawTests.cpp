@@ -187,6 +187,21 @@ TEST_F(MetalDrawTest, ASecondDrawRewritesOnlyWhatChangedInACopyOfTheFirstBlock)
     EXPECT_TRUE(m_Shell->Device().ValidationErrors().empty());
 }
 
+TEST_F(MetalDrawTest, APassAPlugInEndedGetsItsStateAgainAtTheNextDraw)
+{
+    Constants constants;
+    Bind(constants.parameters, constants.Values(1.0f));
+    DrawQuad();
+    m_Device->EndRenderPass();
+    m_Shell->Device().ClearCommandLog();
+    DrawQuad();
+    const std::vector<std::string> log = Log();
+    EXPECT_EQ(CountLines(log, "render beginPass"), 1);
+    EXPECT_EQ(CountLines(log, "render setRenderPipelineState Unlit"), 1);
+    EXPECT_EQ(CountLines(log, "render setVertexBuffer 1 offset 0"), 1);
+    EXPECT_EQ(CountLines(log, "refused"), 0);
+}
+
 TEST_F(MetalDrawTest, BlocksPastOneRingBufferMoveOnAndOversizedOnesDrawNothing)
 {
     Constants big(300000);
@@ -298,4 +313,41 @@ TEST_F(MetalDeviceTest, DynamicBuffersRotateFourSlotsAndCopyOnlyWhatTheGpuStillR
     EXPECT_EQ(static_cast<const std::uint8_t*>(kept->contents())[0], 9);
     EXPECT_EQ(m_Device->BeginBufferWrite(gfxBuffer, 60, 8), nullptr);
     m_Device->DeleteBuffer(gfxBuffer);
+}
+
+TEST_F(MetalDrawTest, AClearInAnOpenPassIsAQuadThatWritesOnlyWhatItClearsAndRestoresThePass)
+{
+    RenderSurfaceBase* color = Color(8, 8);
+    RenderSurfaceBase* depth = Depth(8, 8);
+    SetRenderTargets(*m_Device, 1, &color, depth, 0, -1, 0, 0);
+    Constants constants;
+    Bind(constants.parameters, constants.Values(1.0f));
+    DrawQuad();
+    const std::vector<std::uint8_t> before = RingBytes(m_Device->GetConstantRing().BlockStart(), 256);
+    m_Shell->Device().ClearCommandLog();
+
+    const float red[4] = {1, 0, 0, 1};
+    m_Device->Clear(kGfxClearDepth | kGfxClearStencil, red, 0.25f, 5);
+    const std::vector<std::string> log = Log();
+    EXPECT_EQ(CountLines(log, "beginPass"), 0);
+    EXPECT_EQ(CountLines(log, "render setRenderPipelineState Hidden/InternalClearMetal"), 1);
+    EXPECT_EQ(CountLines(log, "render setStencilReferenceValue 5"), 1);
+    EXPECT_EQ(CountLines(log, "render drawIndexedPrimitives triangle 6"), 1);
+    EXPECT_EQ(CountLines(log, "refused"), 0);
+    MTLRenderCommandEncoder* encoder = m_Device->GetRenderEncoder();
+    const MTLRenderPipelineColorAttachmentDescriptor& target =
+        encoder->CurrentPipelineState()->descriptor().colorAttachments[0];
+    EXPECT_TRUE(target.blendingEnabled);
+    EXPECT_EQ(target.writeMask, 0u);
+    const MTLDepthStencilDescriptor& state = encoder->CurrentDepthStencilState()->descriptor();
+    EXPECT_TRUE(state.depthWriteEnabled);
+    EXPECT_EQ(state.depthCompareFunction, MTLCompareFunction::Always);
+    EXPECT_EQ(state.frontFaceStencil.depthStencilPassOperation, MTLStencilOperation::Replace);
+
+    // The pass's programs are bound again with the constants they had.
+    EXPECT_TRUE(m_Device->IsShaderStageActive(1));
+    EXPECT_EQ(RingBytes(m_Device->GetConstantRing().BlockStart(), 256), before);
+    DrawQuad();
+    EXPECT_EQ(CountLines(Log(), "render setRenderPipelineState Unlit"), 1);
+    EXPECT_TRUE(m_Shell->Device().ValidationErrors().empty());
 }

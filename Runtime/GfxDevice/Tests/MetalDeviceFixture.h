@@ -101,6 +101,7 @@ protected:
         delete m_Device;
         m_Shell.reset();
         TextureIdMap::Uninitialize();
+        TextureRecordPool::Destroy();
         GetGraphicsCaps() = GraphicsCaps();
     }
 

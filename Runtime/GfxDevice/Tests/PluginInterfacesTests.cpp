@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/PluginGraphicsInterface.h"
 #include "Runtime/GfxDevice/PluginInterfaceRegistry.h"
+#include "Runtime/GfxDevice/metal/PluginInterfaceMetal.h"
 
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Core/Utilities/InitCleanup.h"
@@ -56,6 +57,9 @@ TEST(PluginGraphicsInterface, RegisteredAtStartUpAndFedByDeviceEvents)
     interfaces.RegisterInterface(kPluginGraphicsInterfaceGUID, &other);
     EXPECT_EQ(interfaces.GetInterface(kPluginGraphicsInterfaceGUID), graphics);
     EXPECT_EQ(interfaces.GetInterface({1, 2}), nullptr);
+    // The Metal device's table is there from start-up too, device or not.
+    EXPECT_EQ(interfaces.GetInterface(kMetalPluginInterfaceGUID), &GetMetalPluginInterface());
+    EXPECT_EQ(GetMetalPluginInterface().GetCurrentCommandEncoder(), nullptr);
 
     // The renderer is kept after a shutdown, so only the first run of this
     // test finds none.

@@ -292,6 +292,13 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const GfxVertexStream* 
     }
     GfxDeviceStats::Counters& counters = GetFrameStats().counters;
     auto* index = static_cast<BufferMetal*>(indexBuffer);
+    // The GPU may read what this draw binds until this frame completes.
+    const std::int32_t frame = GetMetalFrameCounter();
+    if (index != nullptr)
+        index->slots[index->currentSlot].frameStamp = frame;
+    for (int k = 0; k < streamCount && k < 4; ++k)
+        if (auto* stream = static_cast<BufferMetal*>(streams[k].buffer))
+            stream->slots[stream->currentSlot].frameStamp = frame;
     for (int r = 0; r < rangeCount; ++r)
     {
         const DrawBuffersRange& range = ranges[r];

@@ -315,6 +315,15 @@ void GfxDeviceMetal::BeginRenderPass(std::uint32_t clearFlags, const float color
     }
     m_Context.BeginEncoder(pass, false);
     m_PassOpen = true;
+    // A new encoder holds none of the state the last one was given, whether
+    // or not the targets changed (a plug-in may have ended the pass).
+    m_RasterDirty = m_DepthStencilDirty = m_TexturesDirty = true;
+    m_CurrentPipeline = nullptr;
+    for (int i = 0; i < 4; ++i)
+    {
+        m_VertexBuffers[i] = nullptr;
+        m_VertexBufferOffsets[i] = -1;
+    }
     ApplyViewport();
     ApplyScissor();
 }
@@ -334,17 +343,7 @@ void GfxDeviceMetal::Clear(std::uint32_t clearFlags, const float color[4], float
         BeginRenderPass(clearFlags, color, stencil, depth);
         return;
     }
-    // FIXME: a clear inside an open pass is drawn as a quad once the clear
-    // program exists; until then the pass restarts with the clear as its
-    // load actions and everything else loaded.
-    m_Context.EndEncoder();
-    const RenderTargetSetup kept = m_Setup;
-    std::fill(std::begin(m_Setup.colorLoadAction), std::end(m_Setup.colorLoadAction), std::uint8_t(0));
-    m_Setup.depthLoadAction = 0;
-    BeginRenderPass(clearFlags, color, stencil, depth);
-    std::copy(std::begin(kept.colorLoadAction), std::end(kept.colorLoadAction), m_Setup.colorLoadAction);
-    m_Setup.depthLoadAction = kept.depthLoadAction;
-    InvalidateState();
+    DrawClearQuad(clearFlags, color, depth, stencil);
 }
 
 RenderSurfaceBase* GfxDeviceMetal::GetActiveRenderColorSurface(int index) const

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/PluginGraphicsInterface.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <atomic>
@@ -83,6 +84,7 @@ GfxDevice* CreateGfxDeviceMetal(int)
         return nullptr;
     s_MetalDevice = device;
     GfxDeviceMetal::InitCaps(GetGraphicsCaps(), *device);
+    SetGpuProgramCreator(GpuProgramFamily::Metal, &CreateGpuProgramMetal);
     return new GfxDeviceMetal();
 }
 
@@ -165,6 +167,7 @@ GfxDeviceMetal::GfxDeviceMetal()
 GfxDeviceMetal::~GfxDeviceMetal()
 {
     GlobalCallbacks::Get().gfxDeviceEvent.Invoke(kGfxDeviceEventShutdown);
+    ReleaseClearQuad();
     EndRenderPass();
     if (m_Context.commandBuffer != nullptr)
         m_Context.Commit(false);
@@ -173,6 +176,10 @@ GfxDeviceMetal::~GfxDeviceMetal()
     ReleaseSurfaceTextures(m_State->backBufferColor);
     ReleaseSurfaceTextures(m_State->backBufferDepth);
     DestroyBaseResources();
+    ReleaseDynamicVBO();
+    for (int kind = 0; kind < 2; ++kind)
+        while (GfxBuffer* buffer = m_State->liveBuffers[kind])
+            DeleteBuffer(buffer);
     m_Declarations.ClearDeclarations();
     m_Ring.Reset();
     for (auto& entry : m_Samplers)
@@ -185,6 +192,8 @@ GfxDeviceMetal::~GfxDeviceMetal()
             entry.second->release();
     if (m_DefaultAttributes != nullptr)
         m_DefaultAttributes->release();
+    // Textures the engine did not delete go with the device.
+    TextureRecordPool::Get().ReleaseAllTextures();
 }
 
 VertexDeclaration* GfxDeviceMetal::GetVertexDeclaration(const VertexChannelLayout& layout)
@@ -241,7 +250,7 @@ bool GfxDeviceMetal::IsShaderStageActive(int programStage) const
     return programStage >= 0 && programStage < 6 && m_BoundPrograms[programStage] != nullptr;
 }
 
-// FIXME: sub-programs are destroyed with the programs, which come later.
+// The shader runtime owns its sub-programs; nothing here holds one.
 void GfxDeviceMetal::DestroySubProgram(SubProgram*)
 {
 }

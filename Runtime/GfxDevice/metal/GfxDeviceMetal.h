@@ -27,6 +27,7 @@
 #include <map>
 
 class GpuProgramMetal;
+struct ClearQuadMetal;
 class Image;
 class MTLBuffer;
 class MTLCommandQueue;
@@ -153,6 +154,7 @@ public:
                               const void* preparedValues) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
     void DestroyGpuProgram(GpuProgram* program) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
 
     GfxBuffer* CreateIndexBuffer() override;
     GfxBuffer* CreateVertexBuffer() override;
@@ -224,6 +226,9 @@ public:
     void WriteStageConstants(int stage, const GpuProgramParameters& parameters, const std::uint8_t* values);
     ConstantBufferRingMetal& GetConstantRing() { return m_Ring; }
 
+    // A clear while a pass is open, drawn as a quad over the target.
+    void DrawClearQuad(std::uint32_t clearFlags, const float color[4], float depth, int stencil);
+
     // Reads a rectangle (bottom-up, clipped to the target) of a surface into
     // an image of the readback format after the GPU finished; the command
     // buffer is gone afterwards. False when nothing could be read.
@@ -239,8 +244,10 @@ private:
     void ApplyScissor();
     RectInt FlipForSystemSurface(const RectInt& rect) const;
     void ForgetTarget(const RenderSurfaceBase* surface);
+    void ReleaseClearQuad();
 
     CommandContextMetal m_Context;
+    ClearQuadMetal* m_ClearQuad = nullptr;  // owned, made at the first quad clear
     ConstantBufferRingMetal m_Ring;
     // False while the bound pass's constants do not fit in one ring buffer.
     bool m_ConstantsFit = true;

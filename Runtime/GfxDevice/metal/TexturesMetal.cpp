@@ -120,6 +120,26 @@ void TextureRecordPool::Free(TextureRecordMetal* record)
     ++block->freeCount;
 }
 
+void TextureRecordPool::ReleaseAllTextures()
+{
+    for (Block* block = m_Head; block != nullptr; block = block->next)
+    {
+        bool free[kRecordsPerBlock] = {};
+        std::uint8_t index = block->firstFree;
+        for (int n = 0; n < block->freeCount && index < kRecordsPerBlock; ++n)
+        {
+            free[index] = true;
+            index = reinterpret_cast<const std::uint8_t*>(&block->records[index])[0];
+        }
+        for (int i = 0; i < kRecordsPerBlock; ++i)
+            if (!free[i] && block->records[i].texture != nullptr)
+            {
+                block->records[i].texture->release();
+                block->records[i].texture = nullptr;
+            }
+    }
+}
+
 int TextureRecordPool::BlockCount() const
 {
     int count = 0;

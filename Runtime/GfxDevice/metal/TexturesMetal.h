@@ -42,6 +42,9 @@ public:
     TextureRecordMetal* Allocate();
     void Free(TextureRecordMetal* record);
     int BlockCount() const;
+    // Drops the texture of every record in use (the device is going; the
+    // records stay with their ids).
+    void ReleaseAllTextures();
 
     // The process-wide pool, made on first use or by the engine's init table.
     static TextureRecordPool& Get();

@@ -316,8 +316,7 @@ TEST_F(ProceduralMaterialTest, BakeAndDiscardRefusesInputsWhilePlaying)
 
 TEST_F(ProceduralMaterialTest, LoadingQueuesOneLinkAndKeepsThePendingCountBalanced)
 {
-    SubstanceSystem system;
-    SetSubstanceSystem(&system);
+    SubstanceSystem& system = *m_System;
     ProceduralMaterial* generated = MakeMaterial("Generated", ProceduralLoadingBehavior::LoadGenerate,
                                                  kSubstanceAnimated);
     ASSERT_EQ(system.GetProcessingQueue().size(), 1u);
@@ -350,8 +349,7 @@ TEST_F(ProceduralMaterialTest, LoadingQueuesOneLinkAndKeepsThePendingCountBalanc
 TEST_F(ProceduralMaterialTest, AFrozenMaterialRaisesNamingTheCall)
 {
     StartScriptingRuntimeOnce();
-    SubstanceSystem system;
-    SetSubstanceSystem(&system);
+    SubstanceSystem& system = *m_System;
     ProceduralMaterial* material = MakeMaterial("Frozen", ProceduralLoadingBehavior::LoadNothing);
     material->GetSubstanceData().m_Flags |= kSubstanceFrozen;
     ScriptingExceptionPtr raised = nullptr;
@@ -406,8 +404,7 @@ TEST_F(ProceduralMaterialTest, AnInstanceSharesTexturesUntilItsFirstGenerationTh
 
 TEST_F(ProceduralMaterialTest, RebuildAllSkipsAMaterialWithATextureNeverUploadedButStillUnloads)
 {
-    SubstanceSystem system;
-    SetSubstanceSystem(&system);
+    m_System->Start();
     // Both textures generated; and one baked beside one in state 0.
     ProceduralMaterial* whole = MakeMaterial("Whole", ProceduralLoadingBehavior::LoadNothing);
     ProceduralMaterial* partial = MakeMaterial("Partial", ProceduralLoadingBehavior::LoadNothing);
@@ -428,18 +425,20 @@ TEST_F(ProceduralMaterialTest, RebuildAllSkipsAMaterialWithATextureNeverUploaded
 
     EXPECT_EQ(partial->GetOutputTexture(0)->GetUploadState(), kSubstanceUploadNothing) << "baked textures unload";
     EXPECT_EQ(partial->GetOutputTexture(0)->GetUploadedParameters().textureFormat, 62);
-    EXPECT_EQ(partial->GetPendingGenerations(), 0) << "a material with a texture never uploaded is not rebuilt";
-    EXPECT_EQ(whole->GetPendingGenerations(), 1);
     EXPECT_EQ(m_Device.deleted.size(), 3u);
-    ASSERT_EQ(system.GetProcessingQueue().size(), 1u);
-    EXPECT_EQ(system.GetProcessingQueue()[0].materialInstanceID, whole->GetInstanceID());
+    EXPECT_EQ(m_System->GetKitComputeCount(), 1) << "only the whole material is generated again";
+    for (ProceduralTexture* texture : {whole->GetOutputTexture(0), whole->GetOutputTexture(1)})
+        EXPECT_EQ(texture->GetUploadState(), kSubstanceUploadGenerated) << texture->GetName();
     for (ProceduralMaterial* material : {whole, partial})
+    {
         EXPECT_TRUE(material->GetSubstanceData().HasFlag(kSubstanceRebuiltByRebuildAll)) << material->GetName();
-    EXPECT_TRUE(whole->GetSubstanceData().HasFlag(kSubstanceRegenerateAll));
+        EXPECT_EQ(material->GetPendingGenerations(), 0) << material->GetName();
+    }
 
-    // The texture reload walk reaches it through the service.
-    system.ReloadAllTextures(true, false);
-    EXPECT_EQ(whole->GetPendingGenerations(), 1);
+    // The texture reload walk reaches it through the service: unload only.
+    m_System->ReloadAllTextures(true, false);
+    EXPECT_EQ(whole->GetOutputTexture(0)->GetUploadState(), kSubstanceUploadNothing);
+    EXPECT_EQ(m_System->GetKitComputeCount(), 1);
 }
 
 TEST_F(ProceduralMaterialTest, ComputedDataKeepsValuesSetMeanwhileAndTheTexturesUploadState)

@@ -1,6 +1,7 @@
 #include "Runtime/Substance/Tests/SubstanceTestWorld.h"
 
 #include "Runtime/Core/Utilities/InitCleanup.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -107,12 +108,15 @@ SubstanceInput MakeInput(const char* name, std::uint32_t uid, int internalType, 
 void SubstanceTest::SetUp()
 {
     RunInitCallbacks();
+    CreateFileSystem();
     StartObjectModel(nullptr, CoreClasses::Engine, ScriptBehaviours::StandIn, TextureClasses::Engine,
                      ShaderClasses::Engine);
     InstallShaderAssetHooks();
     SetGfxDevice(&m_Device);
     TextureIdMap::Initialize();
     SetGlobalManager(ManagerContext::kScriptMapper, ProduceObject<ScriptMapper>());
+    m_System = std::make_unique<SubstanceSystem>();
+    SetSubstanceSystem(m_System.get());
     m_ErrorShader = NewShader("Shader \"Hidden/InternalErrorShader\" { SubShader { " + PassSource() + " } }");
     ErrorShader() = m_ErrorShader;
     SetBuiltinShaderFinder(&FindErrorShader);
@@ -123,15 +127,18 @@ void SubstanceTest::SetUp()
 
 void SubstanceTest::TearDown()
 {
-    SetSubstanceSystem(nullptr);
+    m_System->Stop();
     Shader::ProcessPendingShaderResets();
     SetGlobalManager(ManagerContext::kScriptMapper, nullptr);
     StopObjectModel();
+    SetSubstanceSystem(nullptr);
+    m_System.reset();
     Shader::UnloadDefaultShader();
     SetBuiltinShaderFinder(nullptr);
     TextureIdMap::Uninitialize();
     SetGfxDevice(nullptr);
     ErrorShader() = nullptr;
+    DestroyFileSystem();
 }
 
 SubstanceArchive* SubstanceTest::MakeArchive()
@@ -157,8 +164,8 @@ ProceduralMaterial* SubstanceTest::MakeMaterial(const char* name, ProceduralLoad
                                                 std::uint32_t flags)
 {
     SubstanceArchive* archive = MakeArchive();
-    ProceduralTexture* diffuse = MakeTexture((std::string(name) + "_diffuse").c_str(), 1, 100, 1);
-    ProceduralTexture* normal = MakeTexture((std::string(name) + "_normal").c_str(), 0, 101, 2);
+    ProceduralTexture* diffuse = MakeTexture((std::string(name) + "_diffuse").c_str(), m_OutputFormats[0], 100, 1);
+    ProceduralTexture* normal = MakeTexture((std::string(name) + "_normal").c_str(), m_OutputFormats[1], 101, 2);
     diffuse->FinishLoad(AwakeFromLoadMode::Created);
     normal->FinishLoad(AwakeFromLoadMode::Created);
 
@@ -180,12 +187,22 @@ ProceduralMaterial* SubstanceTest::MakeMaterial(const char* name, ProceduralLoad
     style.enumValues = {SubstanceEnumItem{4, "four"}, SubstanceEnumItem{9, "nine"}};
     style.value.scalar[0] = 9;
     SubstanceInput tint = MakeInput("tint", 7, 3, 1);
+    tint.value = SubstanceValue{{1, 0.5f, 0.25f, 1}, 0};
+    tint.alteredTexturesUID = {100};
+    SubstanceInput size = MakeInput("$outputsize", 1, 8, 2);
+    size.value.scalar[1] = 2;
+    size.alteredTexturesUID = {100, 101};
+    SubstanceInput seed = MakeInput("$randomseed", 2, 4, 3);
+    seed.alteredTexturesUID = {101};
+    SubstanceInput cells = MakeInput("cells", 4, 4, 2);
+    cells.alteredTexturesUID = {100, 101};
     SubstanceInput picture = MakeInput("picture", 8, kSubstanceInternalTypeImage);
     picture.type = kSubstanceInputTypeTexture;
-    data.m_Inputs = {MakeInput("$outputsize", 1, 8, 2), MakeInput("$randomseed", 2, 4, 3),
-                     MakeInput("$time", 3, 0, 0),       MakeInput("cells", 4, 4, 2),
-                     level,                             style,
-                     tint,                              picture};
+    data.m_Inputs = {size, seed, MakeInput("$time", 3, 0, 0), cells, level, style, tint, picture};
+    // As loaded data is: every input to send, every output to make.
+    for (SubstanceInput& input : data.m_Inputs)
+        input.flags |= kSubstanceInputDirty;
+    data.m_Flags |= kSubstanceRegenerateAll;
     material->FinishLoad(AwakeFromLoadMode::Created);
     return material;
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,11 @@ protected:
     // noise compressed) and the inputs of the graph, finished loading.
     ProceduralMaterial* MakeMaterial(const char* name, ProceduralLoadingBehavior behavior, std::uint32_t flags = 0);
 
+    // Stored Format of MakeMaterial's two textures (1 RAW, 0 compressed).
+    int m_OutputFormats[2] = {1, 0};
     SubstanceTestDevice m_Device;
+    // Installed for every test, not started: tests that compute start it.
+    std::unique_ptr<SubstanceSystem> m_System;
     Shader* m_ErrorShader = nullptr;
     Shader* m_TexturedShader = nullptr;
 };

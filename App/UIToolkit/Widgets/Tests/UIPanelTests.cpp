@@ -233,6 +233,40 @@ namespace
         EXPECT_EQ(b->get_mainTexture(), nullptr);
     }
 
+    // A full rebuild hands each draw call back its material copy while the
+    // base material stays the same, refreshed from the base; another base
+    // material gets a copy of its own and the old one goes.
+    TEST(UIPanelTest, ARebuildKeepsTheCopyOfAnUnchangedMaterialAndRefreshesIt)
+    {
+        UiTestScene scene;
+        const Ref<Material> m1 = NewMaterial();
+        const Ref<Material> m2 = NewMaterial();
+        Ref<SolidQuadWidget> w = AddQuad(scene.panel->get_gameObject(), 1, m1);
+        scene.StepFrame();
+        ASSERT_EQ(scene.panel->drawCalls->size, 1);
+        const Ref<Material> copy = scene.panel->drawCalls->buffer[0]->get_dynamicMaterial();
+        ASSERT_TRUE(Object::op_Implicit(Ref<Object>(copy.Get())));
+
+        m1->EnableKeyword(Scripting::NewString("BENCH_TINT"));
+        scene.panel->FillAllDrawCalls();
+        scene.StepFrame();
+        ASSERT_EQ(scene.panel->drawCalls->size, 1);
+        const Ref<Material> kept = scene.panel->drawCalls->buffer[0]->get_dynamicMaterial();
+        EXPECT_EQ(kept.Get(), copy.Get());
+        const Scripting::ArrayRef<Scripting::StringRef> keywords = kept->get_shaderKeywords();
+        ASSERT_EQ(keywords.Length(), 1);
+        EXPECT_EQ(Scripting::ToUTF8(keywords[0]), "BENCH_TINT");
+
+        w->mMaterial = m2;
+        scene.panel->FillAllDrawCalls();
+        scene.StepFrame();
+        ASSERT_EQ(scene.panel->drawCalls->size, 1);
+        const Ref<Material> other = scene.panel->drawCalls->buffer[0]->get_dynamicMaterial();
+        ASSERT_TRUE(Object::op_Implicit(Ref<Object>(other.Get())));
+        EXPECT_NE(other.Get(), copy.Get());
+        EXPECT_FALSE(Object::op_Implicit(Ref<Object>(copy.Get()))) << "the old base's copy is destroyed";
+    }
+
     TEST(UIPanelTest, RenderQueuesRunAcrossPanelsInDepthOrder)
     {
         UiTestScene scene;
