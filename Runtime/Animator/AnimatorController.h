@@ -29,6 +29,9 @@
 class AnimationClip;
 class MonoBehaviour;
 struct AnimationSetBindings;
+// What a controller hands its Animators to bind from: the binding union of
+// its clips, with one value mask per layer.
+using ControllerClipSet = AnimationSetBindings;
 namespace rotavex
 {
 struct ControllerConstant;
@@ -100,7 +103,7 @@ public:
 
     virtual const rotavex::ControllerConstant* GetControllerConstant() const = 0;
     // Null until FinishLoad built it.
-    virtual const AnimationSetBindings* GetClipSet() const = 0;
+    virtual const ControllerClipSet* GetClipSet() const = 0;
     virtual const AnimationClipList& GetAnimationClips() const = 0;
     // "" for a hash the table does not hold.
     virtual std::string NameFromHash(std::uint32_t hash) const = 0;
@@ -147,7 +150,7 @@ public:
     void CheckConsistency() override {}
 
     const rotavex::ControllerConstant* GetControllerConstant() const override { return m_Controller; }
-    const AnimationSetBindings* GetClipSet() const override { return m_ClipSet; }
+    const ControllerClipSet* GetClipSet() const override { return m_ClipSet; }
     const AnimationClipList& GetAnimationClips() const override { return m_AnimationClips; }
     std::string NameFromHash(std::uint32_t hash) const override;
     const StateMachineBehaviourList& GetStateMachineBehaviours() const override { return m_StateMachineBehaviours; }
@@ -182,7 +185,7 @@ private:
     rotavex::memory::ChainedAllocator m_Allocator{4096};
     rotavex::ControllerConstant* m_Controller = nullptr;
     std::uint32_t m_ControllerSize = 0;
-    AnimationSetBindings* m_ClipSet = nullptr;
+    ControllerClipSet* m_ClipSet = nullptr;
     std::map<std::uint32_t, std::string> m_TOS;
     bool m_MultiThreadedStateMachine = true;
     StateMachineBehaviourVectorDescription m_StateMachineBehaviourVectorDescription;

@@ -113,6 +113,30 @@ protected:
     }
 };
 
+// "type name(children)" of a node and everything below it, with the meta
+// flags where they are set.
+std::string Describe(TypeTreeIterator node)
+{
+    std::string text = std::string(node.Type()) + " " + node.Name();
+    if (node.GetNode().m_MetaFlag != 0)
+        text += " #" + std::to_string(node.GetNode().m_MetaFlag);
+    TypeTreeIterator child = node.Children();
+    if (child.IsNull())
+        return text;
+    text += "(";
+    for (bool first = true; !child.IsNull(); child = child.Next(), first = false)
+        text += (first ? "" : ", ") + Describe(child);
+    return text + ")";
+}
+
+TypeTreeIterator FindField(const TypeTree& tree, const char* name)
+{
+    for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
+        if (std::strcmp(child.Name(), name) == 0)
+            return child;
+    return {};
+}
+
 class RecordingFunctor : public GenerateIDFunctor
 {
 public:
@@ -132,6 +156,22 @@ TEST_F(AnimatorControllerTest, LoadsThroughEveryReaderAndWritesTheSameBytes)
     BuildObjectTypeTree(stored, tree);
     EXPECT_STREQ(tree.Root().Type(), "AnimatorController");
     EXPECT_EQ(tree.Root().GetNode().m_Version, 5);
+    std::string fields;
+    for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
+        fields += std::string(child.Name()) + " ";
+    EXPECT_EQ(fields, "m_Name m_ControllerSize m_Controller m_TOS m_AnimationClips "
+                      "m_StateMachineBehaviourVectorDescription m_StateMachineBehaviours m_MultiThreadedStateMachine ");
+    EXPECT_NE(Describe(FindField(tree, "m_TOS")).find("pair data #32768(unsigned int first, string second"),
+              std::string::npos);
+    EXPECT_EQ(Describe(FindField(tree, "m_StateMachineBehaviourVectorDescription")),
+              "StateMachineBehaviourVectorDescription m_StateMachineBehaviourVectorDescription("
+              "map m_StateMachineBehaviourRanges(Array Array(int size, pair data("
+              "StateKey first(unsigned int m_StateID, int m_LayerIndex), "
+              "StateRange second(unsigned int m_StartIndex, unsigned int m_Count)))), "
+              "vector m_StateMachineBehaviourIndices(Array Array(int size, unsigned int data)))");
+    EXPECT_EQ(std::string(FindField(tree, "m_StateMachineBehaviours").Children().Children().Next().Type()),
+              "PPtr<MonoBehaviour>");
+    EXPECT_EQ(FindField(tree, "m_MultiThreadedStateMachine").GetNode().m_MetaFlag & kHiddenMetaFlag, kHiddenMetaFlag);
     const Bytes bytes = WriteObjectToBytes(stored);
     std::vector<std::uint8_t> big(bytes);
     ASSERT_TRUE(ConvertObjectDataByTypeTree(tree, big, true, true));
