@@ -284,6 +284,12 @@ TEST_F(AnimatorControllerTest, FinishLoadLinksResolvedClipsAndBuildsTheClipSetOn
     empty.FinishLoad(AwakeFromLoadMode::Default);
     EXPECT_EQ(empty.GetClipSet(), nullptr);
     EXPECT_EQ(empty.GetDependencyList().GetCount(), 0u);
+    empty.RebuildClipLinks();
+    empty.GetAnimationClips().clear();
+    empty.FinishLoad(AwakeFromLoadMode::Default);
+    EXPECT_EQ(empty.GetDependencyList().GetCount(), 1u);
+    DestroyObjectHighLevel(&empty);
+    EXPECT_EQ(clip.GetUserList().GetCount(), 0u);
 
     AnimatorController& controller = NewController();
     GiveConstant(controller);
