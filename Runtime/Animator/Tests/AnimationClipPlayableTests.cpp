@@ -8,6 +8,7 @@
 #include "Runtime/Animator/rotavex/ControllerMemory.h"
 #include "Runtime/Animator/rotavex/HumanPose.h"
 #include "Runtime/Animator/rotavex/Memory.h"
+#include "Runtime/Animator/rotavex/MotionRecord.h"
 #include "Runtime/Animator/rotavex/ValueArray.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
@@ -30,6 +31,8 @@ protected:
     {
         ObjectModelTest::SetUp();
         CreateDirectorModule();
+        m_Clip = new (m_Alloc.Allocate(sizeof(AnimationClipPlayable), alignof(AnimationClipPlayable)))
+            AnimationClipPlayable();
         m_Input.avatarInput = &m_AvatarInput;
         m_BodyMask = FullHumanPoseMask();
         m_Input.bodyMask = &m_BodyMask;
@@ -37,7 +40,7 @@ protected:
 
     void TearDown() override
     {
-        m_Playable.~AnimationClipPlayable();
+        m_Clip->DestroyWithAllocator(m_Alloc);
         DestroyNodeOutput(m_Result, m_Alloc);
         DestroyValueArray(m_Defaults, m_Alloc);
         DestroyAnimationSetBindings(m_Bindings, m_Alloc);
@@ -80,13 +83,13 @@ protected:
         frame.updateId = id;
         frame.previousTime = previous;
         frame.time = now;
-        m_Playable.PrepareFrame(frame);
+        m_Clip->PrepareFrame(frame);
     }
 
     void Process()
     {
-        m_Playable.AllocateMemory(m_Constant);
-        m_Playable.ProcessAnimation(m_Constant, m_Input, m_Output);
+        m_Clip->AllocateMemory(m_Constant);
+        m_Clip->ProcessAnimation(m_Constant, m_Input, m_Output);
     }
 
     float Value() const { return m_Result->values->m_FloatValues[0]; }
@@ -95,7 +98,7 @@ protected:
     ClipEventWindow Window(float weight = 1.f)
     {
         dynamic_array<ClipEventWindow> windows(kMemTempAlloc);
-        m_Playable.CollectAnimationEvents(windows, weight);
+        m_Clip->CollectAnimationEvents(windows, weight);
         EXPECT_EQ(windows.size(), 1u);
         return windows.empty() ? ClipEventWindow() : windows[0];
     }
@@ -109,12 +112,12 @@ protected:
     EvaluationInput m_Input;
     NodeOutput* m_Result = nullptr;
     EvaluationOutput m_Output;
-    AnimationClipPlayable m_Playable;
+    AnimationClipPlayable* m_Clip = nullptr;
 };
 
 TEST_F(ClipPlayableTest, FramesAdvanceAPlayingClipOncePerFrameAndMarkTheFirstStep)
 {
-    m_Playable.m_PlaySpeed = 2.f;
+    m_Clip->m_PlaySpeed = 2.f;
     struct Step
     {
         std::uint32_t id;
@@ -134,11 +137,11 @@ TEST_F(ClipPlayableTest, FramesAdvanceAPlayingClipOncePerFrameAndMarkTheFirstSte
     };
     for (const Step& s : steps)
     {
-        m_Playable.SetPlayState(s.playState);
+        m_Clip->SetPlayState(s.playState);
         Prepare(s.id, s.previous, s.now);
-        EXPECT_NEAR(m_Playable.m_Time, s.time, 1e-6f) << s.id;
-        EXPECT_EQ(m_Playable.m_MessageMask, s.mask) << s.id;
-        EXPECT_EQ(m_Playable.m_FirstEvaluation, s.first) << s.id;
+        EXPECT_NEAR(m_Clip->m_Time, s.time, 1e-6f) << s.id;
+        EXPECT_EQ(m_Clip->m_MessageMask, s.mask) << s.id;
+        EXPECT_EQ(m_Clip->m_FirstEvaluation, s.first) << s.id;
     }
 }
 
@@ -149,42 +152,63 @@ TEST_F(ClipPlayableTest, TheClipIsBoundSampledAndReboundWhenReplaced)
     AnimationClip& unbound = NewClip(false);
     Bind({&rising, &steep});
 
-    m_Playable.SetClip(&rising);
-    EXPECT_DOUBLE_EQ(m_Playable.GetDuration(), 1.0);
+    m_Clip->SetClip(&rising);
+    EXPECT_DOUBLE_EQ(m_Clip->GetDuration(), 1.0);
     {
         ScopedLogCapture log;
-        m_Playable.SetDuration(5.0);
+        m_Clip->SetDuration(5.0);
         ASSERT_EQ(log.GetMessages().size(), 1u);
         EXPECT_EQ(log.GetMessages()[0],
                   "Cannot set duration on AnimationClipPlayable, the duration is inherited from its AnimationClip");
     }
-    EXPECT_DOUBLE_EQ(m_Playable.GetDuration(), 1.0);
+    EXPECT_DOUBLE_EQ(m_Clip->GetDuration(), 1.0);
 
-    m_Playable.SetTime(0.5);
+    m_Clip->SetTime(0.5);
     Process();
-    EXPECT_EQ(m_Playable.GetBoundClip(), rising.GetMuscleClip());
+    EXPECT_EQ(m_Clip->GetBoundClip(), rising.GetMuscleClip());
     EXPECT_NEAR(Value(), 0.5f, 1e-5f);
     EXPECT_EQ(Written(), 1);
     EXPECT_TRUE(m_Output.ikOnFeet);
 
-    m_Playable.SetClip(&steep);
+    m_Clip->SetClip(&steep);
     Process();
-    EXPECT_EQ(m_Playable.GetBoundClip(), steep.GetMuscleClip());
+    EXPECT_EQ(m_Clip->GetBoundClip(), steep.GetMuscleClip());
     EXPECT_NEAR(Value(), 2.f, 1e-5f);
 
     // A clip the Animator has not bound writes nothing, or every value from
     // the default source when its state keeps values.
-    m_Playable.SetClip(&unbound);
+    m_Clip->SetClip(&unbound);
     Process();
-    EXPECT_EQ(m_Playable.GetBoundClip(), nullptr);
+    EXPECT_EQ(m_Clip->GetBoundClip(), nullptr);
     EXPECT_EQ(Written(), 0);
-    m_Playable.m_WriteDefaults = false;
+    m_Clip->m_WriteDefaults = false;
     Process();
     EXPECT_EQ(Written(), 1);
     EXPECT_FLOAT_EQ(Value(), -1.f);
 
-    m_Playable.ResetBindings();
-    EXPECT_FALSE(m_Playable.IsPrepared());
+    m_Clip->ResetBindings();
+    EXPECT_FALSE(m_Clip->IsPrepared());
+}
+
+// With root motion the record carries the animated gravity weight when the
+// Animator names a value for it, else 1 (no root-motion node); velocities
+// come back as per-frame deltas for the mixers.
+TEST_F(ClipPlayableTest, TheGravityWeightIsTheAnimatedValueWhenOneIsNamed)
+{
+    AnimationClip& clip = NewClip(false);
+    Bind({&clip});
+    DestroyNodeOutput(m_Result, m_Alloc);
+    m_Result = CreateNodeOutput(m_Constant.valueConstant, true, false, false, m_Alloc);
+    m_Output.result = m_Result;
+    m_Constant.hasRootMotion = true;
+    m_Clip->SetClip(&clip);
+    m_Clip->SetTime(0.25);
+    for (const auto& [index, expected] : {std::pair{0, 0.25f}, std::pair{-1, 1.f}})
+    {
+        m_Constant.gravityWeightIndex = index;
+        Process();
+        EXPECT_NEAR(m_Result->motion->m_GravityWeight, expected, 1e-5f) << index;
+    }
 }
 
 TEST_F(ClipPlayableTest, EventWindowsCoverTheFrameUnwrappedAndCutAtTheTransitionEnd)
@@ -195,12 +219,12 @@ TEST_F(ClipPlayableTest, EventWindowsCoverTheFrameUnwrappedAndCutAtTheTransition
     event.functionName = "Step";
     clip.GetEvents().push_back(event);
     Bind({&clip});
-    m_Playable.SetClip(&clip);
-    m_Playable.m_StateInfo.speedMultiplier = 1.f;
-    m_Playable.AllocateMemory(m_Constant);
+    m_Clip->SetClip(&clip);
+    m_Clip->m_StateInfo.speedMultiplier = 1.f;
+    m_Clip->AllocateMemory(m_Constant);
 
     dynamic_array<ClipEventWindow> none(kMemTempAlloc);
-    m_Playable.CollectAnimationEvents(none, 1.f);
+    m_Clip->CollectAnimationEvents(none, 1.f);
     EXPECT_TRUE(none.empty()) << "not evaluated yet";
 
     // The first frame opens the window just before the start.
@@ -212,16 +236,16 @@ TEST_F(ClipPlayableTest, EventWindowsCoverTheFrameUnwrappedAndCutAtTheTransition
     EXPECT_EQ(first.clipInstanceID, clip.GetInstanceID());
 
     // A wrap during the frame runs on past the length.
-    m_Playable.SetMessageMask(AnimationClipPlayable::kNoMessage);
-    m_Playable.m_PreviousTime = 0.9f;
-    m_Playable.m_Time = 1.2f;
+    m_Clip->SetMessageMask(AnimationClipPlayable::kNoMessage);
+    m_Clip->m_PreviousTime = 0.9f;
+    m_Clip->m_Time = 1.2f;
     ClipEventWindow wrapped = Window(0.5f);
     EXPECT_NEAR(wrapped.previousTime, 0.9f, 1e-5f);
     EXPECT_NEAR(wrapped.time, 1.2f, 1e-5f);
     EXPECT_FLOAT_EQ(wrapped.weight, 0.5f);
 
     dynamic_array<ClipEventWindow> silent(kMemTempAlloc);
-    m_Playable.CollectAnimationEvents(silent, 0.f);
+    m_Clip->CollectAnimationEvents(silent, 0.f);
     EXPECT_TRUE(silent.empty()) << "weight 0 and no message";
 
     // Left in a fixed 0.25 s transition that began at 0.8 s: the window ends
@@ -230,12 +254,12 @@ TEST_F(ClipPlayableTest, EventWindowsCoverTheFrameUnwrappedAndCutAtTheTransition
     machine.m_TransitionStartTime = 0.8f;
     machine.m_TransitionDuration = 0.25f;
     machine.m_FixedTransition = 1;
-    m_Playable.m_StateMachineMemory = &machine;
-    m_Playable.SetMessageMask(AnimationClipPlayable::kLeftMessage);
+    m_Clip->m_StateMachineMemory = &machine;
+    m_Clip->SetMessageMask(AnimationClipPlayable::kLeftMessage);
     for (const auto& [previous, now] : {std::pair{0.9f, 1.2f}, std::pair{0.95f, 1.5f}})
     {
-        m_Playable.m_PreviousTime = previous;
-        m_Playable.m_Time = now;
+        m_Clip->m_PreviousTime = previous;
+        m_Clip->m_Time = now;
         const ClipEventWindow left = Window(0.f);
         EXPECT_NEAR(left.time, 1.05f, 1e-5f) << previous;
         EXPECT_LE(left.previousTime, left.time) << previous;
