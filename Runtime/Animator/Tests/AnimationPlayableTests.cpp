@@ -445,6 +445,29 @@ TEST_F(AnimationPlayableTest, ALayerMixerWithoutInputsWritesNothing)
     EXPECT_EQ(Mask(0), 1);
 }
 
+// A humanoid result carries motion, a pose and a base pose: the mixers
+// blend values the same way while working on all three.
+TEST_F(AnimationPlayableTest, HumanoidResultsBlendValuesAsGenericOnes)
+{
+    DestroyNodeOutput(m_Result, m_Alloc);
+    m_Constant.isHumanoid = true;
+    m_Result = CreateNodeOutput(m_ValueConstant, false, true, false, m_Alloc);
+    m_Output.result = m_Result;
+    ASSERT_NE(m_Result->humanPoseBase, nullptr);
+
+    AnimationMixerPlayable& mixer = Make<AnimationMixerPlayable>();
+    Add(mixer, Values({2.f}), 0.3f);
+    Add(mixer, Values({4.f}), 0.7f);
+    AnimationLayerMixerPlayable& layers = Make<AnimationLayerMixerPlayable>();
+    Add(layers, mixer, 1.f);
+    Add(layers, Values({{}, 1.f}), 0.5f);
+    layers.GetLayerSettings(1).additive = true;
+    Evaluate(layers);
+    EXPECT_NEAR(Float(0), 3.4f, 1e-5f);
+    EXPECT_NEAR(Float(1), 0.5f + kDefaults[1], 1e-5f);
+    EXPECT_EQ(m_Result->motion->m_Velocity.x, 0.f);
+}
+
 // ---- Pose
 
 TEST_F(AnimationPlayableTest, APoseCapturesOnRequestAndHoldsIt)
