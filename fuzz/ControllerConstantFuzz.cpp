@@ -1,21 +1,25 @@
-// Arbitrary bytes as the stored controller constant of an animator
-// controller ("m_ControllerSize", then "m_Controller"): read by the stream
+// Arbitrary bytes as a stored animator controller: read by the stream
 // reader, the byte-swapping reader or the type-tree reader (over the
-// constant's own tree, native or big-endian), then validated; a constant
-// that passes gets its runtime input, memory and workspace made and
-// released, and is written back. Nothing may read or write outside its
-// buffers, allocate from an unchecked count or reserve what the data
-// cannot fill, and a constant that passes validation must be safe to build
-// memory for.
+// class's own tree, native or big-endian), which check the constant
+// against the controller's clip list; a constant that is kept gets its
+// runtime input, memory and workspace made and released. Then the load is
+// finished (clip links and clip set), the name table, behaviour ranges and
+// clip list are queried, and the controller is written back. Nothing may
+// read or write outside its buffers, allocate from an unchecked count or
+// reserve what the data cannot fill, and a kept constant must be safe to
+// build memory for.
 //
 // Layout of an input: byte 0 picks the reader (low two bits: stream,
 // swapped stream, type tree, swapped type tree); the data follows.
 
+#include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/rotavex/ControllerConstant.h"
 #include "Runtime/Animator/rotavex/ControllerMemory.h"
-#include "Runtime/Animator/rotavex/ControllerTransfer.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Objects/ClassList.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/EventManager.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/StreamReadTransfer.h"
@@ -27,6 +31,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace
 {
@@ -34,31 +39,26 @@ using namespace rotavex;
 
 TypeTree* s_Tree = nullptr;
 
-struct StoredController
+AnimatorController* NewController()
 {
-    memory::ChainedAllocator& allocator;
-    ControllerConstant*& constant;
-    std::uint32_t size = 0;
-
-    static const char* GetTypeString() { return "AnimatorController"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        TransferControllerConstant(transfer, size, constant, allocator);
-    }
-};
+    return static_cast<AnimatorController*>(
+        Produce(AnimatorController::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+}
 
 template <class Transfer>
-void StreamRead(dynamic_array<std::uint8_t>& data, StoredController& stored)
+void StreamRead(dynamic_array<std::uint8_t>& data, AnimatorController& controller)
 {
     MemoryCacheReader cache(data);
     Transfer transfer(kNoTransferInstructionFlags, kMemSerialization);
     transfer.GetCachedReader().BeginRead(&cache, 0, data.size());
-    transfer.Transfer(stored, "Base");
+    if constexpr (std::is_same_v<Transfer, StreamReadSwapTransfer>)
+        controller.TransferStreamedSwapRead(transfer);
+    else
+        controller.TransferStreamedRead(transfer);
     transfer.GetCachedReader().EndRead();
 }
 
-void SafeRead(dynamic_array<std::uint8_t>& data, StoredController& stored, bool swap)
+void SafeRead(dynamic_array<std::uint8_t>& data, AnimatorController& controller, bool swap)
 {
     MemoryCacheReader cache(data);
     TypeTreeReadTransfer transfer;
@@ -66,47 +66,13 @@ void SafeRead(dynamic_array<std::uint8_t>& data, StoredController& stored, bool 
                                                  swap ? kSwapEndianess : kNoTransferInstructionFlags,
                                                  kMemSerialization);
     reader.BeginRead(&cache, 0, data.size());
-    transfer.Transfer(stored, "Base");
+    controller.TransferSafeRead(transfer);
     reader.EndRead();
 }
-} // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+void Exercise(AnimatorController& controller)
 {
-    StartMainThreadMemory();
-    SetConsoleStream(nullptr);
-    RegisterBuiltinConversions();
-    RegisterControllerConstantConversion();
-    RegisterStateConstantConversion();
-    memory::ChainedAllocator allocator;
-    ControllerConstant* constant = nullptr;
-    StoredController stored{allocator, constant};
-    s_Tree = new TypeTree(kMemTypeTree);
-    TypeTreeBuildTransfer build(*s_Tree, kNoTransferInstructionFlags);
-    build.Transfer(stored, "Base");
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
-{
-    if (size < 1)
-        return 0;
-    dynamic_array<std::uint8_t> data(kMemTempAlloc);
-    data.assign(bytes + 1, bytes + size);
-    memory::ChainedAllocator allocator;
-    ControllerConstant* constant = nullptr;
-    StoredController stored{allocator, constant};
-    switch (bytes[0] & 3)
-    {
-        case 0: StreamRead<StreamReadTransfer>(data, stored); break;
-        case 1: StreamRead<StreamReadSwapTransfer>(data, stored); break;
-        case 2: SafeRead(data, stored, false); break;
-        default: SafeRead(data, stored, true); break;
-    }
-    if (constant == nullptr)
-        return 0;
-    // The asset passes its clip count; a few clips stand for it.
-    if (ValidateControllerConstant(*constant, 4) == nullptr)
+    if (const ControllerConstant* constant = controller.GetControllerConstant())
     {
         memory::RotavexAllocator heap(kMemAnimation);
         ControllerInput* input = CreateControllerInput(*constant, heap);
@@ -116,11 +82,56 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         DestroyControllerMemory(memory, heap);
         DestroyControllerInput(input, heap);
     }
+    controller.FinishLoad(AwakeFromLoadMode::LoadedFromFile);
+    (void)controller.NameFromHash(0);
+    const StateMachineBehaviourVectorDescription& description = controller.GetStateMachineBehaviourVectorDescription();
+    for (const auto& [key, range] : description.m_StateMachineBehaviourRanges)
+        (void)description.Find(key);
+    (void)controller.CopyAnimationClips();
     dynamic_array<std::uint8_t> written(kMemTempAlloc);
     MemoryCacheWriter cache(written);
     StreamWriteTransfer transfer(kNoTransferInstructionFlags);
     transfer.GetCachedWriter().BeginWrite(&cache);
-    transfer.Transfer(stored, "Base");
+    controller.TransferStreamedWrite(transfer);
     (void)transfer.GetCachedWriter().FinishWrite();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    StartMainThreadMemory();
+    // Damaged controllers are reported; the console would only slow fuzzing.
+    SetConsoleStream(nullptr);
+    CreateObjectRegistry();
+    CreateEventManager();
+    StartObjectModelClasses();
+    FinishObjectModelClasses();
+    RegisterBuiltinConversions();
+    RegisterControllerConstantConversion();
+    RegisterStateConstantConversion();
+    AnimatorController* controller = NewController();
+    s_Tree = new TypeTree(kMemTypeTree);
+    TypeTreeBuildTransfer build(*s_Tree, kNoTransferInstructionFlags);
+    controller->TransferTypeTree(build);
+    DestroyObjectHighLevel(controller);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    dynamic_array<std::uint8_t> data(kMemTempAlloc);
+    data.assign(bytes + 1, bytes + size);
+    AnimatorController* controller = NewController();
+    switch (bytes[0] & 3)
+    {
+        case 0: StreamRead<StreamReadTransfer>(data, *controller); break;
+        case 1: StreamRead<StreamReadSwapTransfer>(data, *controller); break;
+        case 2: SafeRead(data, *controller, false); break;
+        default: SafeRead(data, *controller, true); break;
+    }
+    Exercise(*controller);
+    DestroyObjectHighLevel(controller);
     return 0;
 }

@@ -28,9 +28,10 @@
 //   avatarconstant  avatar constants: the test humanoid whole (with fingers
 //                   and translation DoFs) and without its optional bones,
 //                   and an empty one, for each reader and byte order
-//   controllerconstant controller constants, empty and with layers, state
-//                   machines, selectors and trees of every kind, for each
-//                   reader and byte order
+//   controllerconstant animator controllers whose constants are empty or
+//                   have layers, state machines, selectors and trees of
+//                   every kind, with names, clips and state behaviours, for
+//                   each reader and byte order
 //   animationclip   clips of every curve kind with runtime curves of the
 //                   three encodings, plain and compressed, for each reader
 //                   and byte order
@@ -97,7 +98,7 @@
 #include "Tests/Support/ControllerBuilder.h"
 #include "Tests/Support/HumanoidBuilder.h"
 #include "Runtime/Animator/rotavex/AvatarTransfer.h"
-#include "Runtime/Animator/rotavex/ControllerTransfer.h"
+#include "Runtime/Animator/AnimatorController.h"
 #include "Tests/Support/ImageFixtures.h"
 #include "Tests/Support/TtfBuilder.h"
 #include "Runtime/Text/Font.h"
@@ -1254,15 +1255,33 @@ void ControllerConstantSeeds()
     for (const auto& [name, source] : {std::pair<std::string, const ControllerBuilder*>{"empty", &empty},
                                        {"rich", &rich}})
     {
-        const Bytes native = source->StreamBytes(name == "empty" ? 0 : 4096);
-        rotavex::memory::ChainedAllocator allocator;
-        rotavex::ControllerConstant* constant = source->Build(allocator);
-        std::uint32_t size = 0;
+        AnimatorController* controller = Make<AnimatorController>();
+        controller->SetName("seed");
+        controller->SetControllerConstant(source->Build(controller->GetAllocator()));
+        controller->GetTOS()[1] = "Speed";
+        controller->GetTOS()[9] = "Base Layer";
+        // The rich constant's leaves play clips 0 to 3.
+        for (int clip = 0; clip < 4; ++clip)
+            controller->GetAnimationClips().push_back(PPtr<AnimationClip>(100 + 2 * clip));
+        StateMachineBehaviourVectorDescription& description = controller->GetStateMachineBehaviourVectorDescription();
+        description.m_StateMachineBehaviourRanges.push_back({StateKey{0, 0}, StateRange{0, 1}});
+        description.m_StateMachineBehaviourRanges.push_back({StateKey{7, 1}, StateRange{1, 1}});
+        description.m_StateMachineBehaviourIndices.push_back(1);
+        description.m_StateMachineBehaviourIndices.push_back(0);
+        controller->GetStateMachineBehaviours().push_back(PPtr<MonoBehaviour>(200));
+        controller->GetStateMachineBehaviours().push_back(PPtr<MonoBehaviour>(202));
         TypeTree tree(kMemTypeTree);
         TypeTreeBuildTransfer build(tree, kNoTransferInstructionFlags);
-        build.BeginTransfer("Base", "AnimatorController", nullptr, kNoTransferMetaFlags);
-        rotavex::TransferControllerConstant(build, size, constant, allocator);
-        build.EndTransfer();
+        controller->TransferTypeTree(build);
+        dynamic_array<std::uint8_t> data(kMemTempAlloc);
+        {
+            MemoryCacheWriter cache(data);
+            StreamWriteTransfer transfer(kNoTransferInstructionFlags);
+            transfer.GetCachedWriter().BeginWrite(&cache);
+            controller->TransferStreamedWrite(transfer);
+            (void)transfer.GetCachedWriter().FinishWrite();
+        }
+        const Bytes native(data.begin(), data.end());
         Save("controllerconstant", name + "-stream", 0, native);
         Save("controllerconstant", name + "-typetree", 2, native);
         Bytes big = native;
@@ -1270,6 +1289,7 @@ void ControllerConstantSeeds()
             Fail("cannot swap the controller seed");
         Save("controllerconstant", name + "-swapped", 1, big);
         Save("controllerconstant", name + "-typetree-swapped", 3, big);
+        DestroyObjectHighLevel(controller);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/DirectorPlayer.h"
+#include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Files/AssetBundle.h"
 #include "Runtime/Objects/Behaviour.h"
@@ -245,6 +246,7 @@ void RegisterClassList()
     RegisterSubstanceClasses();
     RegisterCameraClasses();
     RegisterAnimationClasses();
+    RegisterAnimatorControllerClasses();
     RegisterDirectorPlayerClass();
     RegisterCloudServicesClasses();
     RegisterConnectClasses();

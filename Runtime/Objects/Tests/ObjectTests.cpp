@@ -156,10 +156,10 @@ TEST(ObjectRuntimeIDs, FirstIDsOfTheProcessAreMinus12ThenMinus14AndAbstractClass
 TEST_F(ObjectTest, IdsStepByMinusTwoAndProduceRefusesClassesItCannotMake)
 {
     const int first = ProduceObject<EditorExtension>()->GetInstanceID();
-    // Abstract (GameManager), without factory (Object), unregistered (7) and
-    // described-only (AnimatorController, whose asset is not built): no
-    // object, no id.
-    for (int classID : {9, 0, 7, 91})
+    // Abstract (GameManager, and RuntimeAnimatorController, which the class
+    // list also describes), without factory (Object) and unregistered (7):
+    // no object, no id.
+    for (int classID : {9, 0, 7, 93})
         EXPECT_EQ(Produce(classID, 0, kMemBaseObject, ObjectCreationMode::Default), nullptr) << classID;
     const int second = ProduceObject<EditorExtension>()->GetInstanceID();
     EXPECT_EQ(second, first - 2);

@@ -272,7 +272,7 @@ TEST_F(SerializedFileTest, ClassTableFacts)
     SerializedFileWriter writer(options);
     writer.AddRawObject(1, 241, {}, nullptr);        // remapped to 240
     writer.AddRawObject(2, 4321, {1, 2, 3, 4}, nullptr); // a class the engine does not know
-    writer.AddRawObject(3, 91, {}, nullptr);
+    writer.AddRawObject(3, 0, {}, nullptr);
     int result = 0;
     SerializedFilePtr file = OpenBytes(writer.Build(), &result);
     ASSERT_EQ(result, kSerializedFileOK);
@@ -282,10 +282,10 @@ TEST_F(SerializedFileTest, ClassTableFacts)
     ClassIDSet classes;
     file->GetClassIDsInFile(classes);
     EXPECT_TRUE(classes.Test(240));
-    EXPECT_TRUE(classes.Test(91));
+    EXPECT_TRUE(classes.Test(0));
     EXPECT_FALSE(classes.Test(241));
-    // Only classes the registry can produce are loadable; 91 has a
-    // description but no factory here, 4321 is unknown.
+    // Only classes the registry can produce are loadable; Object (0) is
+    // registered without a factory, 4321 is unknown.
     dynamic_array<LocalIdentifierInFileType> ids(kMemTempAlloc);
     file->GetAllFileIDs(ids);
     EXPECT_TRUE(ids.empty());

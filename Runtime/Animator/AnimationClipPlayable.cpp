@@ -1,0 +1,304 @@
+#include "Runtime/Animator/AnimationClipPlayable.h"
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/DirectorModule.h"
+#include "Runtime/Animator/rotavex/Avatar.h"
+#include "Runtime/Animator/rotavex/Clip.h"
+#include "Runtime/Animator/rotavex/ClipRootMotion.h"
+#include "Runtime/Animator/rotavex/ClipSampling.h"
+#include "Runtime/Animator/rotavex/ClipValues.h"
+#include "Runtime/Animator/rotavex/ControllerMemory.h"
+#include "Runtime/Animator/rotavex/HumanClip.h"
+#include "Runtime/Animator/rotavex/HumanPose.h"
+#include "Runtime/Animator/rotavex/HumanPoseBlend.h"
+#include "Runtime/Animator/rotavex/MotionRecord.h"
+#include "Runtime/Animator/rotavex/Skeleton.h"
+#include "Runtime/Animator/rotavex/ValueArray.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace rotavex;
+
+AnimationClipPlayable::~AnimationClipPlayable()
+{
+    DestroyClipMemory(m_ClipMemory, m_Allocator);
+}
+
+void AnimationClipPlayable::PrepareFrame(const FrameInfo& frame)
+{
+    if (m_PlayState == 0 || std::int32_t(frame.updateId) == m_LastFrame)
+        return;
+    const float step = float(frame.time - frame.previousTime);
+    m_PreviousTime = m_Time;
+    m_Time += m_PlaySpeed * step;
+    m_LastFrame = std::int32_t(frame.updateId);
+    SetMessageMask(kNoMessage);
+    if (m_FirstEvaluation == 1)
+        m_FirstEvaluation = 2;
+    else if (m_FirstEvaluation == 0 && step != 0.f)
+    {
+        SetMessageMask(kEnteredMessage);
+        m_FirstEvaluation = 1;
+    }
+}
+
+void AnimationClipPlayable::SetDuration(double)
+{
+    ReportLogEntry("Cannot set duration on AnimationClipPlayable, the duration is inherited from its AnimationClip", 0,
+                   __FILE__, __LINE__, kLogModeWarning, 0);
+}
+
+void AnimationClipPlayable::SetTime(double time)
+{
+    m_PreviousTime = m_Time;
+    m_Time = float(time);
+}
+
+void AnimationClipPlayable::SetClip(AnimationClip* clip)
+{
+    m_Clip = clip;
+    Playable::SetDuration(clip != nullptr ? double(clip->GetLength()) : 0.0);
+}
+
+Object* AnimationClipPlayable::GetAsset() const
+{
+    return m_Clip;
+}
+
+void AnimationClipPlayable::ReleasePrepared()
+{
+    DestroyClipMemory(m_ClipMemory, m_Allocator);
+    m_ClipMemory = nullptr;
+    m_ClipBinding = nullptr;
+    m_ClipConstant = nullptr;
+}
+
+void AnimationClipPlayable::ResetBindings()
+{
+    ReleaseScriptObject();
+}
+
+void AnimationClipPlayable::AllocateMemory(const EvaluationConstant& constant)
+{
+    // A replaced clip (or one taken away) is bound again from scratch.
+    if ((m_Clip != nullptr && m_Clip->GetMuscleClip() != m_ClipConstant) ||
+        (m_Clip == nullptr && m_ClipMemory != nullptr))
+        ResetBindings();
+
+    if (!m_Prepared && m_Clip != nullptr && m_Clip->GetMuscleClip() != nullptr)
+    {
+        for (std::int32_t i = 0; i < constant.clipBindingCount; ++i)
+        {
+            const ClipValueBinding& entry = constant.clipBindings[i];
+            if (entry.clip != m_Clip)
+                continue;
+            const ClipMuscleConstant& muscle = *m_Clip->GetMuscleClip();
+            const std::uint32_t curveCount =
+                constant.bindingCountsStored ? entry.curveCount : GetClipCurveCount(muscle);
+            m_ClipBinding = &entry;
+            m_ClipConstant = &muscle;
+            m_ClipMemory = CreateClipMemory(*muscle.m_Clip, curveCount, m_Allocator);
+            break;
+        }
+    }
+    m_Prepared = true;
+}
+
+void AnimationClipPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>& clips)
+{
+    if (m_Clip != nullptr)
+        clips.push_back(m_Clip);
+    AnimationPlayable::CollectAnimationClips(clips);
+}
+
+void AnimationClipPlayable::ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
+                                             EvaluationOutput& output)
+{
+    output.ikOnFeet |= m_IKOnFeet;
+    NodeOutput& result = *output.result;
+    const bool human = constant.isHumanoid;
+    const bool motion = constant.hasRootMotion || human;
+
+    if (m_ClipConstant == nullptr || m_ClipMemory == nullptr)
+    {
+        if (m_WriteDefaults)
+            ClearValueArrayMask(result.mask);
+        else
+        {
+            // Every value from the default source; without one (outside a
+            // controller) the Animator's defaults stand in.
+            SetValueArrayMask(result.mask, 1);
+            CopyValueArrayMasked(input.defaultSource != nullptr ? input.defaultSource : constant.defaultValues,
+                                 result.values, result.mask);
+        }
+        ResetNodeOutputMotion(constant, result);
+        return;
+    }
+
+    const ClipMuscleConstant& muscle = *m_ClipConstant;
+    const Clip& clip = *muscle.m_Clip;
+    const float length = m_Clip->GetLength();
+    ClipEvaluationInput clipInput;
+    clipInput.m_Time = length != 0.f ? m_Time / length : 0.f;
+    clipInput.m_PreviousTime = length != 0.f ? m_PreviousTime / length : 0.f;
+    clipInput.m_TargetIndex = std::clamp(input.avatarInput->targetIndex, 0, 5);
+    clipInput.m_TargetTime = input.avatarInput->targetTime;
+    clipInput.m_Speed = m_Speed;
+    clipInput.m_Mirror = m_Mirror ? 1 : 0;
+    clipInput.m_CycleOffset = m_CycleOffset;
+
+    float normalized = 0.f;
+    float whole = 0.f;
+    const float sampleTime = ComputeClipTime(muscle.m_LoopTime, clipInput.m_Time < 0.f, clipInput.m_Time,
+                                             muscle.m_StartTime, muscle.m_StopTime,
+                                             muscle.m_CycleOffset + m_CycleOffset, m_Speed, normalized, whole);
+
+    if (motion)
+    {
+        if (human)
+            SampleHumanPreviousTransforms(muscle, clipInput, *result.motion, *m_ClipMemory);
+        else
+            EvaluateGenericRootMotion(muscle, clipInput, *result.motion, *m_ClipMemory);
+    }
+
+    memory::RotavexAllocator temp(kMemTempAlloc);
+    ClipOutput* sampled = CreateClipOutput(clip, temp);
+    SampleClipCurves(clip, sampleTime, *m_ClipMemory, *sampled);
+
+    const ValueArray* defaults =
+        !m_WriteDefaults && input.defaultSource != nullptr ? input.defaultSource : constant.defaultValues;
+    WriteCurveValues(defaults, *sampled, *m_ClipBinding, constant.intCurveStride, result.values, result.mask,
+                     m_WriteDefaults ? 0 : 1);
+
+    const bool loopBlend = muscle.m_LoopTime && muscle.m_LoopBlend;
+    ValueArray* start = nullptr;
+    ValueArray* stop = nullptr;
+    ValueArray* reference = nullptr;
+    if (input.additive || loopBlend)
+    {
+        start = CreateValueArray(constant.valueConstant, temp);
+        stop = CreateValueArray(constant.valueConstant, temp);
+        reference = CreateValueArray(constant.valueConstant, temp);
+        WriteCurveStartStopValues(muscle, *m_ClipBinding, result.mask, start, stop, reference);
+    }
+
+    if (motion)
+    {
+        MotionRecord& record = *result.motion;
+        const bool motionNode =
+            constant.avatarConstant != nullptr && constant.avatarConstant->m_MotionNodeIndex != -1;
+        if (human)
+        {
+            EvaluateHumanClip(muscle, clipInput, *sampled, record, *result.humanPose, *m_ClipMemory);
+            if (input.additive)
+            {
+                HumanPose* referencePose = MakeRecord<HumanPose>(temp, 16);
+                HumanPose* absolute = MakeRecord<HumanPose>(temp, 16);
+                GetHumanReferencePose(muscle, *referencePose);
+                if (muscle.m_Mirror)
+                    MirrorHumanPose(*referencePose);
+                *absolute = *result.humanPose;
+                absolute->m_RootX = XformMul(record.m_MotionX, absolute->m_RootX);
+                RelativeHumanPose(*result.humanPose, *absolute, *referencePose);
+                for (HumanGoal& goal : result.humanPose->m_GoalArray)
+                    goal.m_X = xform();
+                MotionRecord::Clear(record);
+                temp.Deallocate(absolute);
+                temp.Deallocate(referencePose);
+            }
+            if (result.humanPoseBase != nullptr)
+                CopyHumanPose(*result.humanPoseBase, *result.humanPose, 0);
+        }
+        else if (motionNode && input.additive)
+            MotionRecord::Clear(record);
+
+        const std::int32_t gravity = constant.gravityWeightIndex;
+        if (gravity >= 0 && std::uint32_t(gravity) < result.mask->m_FloatCount &&
+            result.mask->m_FloatValues[gravity] != 0)
+            record.m_GravityWeight = result.values->m_FloatValues[gravity];
+        else if (human || motionNode)
+            record.m_GravityWeight = muscle.m_LoopBlendPositionY ? 1.f : 0.f;
+        else
+            record.m_GravityWeight = 1.f;
+
+        // Mixers blend per-frame deltas; the result step turns them back.
+        if (input.avatarInput->linearVelocityBlending == 0)
+        {
+            record.m_Velocity = record.m_Velocity * record.m_DeltaTime;
+            record.m_AngularVelocity = record.m_AngularVelocity * record.m_DeltaTime;
+        }
+    }
+
+    if (input.additive)
+        SubtractValueArrayReference(reference, result.values, result.mask);
+    if (loopBlend)
+        AddValueArrayDelta(start, stop, result.values, result.mask, normalized);
+
+    DestroyValueArray(reference, temp);
+    DestroyValueArray(stop, temp);
+    DestroyValueArray(start, temp);
+    DestroyClipOutput(sampled, temp);
+}
+
+void AnimationClipPlayable::CollectAnimationEvents(dynamic_array<ClipEventWindow>& windows, float weight)
+{
+    if (m_FirstEvaluation != 0 && m_Clip != nullptr && m_ClipConstant != nullptr && !m_Clip->GetEvents().empty() &&
+        (weight > 0.f || (m_MessageMask & (kEnteredMessage | kLeftMessage)) != 0))
+    {
+        const ClipMuscleConstant& muscle = *m_ClipConstant;
+        ClipEventWindow& window = windows.push_back();
+        window.clip = m_Clip;
+        window.stateInfo = m_StateInfo;
+        window.clipInstanceID = m_Clip->GetInstanceID();
+        window.weight = weight;
+        window.effectiveSpeed = m_Speed * m_StateInfo.speedMultiplier;
+
+        const float length = m_Clip->GetLength();
+        const float unit = length != 0.f ? length : 1.f;
+        const float offset = muscle.m_CycleOffset + m_CycleOffset;
+        const bool negative = m_Time < 0.f;
+        float normalized = 0.f;
+        float previousWhole = 0.f;
+        float currentWhole = 0.f;
+        float previous = ComputeClipTime(muscle.m_LoopTime, negative, m_PreviousTime / unit, muscle.m_StartTime,
+                                         muscle.m_StopTime, offset, m_Speed, normalized, previousWhole);
+        float current = ComputeClipTime(muscle.m_LoopTime, negative, m_Time / unit, muscle.m_StartTime,
+                                        muscle.m_StopTime, offset, m_Speed, normalized, currentWhole);
+        // A loop crossed in the frame: the window runs on past the end.
+        if (currentWhole > previousWhole && window.effectiveSpeed > 0.f)
+            current += length * (currentWhole - previousWhole);
+        else if (currentWhole < previousWhole && window.effectiveSpeed < 0.f)
+            current -= length * (previousWhole - currentWhole);
+
+        const bool forward = !std::signbit(window.effectiveSpeed);
+        if ((m_MessageMask & kEnteredMessage) != 0)
+        {
+            // An event exactly at the start fires in the entering frame.
+            previous += forward ? -0.000001f : 0.000001f;
+        }
+        else if ((m_MessageMask & kLeftMessage) != 0 && muscle.m_LoopTime && m_StateMachineMemory != nullptr)
+        {
+            // Left in a transition: nothing past where the transition ends.
+            const StateMachineMemory& machine = *m_StateMachineMemory;
+            float startWhole = 0.f;
+            const float t0 = ComputeClipTime(true, machine.m_TransitionStartTime < 0.f, machine.m_TransitionStartTime,
+                                             muscle.m_StartTime, muscle.m_StopTime, offset, m_Speed, normalized,
+                                             startWhole);
+            const float wrapped = startWhole != 0.f && t0 == 0.f ? 1.f : 0.f;
+            const float duration =
+                machine.m_FixedTransition != 0 ? machine.m_TransitionDuration : length * machine.m_TransitionDuration;
+            const float end = duration + t0 + length * wrapped;
+            if (end <= current)
+            {
+                current = end;
+                if (previous > end)
+                    previous = end;
+            }
+        }
+        window.time = current;
+        window.previousTime = previous;
+    }
+    AnimationPlayable::CollectAnimationEvents(windows, weight);
+}

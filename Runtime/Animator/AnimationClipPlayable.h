@@ -1,0 +1,74 @@
+#pragma once
+// The leaf of every animation graph: plays one AnimationClip. It keeps its
+// own time (advanced from the director's frames while playing, or set by
+// a state machine), binds its clip to the Animator's generic values, and
+// samples it into the output; it also reports the stretch of the clip's
+// timeline a frame crossed, for the clip's animation events.
+
+#include "Runtime/Animator/AnimationPlayable.h"
+#include "Runtime/Animator/ClipEventWindow.h"
+
+namespace rotavex
+{
+struct ClipMemory;
+struct ClipMuscleConstant;
+struct StateMachineMemory;
+} // namespace rotavex
+
+class AnimationClipPlayable : public AnimationPlayable
+{
+public:
+    // Message mask of a state the state machine has nothing to report on.
+    static constexpr std::int32_t kNoMessage = 0x80;
+    static constexpr std::int32_t kEnteredMessage = 0x01;
+    static constexpr std::int32_t kLeftMessage = 0x02;
+
+    AnimationClipPlayable() : AnimationPlayable(kLockInputs) {}
+    ~AnimationClipPlayable() override;
+
+    void PrepareFrame(const FrameInfo& frame) override;
+    // The duration is the clip's: refused with a warning.
+    void SetDuration(double duration) override;
+    // Reaches no input.
+    void SetTime(double time) override;
+    double GetTime() const override { return m_Time; }
+
+    void AllocateMemory(const EvaluationConstant& constant) override;
+    void ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
+                          EvaluationOutput& output) override;
+    void CollectAnimationClips(dynamic_array<AnimationClip*>& clips) override;
+    void CollectAnimationEvents(dynamic_array<ClipEventWindow>& windows, float weight) override;
+    void ResetBindings() override;
+    Object* GetAsset() const override;
+    void SetMessageMask(std::int32_t mask) override { m_MessageMask = mask; }
+
+    // Also the duration (without the warning): the clip's length, 0 without.
+    void SetClip(AnimationClip* clip);
+    AnimationClip* GetClip() const { return m_Clip; }
+    const rotavex::ClipMuscleConstant* GetBoundClip() const { return m_ClipConstant; }
+
+    // Fields a state machine drives directly.
+    float m_Time = 0.f;
+    float m_PreviousTime = 0.f;
+    float m_Speed = 1.f;
+    float m_CycleOffset = 0.f;
+    bool m_Mirror = false;
+    bool m_WriteDefaults = true;
+    // 0 not started, 1 the first evaluated frame, 2 later ones.
+    std::int32_t m_FirstEvaluation = 0;
+    std::int32_t m_MessageMask = kNoMessage;
+    const rotavex::StateMachineMemory* m_StateMachineMemory = nullptr;
+    AnimatorStateInfo m_StateInfo;
+    float m_PlaySpeed = 1.f;
+    bool m_IKOnFeet = true;
+
+protected:
+    void ReleasePrepared() override;
+
+private:
+    const rotavex::ClipMuscleConstant* m_ClipConstant = nullptr;
+    const rotavex::ClipValueBinding* m_ClipBinding = nullptr;
+    rotavex::ClipMemory* m_ClipMemory = nullptr;
+    AnimationClip* m_Clip = nullptr;
+    std::int32_t m_LastFrame = 0;
+};

@@ -1,0 +1,54 @@
+#pragma once
+// Stacks its inputs as layers, each overriding or adding to the layers
+// below, optionally restricted to a set of generic values and to body
+// parts. With keep results set each layer works in its own result, kept
+// between frames: what layer 0 made last is the default source of clips
+// whose state keeps unwritten values.
+
+#include "Runtime/Animator/AnimationPlayable.h"
+
+namespace rotavex
+{
+struct ValueArrayMask;
+}
+
+struct LayerSettings
+{
+    // Whether the layer may change a generic avatar's root motion.
+    bool rootMotion = false;
+    bool additive = false;
+    // Null: every value.
+    const rotavex::ValueArrayMask* valueMask = nullptr;
+    // Null: the evaluation input's body mask.
+    const rotavex::HumanPoseMask* bodyMask = nullptr;
+};
+
+class AnimationLayerMixerPlayable : public AnimationPlayable
+{
+public:
+    AnimationLayerMixerPlayable();
+    ~AnimationLayerMixerPlayable() override;
+
+    bool ConnectInput(Playable* source, std::int32_t index) override;
+    void AllocateMemory(const EvaluationConstant& constant) override;
+    void ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
+                          EvaluationOutput& output) override;
+    void CollectAnimationEvents(dynamic_array<ClipEventWindow>& windows, float weight) override;
+
+    // The caller passes an index below the input count.
+    LayerSettings& GetLayerSettings(std::int32_t index) { return m_LayerSettings[std::size_t(index)]; }
+    const rotavex::NodeOutput* GetLayerResult(std::int32_t index) const { return m_LayerResults[std::size_t(index)]; }
+    std::size_t GetLayerResultCount() const { return m_LayerResults.size(); }
+    bool GetKeepResults() const { return m_KeepResults; }
+    void SetKeepResults(bool keep) { m_KeepResults = keep; }
+
+protected:
+    void ReleasePrepared() override;
+
+private:
+    void DestroyLayerResults();
+
+    dynamic_array<rotavex::NodeOutput*> m_LayerResults;
+    dynamic_array<LayerSettings> m_LayerSettings;
+    bool m_KeepResults = true;
+};

@@ -1,0 +1,139 @@
+#pragma once
+// AnimationPlayable: the base of every playable that produces animation
+// (clip, mixer, layer mixer, pose, controller), and the records one
+// evaluation passes down the graph. The Animator clears its result
+// (BeginAnimationResult), has the root node process into it, and completes
+// it (FinishAnimationResult); each node writes generic values with a mask
+// of what it wrote, a root-motion record and, for a human, a muscle pose.
+//
+// Recursive operations look through playables of other kinds (a script's
+// generic mixer) to the animation playable at their first input.
+//
+// Evaluation and the result steps run in the Animator's job, one graph per
+// job; everything else runs on the main thread.
+
+#include "Runtime/Animation/Playable.h"
+#include "Runtime/Animator/rotavex/Memory.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+
+#include <cstdint>
+
+class Animator;
+class AnimationClip;
+class Object;
+class ObjectUserList;
+struct ClipEventWindow;
+
+namespace rotavex
+{
+struct AvatarConstant;
+struct AvatarInput;
+struct ClipValueBinding;
+struct HumanPoseMask;
+struct NodeOutput;
+struct ValueArray;
+struct ValueArrayConstant;
+} // namespace rotavex
+
+// Filled by the Animator; read-only for the playables.
+struct EvaluationConstant
+{
+    const rotavex::ValueArrayConstant* valueConstant = nullptr;
+    const rotavex::ValueArray* defaultValues = nullptr;
+    const rotavex::AvatarConstant* avatarConstant = nullptr;
+    const void* skeletonValueMap = nullptr;
+    const rotavex::ClipValueBinding* clipBindings = nullptr;
+    std::int32_t clipBindingCount = 0;
+    std::int32_t gravityWeightIndex = -1;
+    std::int32_t intCurveStride = 4;
+    bool bindingCountsStored = false;
+    bool hasRootMotion = false;
+    bool isHumanoid = false;
+    bool noBasePose = false;
+};
+
+struct EvaluationInput
+{
+    rotavex::AvatarInput* avatarInput = nullptr;
+    bool additive = false;
+    const rotavex::HumanPoseMask* bodyMask = nullptr;
+    // Values for what a clip of a state that keeps values leaves unwritten.
+    const rotavex::ValueArray* defaultSource = nullptr;
+};
+
+struct EvaluationOutput
+{
+    rotavex::NodeOutput* result = nullptr;
+    bool ikOnFeet = false;
+};
+
+class AnimationPlayable : public Playable
+{
+public:
+    // Playables of other kinds carry other type tags.
+    static constexpr std::int32_t kAnimationKind = 0;
+
+    ~AnimationPlayable() override = default;
+
+    virtual void AllocateMemory(const EvaluationConstant& constant);
+    virtual void ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
+                                  EvaluationOutput& output);
+    virtual const char* GetTypeName() const { return "AnimationPlayable"; }
+    virtual void CollectAnimationClips(dynamic_array<AnimationClip*>& clips);
+    virtual void BeginEvaluation(const EvaluationConstant& constant, rotavex::NodeOutput* result);
+    virtual void CollectAnimationEvents(dynamic_array<ClipEventWindow>& windows, float weight);
+    virtual void CollectControllerPlayables(dynamic_array<AnimationPlayable*>& playables);
+    virtual void InstantiateBehaviours(Animator* animator);
+    virtual void DestroyBehaviours();
+    virtual void ResetBindings();
+    virtual void LinkDependencies(ObjectUserList& users);
+    virtual bool HasGraphChanged() const;
+    virtual Object* GetAsset() const { return nullptr; }
+    virtual void SetMessageMask(std::int32_t mask) { (void)mask; }
+    // Children first, each returned to the allocator that made it.
+    virtual void DestroyTree(rotavex::memory::Allocator& alloc);
+    virtual void DestroyWithAllocator(rotavex::memory::Allocator& alloc);
+
+    bool ConnectInput(Playable* source, std::int32_t index) override;
+    // Frees what AllocateMemory made (ReleasePrepared), then the script side.
+    void ReleaseScriptObject() override;
+
+    // Input index of p, followed through playables of other kinds along
+    // their input 0; null where that chain ends without one.
+    static AnimationPlayable* FindAnimationInput(const Playable* p, std::int32_t index);
+
+    bool HaveInputsChanged() const { return m_InputsChanged; }
+    void ClearInputsChanged() { m_InputsChanged = false; }
+    bool IsPrepared() const { return m_Prepared; }
+
+protected:
+    explicit AnimationPlayable(std::uint32_t locks);
+
+    // Every animation input processes into the same output.
+    void ProcessInputs(const EvaluationConstant& constant, const EvaluationInput& input, EvaluationOutput& output);
+    // What a class frees on release when prepared; nothing in the base.
+    virtual void ReleasePrepared() {}
+
+    rotavex::memory::RotavexAllocator m_Allocator;
+    bool m_InputsChanged = false;
+    bool m_Prepared = false;
+};
+
+// Parents before children.
+void AllocateGraphMemory(AnimationPlayable* playable, const EvaluationConstant& constant);
+// Children before parents.
+void ReleaseGraph(AnimationPlayable* playable);
+// Connections a graph's owner makes for itself: they leave the graph
+// unchanged for HasGraphChanged.
+bool ConnectInternal(Playable* source, Playable* target, std::int32_t outputPort, std::int32_t inputPort);
+void DisconnectInternal(Playable* playable, std::int32_t inputIndex);
+
+// Motion cleared and human poses reset, as far as the constant says the
+// output has them; the values and mask are left.
+void ResetNodeOutputMotion(const EvaluationConstant& constant, rotavex::NodeOutput& output);
+
+// Before the root evaluation: nothing written, motion and poses reset.
+void BeginAnimationResult(const EvaluationConstant& constant, const EvaluationInput& input, EvaluationOutput& output);
+// After it: unwritten values take their defaults (mask 1 marks them), and
+// the blended per-frame motion becomes velocities.
+void FinishAnimationResult(const EvaluationConstant& constant, const EvaluationInput& input, EvaluationOutput& output);

@@ -1,0 +1,44 @@
+#include "Runtime/Animator/AnimationPosePlayable.h"
+
+#include "Runtime/Animator/rotavex/Avatar.h"
+#include "Runtime/Animator/rotavex/HumanPose.h"
+
+AnimationPosePlayable::~AnimationPosePlayable()
+{
+    rotavex::DestroyNodeOutput(m_StoredPose, m_Allocator);
+}
+
+void AnimationPosePlayable::ReleasePrepared()
+{
+    rotavex::DestroyNodeOutput(m_StoredPose, m_Allocator);
+    m_StoredPose = nullptr;
+}
+
+void AnimationPosePlayable::AllocateMemory(const EvaluationConstant& constant)
+{
+    if (!m_Prepared)
+        m_StoredPose = rotavex::CreateNodeOutput(constant.valueConstant, constant.hasRootMotion, constant.isHumanoid,
+                                                 false, m_Allocator);
+    m_Prepared = true;
+}
+
+void AnimationPosePlayable::BeginEvaluation(const EvaluationConstant& constant, rotavex::NodeOutput* result)
+{
+    // Nothing to capture into before the first AllocateMemory, nor from.
+    if (m_CaptureRequested && m_StoredPose != nullptr && result != nullptr)
+    {
+        rotavex::CopyNodeOutput(result, m_StoredPose, constant.hasRootMotion, constant.isHumanoid,
+                                rotavex::FullHumanPoseMask());
+        m_CaptureRequested = false;
+    }
+    AnimationPlayable::BeginEvaluation(constant, result);
+}
+
+void AnimationPosePlayable::ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
+                                             EvaluationOutput& output)
+{
+    if (m_StoredPose == nullptr)
+        return;
+    rotavex::CopyNodeOutput(m_StoredPose, output.result, constant.hasRootMotion, constant.isHumanoid,
+                            *input.bodyMask);
+}

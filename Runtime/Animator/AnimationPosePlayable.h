@@ -1,0 +1,29 @@
+#pragma once
+// Outputs a pose it stored; on request it snapshots the result it is given
+// at the next BeginEvaluation (a controller freezes an interrupted
+// transition's pose this way).
+
+#include "Runtime/Animator/AnimationPlayable.h"
+
+class AnimationPosePlayable : public AnimationPlayable
+{
+public:
+    AnimationPosePlayable() : AnimationPlayable(0) {}
+    ~AnimationPosePlayable() override;
+
+    void AllocateMemory(const EvaluationConstant& constant) override;
+    void BeginEvaluation(const EvaluationConstant& constant, rotavex::NodeOutput* result) override;
+    void ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
+                          EvaluationOutput& output) override;
+
+    void RequestCapture() { m_CaptureRequested = true; }
+    bool IsCaptureRequested() const { return m_CaptureRequested; }
+    const rotavex::NodeOutput* GetStoredPose() const { return m_StoredPose; }
+
+protected:
+    void ReleasePrepared() override;
+
+private:
+    rotavex::NodeOutput* m_StoredPose = nullptr;
+    bool m_CaptureRequested = false;
+};

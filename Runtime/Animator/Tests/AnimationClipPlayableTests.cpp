@@ -1,0 +1,268 @@
+#include "Runtime/Animator/AnimationClipPlayable.h"
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationClipBindings.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/DirectorModule.h"
+#include "Runtime/Animator/rotavex/Avatar.h"
+#include "Runtime/Animator/rotavex/ControllerMemory.h"
+#include "Runtime/Animator/rotavex/HumanPose.h"
+#include "Runtime/Animator/rotavex/Memory.h"
+#include "Runtime/Animator/rotavex/MotionRecord.h"
+#include "Runtime/Animator/rotavex/ValueArray.h"
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Tests/Support/ClipBuilder.h"
+
+#include <gtest/gtest.h>
+
+using namespace rotavex;
+
+namespace
+{
+using Encoding = ClipBuilder::Encoding;
+
+// Clips of one float ("Speed" on the Animator) rising from 0 to 1 over the
+// clip's second, bound like an Animator binds its controller's clips.
+class ClipPlayableTest : public ObjectModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ObjectModelTest::SetUp();
+        CreateDirectorModule();
+        m_Clip = new (m_Alloc.Allocate(sizeof(AnimationClipPlayable), alignof(AnimationClipPlayable)))
+            AnimationClipPlayable();
+        m_Input.avatarInput = &m_AvatarInput;
+        m_BodyMask = FullHumanPoseMask();
+        m_Input.bodyMask = &m_BodyMask;
+    }
+
+    void TearDown() override
+    {
+        m_Clip->DestroyWithAllocator(m_Alloc);
+        DestroyNodeOutput(m_Result, m_Alloc);
+        DestroyValueArray(m_Defaults, m_Alloc);
+        DestroyAnimationSetBindings(m_Bindings, m_Alloc);
+        DestroyDirectorModule();
+        ObjectModelTest::TearDown();
+    }
+
+    AnimationClip& NewClip(bool loop, float rise = 1.f)
+    {
+        GenericBinding speed;
+        speed.classID = 95;
+        speed.attribute = CRC32("Speed");
+        ClipBuilder builder;
+        builder.SetTiming(0.f, 1.f, loop);
+        builder.AddFloat(Encoding::Streamed, speed, {{0.f, 0.f}, {1.f, rise}});
+        AnimationClip& clip = *ProduceObject<AnimationClip>();
+        builder.Build(clip);
+        return clip;
+    }
+
+    void Bind(std::vector<AnimationClip*> clips)
+    {
+        m_Bindings = CreateAnimationSetBindings(clips.data(), clips.size(), 1, nullptr, m_Alloc);
+        ASSERT_NE(m_Bindings, nullptr);
+        const ClipBindingSet& set = *m_Bindings->clipSet;
+        m_Constant.valueConstant = set.genericConstant;
+        m_Defaults = CreateValueArray(set.genericConstant, m_Alloc);
+        m_Defaults->m_FloatValues[0] = -1.f;
+        m_Constant.defaultValues = m_Defaults;
+        m_Constant.clipBindings = set.clipBindings;
+        m_Constant.clipBindingCount = std::int32_t(set.clipCount);
+        m_Constant.bindingCountsStored = true;
+        m_Result = CreateNodeOutput(set.genericConstant, false, false, false, m_Alloc);
+        m_Output.result = m_Result;
+    }
+
+    void Prepare(std::uint32_t id, double previous, double now)
+    {
+        FrameInfo frame;
+        frame.updateId = id;
+        frame.previousTime = previous;
+        frame.time = now;
+        m_Clip->PrepareFrame(frame);
+    }
+
+    void Process()
+    {
+        m_Clip->AllocateMemory(m_Constant);
+        m_Clip->ProcessAnimation(m_Constant, m_Input, m_Output);
+    }
+
+    float Value() const { return m_Result->values->m_FloatValues[0]; }
+    std::uint8_t Written() const { return m_Result->mask->m_FloatValues[0]; }
+
+    ClipEventWindow Window(float weight = 1.f)
+    {
+        dynamic_array<ClipEventWindow> windows(kMemTempAlloc);
+        m_Clip->CollectAnimationEvents(windows, weight);
+        EXPECT_EQ(windows.size(), 1u);
+        return windows.empty() ? ClipEventWindow() : windows[0];
+    }
+
+    memory::RotavexAllocator m_Alloc{kMemAnimation};
+    AnimationSetBindings* m_Bindings = nullptr;
+    ValueArray* m_Defaults = nullptr;
+    EvaluationConstant m_Constant;
+    AvatarInput m_AvatarInput;
+    HumanPoseMask m_BodyMask;
+    EvaluationInput m_Input;
+    NodeOutput* m_Result = nullptr;
+    EvaluationOutput m_Output;
+    AnimationClipPlayable* m_Clip = nullptr;
+};
+
+TEST_F(ClipPlayableTest, FramesAdvanceAPlayingClipOncePerFrameAndMarkTheFirstStep)
+{
+    m_Clip->m_PlaySpeed = 2.f;
+    struct Step
+    {
+        std::uint32_t id;
+        double previous, now;
+        std::int32_t playState;
+        float time;
+        std::int32_t mask;
+        std::int32_t first;
+    };
+    const Step steps[] = {
+        {1, 0.0, 0.0, 1, 0.f, 0x80, 0},    // a zero step is no first step
+        {2, 0.0, 0.1, 1, 0.2f, 0x01, 1},   // the first real step: entered
+        {2, 0.0, 0.1, 1, 0.2f, 0x01, 1},   // the same frame again: nothing
+        {3, 0.1, 0.2, 1, 0.4f, 0x80, 2},   // entered only once
+        {4, 0.2, 0.3, 0, 0.4f, 0x80, 2},   // paused
+        {5, 0.3, 0.4, 1, 0.6f, 0x80, 2},
+    };
+    for (const Step& s : steps)
+    {
+        m_Clip->SetPlayState(s.playState);
+        Prepare(s.id, s.previous, s.now);
+        EXPECT_NEAR(m_Clip->m_Time, s.time, 1e-6f) << s.id;
+        EXPECT_EQ(m_Clip->m_MessageMask, s.mask) << s.id;
+        EXPECT_EQ(m_Clip->m_FirstEvaluation, s.first) << s.id;
+    }
+}
+
+TEST_F(ClipPlayableTest, TheClipIsBoundSampledAndReboundWhenReplaced)
+{
+    AnimationClip& rising = NewClip(false);
+    AnimationClip& steep = NewClip(false, 4.f);
+    AnimationClip& unbound = NewClip(false);
+    Bind({&rising, &steep});
+
+    m_Clip->SetClip(&rising);
+    EXPECT_DOUBLE_EQ(m_Clip->GetDuration(), 1.0);
+    {
+        ScopedLogCapture log;
+        m_Clip->SetDuration(5.0);
+        ASSERT_EQ(log.GetMessages().size(), 1u);
+        EXPECT_EQ(log.GetMessages()[0],
+                  "Cannot set duration on AnimationClipPlayable, the duration is inherited from its AnimationClip");
+    }
+    EXPECT_DOUBLE_EQ(m_Clip->GetDuration(), 1.0);
+
+    m_Clip->SetTime(0.5);
+    Process();
+    EXPECT_EQ(m_Clip->GetBoundClip(), rising.GetMuscleClip());
+    EXPECT_NEAR(Value(), 0.5f, 1e-5f);
+    EXPECT_EQ(Written(), 1);
+    EXPECT_TRUE(m_Output.ikOnFeet);
+
+    m_Clip->SetClip(&steep);
+    Process();
+    EXPECT_EQ(m_Clip->GetBoundClip(), steep.GetMuscleClip());
+    EXPECT_NEAR(Value(), 2.f, 1e-5f);
+
+    // A clip the Animator has not bound writes nothing, or every value from
+    // the default source when its state keeps values.
+    m_Clip->SetClip(&unbound);
+    Process();
+    EXPECT_EQ(m_Clip->GetBoundClip(), nullptr);
+    EXPECT_EQ(Written(), 0);
+    m_Clip->m_WriteDefaults = false;
+    Process();
+    EXPECT_EQ(Written(), 1);
+    EXPECT_FLOAT_EQ(Value(), -1.f);
+
+    m_Clip->ResetBindings();
+    EXPECT_FALSE(m_Clip->IsPrepared());
+}
+
+// With root motion the record carries the animated gravity weight when the
+// Animator names a value for it, else 1 (no root-motion node); velocities
+// come back as per-frame deltas for the mixers.
+TEST_F(ClipPlayableTest, TheGravityWeightIsTheAnimatedValueWhenOneIsNamed)
+{
+    AnimationClip& clip = NewClip(false);
+    Bind({&clip});
+    DestroyNodeOutput(m_Result, m_Alloc);
+    m_Result = CreateNodeOutput(m_Constant.valueConstant, true, false, false, m_Alloc);
+    m_Output.result = m_Result;
+    m_Constant.hasRootMotion = true;
+    m_Clip->SetClip(&clip);
+    m_Clip->SetTime(0.25);
+    for (const auto& [index, expected] : {std::pair{0, 0.25f}, std::pair{-1, 1.f}})
+    {
+        m_Constant.gravityWeightIndex = index;
+        Process();
+        EXPECT_NEAR(m_Result->motion->m_GravityWeight, expected, 1e-5f) << index;
+    }
+}
+
+TEST_F(ClipPlayableTest, EventWindowsCoverTheFrameUnwrappedAndCutAtTheTransitionEnd)
+{
+    AnimationClip& clip = NewClip(true);
+    AnimationEvent event;
+    event.time = 0.f;
+    event.functionName = "Step";
+    clip.GetEvents().push_back(event);
+    Bind({&clip});
+    m_Clip->SetClip(&clip);
+    m_Clip->m_StateInfo.speedMultiplier = 1.f;
+    m_Clip->AllocateMemory(m_Constant);
+
+    dynamic_array<ClipEventWindow> none(kMemTempAlloc);
+    m_Clip->CollectAnimationEvents(none, 1.f);
+    EXPECT_TRUE(none.empty()) << "not evaluated yet";
+
+    // The first frame opens the window just before the start.
+    Prepare(1, 0.0, 0.1);
+    ClipEventWindow first = Window();
+    EXPECT_NEAR(first.previousTime, -0.000001f, 1e-7f);
+    EXPECT_NEAR(first.time, 0.1f, 1e-6f);
+    EXPECT_EQ(first.clip, &clip);
+    EXPECT_EQ(first.clipInstanceID, clip.GetInstanceID());
+
+    // A wrap during the frame runs on past the length.
+    m_Clip->SetMessageMask(AnimationClipPlayable::kNoMessage);
+    m_Clip->m_PreviousTime = 0.9f;
+    m_Clip->m_Time = 1.2f;
+    ClipEventWindow wrapped = Window(0.5f);
+    EXPECT_NEAR(wrapped.previousTime, 0.9f, 1e-5f);
+    EXPECT_NEAR(wrapped.time, 1.2f, 1e-5f);
+    EXPECT_FLOAT_EQ(wrapped.weight, 0.5f);
+
+    dynamic_array<ClipEventWindow> silent(kMemTempAlloc);
+    m_Clip->CollectAnimationEvents(silent, 0.f);
+    EXPECT_TRUE(silent.empty()) << "weight 0 and no message";
+
+    // Left in a fixed 0.25 s transition that began at 0.8 s: the window ends
+    // at 1.05 s, even for a weight of 0.
+    StateMachineMemory machine;
+    machine.m_TransitionStartTime = 0.8f;
+    machine.m_TransitionDuration = 0.25f;
+    machine.m_FixedTransition = 1;
+    m_Clip->m_StateMachineMemory = &machine;
+    m_Clip->SetMessageMask(AnimationClipPlayable::kLeftMessage);
+    for (const auto& [previous, now] : {std::pair{0.9f, 1.2f}, std::pair{0.95f, 1.5f}})
+    {
+        m_Clip->m_PreviousTime = previous;
+        m_Clip->m_Time = now;
+        const ClipEventWindow left = Window(0.f);
+        EXPECT_NEAR(left.time, 1.05f, 1e-5f) << previous;
+        EXPECT_LE(left.previousTime, left.time) << previous;
+    }
+}
+} // namespace

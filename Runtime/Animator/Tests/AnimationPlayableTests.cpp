@@ -1,0 +1,498 @@
+#include "Runtime/Animator/AnimationLayerMixerPlayable.h"
+#include "Runtime/Animator/AnimationMixerPlayable.h"
+#include "Runtime/Animator/AnimationPlayable.h"
+#include "Runtime/Animator/AnimationPosePlayable.h"
+#include "Runtime/Animator/ClipEventWindow.h"
+
+#include "Runtime/Animation/DirectorModule.h"
+#include "Runtime/Animator/rotavex/Avatar.h"
+#include "Runtime/Animator/rotavex/HumanPose.h"
+#include "Runtime/Animator/rotavex/MotionRecord.h"
+#include "Runtime/Animator/rotavex/ValueArray.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+using namespace rotavex;
+
+namespace
+{
+constexpr std::uint32_t kFloats = 2;
+constexpr float kDefaults[kFloats] = {10.f, 5.f};
+constexpr float kUnset = -99.f;
+
+// A leaf that writes fixed floats (marking them written) and a fixed motion
+// delta, and records what reached it.
+class FixedValues final : public AnimationPlayable
+{
+public:
+    explicit FixedValues(std::vector<std::optional<float>> values) : AnimationPlayable(0), m_Values(std::move(values))
+    {
+    }
+
+    void ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
+                          EvaluationOutput& output) override
+    {
+        ++processed;
+        lastInput = input;
+        NodeOutput& result = *output.result;
+        ClearValueArrayMask(result.mask);
+        for (std::size_t i = 0; i < m_Values.size(); ++i)
+        {
+            if (!m_Values[i])
+                continue;
+            result.values->m_FloatValues[i] = *m_Values[i];
+            result.mask->m_FloatValues[i] = 1;
+        }
+        if (constant.hasRootMotion || constant.isHumanoid)
+        {
+            MotionRecord::Clear(*result.motion);
+            result.motion->m_Velocity = velocity;
+        }
+        output.ikOnFeet |= footIK;
+    }
+
+    void CollectAnimationEvents(dynamic_array<ClipEventWindow>& windows, float weight) override
+    {
+        ClipEventWindow& window = windows.push_back();
+        window.weight = weight;
+    }
+
+    int processed = 0;
+    EvaluationInput lastInput;
+    math::float4 velocity{0.f, 0.f, 0.f, 0.f};
+    bool footIK = false;
+
+private:
+    std::vector<std::optional<float>> m_Values;
+};
+
+// A playable of another kind, as a script's generic mixer is.
+class OtherKind final : public Playable
+{
+public:
+    OtherKind() : Playable(nullptr, nullptr, 3) {}
+};
+
+class AnimationPlayableTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CreateDirectorModule();
+        m_ValueConstant = CreateValueArrayConstant(kFloatType, kFloats, m_Alloc);
+        m_Defaults = CreateValueArray(m_ValueConstant, m_Alloc);
+        for (std::uint32_t i = 0; i < kFloats; ++i)
+            m_Defaults->m_FloatValues[i] = kDefaults[i];
+        m_Constant.valueConstant = m_ValueConstant;
+        m_Constant.defaultValues = m_Defaults;
+        m_Input.avatarInput = &m_AvatarInput;
+        m_Input.bodyMask = &m_BodyMask;
+        m_BodyMask = FullHumanPoseMask();
+        m_Result = CreateNodeOutput(m_ValueConstant, false, false, false, m_Alloc);
+        m_Output.result = m_Result;
+    }
+
+    void TearDown() override
+    {
+        for (Playable* p : m_Playables)
+            if (p->GetKind() == AnimationPlayable::kAnimationKind)
+                static_cast<AnimationPlayable*>(p)->DestroyWithAllocator(m_Alloc);
+            else
+            {
+                p->~Playable();
+                m_Alloc.Deallocate(p);
+            }
+        DestroyNodeOutput(m_Result, m_Alloc);
+        for (ValueArrayMask* mask : m_Masks)
+            DestroyValueArrayMask(mask, m_Alloc);
+        DestroyValueArray(m_Defaults, m_Alloc);
+        DestroyValueArrayConstant(m_ValueConstant, m_Alloc);
+        DestroyDirectorModule();
+    }
+
+    // A result with root motion in place of the plain one.
+    void WithRootMotion()
+    {
+        DestroyNodeOutput(m_Result, m_Alloc);
+        m_Constant.hasRootMotion = true;
+        m_Result = CreateNodeOutput(m_ValueConstant, true, false, false, m_Alloc);
+        m_Output.result = m_Result;
+    }
+
+    template <class T, class... Args>
+    T& Make(Args&&... args)
+    {
+        T* p = new (m_Alloc.Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
+        m_Playables.push_back(p);
+        return *p;
+    }
+
+    FixedValues& Values(std::vector<std::optional<float>> values) { return Make<FixedValues>(std::move(values)); }
+
+    static void Add(Playable& target, Playable& source, float weight)
+    {
+        ASSERT_TRUE(ConnectInternal(&source, &target, 0, -1));
+        target.SetInputWeight(target.GetInputCount() - 1, weight);
+    }
+
+    ValueArrayMask* MaskOf(std::vector<std::uint8_t> flags)
+    {
+        ValueArrayMask* mask = CreateValueArrayMask(m_ValueConstant, m_Alloc);
+        for (std::size_t i = 0; i < flags.size(); ++i)
+            mask->m_FloatValues[i] = flags[i];
+        m_Masks.push_back(mask);
+        return mask;
+    }
+
+    // One Animator evaluation of the graph under root.
+    void Evaluate(AnimationPlayable& root)
+    {
+        root.BeginEvaluation(m_Constant, nullptr);
+        AllocateGraphMemory(&root, m_Constant);
+        BeginAnimationResult(m_Constant, m_Input, m_Output);
+        m_Output.ikOnFeet = false;
+        root.ProcessAnimation(m_Constant, m_Input, m_Output);
+        FinishAnimationResult(m_Constant, m_Input, m_Output);
+    }
+
+    float Float(std::uint32_t i) const { return m_Result->values->m_FloatValues[i]; }
+    std::uint8_t Mask(std::uint32_t i) const { return m_Result->mask->m_FloatValues[i]; }
+
+    memory::RotavexAllocator m_Alloc{kMemAnimation};
+    ValueArrayConstant* m_ValueConstant = nullptr;
+    ValueArray* m_Defaults = nullptr;
+    EvaluationConstant m_Constant;
+    AvatarInput m_AvatarInput;
+    HumanPoseMask m_BodyMask;
+    EvaluationInput m_Input;
+    NodeOutput* m_Result = nullptr;
+    EvaluationOutput m_Output;
+    std::vector<Playable*> m_Playables;
+    std::vector<ValueArrayMask*> m_Masks;
+};
+
+// ---- Contract
+
+TEST_F(AnimationPlayableTest, AGenericMixerBetweenAnimationPlayablesIsLookedThrough)
+{
+    AnimationMixerPlayable& root = Make<AnimationMixerPlayable>();
+    OtherKind& generic = Make<OtherKind>();
+    OtherKind& empty = Make<OtherKind>();
+    FixedValues& first = Values({2.f});
+    FixedValues& skipped = Values({7.f});
+    Add(root, generic, 1.f);
+    Add(generic, first, 0.25f);
+    Add(generic, skipped, 1.f);
+    Add(root, empty, 1.f);
+
+    EXPECT_EQ(AnimationPlayable::FindAnimationInput(&root, 0), &first);
+    // A pass-through without inputs ends the search.
+    EXPECT_EQ(AnimationPlayable::FindAnimationInput(&root, 1), nullptr);
+
+    // Weights of passed-through inputs are not applied to events either.
+    dynamic_array<ClipEventWindow> windows(kMemTempAlloc);
+    root.CollectAnimationEvents(windows, 0.5f);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_FLOAT_EQ(windows[0].weight, 0.5f);
+
+    root.SetInputWeight(1, 0.f);
+    Evaluate(root);
+    EXPECT_EQ(first.processed, 1);
+    EXPECT_EQ(skipped.processed, 0);
+    EXPECT_FLOAT_EQ(Float(0), 2.f);
+    EXPECT_TRUE(first.IsPrepared());
+    EXPECT_FALSE(skipped.IsPrepared());
+
+    ReleaseGraph(&root);
+    EXPECT_FALSE(first.IsPrepared());
+    EXPECT_FALSE(root.IsPrepared());
+}
+
+TEST_F(AnimationPlayableTest, OnlyAPublicConnectMarksTheGraphChanged)
+{
+    AnimationMixerPlayable& root = Make<AnimationMixerPlayable>();
+    AnimationMixerPlayable& inner = Make<AnimationMixerPlayable>();
+    FixedValues& leaf = Values({});
+    ASSERT_TRUE(ConnectInternal(&inner, &root, 0, -1));
+    ASSERT_TRUE(ConnectInternal(&leaf, &inner, 0, -1));
+    EXPECT_FALSE(root.HasGraphChanged());
+
+    FixedValues& late = Values({});
+    ASSERT_TRUE(Playable::Connect(&late, &inner, 0, -1));
+    EXPECT_TRUE(inner.HaveInputsChanged());
+    EXPECT_TRUE(root.HasGraphChanged());
+
+    // An evaluation takes the change in.
+    root.BeginEvaluation(m_Constant, nullptr);
+    EXPECT_FALSE(root.HasGraphChanged());
+
+    DisconnectInternal(&inner, 1);
+    EXPECT_FALSE(root.HasGraphChanged());
+    EXPECT_EQ(inner.GetInput(1), nullptr);
+}
+
+TEST_F(AnimationPlayableTest, UnwrittenValuesTakeTheirDefaultsAndMotionBecomesVelocity)
+{
+    WithRootMotion();
+    AnimationMixerPlayable& root = Make<AnimationMixerPlayable>();
+    FixedValues& leaf = Values({2.f});
+    leaf.velocity = {0.5f, 1.f, 0.f, 3.f};
+    Add(root, leaf, 1.f);
+
+    struct Case
+    {
+        float dt;
+        std::uint8_t linear;
+        math::float4 velocity;
+    };
+    for (const Case& c : {Case{0.5f, 0, {1.f, 2.f, 0.f, 3.f}}, Case{0.f, 0, {0.f, 0.f, 0.f, 0.f}},
+                          Case{0.5f, 1, {0.5f, 1.f, 0.f, 3.f}}})
+    {
+        m_AvatarInput.deltaTime = c.dt;
+        m_AvatarInput.linearVelocityBlending = c.linear;
+        Evaluate(root);
+        EXPECT_FLOAT_EQ(Float(0), 2.f);
+        EXPECT_EQ(Mask(0), 0) << "written";
+        EXPECT_FLOAT_EQ(Float(1), kDefaults[1]);
+        EXPECT_EQ(Mask(1), 1) << "no node wrote it";
+        const MotionRecord& motion = *m_Result->motion;
+        EXPECT_FLOAT_EQ(motion.m_DeltaTime, c.dt);
+        EXPECT_FLOAT_EQ(motion.m_Velocity.x, c.velocity.x) << c.dt << " " << int(c.linear);
+        EXPECT_FLOAT_EQ(motion.m_Velocity.y, c.velocity.y);
+        EXPECT_FLOAT_EQ(motion.m_Velocity.w, c.velocity.w);
+    }
+}
+
+// ---- Mixer
+
+TEST_F(AnimationPlayableTest, AMixerBlendsItsInputsByWeight)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<std::vector<std::optional<float>>, float>> inputs;
+        bool additive;
+        float expected[kFloats];
+        std::uint8_t unwritten[kFloats];
+    };
+    const std::vector<Case> cases = {
+        {"both write, one only the first", {{{2.f, 1.f}, 0.3f}, {{4.f, {}}, 0.7f}}, false, {3.4f, 0.3f + 0.7f * 5.f},
+         {0, 0}},
+        {"one input at 0.5 blends with the defaults", {{{2.f}, 0.5f}}, false, {6.f, kDefaults[1]}, {0, 1}},
+        {"additive inputs are not completed", {{{2.f, 1.f}, 0.3f}, {{4.f, {}}, 0.7f}}, true, {3.4f, 0.3f},
+         {0, 0}},
+        {"weight 0 inputs do not count", {{{2.f}, 0.f}, {{{}, 8.f}, 0.f}}, false, kDefaults[0], kDefaults[1],
+         {1, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        AnimationMixerPlayable& root = Make<AnimationMixerPlayable>();
+        std::vector<FixedValues*> leaves;
+        for (const auto& [values, weight] : c.inputs)
+        {
+            leaves.push_back(&Values(values));
+            Add(root, *leaves.back(), weight);
+        }
+        m_Input.additive = c.additive;
+        Evaluate(root);
+        for (std::uint32_t i = 0; i < kFloats; ++i)
+        {
+            EXPECT_NEAR(Float(i), c.expected[i], 1e-5f) << c.what << " float " << i;
+            EXPECT_EQ(Mask(i), c.unwritten[i]) << c.what << " float " << i;
+        }
+        for (std::size_t i = 0; i < leaves.size(); ++i)
+            EXPECT_EQ(leaves[i]->processed, c.inputs[i].second > 0.f ? 1 : 0) << c.what;
+    }
+}
+
+TEST_F(AnimationPlayableTest, AMixerPassesASingleFullInputThroughOrLeavesTheOutput)
+{
+    AnimationMixerPlayable& root = Make<AnimationMixerPlayable>();
+    FixedValues& leaf = Values({2.f});
+    leaf.footIK = true;
+    Add(root, leaf, 1.f);
+    root.ProcessAnimation(m_Constant, m_Input, m_Output);
+    EXPECT_EQ(leaf.processed, 1);
+    EXPECT_EQ(m_Output.ikOnFeet, true);
+    EXPECT_FLOAT_EQ(Float(0), 2.f);
+
+    // Weight 1 with no animation playable behind it: the output is kept.
+    AnimationMixerPlayable& hollow = Make<AnimationMixerPlayable>();
+    Add(hollow, Make<OtherKind>(), 1.f);
+    m_Result->values->m_FloatValues[1] = kUnset;
+    m_Result->mask->m_FloatValues[1] = 1;
+    hollow.ProcessAnimation(m_Constant, m_Input, m_Output);
+    EXPECT_FLOAT_EQ(Float(0), 2.f);
+    EXPECT_FLOAT_EQ(Float(1), kUnset);
+    EXPECT_EQ(Mask(1), 1);
+}
+
+// ---- Layer mixer
+
+TEST_F(AnimationPlayableTest, LayersOverrideAddAndKeepToTheirValueMasks)
+{
+    struct Case
+    {
+        const char* what;
+        bool additive;
+        float weight;
+        std::vector<std::uint8_t> valueMask;  // empty: every value
+        float expected[kFloats];
+        std::uint8_t unwritten[kFloats];
+    };
+    // The base layer writes float 0 = 2; the second layer writes 4 and 8.
+    const std::vector<Case> cases = {
+        {"additive at 0.5", true, 0.5f, {}, {0.5f * 4.f + 2.f, 0.5f * 8.f + kDefaults[1]}, {0, 0}},
+        {"override at 0.5", false, 0.5f, {}, {3.f, 0.5f * 8.f + 0.5f * kDefaults[1]}, {0, 0}},
+        {"value mask excludes float 0", false, 1.f, {0, 1}, {2.f, 8.f}, {0, 0}},
+        {"value mask excludes both", false, 1.f, {0, 0}, {2.f, kDefaults[1]}, {0, 1}},
+        {"weight 0", false, 0.f, {}, {2.f, kDefaults[1]}, {0, 1}},
+    };
+    for (bool keep : {true, false})
+        for (const Case& c : cases)
+        {
+            AnimationLayerMixerPlayable& root = Make<AnimationLayerMixerPlayable>();
+            root.SetKeepResults(keep);
+            FixedValues& base = Values({2.f});
+            FixedValues& layer = Values({4.f, 8.f});
+            Add(root, base, 1.f);
+            Add(root, layer, c.weight);
+            root.GetLayerSettings(1).additive = c.additive;
+            if (!c.valueMask.empty())
+                root.GetLayerSettings(1).valueMask = MaskOf(c.valueMask);
+            Evaluate(root);
+            for (std::uint32_t i = 0; i < kFloats; ++i)
+            {
+                EXPECT_NEAR(Float(i), c.expected[i], 1e-5f) << c.what << " float " << i << " keep " << keep;
+                EXPECT_EQ(Mask(i), c.unwritten[i]) << c.what << " float " << i << " keep " << keep;
+            }
+            EXPECT_EQ(layer.processed, c.weight > 0.f ? 1 : 0) << c.what;
+            EXPECT_EQ(layer.lastInput.additive, c.additive && c.weight > 0.f) << c.what;
+            // Layer 0's kept result is what clips see for unwritten values.
+            if (keep && c.weight > 0.f)
+                EXPECT_EQ(layer.lastInput.defaultSource, root.GetLayerResult(0)->values) << c.what;
+            if (!keep)
+                EXPECT_EQ(layer.lastInput.defaultSource, nullptr) << c.what;
+            EXPECT_EQ(root.GetLayerResultCount(), keep ? 2u : 0u);
+            ReleaseGraph(&root);
+            EXPECT_EQ(root.GetLayerResultCount(), 0u);
+        }
+}
+
+TEST_F(AnimationPlayableTest, ALayerOfWeightZeroYieldsNoEventWindows)
+{
+    AnimationLayerMixerPlayable& root = Make<AnimationLayerMixerPlayable>();
+    FixedValues& base = Values({});
+    FixedValues& silent = Values({});
+    FixedValues& half = Values({});
+    Add(root, base, 1.f);
+    Add(root, silent, 0.f);
+    Add(root, half, 0.5f);
+    dynamic_array<ClipEventWindow> windows(kMemTempAlloc);
+    root.CollectAnimationEvents(windows, 0.5f);
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_FLOAT_EQ(windows[0].weight, 0.5f);
+    EXPECT_FLOAT_EQ(windows[1].weight, 0.25f);
+}
+
+TEST_F(AnimationPlayableTest, ALayerWithoutRootMotionLeavesTheMotionRecord)
+{
+    WithRootMotion();
+    m_AvatarInput.deltaTime = 1.f;
+    for (bool rootMotion : {false, true})
+    {
+        AnimationLayerMixerPlayable& root = Make<AnimationLayerMixerPlayable>();
+        FixedValues& base = Values({});
+        FixedValues& layer = Values({});
+        base.velocity = {1.f, 0.f, 0.f, 0.f};
+        layer.velocity = {0.f, 0.f, 4.f, 0.f};
+        Add(root, base, 1.f);
+        Add(root, layer, 1.f);
+        root.GetLayerSettings(0).rootMotion = true;
+        root.GetLayerSettings(1).rootMotion = rootMotion;
+        Evaluate(root);
+        const math::float4 expected = rootMotion ? layer.velocity : base.velocity;
+        EXPECT_FLOAT_EQ(m_Result->motion->m_Velocity.x, expected.x) << rootMotion;
+        EXPECT_FLOAT_EQ(m_Result->motion->m_Velocity.z, expected.z) << rootMotion;
+    }
+}
+
+TEST_F(AnimationPlayableTest, ASingleLayerPassesItsChildThroughItsValueMask)
+{
+    AnimationLayerMixerPlayable& root = Make<AnimationLayerMixerPlayable>();
+    FixedValues& only = Values({2.f, 3.f});
+    Add(root, only, 0.25f);  // one layer is not blended, whatever its weight
+    root.GetLayerSettings(0).valueMask = MaskOf({1, 0});
+    Evaluate(root);
+    EXPECT_FLOAT_EQ(Float(0), 2.f);
+    EXPECT_EQ(Mask(0), 0);
+    EXPECT_FLOAT_EQ(Float(1), kDefaults[1]);
+    EXPECT_EQ(Mask(1), 1);
+    ASSERT_EQ(root.GetLayerResultCount(), 1u);
+    EXPECT_FLOAT_EQ(root.GetLayerResult(0)->values->m_FloatValues[0], 2.f);
+}
+
+TEST_F(AnimationPlayableTest, ALayerMixerWithoutInputsWritesNothing)
+{
+    AnimationLayerMixerPlayable& root = Make<AnimationLayerMixerPlayable>();
+    Evaluate(root);
+    EXPECT_FLOAT_EQ(Float(0), kDefaults[0]);
+    EXPECT_EQ(Mask(0), 1);
+}
+
+// A humanoid result carries motion, a pose and a base pose: the mixers
+// blend values the same way while working on all three.
+TEST_F(AnimationPlayableTest, HumanoidResultsBlendValuesAsGenericOnes)
+{
+    DestroyNodeOutput(m_Result, m_Alloc);
+    m_Constant.isHumanoid = true;
+    m_Result = CreateNodeOutput(m_ValueConstant, false, true, false, m_Alloc);
+    m_Output.result = m_Result;
+    ASSERT_NE(m_Result->humanPoseBase, nullptr);
+
+    AnimationMixerPlayable& mixer = Make<AnimationMixerPlayable>();
+    Add(mixer, Values({2.f}), 0.3f);
+    Add(mixer, Values({4.f}), 0.7f);
+    AnimationLayerMixerPlayable& layers = Make<AnimationLayerMixerPlayable>();
+    Add(layers, mixer, 1.f);
+    Add(layers, Values({{}, 1.f}), 0.5f);
+    layers.GetLayerSettings(1).additive = true;
+    Evaluate(layers);
+    EXPECT_NEAR(Float(0), 3.4f, 1e-5f);
+    EXPECT_NEAR(Float(1), 0.5f + kDefaults[1], 1e-5f);
+    EXPECT_EQ(m_Result->motion->m_Velocity.x, 0.f);
+}
+
+// ---- Pose
+
+TEST_F(AnimationPlayableTest, APoseCapturesOnRequestAndHoldsIt)
+{
+    AnimationPosePlayable& pose = Make<AnimationPosePlayable>();
+    Evaluate(pose);
+    EXPECT_FLOAT_EQ(Float(0), kDefaults[0]) << "a fresh pose has written nothing";
+    EXPECT_EQ(Mask(0), 1);
+
+    NodeOutput* snapshot = CreateNodeOutput(m_ValueConstant, false, false, false, m_Alloc);
+    snapshot->values->m_FloatValues[0] = 6.f;
+    snapshot->mask->m_FloatValues[0] = 1;
+    pose.RequestCapture();
+    pose.BeginEvaluation(m_Constant, snapshot);
+    EXPECT_FALSE(pose.IsCaptureRequested());
+    snapshot->values->m_FloatValues[0] = 1.f;  // later changes are not seen
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        Evaluate(pose);
+        EXPECT_FLOAT_EQ(Float(0), 6.f) << frame;
+        EXPECT_EQ(Mask(0), 0) << frame;
+        EXPECT_FLOAT_EQ(Float(1), kDefaults[1]) << frame;
+    }
+    DestroyNodeOutput(snapshot, m_Alloc);
+    ReleaseGraph(&pose);
+    EXPECT_EQ(pose.GetStoredPose(), nullptr);
+}
+} // namespace
