@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -32,11 +33,12 @@
 
 namespace
 {
-std::uint64_t s_Now = 1'000'000'000;
+// The audio output's pacing thread reads the clock too.
+std::atomic<std::uint64_t> s_Now{1'000'000'000};
 
 std::uint64_t ReadSteppedClock(void*)
 {
-    return s_Now;
+    return s_Now.load();
 }
 
 Texture2D* BuiltinTexture(const char* name)

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,11 +37,12 @@ namespace
 // An eighth of a second a frame, exact in binary: the half-second wait
 // spans four frames.
 constexpr std::uint64_t kFrameNanoseconds = 125'000'000;
-std::uint64_t s_Now = 1'000'000'000;
+// The audio output's pacing thread reads the clock too.
+std::atomic<std::uint64_t> s_Now{1'000'000'000};
 
 std::uint64_t ReadSteppedClock(void*)
 {
-    return s_Now;
+    return s_Now.load();
 }
 
 std::vector<std::string> ScriptLines(const ScopedLogCapture& log)
