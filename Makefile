@@ -78,8 +78,9 @@ asan: deps
 # web transfers on their jobs; the culling jobs; the device's upload manager;
 # glyph jobs; UI geometry jobs; the physics kit's step tasks; the
 # procedural-material service's processing thread; the player's
-# asset cache and batch delete; the ad layer's listener registry and queues.
-TSAN_LABELS ?= Core|Serialization|Files|ManagedRuntime|^Foundation$$|^Audio$$|^PlatformAudio$$|^AppScriptsEffects$$|^Web$$|^RenderLoops$$|^RenderLoopsCulling$$|^GfxDevice$$|^Metal$$|^Text$$|^UI$$|^Physics$$|^PhysicsKit$$|^GIKit$$|^GIEnlighten$$|^Substance$$|^Player$$|^AdMediation$$
+# asset cache and batch delete; the shell's connection queues and audio output;
+# the ad layer's listener registry and queues.
+TSAN_LABELS ?= Core|Serialization|Files|ManagedRuntime|^Foundation$$|^Audio$$|^PlatformAudio$$|^AppScriptsEffects$$|^Web$$|^RenderLoops$$|^RenderLoopsCulling$$|^GfxDevice$$|^Metal$$|^Text$$|^UI$$|^Physics$$|^PhysicsKit$$|^GIKit$$|^GIEnlighten$$|^Substance$$|^Player$$|^Shell$$|^AdMediation$$
 
 tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVAN_TSAN=ON $(CMAKE_ARGS)
