@@ -73,12 +73,13 @@ asan: deps
 
 # The folders whose code runs on several threads: the job queue, allocators and
 # byte stream; the loading thread; archives and their block cache; the collector;
+# the platform layer's operation and dispatch queues and its asynchronous sends;
 # the audio mixer thread, the engine's audio on it and the effect chain it shares;
 # web transfers on their jobs; the culling jobs; the device's upload manager;
 # glyph jobs; UI geometry jobs; the physics kit's step tasks; the
 # procedural-material service's processing thread; the player's
 # asset cache and batch delete; the ad layer's listener registry and queues.
-TSAN_LABELS ?= Core|Serialization|Files|ManagedRuntime|^Audio$$|^PlatformAudio$$|^AppScriptsEffects$$|^Web$$|^RenderLoops$$|^RenderLoopsCulling$$|^GfxDevice$$|^Metal$$|^Text$$|^UI$$|^Physics$$|^PhysicsKit$$|^GIKit$$|^GIEnlighten$$|^Substance$$|^Player$$|^AdMediation$$
+TSAN_LABELS ?= Core|Serialization|Files|ManagedRuntime|^Foundation$$|^Audio$$|^PlatformAudio$$|^AppScriptsEffects$$|^Web$$|^RenderLoops$$|^RenderLoopsCulling$$|^GfxDevice$$|^Metal$$|^Text$$|^UI$$|^Physics$$|^PhysicsKit$$|^GIKit$$|^GIEnlighten$$|^Substance$$|^Player$$|^AdMediation$$
 
 tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVAN_TSAN=ON $(CMAKE_ARGS)

@@ -175,6 +175,10 @@ void OrvanAppController::applicationWillTerminate(UIApplication&)
 {
     LogShellLine("-> applicationWillTerminate()");
     GetShellEngine().cleanupPlayer();
+    // A load still on the connection queues (a file feeding a bundle stream,
+    // say) frees into the engine's heap, which ends after this: it must end
+    // first.
+    WaitForWWWConnectionQueues();
     StopMotionSensors();
 }
 
