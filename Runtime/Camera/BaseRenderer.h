@@ -74,7 +74,6 @@ struct BaseRendererData
 {
     TransformInfo transformInfo;
     std::uint32_t sortingKey;
-    ShaderPropertySheet* customProperties;
     Vector4f lightmapST;
     Vector4f lightmapSTDynamic;
     std::uint16_t lightmapIndex;
@@ -82,6 +81,8 @@ struct BaseRendererData
     std::int32_t lightProbeHint;
     std::uint16_t flags;
     std::uint8_t flagsHigh;
+    // Last, beside the node fields that clearing a render node reads.
+    ShaderPropertySheet* customProperties;
 
     std::uint32_t GetFlags() const { return flags | (std::uint32_t(flagsHigh) << 16); }
     void SetFlags(std::uint32_t value)

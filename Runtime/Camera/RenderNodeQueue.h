@@ -49,8 +49,12 @@ struct RenderNode
 {
     BaseRendererData rendererData;
     std::int32_t nodeKind;
-    std::int32_t layer;
+    // Clearing a node reads these and the property sheet just before them:
+    // together they share a cache line or two instead of spanning the node.
     std::int32_t materialCount;
+    RenderNodeMaterial* materials;
+    RenderNodeCleanup* cleanup;
+    std::int32_t layer;
     std::int32_t meshSortID;
     std::int32_t staticBatchMeshID;
     float lodFade;
@@ -64,13 +68,11 @@ struct RenderNode
     float lightProbeWeights[4];
     float lightProbeExtra;
     std::int32_t lightProbeTetrahedron;
-    RenderNodeMaterial* materials;
     std::int32_t* subsetIndices;
     void* drawData;
     RenderNodeDrawSingle* drawSingle;
     RenderNodeDrawSecond* drawSecond;
     RenderNodeDrawBatch* drawBatch;
-    RenderNodeCleanup* cleanup;
     std::uint32_t nodeFlags;
     std::int32_t rendererInstanceID;
     BaseRenderer* renderer;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 namespace
 {
@@ -30,6 +31,30 @@ std::uint8_t ClampByte(float value, int low, int high)
 bool IsUserProperty(std::int32_t id)
 {
     return id >= 0 && id < 0x40000000;
+}
+
+// What the device is, asked once per device rather than by two casts on
+// every pass. Keyed by address and dynamic type, so a device made later at a
+// freed one's address is asked again; per thread, so no lock.
+struct DeviceKind
+{
+    const GfxDevice* device = nullptr;
+    const std::type_info* type = nullptr;
+    GfxThreadableDevice* threadable = nullptr;
+    GfxDeviceClient* client = nullptr;
+};
+
+const DeviceKind& KindOf(GfxDevice& device)
+{
+    thread_local DeviceKind cached;
+    if (cached.device != &device || cached.type != &typeid(device))
+    {
+        cached.device = &device;
+        cached.type = &typeid(device);
+        cached.threadable = dynamic_cast<GfxThreadableDevice*>(&device);
+        cached.client = dynamic_cast<GfxDeviceClient*>(&device);
+    }
+    return cached;
 }
 } // namespace
 
@@ -417,9 +442,19 @@ const ChannelAssignments* PassState::Apply(std::int32_t stateKey, const ShaderPr
 
     GfxDevice& device = *GetGfxDevice();
     const ShaderPropertySheet* global = &context.properties;
-    if (auto* threadable = dynamic_cast<GfxThreadableDevice*>(&device))
+    const DeviceKind& kind = KindOf(device);
+    if (GfxThreadableDevice* threadable = kind.threadable)
     {
         dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+        // Every stage's values at once: one allocation instead of one per
+        // stage and a copy of the earlier stages' bytes.
+        std::size_t valuesSize = 0;
+        for (SubProgram* each : resolved)
+        {
+            if (each != nullptr)
+                valuesSize += each->GetParameters().GetValuesSize();
+        }
+        buffer.reserve(valuesSize);
         GpuProgramSet programs;
         GpuProgramParameterRecords parameters;
         GpuProgramPreparedValues prepared;
@@ -438,7 +473,7 @@ const ChannelAssignments* PassState::Apply(std::int32_t stateKey, const ShaderPr
             parameters.parameters[stage] = &resolved[stage]->GetParameters();
         }
         // The threaded client prepares the values from the sheets itself.
-        if (auto* client = dynamic_cast<GfxDeviceClient*>(&device))
+        if (GfxDeviceClient* client = kind.client)
             client->SetShadersMainThreadFrom(programs, &parameters, ShaderPropertySheetSource(local, global));
         else
             device.SetShadersMainThread(programs, &parameters);

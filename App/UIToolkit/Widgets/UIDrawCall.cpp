@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 using namespace OrvanEngine;
 using Scripting::ArrayRef;
@@ -573,7 +574,7 @@ void UIDrawCall::OnDestroy()
 Ref<UIDrawCall> UIDrawCall::Create(StringRef name, Ref<UIPanel> pan, Ref<Material> mat, Ref<Texture> tex,
                                    Ref<Shader> shader)
 {
-    Ref<UIDrawCall> dc = Create(name);
+    Ref<UIDrawCall> dc = Create(name, mat);
     dc->get_gameObject()->set_layer(pan->get_gameObject()->get_layer());
     dc->set_baseMaterial(mat);
     dc->set_mainTexture(tex);
@@ -584,11 +585,28 @@ Ref<UIDrawCall> UIDrawCall::Create(StringRef name, Ref<UIPanel> pan, Ref<Materia
     return dc;
 }
 
-Ref<UIDrawCall> UIDrawCall::Create(StringRef name)
+Ref<UIDrawCall> UIDrawCall::Create(StringRef name, Ref<Material> mat)
 {
     const List<Ref<UIDrawCall>> inactive = get_inactiveList();
     if (inactive->size > 0)
     {
+        // A full rebuild returns every draw call to the pool and takes them
+        // back in another order: the one holding this material's copy is
+        // moved to the top so that the copy is not thrown away.
+        if (Alive(AsObject(mat)))
+        {
+            Ref<UIDrawCall>* pooled = inactive->buffer.Data();
+            for (std::int32_t i = inactive->size - 1; i >= 0; --i)
+            {
+                const Ref<UIDrawCall>& candidate = pooled[i];
+                if (candidate != nullptr && Alive(AsObject(candidate->mSpareMat)) &&
+                    Object::op_Equality(AsObject(candidate->mSpareBase), AsObject(mat)))
+                {
+                    std::swap(pooled[i], pooled[inactive->size - 1]);
+                    break;
+                }
+            }
+        }
         Ref<UIDrawCall> dc = inactive->Pop();
         get_activeList()->Add(dc);
         if (name != nullptr)

@@ -160,7 +160,8 @@ public:
     inline static std::int32_t mMainTextureID = -1;
 
 private:
-    static Scripting::Ref<UIDrawCall> Create(Scripting::StringRef name);
+    // Takes a pooled draw call, preferring one whose spare copy is of mat.
+    static Scripting::Ref<UIDrawCall> Create(Scripting::StringRef name, Scripting::Ref<OrvanEngine::Material> mat);
     Scripting::Ref<OrvanEngine::Shader> FindVariant(Scripting::StringRef name);
     // Gives up the current copy for a later CreateMaterial to take back.
     void SpareDynamicMaterial();

@@ -234,37 +234,44 @@ namespace
     }
 
     // A full rebuild hands each draw call back its material copy while the
-    // base material stays the same, refreshed from the base; another base
-    // material gets a copy of its own and the old one goes.
+    // base material stays the same, refreshed from the base, whatever order
+    // the pool gives the draw calls back in; another base material gets a
+    // copy of its own and the old one goes.
     TEST(UIPanelTest, ARebuildKeepsTheCopyOfAnUnchangedMaterialAndRefreshesIt)
     {
         UiTestScene scene;
         const Ref<Material> m1 = NewMaterial();
         const Ref<Material> m2 = NewMaterial();
-        Ref<SolidQuadWidget> w = AddQuad(scene.panel->get_gameObject(), 1, m1);
+        const Ref<Material> m3 = NewMaterial();
+        const Ref<GameObject> host = scene.panel->get_gameObject();
+        Ref<SolidQuadWidget> w1 = AddQuad(host, 1, m1);
+        Ref<SolidQuadWidget> w2 = AddQuad(host, 2, m2);
         scene.StepFrame();
-        ASSERT_EQ(scene.panel->drawCalls->size, 1);
-        const Ref<Material> copy = scene.panel->drawCalls->buffer[0]->get_dynamicMaterial();
-        ASSERT_TRUE(Object::op_Implicit(Ref<Object>(copy.Get())));
+        ASSERT_EQ(scene.panel->drawCalls->size, 2);
+        const Ref<Material> copy1 = scene.panel->drawCalls->buffer[0]->get_dynamicMaterial();
+        const Ref<Material> copy2 = scene.panel->drawCalls->buffer[1]->get_dynamicMaterial();
+        ASSERT_TRUE(Object::op_Implicit(Ref<Object>(copy1.Get())));
+        ASSERT_TRUE(Object::op_Implicit(Ref<Object>(copy2.Get())));
 
         m1->EnableKeyword(Scripting::NewString("BENCH_TINT"));
         scene.panel->FillAllDrawCalls();
         scene.StepFrame();
-        ASSERT_EQ(scene.panel->drawCalls->size, 1);
+        ASSERT_EQ(scene.panel->drawCalls->size, 2);
         const Ref<Material> kept = scene.panel->drawCalls->buffer[0]->get_dynamicMaterial();
-        EXPECT_EQ(kept.Get(), copy.Get());
+        EXPECT_EQ(kept.Get(), copy1.Get());
+        EXPECT_EQ(scene.panel->drawCalls->buffer[1]->get_dynamicMaterial().Get(), copy2.Get());
         const Scripting::ArrayRef<Scripting::StringRef> keywords = kept->get_shaderKeywords();
         ASSERT_EQ(keywords.Length(), 1);
         EXPECT_EQ(Scripting::ToUTF8(keywords[0]), "BENCH_TINT");
 
-        w->mMaterial = m2;
+        w1->mMaterial = m3;
         scene.panel->FillAllDrawCalls();
         scene.StepFrame();
-        ASSERT_EQ(scene.panel->drawCalls->size, 1);
+        ASSERT_EQ(scene.panel->drawCalls->size, 2);
         const Ref<Material> other = scene.panel->drawCalls->buffer[0]->get_dynamicMaterial();
         ASSERT_TRUE(Object::op_Implicit(Ref<Object>(other.Get())));
-        EXPECT_NE(other.Get(), copy.Get());
-        EXPECT_FALSE(Object::op_Implicit(Ref<Object>(copy.Get()))) << "the old base's copy is destroyed";
+        EXPECT_NE(other.Get(), copy1.Get());
+        EXPECT_FALSE(Object::op_Implicit(Ref<Object>(copy1.Get()))) << "the old base's copy is destroyed";
     }
 
     TEST(UIPanelTest, RenderQueuesRunAcrossPanelsInDepthOrder)
