@@ -68,27 +68,32 @@ void NSURLConnection::sendAsynchronousRequest(const NSURLRequest& request, std::
         return;
     NSOperationQueue* target = queue.get();
     target->addOperationWithBlock([request, handler = std::move(handler), keep = std::move(queue), &sends]() mutable {
-        Collector collector;
-        NSURLConnection connection(request, collector);
+        // The load's own records are gone before the send counts as ended:
+        // a finish at exit returns into the heap's shutdown.
         {
-            std::lock_guard lock(sends.lock);
-            if (sends.finishers > 0)
-                connection.cancel();
-            sends.loading.push_back(&connection);
+            Collector collector;
+            NSURLConnection connection(request, collector);
+            {
+                std::lock_guard lock(sends.lock);
+                if (sends.finishers > 0)
+                    connection.cancel();
+                sends.loading.push_back(&connection);
+            }
+            connection.start();
+            {
+                std::lock_guard lock(sends.lock);
+                sends.loading.erase(std::find(sends.loading.begin(), sends.loading.end(), &connection));
+            }
+            // A cancelled load tells its delegate nothing; the handler still
+            // hears that it ended.
+            if (connection.isCancelled() && !collector.m_Error)
+                collector.m_Error = NSError{NSString(u"NSURLErrorDomain"), NSURLErrorCancelled, NSString(u"cancelled")};
+            if (collector.m_Error)
+                collector.m_Response.reset();
+            if (handler)
+                handler(collector.m_Response, collector.m_Data, collector.m_Error);
         }
-        connection.start();
-        {
-            std::lock_guard lock(sends.lock);
-            sends.loading.erase(std::find(sends.loading.begin(), sends.loading.end(), &connection));
-        }
-        // A cancelled load tells its delegate nothing; the handler still
-        // hears that it ended.
-        if (connection.isCancelled() && !collector.m_Error)
-            collector.m_Error = NSError{NSString(u"NSURLErrorDomain"), NSURLErrorCancelled, NSString(u"cancelled")};
-        if (collector.m_Error)
-            collector.m_Response.reset();
-        if (handler)
-            handler(collector.m_Response, collector.m_Data, collector.m_Error);
+        handler = nullptr;
         std::lock_guard lock(sends.lock);
         sends.finished.push_back(std::move(keep));
         if (--sends.inFlight == 0)
