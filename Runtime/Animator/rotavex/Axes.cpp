@@ -16,12 +16,6 @@ constexpr float kTwoPi = 6.28318531f;
 // Just inside pi/2, so the half-angle tangent stays finite.
 constexpr float kHalfAngleLimit = 1.5707954f;
 
-const Axes* NodeAxes(const Skeleton* skeleton, std::int32_t node)
-{
-    const std::int32_t index = skeleton->m_Node[node].m_AxesId;
-    return index < 0 ? nullptr : &skeleton->m_AxesArray[index];
-}
-
 float WrapAngle(float a)
 {
     const float shifted = std::fabs(a) + kPi;
@@ -125,6 +119,18 @@ float4 JointRotationToAngles(const Skeleton* skeleton, const SkeletonPose* pose,
     return {AngleToValue(angles.x, axes->limitMin.x, axes->limitMax.x),
             AngleToValue(angles.y, axes->limitMin.y, axes->limitMax.y),
             AngleToValue(angles.z, axes->limitMin.z, axes->limitMax.z), 0.f};
+}
+
+const Axes* NodeAxes(const Skeleton* skeleton, std::int32_t node)
+{
+    const std::int32_t index = skeleton->m_Node[node].m_AxesId;
+    return index < 0 ? nullptr : &skeleton->m_AxesArray[index];
+}
+
+float4 NodePostQ(const Skeleton* skeleton, std::int32_t node)
+{
+    const Axes* axes = NodeAxes(skeleton, node);
+    return axes != nullptr ? axes->postQ : math::QuatIdentity();
 }
 
 void JointAnglesToRotation(const Skeleton* skeleton, SkeletonPose* pose, const float4& angles, std::int32_t node)

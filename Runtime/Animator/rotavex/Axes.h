@@ -37,6 +37,11 @@ constexpr math::float4 kAxisSignTable[12] = {
     {1, 1, 1, 1}, {-1, 1, -1, 1}, {1, 1, 1, 1},  {1, 1, -1, -1}, {1, -1, 1, 1}, {-1, 1, 1, 1},
     {1, 1, 1, 1}, {-1, 1, 1, -1}, {1, -1, 1, 1}, {1, 1, -1, 1},  {1, -1, 1, 1}, {1, 1, 1, -1}};
 
+// A node's axes, null for a node without them; its post rotation, the
+// identity for a node without axes.
+const Axes* NodeAxes(const Skeleton* skeleton, std::int32_t node);
+math::float4 NodePostQ(const Skeleton* skeleton, std::int32_t node);
+
 // Range mapping of one component between a value and an angle in radians.
 float ValueToAngle(float value, float limitMin, float limitMax);
 float AngleToValue(float angle, float limitMin, float limitMax);

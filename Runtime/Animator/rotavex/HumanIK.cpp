@@ -42,9 +42,7 @@ float4 LookAtOrigin(const HumanConstant* human, const SkeletonPose* global)
 
 float4 JointFrameRotation(const Skeleton* skeleton, const SkeletonPose* global, std::int32_t node)
 {
-    const std::int32_t id = skeleton->m_Node[node].m_AxesId;
-    const float4 post = id >= 0 ? skeleton->m_AxesArray[id].postQ : math::QuatIdentity();
-    return math::QuatNormalize(math::QuatMul(global->m_X[node].q, post));
+    return math::QuatNormalize(math::QuatMul(global->m_X[node].q, NodePostQ(skeleton, node)));
 }
 
 // The passes of one call over one human's poses.
@@ -182,8 +180,7 @@ void HumanSolveIK(const HumanConstant* human, const HumanPose& pose, SkeletonPos
         const float4 current = s.Frame(end);
         const float4 wanted = math::QuatAlign(current, goal.m_X.q);
         const float4 q = math::QuatNormalize(current + (wanted - current) * w);
-        const std::int32_t id = s.skeleton->m_Node[s.Node(end)].m_AxesId;
-        const float4 post = id >= 0 ? s.skeleton->m_AxesArray[id].postQ : math::QuatIdentity();
+        const float4 post = NodePostQ(s.skeleton, s.Node(end));
         SetEndBoneGoalRotation(human, math::QuatNormalize(math::QuatMul(q, math::QuatConj(post))), g, local, global,
                                scratch);
     }

@@ -33,12 +33,6 @@ std::int32_t Parent(const Skeleton* skeleton, std::int32_t node)
     return skeleton->m_Node[node].m_ParentId;
 }
 
-const Axes* NodeAxesOf(const Skeleton* skeleton, std::int32_t node)
-{
-    const std::int32_t id = skeleton->m_Node[node].m_AxesId;
-    return id >= 0 ? &skeleton->m_AxesArray[id] : nullptr;
-}
-
 // The shortest rotation taking direction v to direction u, not normalised:
 // (v × u, v·u + |v||u|).
 float4 ArcRotation(float4 v, float4 u)
@@ -59,7 +53,7 @@ void ClearChainParent(const Skeleton* skeleton, SkeletonPose* scratch, std::int3
 
 float4 ZeroMuscleRotation(const Skeleton* skeleton, std::int32_t node)
 {
-    const Axes* axes = NodeAxesOf(skeleton, node);
+    const Axes* axes = NodeAxes(skeleton, node);
     if (axes == nullptr)
         return math::QuatIdentity();
     return math::QuatNormalize(math::QuatMul(axes->preQ, math::QuatConj(axes->postQ)));
@@ -166,7 +160,7 @@ void ApplyLimbHint(const Skeleton* skeleton, std::int32_t top, std::int32_t mid,
 
 float JointTwistDegrees(const Skeleton* skeleton, const float4& localRotation, std::int32_t node)
 {
-    const Axes* axes = NodeAxesOf(skeleton, node);
+    const Axes* axes = NodeAxes(skeleton, node);
     const float4 pre = axes != nullptr ? axes->preQ : math::QuatIdentity();
     const float4 post = axes != nullptr ? axes->postQ : math::QuatIdentity();
     const float4 a = math::QuatNormalize(math::QuatMul(math::QuatMul(math::QuatConj(pre), localRotation), post));

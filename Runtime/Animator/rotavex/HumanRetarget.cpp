@@ -36,18 +36,6 @@ bool Mapped(const HumanConstant* human, std::uint32_t bone)
     return human->m_BoneToNode[bone] >= 0;
 }
 
-const Axes* NodeAxesOf(const Skeleton* skeleton, std::int32_t node)
-{
-    const std::int32_t id = skeleton->m_Node[node].m_AxesId;
-    return id >= 0 ? &skeleton->m_AxesArray[id] : nullptr;
-}
-
-float4 PostQ(const Skeleton* skeleton, std::int32_t node)
-{
-    const Axes* axes = NodeAxesOf(skeleton, node);
-    return axes != nullptr ? axes->postQ : math::QuatIdentity();
-}
-
 // t placed by the root: R.t + R.q (R.s x (scale x t)).
 float4 Placed(const xform& root, float scale, float4 t)
 {
@@ -208,7 +196,7 @@ void ApplyTranslationDoFs(const HumanConstant* human, const HumanPose& pose, Ske
             global->m_X[parent] = xform{};
         global->m_X[b] = local->m_X[b];
         SkeletonPoseComputeGlobalChain(skeleton, local, global, a, b);
-        const float4 r = math::QuatNormalize(math::QuatMul(global->m_X[b].q, PostQ(skeleton, b)));
+        const float4 r = math::QuatNormalize(math::QuatMul(global->m_X[b].q, NodePostQ(skeleton, b)));
         const float4 tdof = pose.m_TDoFArray[i];
         const float4 offset{tdof.x * human->m_Scale, tdof.y * human->m_Scale, tdof.z * human->m_Scale, 0.f};
         global->m_X[a].t = global->m_X[a].t + math::QuatRotate(r, math::Mul(global->m_X[b].s, offset));
@@ -237,7 +225,7 @@ void RetargetHumanPoseToSkeleton(const HumanConstant* human, const HumanPose& po
         if (g < 2)
         {
             // The goal is the ankle's; the foot's length brings it there.
-            const Axes* foot = NodeAxesOf(skeleton, human->m_BoneToNode[kGoalLimbs[g][0]]);
+            const Axes* foot = NodeAxes(skeleton, human->m_BoneToNode[kGoalLimbs[g][0]]);
             const float length = foot != nullptr ? foot->length : 0.f;
             x.t = x.t + math::QuatRotate(x.q, {-x.s.x * length, 0.f, 0.f, 0.f});
         }
@@ -273,7 +261,7 @@ float4 ComputeGoalHintPosition(const HumanConstant* human, const SkeletonPose* g
         return mid;
     const std::int32_t foot = human->m_BoneToNode[limb[0]];
     // A foot without axes has its joint frame in its own rotation.
-    const float4 r = math::QuatNormalize(math::QuatMul(global->m_X[foot].q, PostQ(human->m_Skeleton.Get(), foot)));
+    const float4 r = math::QuatNormalize(math::QuatMul(global->m_X[foot].q, NodePostQ(human->m_Skeleton.Get(), foot)));
     const float4 y{2.f * (r.x * r.y - r.z * r.w), 2.f * (r.y * r.y + r.w * r.w) - 1.f, 2.f * (r.y * r.z + r.x * r.w),
                    0.f};
     const float k = 0.25f * human->m_Scale;
