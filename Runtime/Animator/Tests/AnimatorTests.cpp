@@ -1,0 +1,498 @@
+// The Animator in a headless scene: the frame loop on a clock moved by
+// hand runs its two passes in the director's stages; graphs of clip
+// playables made in code drive a child's position and the root motion;
+// scripts take over the move, renderers cull it.
+#include "Runtime/Animator/Animator.h"
+
+#include "Platform/ManagedRuntime/ScriptingAssemblies.h"
+#include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/DirectorModule.h"
+#include "Runtime/Animator/AnimationClipPlayable.h"
+#include "Runtime/Animator/AnimationMixerPlayable.h"
+#include "Runtime/Animator/rotavex/Avatar.h"
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingMethodCache.h"
+#include "Runtime/Objects/ComponentUtility.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TransferFunctions.h"
+#include "Scripts/EngineApi/Animation/AnimationApi.h"
+#include "Scripts/EngineApi/Core/EngineObjects.h"
+#include "Scripts/EngineApi/Core/Transform.h"
+#include "Scripts/EngineApi/Math/Vectors.h"
+#include "Tests/Support/ClipBuilder.h"
+#include "Tests/Support/UiTestScene.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace AnimatorTests
+{
+using Encoding = ClipBuilder::Encoding;
+using rotavex::CRC32;
+
+std::vector<std::string>& Calls()
+{
+    static std::vector<std::string> s_Calls;
+    return s_Calls;
+}
+
+// Moves its object by a fixed step along x on every OnAnimatorMove.
+class MoveProbe : public OrvanEngine::MonoBehaviour
+{
+    ORVAN_SCRIPTING_CLASS(MoveProbe)
+public:
+    void OnAnimatorMove()
+    {
+        Calls().push_back("OnAnimatorMove");
+        auto transform = get_transform();
+        const OrvanEngine::Vector3 p = transform->get_position();
+        transform->set_position(OrvanEngine::Vector3{p.x + 1.f, p.y, p.z});
+    }
+};
+
+// State behaviours with a wrong, a right and a four-argument enter.
+class FloatLayerBehaviour : public OrvanEngine::StateMachineBehaviour
+{
+    ORVAN_SCRIPTING_CLASS(FloatLayerBehaviour)
+public:
+    void OnStateEnter(Scripting::Ref<OrvanEngine::Animator>, OrvanEngine::AnimatorStateInfo, float) {}
+};
+class IntLayerBehaviour : public OrvanEngine::StateMachineBehaviour
+{
+    ORVAN_SCRIPTING_CLASS(IntLayerBehaviour)
+public:
+    void OnStateEnter(Scripting::Ref<OrvanEngine::Animator>, OrvanEngine::AnimatorStateInfo, std::int32_t) override {}
+    void OnStateMachineExit(Scripting::Ref<OrvanEngine::Animator>, std::int32_t) override {}
+};
+class PlainBehaviour : public OrvanEngine::StateMachineBehaviour
+{
+    ORVAN_SCRIPTING_CLASS(PlainBehaviour)
+};
+
+namespace
+{
+class Environment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(UiTestScene::StartRuntime("AnimatorTests"));
+        const ScriptingImagePtr image = CreateScriptingImage("AnimatorTestScripts.dll");
+        Scripting::ClassBuilder<MoveProbe> move(image, "AnimatorScripts", "MoveProbe",
+                                                OrvanEngine::MonoBehaviour::s_ScriptingClass);
+        ORVAN_SCRIPTING_METHOD(move, OnAnimatorMove);
+        move.Register();
+        constexpr std::uint32_t kVirtual = kMethodAttributePublic | kMethodAttributeVirtual;
+        using Info = OrvanEngine::AnimatorStateInfo;
+        using AnimatorRef = Scripting::Ref<OrvanEngine::Animator>;
+        Scripting::ClassBuilder<FloatLayerBehaviour> wrong(image, "AnimatorScripts", "FloatLayerBehaviour",
+                                                           OrvanEngine::StateMachineBehaviour::s_ScriptingClass);
+        wrong.Method<&FloatLayerBehaviour::OnStateEnter>("OnStateEnter");
+        wrong.Register();
+        Scripting::ClassBuilder<IntLayerBehaviour> right(image, "AnimatorScripts", "IntLayerBehaviour",
+                                                         OrvanEngine::StateMachineBehaviour::s_ScriptingClass);
+        right.Method<static_cast<void (IntLayerBehaviour::*)(AnimatorRef, Info, std::int32_t)>(
+            &IntLayerBehaviour::OnStateEnter)>("OnStateEnter", kVirtual);
+        right.Method<static_cast<void (IntLayerBehaviour::*)(AnimatorRef, std::int32_t)>(
+            &IntLayerBehaviour::OnStateMachineExit)>("OnStateMachineExit", kVirtual);
+        right.Register();
+        Scripting::ClassBuilder<PlainBehaviour> plain(image, "AnimatorScripts", "PlainBehaviour",
+                                                      OrvanEngine::StateMachineBehaviour::s_ScriptingClass);
+        plain.Register();
+    }
+    void TearDown() override { UiTestScene::StopRuntime(); }
+};
+
+testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new Environment);
+
+UiTestScene::Options SceneOptions(bool physics = false)
+{
+    UiTestScene::Options options;
+    options.createHierarchy = false;
+    options.physics = physics;
+    return options;
+}
+
+GameObject& NativeOf(const Scripting::Ref<OrvanEngine::GameObject>& object)
+{
+    return *static_cast<GameObject*>(GetCachedPtrFromScriptingObject(object.Get()));
+}
+
+// A clip that moves the root forward one unit a second, looping; it may
+// also slide "Child" along x.
+AnimationClip& WalkClip(bool slideChild = false)
+{
+    ClipBuilder builder;
+    builder.SetTiming(0.f, 1.f, true);
+    if (slideChild)
+        builder.AddPosition(Encoding::Streamed, CRC32("Child"),
+                            {{0.f, Vector3f(0.f, 0.f, 0.f)}, {1.f, Vector3f(1.f, 0.f, 0.f)}});
+    builder.AddRootSlot(Encoding::Streamed, 0, {{0.f, 0.f}, {1.f, 0.f}});
+    builder.AddRootSlot(Encoding::Streamed, 1, {{0.f, 0.f}, {1.f, 0.f}});
+    builder.AddRootSlot(Encoding::Streamed, 2, {{0.f, 0.f}, {1.f, 1.f}});
+    builder.AddRootSlot(Encoding::Streamed, 3, {{0.f, 0.f}, {1.f, 0.f}});
+    builder.AddRootSlot(Encoding::Streamed, 4, {{0.f, 0.f}, {1.f, 0.f}});
+    builder.AddRootSlot(Encoding::Streamed, 5, {{0.f, 0.f}, {1.f, 0.f}});
+    builder.AddRootSlot(Encoding::Streamed, 6, {{0.f, 1.f}, {1.f, 1.f}});
+    AnimationClip& clip = *static_cast<AnimationClip*>(
+        Produce(AnimationClip::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
+    builder.Build(clip);
+    return clip;
+}
+
+// A clip that slides "Child" from x 0 to x 1 over its second.
+AnimationClip& SlideClip()
+{
+    ClipBuilder builder;
+    builder.SetTiming(0.f, 1.f, false);
+    builder.AddPosition(Encoding::Streamed, CRC32("Child"),
+                        {{0.f, Vector3f(0.f, 0.f, 0.f)}, {1.f, Vector3f(1.f, 0.f, 0.f)}});
+    AnimationClip& clip = *static_cast<AnimationClip*>(
+        Produce(AnimationClip::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
+    builder.Build(clip);
+    return clip;
+}
+} // namespace
+
+class AnimatorTest : public testing::Test
+{
+protected:
+    explicit AnimatorTest(bool physics = false) : scene(SceneOptions(physics)) {}
+
+    void SetUp() override
+    {
+        Calls().clear();
+        // The director lives as long as the test: its hooks are the scene's.
+        CreateDirectorModule();
+        rootRef = UiTestScene::NewObject("Root");
+        childRef = UiTestScene::NewObject("Child");
+        childRef->get_transform()->SetParent(rootRef->get_transform(), false);
+        root = &NativeOf(rootRef);
+        child = NativeOf(childRef).QueryTransform();
+        animator = static_cast<Animator*>(AddComponent(*root, Animator::kClassID));
+        ASSERT_NE(animator, nullptr);
+        // The first frames after the clock's reset take nominal steps.
+        Frame(1.0 / 32.0);
+        Frame(1.0 / 32.0);
+    }
+
+    void TearDown() override
+    {
+        if (root != nullptr)
+            DestroyObject(root);
+        for (Playable* playable : playables)
+            GetDirectorModule().DestroyPlayable(playable);
+        Frame(1.0 / 32.0);
+        DestroyDirectorModule();
+    }
+
+    AnimationClipPlayable& Play(AnimationClip& clip)
+    {
+        auto* playable = NewPlayable<AnimationClipPlayable>();
+        playable->SetClip(&clip);
+        playables.push_back(playable);
+        animator->Play(playable, nullptr);
+        return *playable;
+    }
+
+    void Frame(double seconds = 1.0 / 32.0) { scene.StepFrame(seconds); }
+    Vector3f RootPosition() const { return root->QueryTransform()->GetPosition(); }
+
+    UiTestScene scene;
+    Scripting::Ref<OrvanEngine::GameObject> rootRef;
+    Scripting::Ref<OrvanEngine::GameObject> childRef;
+    GameObject* root = nullptr;
+    Transform* child = nullptr;
+    Animator* animator = nullptr;
+    std::vector<Playable*> playables;
+};
+
+TEST_F(AnimatorTest, RegisteredWithItsPassesInTheDirectorStages)
+{
+    EXPECT_STREQ(FindRTTIByClassID(Animator::kClassID)->className, "Animator");
+    EXPECT_EQ(FindRTTIByClassID(Animator::kClassID)->base, FindRTTIByClassID(DirectorPlayer::kClassID));
+    for (const auto& [mode, update, write] : {std::tuple{0, 3, 4}, std::tuple{1, 0, 1}, std::tuple{2, 3, 4}})
+    {
+        animator->SetUpdateMode(mode);
+        dynamic_array<ProcessCallbackEntry> callbacks(kMemTempAlloc);
+        animator->AddProcessCallbacks(callbacks);
+        ASSERT_EQ(callbacks.size(), 2u);
+        EXPECT_EQ(callbacks[0].stage, update) << mode;
+        EXPECT_EQ(callbacks[1].stage, write) << mode;
+        EXPECT_EQ(animator->GetTimeMode(), mode == 2 ? PlayerRecord::kUnscaled : PlayerRecord::kScaled);
+    }
+    animator->SetUpdateMode(0);
+    // Without avatar or controller it still binds, around the empty avatar.
+    EXPECT_TRUE(animator->IsBound());
+    EXPECT_FALSE(animator->HasGenericBindings());
+    EXPECT_TRUE(animator->IsVisible()) << "culling mode 0";
+    EXPECT_TRUE(animator->GetVisibilityRenderers().empty());
+}
+
+TEST_F(AnimatorTest, AGraphOfClipsWritesTheChildEveryFrame)
+{
+    AnimationClipPlayable& clip = Play(SlideClip());
+    for (int k = 1; k <= 8; ++k)
+    {
+        Frame();
+        EXPECT_NEAR(child->GetLocalPosition().x, k / 32.f, 1e-5f) << "frame " << k;
+    }
+    EXPECT_TRUE(animator->HasGenericBindings());
+    EXPECT_EQ(animator->GetCurrentPlayable(), &clip);
+
+    // A disabled Animator runs only when evaluated by hand.
+    animator->SetEnabled(false);
+    const float before = child->GetLocalPosition().x;
+    clip.SetTime(0.5);
+    Frame();
+    Frame();
+    EXPECT_EQ(child->GetLocalPosition().x, before);
+    dynamic_array<PrepareFrameItem> batch(kMemTempAlloc);
+    PrepareFrameItem& item = batch.push_back();
+    item.player = animator;
+    item.root = &clip;
+    Animator::EvaluateAnimators(batch, true, true, true);
+    EXPECT_NEAR(child->GetLocalPosition().x, 0.5f, 1e-5f);
+}
+
+TEST_F(AnimatorTest, AGraphBehindAScriptMixerEvaluatesItsFirstAnimationInput)
+{
+    auto* mixer = NewPlayable<Playable>(nullptr, nullptr, 3);
+    playables.push_back(mixer);
+    auto* clip = NewPlayable<AnimationClipPlayable>();
+    playables.push_back(clip);
+    clip->SetClip(&SlideClip());
+    ASSERT_TRUE(Playable::Connect(clip, mixer, 0, -1));
+    animator->Play(mixer, nullptr);
+    EXPECT_EQ(animator->GetCurrentPlayable(), clip);
+    Frame();
+    Frame();
+    EXPECT_NEAR(child->GetLocalPosition().x, 2.f / 32.f, 1e-5f);
+}
+
+// 80 frames of 1/32 s over a clip moving the root 1 a second.
+TEST_F(AnimatorTest, RootMotionMovesTheObjectOnlyWhenApplied)
+{
+    Play(WalkClip());
+    animator->SetApplyRootMotion(true);
+    for (int k = 0; k < 80; ++k)
+        Frame();
+    EXPECT_NEAR(RootPosition().z, 2.5f, 1e-3f);
+    EXPECT_NEAR(RootPosition().x, 0.f, 1e-5f);
+    EXPECT_NEAR(animator->GetVelocity().z, 1.f, 1e-3f);
+
+    // A time step of 0 moves nothing and writes nothing.
+    const Vector3f held = RootPosition();
+    PlayerRecord still;
+    still.Init();
+    still.AdvanceTime(0.0);
+    dynamic_array<PrepareFrameItem> batch(kMemTempAlloc);
+    PrepareFrameItem& item = batch.push_back();
+    item.record = &still;
+    item.player = animator;
+    item.root = animator->GetCurrentPlayable();
+    Animator::EvaluateAnimators(batch, true, true, true);
+    EXPECT_EQ(RootPosition(), held);
+    EXPECT_EQ(animator->GetVelocity(), Vector3f(0.f, 0.f, 0.f));
+
+    animator->SetApplyRootMotion(false);
+    for (int k = 0; k < 16; ++k)
+        Frame();
+    EXPECT_EQ(RootPosition(), held) << "not applied, the object stays";
+    EXPECT_GT(animator->GetDeltaPosition().z, 0.f) << "the motion is still measured";
+}
+
+TEST_F(AnimatorTest, AnOnAnimatorMoveScriptTakesOverTheMove)
+{
+    Play(WalkClip());
+    animator->SetApplyRootMotion(true);
+    rootRef->AddComponent<MoveProbe>();
+    for (int k = 0; k < 4; ++k)
+        Frame();
+    EXPECT_EQ(Calls().size(), 4u);
+    EXPECT_NEAR(RootPosition().x, 4.f, 1e-5f) << "the script's own moves";
+    EXPECT_NEAR(RootPosition().z, 0.f, 1e-5f) << "no default move";
+    const rotavex::xform& avatar = animator->GetAvatarMemory()->m_AvatarX;
+    EXPECT_NEAR(avatar.t.x, 4.f, 1e-5f) << "the next frame starts where the script left the object";
+}
+
+class AnimatorPhysicsTest : public AnimatorTest
+{
+protected:
+    AnimatorPhysicsTest() : AnimatorTest(true) {}
+};
+
+TEST_F(AnimatorPhysicsTest, ARigidbodyTakesTheBuiltinMove)
+{
+    Play(WalkClip());
+    animator->SetApplyRootMotion(true);
+    auto* body = static_cast<Rigidbody*>(AddComponent(*root, Rigidbody::kClassID));
+    ASSERT_NE(body, nullptr);
+    body->SetIsKinematic(true);
+    body->SetUseGravity(false);
+    for (int k = 0; k < 32; ++k)
+        Frame();
+    EXPECT_NEAR(body->GetPosition().z, 1.f, 0.05f) << "the body moved by the animation";
+    const rotavex::xform& avatar = animator->GetAvatarMemory()->m_AvatarX;
+    EXPECT_NEAR(avatar.t.z, RootPosition().z, 1e-5f);
+}
+
+// Mode 1 keeps the update pass while invisible, mode 2 drops both passes;
+// the renderer list follows destruction and new renderers.
+TEST_F(AnimatorTest, CullingFollowsTheRenderersOfTheHierarchy)
+{
+    auto* renderer = static_cast<MeshRenderer*>(AddComponent(NativeOf(childRef), MeshRenderer::kClassID));
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_TRUE(animator->GetVisibilityRenderers().empty()) << "mode 0 listens to nothing";
+    Play(WalkClip(true));
+    animator->SetApplyRootMotion(true);
+    Frame();
+
+    animator->SetCullingMode(Animator::kCullUpdateTransforms);
+    ASSERT_EQ(animator->GetVisibilityRenderers().size(), 1u);
+    EXPECT_FALSE(animator->IsVisible());
+    const float slid = child->GetLocalPosition().x;
+    const Vector3f start = RootPosition();
+    for (int k = 0; k < 8; ++k)
+        Frame();
+    EXPECT_NEAR(RootPosition().z - start.z, 0.25f, 1e-3f) << "invisible, root motion still runs";
+    EXPECT_EQ(child->GetLocalPosition().x, slid) << "but nothing is written";
+
+    renderer->RendererBecameVisible();
+    EXPECT_TRUE(animator->IsVisible());
+    Frame();
+    EXPECT_NE(child->GetLocalPosition().x, slid) << "visible again, written";
+    renderer->RendererBecameInvisible();
+    EXPECT_FALSE(animator->IsVisible());
+
+    animator->SetCullingMode(Animator::kCullCompletely);
+    const Vector3f culled = RootPosition();
+    for (int k = 0; k < 8; ++k)
+        Frame();
+    EXPECT_EQ(RootPosition(), culled) << "invisible in mode 2, nothing runs";
+
+    renderer->RendererBecameVisible();
+    EXPECT_TRUE(animator->IsVisible());
+    DestroyObject(renderer);
+    EXPECT_FALSE(animator->IsVisible()) << "its only visible renderer is gone";
+    EXPECT_TRUE(animator->GetVisibilityRenderers().empty());
+
+    auto* added = static_cast<MeshRenderer*>(AddComponent(*root, MeshRenderer::kClassID));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(animator->GetVisibilityRenderers().size(), 1u) << "a new renderer is listened to";
+}
+
+// Stored version 2 carries "m_AnimatePhysics" where version 3 has the
+// update mode.
+namespace
+{
+struct OldAnimatorStore
+{
+    PPtr<GameObject> gameObject;
+    std::uint8_t enabled = 1;
+    PPtr<Object> avatar;
+    PPtr<Object> controller;
+    std::int32_t cullingMode = 2;
+    std::int32_t updateMode = 2;
+    bool animatePhysics = false;
+    bool writeAnimatePhysics = true;
+    bool applyRootMotion = true;
+
+    static const char* GetTypeString() { return "Animator"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(gameObject, "m_GameObject");
+        transfer.Transfer(enabled, "m_Enabled", 0x101);
+        transfer.Align();
+        transfer.Transfer(cullingMode, "m_CullingMode");
+        transfer.Transfer(updateMode, "m_UpdateMode");
+        if (writeAnimatePhysics)
+            transfer.Transfer(animatePhysics, "m_AnimatePhysics");
+        transfer.Transfer(applyRootMotion, "m_ApplyRootMotion");
+        transfer.Align();
+    }
+};
+} // namespace
+
+TEST_F(AnimatorTest, OlderStoresTakeTheUpdateModeFromAnimatePhysics)
+{
+    struct Case
+    {
+        bool write;
+        bool animatePhysics;
+        std::int32_t expected;
+    };
+    for (const Case c : {Case{true, true, 1}, Case{true, false, 0}, Case{false, false, 0}})
+    {
+        OldAnimatorStore old;
+        old.writeAnimatePhysics = c.write;
+        old.animatePhysics = c.animatePhysics;
+        TypeTree tree(kMemTypeTree);
+        BuildTree(old, tree);
+        auto* loaded =
+            static_cast<Animator*>(Produce(Animator::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+        ASSERT_NE(loaded, nullptr);
+        loaded->SetUpdateMode(2);
+        SafeReadBytes(tree, WriteToBytes(old), *loaded);
+        EXPECT_EQ(loaded->GetUpdateMode(), c.expected) << c.write << c.animatePhysics;
+        EXPECT_EQ(loaded->GetCullingMode(), 2);
+        EXPECT_TRUE(loaded->GetApplyRootMotion());
+        EXPECT_TRUE(loaded->GetHasTransformHierarchy()) << "missing from the store, kept";
+
+        loaded->SetLinearVelocityBlending(true);
+        loaded->SetAllowConstantClipSamplingOptimization(false);
+        auto* copy =
+            static_cast<Animator*>(Produce(Animator::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+        ReadFromBytes<StreamReadTransfer>(WriteToBytes(*loaded), *copy);
+        EXPECT_EQ(copy->GetUpdateMode(), c.expected);
+        EXPECT_TRUE(copy->GetLinearVelocityBlending());
+        EXPECT_FALSE(copy->GetAllowConstantClipSamplingOptimization());
+        DestroyObjectHighLevel(copy);
+        DestroyObjectHighLevel(loaded);
+    }
+}
+
+// The state behaviour names are checked for their signatures when a
+// behaviour's class is first seen.
+TEST_F(AnimatorTest, StateMessagesAcceptOnlyTheirSignatures)
+{
+    const auto classOf = [](const char* name) {
+        return ScriptingClassFromName(FindScriptingImage("AnimatorTestScripts.dll"), "AnimatorScripts", name);
+    };
+    {
+        ScopedLogCapture log;
+        ScriptingMethodCache* cache = ScriptingMethodCache::Build(classOf("FloatLayerBehaviour"), nullptr);
+        EXPECT_TRUE(cache->GetMethod(kScriptingMethodOnStateEnter).IsEmpty());
+        ASSERT_EQ(log.GetMessages().size(), 1u);
+        EXPECT_NE(log.GetMessages()[0].find("OnStateEnter"), std::string::npos) << log.GetMessages()[0];
+        cache->Release();
+    }
+    {
+        ScopedLogCapture log;
+        ScriptingMethodCache* cache = ScriptingMethodCache::Build(classOf("IntLayerBehaviour"), nullptr);
+        EXPECT_FALSE(cache->GetMethod(kScriptingMethodOnStateEnter).IsEmpty());
+        EXPECT_FALSE(cache->GetMethod(kScriptingMethodOnStateMachineExit).IsEmpty());
+        EXPECT_TRUE(cache->GetMethod(kScriptingMethodOnStateEnter + 1).IsEmpty()) << "exit is not implemented";
+        EXPECT_TRUE(log.GetMessages().empty());
+        cache->Release();
+    }
+    {
+        // The base's empty overloads are not the behaviour's own.
+        ScriptingMethodCache* cache = ScriptingMethodCache::Build(classOf("PlainBehaviour"), nullptr);
+        for (int slot = kScriptingMethodOnStateEnter; slot <= kScriptingMethodOnStateMachineExit; ++slot)
+            EXPECT_TRUE(cache->GetMethod(slot).IsEmpty()) << slot;
+        cache->Release();
+    }
+}
+} // namespace AnimatorTests
