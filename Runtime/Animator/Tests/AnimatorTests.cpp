@@ -59,6 +59,14 @@ public:
     }
 };
 
+// Records the animation events it receives.
+class EventProbe : public OrvanEngine::MonoBehaviour
+{
+    ORVAN_SCRIPTING_CLASS(EventProbe)
+public:
+    void Step(float value) { Calls().push_back("Step " + std::to_string(int(value))); }
+};
+
 // State behaviours with a wrong, a right and a four-argument enter.
 class FloatLayerBehaviour : public OrvanEngine::StateMachineBehaviour
 {
@@ -91,6 +99,10 @@ public:
                                                 OrvanEngine::MonoBehaviour::s_ScriptingClass);
         ORVAN_SCRIPTING_METHOD(move, OnAnimatorMove);
         move.Register();
+        Scripting::ClassBuilder<EventProbe> events(image, "AnimatorScripts", "EventProbe",
+                                                   OrvanEngine::MonoBehaviour::s_ScriptingClass);
+        ORVAN_SCRIPTING_METHOD(events, Step);
+        events.Register();
         constexpr std::uint32_t kVirtual = kMethodAttributePublic | kMethodAttributeVirtual;
         using Info = OrvanEngine::AnimatorStateInfo;
         using AnimatorRef = Scripting::Ref<OrvanEngine::Animator>;
@@ -262,6 +274,30 @@ TEST_F(AnimatorTest, AGraphOfClipsWritesTheChildEveryFrame)
     item.root = &clip;
     Animator::EvaluateAnimators(batch, true, true, true);
     EXPECT_NEAR(child->GetLocalPosition().x, 0.5f, 1e-5f);
+}
+
+// The events of the stretch each frame played fire once, after the jobs.
+TEST_F(AnimatorTest, ClipEventsFireOnceWhenTheirTimeIsCrossed)
+{
+    AnimationClip& clip = SlideClip();
+    for (const float time : {0.05f, 0.1f})
+    {
+        AnimationEvent& event = clip.GetEvents().emplace_back();
+        event.time = time;
+        event.functionName = "Step";
+        event.floatParameter = time * 100.f;
+    }
+    rootRef->AddComponent<EventProbe>();
+    Play(clip);
+    Frame();
+    EXPECT_TRUE(Calls().empty());
+    Frame();
+    Frame();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Step 5"}));
+    Frame();
+    Frame();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Step 5", "Step 10"}));
+    EXPECT_EQ(animator->GetStateFlags() & Animator::kFiringEvents, 0);
 }
 
 TEST_F(AnimatorTest, AGraphBehindAScriptMixerEvaluatesItsFirstAnimationInput)
