@@ -5,7 +5,9 @@
 #include "Runtime/Animation/AnimatorHierarchyBinding.h"
 #include "Runtime/Animation/AvatarRootSearch.h"
 #include "Runtime/Animation/BoundCurveValues.h"
+#include "Runtime/Animator/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animator/AnimatorController.h"
+#include "Runtime/Animator/AnimatorControllerPlayable.h"
 #include "Runtime/Animator/ClipEventWindow.h"
 #include "Runtime/Animator/rotavex/Avatar.h"
 #include "Runtime/Animator/rotavex/ControllerConstant.h"
@@ -222,7 +224,9 @@ void Animator::OnTransformChanged(int mask)
 
 const dynamic_array<std::int32_t>* Animator::GetBehaviourInstances() const
 {
-    return nullptr;
+    if (m_Controller.IsNull() || m_OwnedPlayable == nullptr)
+        return nullptr;
+    return &static_cast<AnimatorControllerPlayable*>(m_OwnedPlayable)->GetBehaviourInstances();
 }
 
 // ---- Assets
@@ -382,7 +386,36 @@ void Animator::BuildGenericBindings()
 
 void Animator::BuildControllerPlayable()
 {
-    if (m_CurrentPlayable != nullptr)
+    if (RuntimeAnimatorController* controller = GetRuntimeAnimatorController())
+    {
+        if (m_OwnedPlayable == nullptr)
+        {
+            void* memory = m_Allocator.Allocate(sizeof(AnimatorControllerPlayable), 8);
+            m_OwnedPlayable = new (memory) AnimatorControllerPlayable();
+        }
+        auto& owned = *static_cast<AnimatorControllerPlayable*>(m_OwnedPlayable);
+        owned.SetAnimatorObject(this);
+        owned.SetController(controller);
+        m_CurrentPlayable = &owned;
+        owned.InstantiateBehaviours(this);
+        if (IsAddedToManager())
+            Play(&owned, nullptr);
+        const ControllerBindings* values =
+            m_GenericBindings != nullptr ? m_GenericBindings->controllerBindings : nullptr;
+        const rotavex::ClipBindingSet* clipSet = m_ClipSet != nullptr ? m_ClipSet->clipSet : nullptr;
+        if (AnimationLayerMixerPlayable* layers = owned.GetLayerMixer(); layers != nullptr && values != nullptr)
+        {
+            for (std::int32_t j = 0; j < layers->GetInputCount(); ++j)
+            {
+                LayerSettings& settings = layers->GetLayerSettings(j);
+                settings.rootMotion = std::uint32_t(j) < values->layerCount && values->layerRootMotion[j] != 0;
+                settings.valueMask = clipSet != nullptr && std::uint32_t(j) < clipSet->layerCount
+                                         ? clipSet->layerMasks[j]
+                                         : nullptr;
+            }
+        }
+    }
+    else if (m_CurrentPlayable != nullptr)
         m_CurrentPlayable->InstantiateBehaviours(this);
     FillEvaluationConstant();
     if (m_CurrentPlayable != nullptr)
@@ -455,6 +488,12 @@ bool Animator::EnsureBound()
 {
     if (!m_AvatarBound || m_GenericBindings == nullptr)
         BuildBindings();
+    if (!m_Controller.IsNull() && m_OwnedPlayable != nullptr)
+    {
+        auto& owned = *static_cast<AnimatorControllerPlayable*>(m_OwnedPlayable);
+        if (owned.GetMemory().input != nullptr)
+            owned.SetSpeed(m_Speed);
+    }
     return m_AvatarBound && m_GenericBindings != nullptr;
 }
 
@@ -472,7 +511,10 @@ void Animator::ReleaseGenericBindings()
 void Animator::ReleaseControllerPlayables()
 {
     if (m_OwnedPlayable != nullptr)
+    {
         m_OwnedPlayable->ReleaseScriptObject();
+        static_cast<AnimatorControllerPlayable*>(m_OwnedPlayable)->SetController(nullptr);
+    }
     if (m_CurrentPlayable != nullptr)
         m_CurrentPlayable->ResetBindings();
     m_ControllerPlayables.clear();

@@ -7,7 +7,10 @@
 #include "Runtime/Animation/AnimatorBindings.h"
 #include "Runtime/Animation/BoundCurveValues.h"
 #include "Runtime/Animation/RootMotionData.h"
+#include "Runtime/Animator/AnimatorControllerPlayable.h"
 #include "Runtime/Animator/ClipEventWindow.h"
+#include "Runtime/Animator/StateMachineBehaviourSender.h"
+#include "Runtime/Animator/rotavex/ControllerMemory.h"
 #include "Runtime/Animator/rotavex/Avatar.h"
 #include "Runtime/Animator/rotavex/AvatarEvaluation.h"
 #include "Runtime/Animator/rotavex/HumanPose.h"
@@ -495,24 +498,43 @@ struct AnimatorPasses
     }
 };
 
-// Without a controller playable in this engine the graph has no layers of
-// its own to report, nor state machines to advance.
-std::int32_t AnimatorPasses::LayerCount(AnimationPlayable*)
+AnimatorControllerPlayable* AsController(AnimationPlayable* playable)
 {
-    return 0;
+    return static_cast<AnimatorControllerPlayable*>(playable);
 }
 
-bool AnimatorPasses::LayerHasIKPass(AnimationPlayable*, std::int32_t)
+std::int32_t AnimatorPasses::LayerCount(AnimationPlayable* playable)
 {
-    return false;
+    AnimatorControllerPlayable* controller = AsController(playable);
+    return controller != nullptr && controller->IsValid() ? controller->GetLayerCount() : 0;
 }
 
-void AnimatorPasses::AdvanceOwnedPlayable(Animator&, float)
+bool AnimatorPasses::LayerHasIKPass(AnimationPlayable* playable, std::int32_t layer)
 {
+    AnimatorControllerPlayable* controller = AsController(playable);
+    if (controller == nullptr || !controller->IsValid() || layer < 0 || layer >= controller->GetLayerCount())
+        return false;
+    const ControllerConstant& constant = *controller->GetMemory().constant;
+    return constant.m_LayerArray[layer]->m_IKPass;
 }
 
-void AnimatorPasses::MarkFirstEvaluationDone(Animator&)
+// A manual evaluation steps the state machines itself; a first update that
+// moves time (or any one of a disabled Animator) counts as the first
+// evaluation.
+void AnimatorPasses::AdvanceOwnedPlayable(Animator& a, float deltaTime)
 {
+    auto& owned = *AsController(a.m_OwnedPlayable);
+    if (ControllerMemory* memory = owned.GetMemory().memory)
+        if (memory->m_FirstEval == 0 && (deltaTime != 0.f || !a.GetEnabled()))
+            memory->m_FirstEval = 1;
+    owned.UpdateGraph(deltaTime);
+    AllocateGraphMemory(&owned, a.m_EvaluationConstant);
+}
+
+void AnimatorPasses::MarkFirstEvaluationDone(Animator& a)
+{
+    for (AnimationPlayable* playable : a.m_ControllerPlayables)
+        AsController(playable)->MarkFirstEvaluationDone();
 }
 
 void Animator::EvaluateAnimators(dynamic_array<PrepareFrameItem>& batch, bool updatePass, bool writePass, bool manual)
@@ -654,10 +676,55 @@ void Animator::SendBuiltinMove(Animator& a)
 
 bool Animator::SendStateMessages(Animator& animator, std::int32_t mask)
 {
-    (void)mask;
-    if (animator.m_CurrentPlayable == nullptr || animator.m_ControllerPlayables.empty())
+    if (animator.m_CurrentPlayable == nullptr)
         return false;
-    return false;
+    // Messages may change the Animator's graph: the walk keeps its own list.
+    dynamic_array<AnimationPlayable*> playables(animator.m_ControllerPlayables, kMemTempAlloc);
+    bool received = false;
+    for (AnimationPlayable* playable : playables)
+    {
+        AnimatorControllerPlayable& controller = *AsController(playable);
+        const AnimatorControllerPlayable::Memory& memory = controller.GetMemory();
+        if (memory.constant == nullptr || !controller.HasBehaviourInstances() || memory.memory == nullptr ||
+            memory.memory->m_FirstEval == 0 || !animator.m_AvatarBound)
+            continue;
+        const ControllerConstant& constant = *memory.constant;
+        for (std::uint32_t machine = 0; machine < constant.m_StateMachineCount; ++machine)
+        {
+            const StateMachineOutput* output = memory.workspace != nullptr && memory.workspace->stateMachineOutputs != nullptr
+                                                   ? memory.workspace->stateMachineOutputs[machine]
+                                                   : nullptr;
+            const StateMachineMemory* state = memory.memory->m_StateMachineMemory[machine].Get();
+            if (output == nullptr || state == nullptr)
+                continue;
+            for (std::uint32_t layer = 0; layer < constant.m_LayerCount; ++layer)
+            {
+                if (constant.m_LayerArray[layer]->m_StateMachineIndex != machine)
+                    continue;
+                const std::int32_t current = output->m_CurrentMessage;
+                const std::int32_t next = output->m_NextMessage;
+                const bool exiting = (current & kOnStateExit) != 0;
+                AnimatorStateInfo info;
+                if ((current & mask) != 0 &&
+                    controller.GetStateInfo(std::int32_t(layer),
+                                            std::uint32_t(exiting ? state->m_ExitStateIndex : state->m_CurrentStateIndex),
+                                            info))
+                    received |= SendStateMessage(controller.GetMessageContext(), info, std::int32_t(layer),
+                                                 current & mask);
+                if (!animator.m_AvatarBound)
+                    return received;
+                if ((next & mask) != 0 &&
+                    controller.GetStateInfo(std::int32_t(layer),
+                                            std::uint32_t(exiting ? state->m_CurrentStateIndex : state->m_NextStateIndex),
+                                            info))
+                    received |= SendStateMessage(controller.GetMessageContext(), info, std::int32_t(layer),
+                                                 next & mask);
+                if (!animator.m_AvatarBound)
+                    return received;
+            }
+        }
+    }
+    return received;
 }
 
 void Animator::SendAnimatorIK(Animator& animator, std::int32_t layer)

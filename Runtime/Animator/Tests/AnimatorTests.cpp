@@ -10,6 +10,8 @@
 #include "Runtime/Animation/DirectorModule.h"
 #include "Runtime/Animator/AnimationClipPlayable.h"
 #include "Runtime/Animator/AnimationMixerPlayable.h"
+#include "Runtime/Animator/AnimatorController.h"
+#include "Runtime/Animator/AnimatorControllerPlayable.h"
 #include "Runtime/Animator/rotavex/Avatar.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Meshes/MeshRenderer.h"
@@ -27,6 +29,7 @@
 #include "Scripts/EngineApi/Core/Transform.h"
 #include "Scripts/EngineApi/Math/Vectors.h"
 #include "Tests/Support/ClipBuilder.h"
+#include "Tests/Support/ControllerBuilder.h"
 #include "Tests/Support/UiTestScene.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +89,31 @@ class PlainBehaviour : public OrvanEngine::StateMachineBehaviour
     ORVAN_SCRIPTING_CLASS(PlainBehaviour)
 };
 
+// Records the states it enters and leaves by their name hash; optionally
+// tries to destroy the Animator's object at once from OnStateEnter.
+class StateProbe : public OrvanEngine::StateMachineBehaviour
+{
+    ORVAN_SCRIPTING_CLASS(StateProbe)
+public:
+    static std::string Name(std::int32_t hash)
+    {
+        return hash == std::int32_t(rotavex::CRC32("A")) ? "A" : hash == std::int32_t(rotavex::CRC32("B")) ? "B" : "?";
+    }
+    void OnStateEnter(Scripting::Ref<OrvanEngine::Animator> animator, OrvanEngine::AnimatorStateInfo info,
+                      std::int32_t layer) override
+    {
+        Calls().push_back("Enter " + Name(info.m_Name) + " " + std::to_string(layer));
+        if (s_DestroyOnEnter)
+            OrvanEngine::Object::DestroyImmediate(Scripting::Ref<OrvanEngine::Object>(animator->get_gameObject().Get()));
+    }
+    void OnStateExit(Scripting::Ref<OrvanEngine::Animator>, OrvanEngine::AnimatorStateInfo info,
+                     std::int32_t layer) override
+    {
+        Calls().push_back("Exit " + Name(info.m_Name) + " " + std::to_string(layer));
+    }
+    inline static bool s_DestroyOnEnter = false;
+};
+
 namespace
 {
 class Environment : public testing::Environment
@@ -120,6 +148,13 @@ public:
         Scripting::ClassBuilder<PlainBehaviour> plain(image, "AnimatorScripts", "PlainBehaviour",
                                                       OrvanEngine::StateMachineBehaviour::s_ScriptingClass);
         plain.Register();
+        Scripting::ClassBuilder<StateProbe> probe(image, "AnimatorScripts", "StateProbe",
+                                                  OrvanEngine::StateMachineBehaviour::s_ScriptingClass);
+        probe.Method<static_cast<void (StateProbe::*)(AnimatorRef, Info, std::int32_t)>(&StateProbe::OnStateEnter)>(
+            "OnStateEnter", kVirtual);
+        probe.Method<static_cast<void (StateProbe::*)(AnimatorRef, Info, std::int32_t)>(&StateProbe::OnStateExit)>(
+            "OnStateExit", kVirtual);
+        probe.Register();
     }
     void TearDown() override { UiTestScene::StopRuntime(); }
 };
@@ -530,5 +565,118 @@ TEST_F(AnimatorTest, StateMessagesAcceptOnlyTheirSignatures)
             EXPECT_TRUE(cache->GetMethod(slot).IsEmpty()) << slot;
         cache->Release();
     }
+}
+} // namespace AnimatorTests
+
+namespace AnimatorTests
+{
+namespace
+{
+// A clip holding "Child" at x = value.
+AnimationClip& HoldClip(float value)
+{
+    ClipBuilder builder;
+    builder.SetTiming(0.f, 1.f, true);
+    builder.AddPosition(Encoding::Constant, CRC32("Child"), {{0.f, Vector3f(value, 0.f, 0.f)}});
+    AnimationClip& clip = *static_cast<AnimationClip*>(
+        Produce(AnimationClip::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
+    builder.Build(clip);
+    return clip;
+}
+} // namespace
+
+// States A (child at 0) and B (at 1); trigger "Go" crosses from A to B over
+// a fixed quarter second; one state probe on both states.
+class AnimatorControllerTest : public AnimatorTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimatorTest::SetUp();
+        StateProbe::s_DestroyOnEnter = false;
+        ControllerBuilder builder;
+        builder.machines.push_back({});
+        for (const char* name : {"A", "B"})
+        {
+            ControllerBuilder::State state;
+            state.nameID = CRC32(name);
+            state.loop = true;
+            state.trees = {{ControllerBuilder::Node{.clipID = std::uint32_t(builder.machines[0].states.size())}}};
+            builder.machines[0].states.push_back(state);
+        }
+        builder.layers.push_back({});
+        builder.parameters.push_back({CRC32("Go"), 9, 0.f});
+        ControllerBuilder::Transition go;
+        go.destination = 1;
+        go.conditions = {ControllerBuilder::Condition{1, CRC32("Go"), 0.f}};
+        go.duration = 0.25f;
+        go.fixedDuration = true;
+        builder.machines[0].states[0].transitions.push_back(go);
+
+        controller = static_cast<AnimatorController*>(
+            Produce(AnimatorController::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
+        controller->SetControllerConstant(builder.Build(controller->GetAllocator()));
+        controller->GetAnimationClips().push_back(PPtr<AnimationClip>(HoldClip(0.f).GetInstanceID()));
+        controller->GetAnimationClips().push_back(PPtr<AnimationClip>(HoldClip(1.f).GetInstanceID()));
+        probeRef = OrvanEngine::ScriptableObject::CreateInstance<StateProbe>();
+        auto* probe = static_cast<MonoBehaviour*>(GetCachedPtrFromScriptingObject(probeRef.Get()));
+        controller->GetStateMachineBehaviours().push_back(PPtr<MonoBehaviour>(probe->GetInstanceID()));
+        StateMachineBehaviourVectorDescription& description = controller->GetStateMachineBehaviourVectorDescription();
+        description.m_StateMachineBehaviourIndices.push_back(0);
+        description.m_StateMachineBehaviourRanges.push_back({StateKey{CRC32("A"), 0}, StateRange{0, 1}});
+        description.m_StateMachineBehaviourRanges.push_back({StateKey{CRC32("B"), 0}, StateRange{0, 1}});
+        std::sort(description.m_StateMachineBehaviourRanges.begin(), description.m_StateMachineBehaviourRanges.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        controller->FinishLoad(AwakeFromLoadMode::Default);
+
+        animator->SetRuntimeAnimatorController(controller);
+        animator->BuildBindings();
+    }
+
+    AnimatorControllerPlayable& Owned() { return *static_cast<AnimatorControllerPlayable*>(animator->GetOwnedPlayable()); }
+
+    AnimatorController* controller = nullptr;
+    Scripting::Ref<StateProbe> probeRef;
+};
+
+TEST_F(AnimatorControllerTest, ATriggerCrossesToTheNextStateFrameByFrame)
+{
+    ASSERT_NE(animator->GetOwnedPlayable(), nullptr);
+    EXPECT_EQ(animator->GetCurrentPlayable(), animator->GetOwnedPlayable());
+    EXPECT_TRUE(Calls().empty()) << "nothing before the first evaluation";
+    Frame();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Enter A 0"}));
+    Frame();
+    EXPECT_NEAR(child->GetLocalPosition().x, 0.f, 1e-5f);
+    Calls().clear();
+
+    EXPECT_EQ(Owned().SetTrigger(CRC32("Go")), 1);
+    // Frame 0 takes the transition; frame k is k/32 s into it.
+    for (int k = 0; k <= 8; ++k)
+    {
+        Frame();
+        EXPECT_NEAR(child->GetLocalPosition().x, k / 8.f, 1e-4f) << "frame " << k;
+        if (k == 0)
+            EXPECT_EQ(Calls(), (std::vector<std::string>{"Enter B 0"})) << "entered in the taken frame";
+        if (k == 7)
+            EXPECT_EQ(Calls().size(), 1u);
+    }
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Enter B 0", "Exit A 0"})) << "left with the left state's info";
+    Frame();
+    EXPECT_NEAR(child->GetLocalPosition().x, 1.f, 1e-5f);
+    AnimatorStateInfo current;
+    ASSERT_TRUE(Owned().GetAnimatorStateInfo(0, kCurrentState, current));
+    EXPECT_EQ(current.nameID, CRC32("B"));
+}
+
+TEST_F(AnimatorControllerTest, ABehaviourCannotDestroyTheAnimatorAtOnce)
+{
+    StateProbe::s_DestroyOnEnter = true;
+    ScopedLogCapture log;
+    Frame();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Enter A 0"}));
+    EXPECT_EQ(FindObjectInIDMap(root->GetInstanceID()), root) << "refused";
+    EXPECT_FALSE(log.GetMessages().empty());
+    StateProbe::s_DestroyOnEnter = false;
 }
 } // namespace AnimatorTests
