@@ -114,6 +114,17 @@ public:
     inline static bool s_DestroyOnEnter = false;
 };
 
+// Takes the root motion over from its state.
+class MoveStateProbe : public OrvanEngine::StateMachineBehaviour
+{
+    ORVAN_SCRIPTING_CLASS(MoveStateProbe)
+public:
+    void OnStateMove(Scripting::Ref<OrvanEngine::Animator>, OrvanEngine::AnimatorStateInfo, std::int32_t) override
+    {
+        Calls().push_back("Move");
+    }
+};
+
 namespace
 {
 class Environment : public testing::Environment
@@ -155,6 +166,11 @@ public:
         probe.Method<static_cast<void (StateProbe::*)(AnimatorRef, Info, std::int32_t)>(&StateProbe::OnStateExit)>(
             "OnStateExit", kVirtual);
         probe.Register();
+        Scripting::ClassBuilder<MoveStateProbe> mover(image, "AnimatorScripts", "MoveStateProbe",
+                                                      OrvanEngine::StateMachineBehaviour::s_ScriptingClass);
+        mover.Method<static_cast<void (MoveStateProbe::*)(AnimatorRef, Info, std::int32_t)>(
+            &MoveStateProbe::OnStateMove)>("OnStateMove", kVirtual);
+        mover.Register();
     }
     void TearDown() override { UiTestScene::StopRuntime(); }
 };
@@ -594,6 +610,12 @@ protected:
     {
         AnimatorTest::SetUp();
         StateProbe::s_DestroyOnEnter = false;
+    }
+
+    // The behaviour goes on both states.
+    template <class Probe>
+    void Use(AnimationClip& a, AnimationClip& b)
+    {
         ControllerBuilder builder;
         builder.machines.push_back({});
         for (const char* name : {"A", "B"})
@@ -616,9 +638,9 @@ protected:
         controller = static_cast<AnimatorController*>(
             Produce(AnimatorController::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
         controller->SetControllerConstant(builder.Build(controller->GetAllocator()));
-        controller->GetAnimationClips().push_back(PPtr<AnimationClip>(HoldClip(0.f).GetInstanceID()));
-        controller->GetAnimationClips().push_back(PPtr<AnimationClip>(HoldClip(1.f).GetInstanceID()));
-        probeRef = OrvanEngine::ScriptableObject::CreateInstance<StateProbe>();
+        controller->GetAnimationClips().push_back(PPtr<AnimationClip>(a.GetInstanceID()));
+        controller->GetAnimationClips().push_back(PPtr<AnimationClip>(b.GetInstanceID()));
+        probeRef = OrvanEngine::ScriptableObject::CreateInstance<Probe>();
         auto* probe = static_cast<MonoBehaviour*>(GetCachedPtrFromScriptingObject(probeRef.Get()));
         controller->GetStateMachineBehaviours().push_back(PPtr<MonoBehaviour>(probe->GetInstanceID()));
         StateMachineBehaviourVectorDescription& description = controller->GetStateMachineBehaviourVectorDescription();
@@ -626,21 +648,23 @@ protected:
         description.m_StateMachineBehaviourRanges.push_back({StateKey{CRC32("A"), 0}, StateRange{0, 1}});
         description.m_StateMachineBehaviourRanges.push_back({StateKey{CRC32("B"), 0}, StateRange{0, 1}});
         std::sort(description.m_StateMachineBehaviourRanges.begin(), description.m_StateMachineBehaviourRanges.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+                  [](const auto& x, const auto& y) { return x.first < y.first; });
         controller->FinishLoad(AwakeFromLoadMode::Default);
 
         animator->SetRuntimeAnimatorController(controller);
         animator->BuildBindings();
     }
+    void UseHolds() { Use<StateProbe>(HoldClip(0.f), HoldClip(1.f)); }
 
     AnimatorControllerPlayable& Owned() { return *static_cast<AnimatorControllerPlayable*>(animator->GetOwnedPlayable()); }
 
     AnimatorController* controller = nullptr;
-    Scripting::Ref<StateProbe> probeRef;
+    Scripting::Ref<OrvanEngine::StateMachineBehaviour> probeRef;
 };
 
 TEST_F(AnimatorControllerTest, ATriggerCrossesToTheNextStateFrameByFrame)
 {
+    UseHolds();
     ASSERT_NE(animator->GetOwnedPlayable(), nullptr);
     EXPECT_EQ(animator->GetCurrentPlayable(), animator->GetOwnedPlayable());
     EXPECT_TRUE(Calls().empty()) << "nothing before the first evaluation";
@@ -671,6 +695,7 @@ TEST_F(AnimatorControllerTest, ATriggerCrossesToTheNextStateFrameByFrame)
 
 TEST_F(AnimatorControllerTest, ABehaviourCannotDestroyTheAnimatorAtOnce)
 {
+    UseHolds();
     StateProbe::s_DestroyOnEnter = true;
     ScopedLogCapture log;
     Frame();
@@ -678,5 +703,47 @@ TEST_F(AnimatorControllerTest, ABehaviourCannotDestroyTheAnimatorAtOnce)
     EXPECT_EQ(FindObjectInIDMap(root->GetInstanceID()), root) << "refused";
     EXPECT_FALSE(log.GetMessages().empty());
     StateProbe::s_DestroyOnEnter = false;
+}
+TEST_F(AnimatorControllerTest, AnOnStateMoveBehaviourTakesOverTheMove)
+{
+    Use<MoveStateProbe>(WalkClip(), WalkClip());
+    animator->SetApplyRootMotion(true);
+    for (int k = 0; k < 8; ++k)
+        Frame();
+    EXPECT_EQ(Calls().size(), 8u);
+    EXPECT_EQ(RootPosition(), Vector3f(0.f, 0.f, 0.f)) << "no default move";
+    EXPECT_GT(animator->GetDeltaPosition().z, 0.f);
+}
+
+// Culled completely, the controller pauses; turning visible evaluates at
+// once, one frame's time later.
+TEST_F(AnimatorControllerTest, TurningVisibleCatchesUpAtOnce)
+{
+    UseHolds();
+    auto* renderer = static_cast<MeshRenderer*>(AddComponent(NativeOf(childRef), MeshRenderer::kClassID));
+    ASSERT_NE(renderer, nullptr);
+    animator->SetCullingMode(Animator::kCullCompletely);
+    ASSERT_FALSE(animator->IsVisible());
+    renderer->RendererBecameVisible();
+    Frame();
+    Frame();
+    renderer->RendererBecameInvisible();
+    EXPECT_EQ(Owned().GetPlayState(), 0) << "paused while culled";
+    Calls().clear();
+    Owned().SetTrigger(CRC32("Go"));
+    const double before = animator->GetRecord()->GetTime();
+    for (int k = 0; k < 4; ++k)
+        Frame();
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_NEAR(child->GetLocalPosition().x, 0.f, 1e-5f);
+
+    const double culledTime = animator->GetRecord()->GetTime();
+    EXPECT_GT(culledTime, before);
+    renderer->RendererBecameVisible();
+    EXPECT_NEAR(animator->GetRecord()->GetTime() - culledTime, 1.0 / 32.0, 1e-6) << "one more frame's time";
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Enter B 0"})) << "evaluated at once";
+    EXPECT_EQ(Owned().GetPlayState(), 1);
+    Frame();
+    EXPECT_NEAR(child->GetLocalPosition().x, 1.f / 8.f, 1e-4f);
 }
 } // namespace AnimatorTests
