@@ -25,6 +25,7 @@
 #include "Runtime/Objects/TransformStorage.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 using namespace rotavex;
@@ -83,46 +84,62 @@ struct Member
 // The steps of the passes that reach into one Animator's records.
 struct AnimatorPasses
 {
-    // One job batch over the Animators, waited for. Batches up to the stack
-    // size keep their job list on the stack.
+    // A job list for count jobs: on the stack up to its size, else from the
+    // temporary allocator until the batch ends.
+    class JobList
+    {
+    public:
+        explicit JobList(std::size_t count)
+        {
+            if (count > Animator::kStackJobCount)
+                m_Heap = static_cast<JobInfo*>(
+                    LabelledNew(sizeof(JobInfo) * count, kMemTempAlloc, 16, __FILE__, __LINE__));
+        }
+        ~JobList()
+        {
+            if (m_Heap != nullptr)
+                LabelledDelete(m_Heap, kMemTempAlloc);
+        }
+        JobList(const JobList&) = delete;
+        JobList& operator=(const JobList&) = delete;
+
+        void Add(JobFunc* function, void* userData) { Jobs()[m_Count++] = JobInfo{function, userData}; }
+        // Every job of the list, waited for.
+        void Run()
+        {
+            if (m_Count == 0)
+                return;
+            if (GetJobQueue() == nullptr)
+            {
+                for (int i = 0; i < m_Count; ++i)
+                    Jobs()[i].function(Jobs()[i].userData);
+                return;
+            }
+            JobFence fence;
+            ScheduleDifferentJobs(fence, Jobs(), m_Count);
+            SyncFence(fence);
+        }
+
+    private:
+        JobInfo* Jobs() { return m_Heap != nullptr ? m_Heap : m_Stack; }
+
+        JobInfo m_Stack[Animator::kStackJobCount];
+        JobInfo* m_Heap = nullptr;
+        int m_Count = 0;
+    };
+
+    // One job batch over the Animators (the bound ones only when asked).
     static void RunJobs(JobFunc* function, const dynamic_array<Member>& members, bool boundOnly)
     {
-        JobInfo stackJobs[Animator::kStackJobCount];
-        JobInfo* jobs = stackJobs;
-        struct HeapJobs
-        {
-            JobInfo* jobs = nullptr;
-            ~HeapJobs()
-            {
-                if (jobs != nullptr)
-                    LabelledDelete(jobs, kMemTempAlloc);
-            }
-        } heap;
-        if (members.size() > Animator::kStackJobCount)
-        {
-            heap.jobs = static_cast<JobInfo*>(
-                LabelledNew(sizeof(JobInfo) * members.size(), kMemTempAlloc, 16, __FILE__, __LINE__));
-            jobs = heap.jobs;
-        }
-        int count = 0;
+        JobList jobs(members.size());
         for (const Member& member : members)
         {
             Animator& animator = *member.animator;
             if (boundOnly && (!animator.m_AvatarBound || animator.m_GenericBindings == nullptr))
                 continue;
-            jobs[count++] = JobInfo{function, &animator};
+            jobs.Add(function, &animator);
         }
-        if (count == 0)
-            return;
-        if (GetJobQueue() == nullptr)
-        {
-            for (int i = 0; i < count; ++i)
-                jobs[i].function(jobs[i].userData);
-            return;
-        }
-        JobFence fence;
-        ScheduleDifferentJobs(fence, jobs, count);
-        SyncFence(fence);
+        jobs.Run();
     }
 
     static void UpdateJob(void* userData)
@@ -154,15 +171,54 @@ struct AnimatorPasses
                                a.m_AvatarWorkspace);
     }
 
-    // The binding layer's writers belong to the main thread (transforms of
-    // one hierarchy share their bookkeeping): this batch runs where the pass
-    // runs, one Animator after the other.
+    // Animators under one transform hierarchy share its bookkeeping: each
+    // hierarchy's writes form one job, the Animators in batch order.
+    struct WriteRun
+    {
+        const std::pair<const void*, Animator*>* first;
+        std::size_t count;
+    };
+
+    static void WriteRunJob(void* userData)
+    {
+        const WriteRun& run = *static_cast<const WriteRun*>(userData);
+        for (std::size_t i = 0; i < run.count; ++i)
+            WriteJob(*run.first[i].second);
+    }
+
     static void RunWriteJobs(const dynamic_array<Member>& members)
     {
+        dynamic_array<std::pair<const void*, Animator*>> byHierarchy(kMemTempAlloc);
+        byHierarchy.reserve(members.size());
         for (const Member& member : members)
-            if (Animator* animator = member.Alive())
-                if (animator->m_AvatarBound && animator->m_GenericBindings != nullptr)
-                    WriteJob(*animator);
+        {
+            Animator* animator = member.Alive();
+            if (animator == nullptr || !animator->m_AvatarBound || animator->m_GenericBindings == nullptr ||
+                animator->m_AvatarWorkspace->writePending == 0 || animator->m_GameObject == nullptr)
+                continue;
+            const Transform* transform = animator->m_GameObject->QueryTransform();
+            if (transform == nullptr)
+                continue;
+            byHierarchy.push_back({transform->GetTransformAccess().hierarchy, animator});
+        }
+        if (byHierarchy.empty())
+            return;
+        std::stable_sort(byHierarchy.begin(), byHierarchy.end(),
+                         [](const auto& a, const auto& b) { return std::less<const void*>()(a.first, b.first); });
+        dynamic_array<WriteRun> runs(kMemTempAlloc);
+        runs.reserve(byHierarchy.size());
+        for (std::size_t i = 0; i < byHierarchy.size();)
+        {
+            std::size_t j = i + 1;
+            while (j < byHierarchy.size() && byHierarchy[j].first == byHierarchy[i].first)
+                ++j;
+            runs.push_back(WriteRun{&byHierarchy[i], j - i});
+            i = j;
+        }
+        JobList jobs(runs.size());
+        for (WriteRun& run : runs)
+            jobs.Add(&WriteRunJob, &run);
+        jobs.Run();
     }
 
     static void WriteJob(Animator& a)
@@ -318,7 +374,7 @@ struct AnimatorPasses
 
     static void FireEvents(Animator& a)
     {
-        if ((a.m_StateFlags & Animator::kFiringEvents) != 0)
+        if ((a.m_StateFlags & Animator::kFiringEvents) != 0 || a.m_FiredEvents.empty())
             return;
         a.m_StateFlags |= Animator::kFiringEvents;
         struct Done
@@ -677,6 +733,11 @@ void Animator::SendBuiltinMove(Animator& a)
 bool Animator::SendStateMessages(Animator& animator, std::int32_t mask)
 {
     if (animator.m_CurrentPlayable == nullptr)
+        return false;
+    bool anyBehaviours = false;
+    for (AnimationPlayable* playable : animator.m_ControllerPlayables)
+        anyBehaviours = anyBehaviours || AsController(playable)->HasBehaviourInstances();
+    if (!anyBehaviours)
         return false;
     // Messages may change the Animator's graph: the walk keeps its own list.
     dynamic_array<AnimationPlayable*> playables(animator.m_ControllerPlayables, kMemTempAlloc);
