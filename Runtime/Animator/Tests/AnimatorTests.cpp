@@ -20,6 +20,7 @@
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TransformStorage.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
@@ -299,6 +300,15 @@ TEST_F(AnimatorTest, RegisteredWithItsPassesInTheDirectorStages)
     EXPECT_FALSE(animator->HasGenericBindings());
     EXPECT_TRUE(animator->IsVisible()) << "culling mode 0";
     EXPECT_TRUE(animator->GetVisibilityRenderers().empty());
+
+    // The avatar transform follows the object.
+    root->QueryTransform()->SetPositionAndRotation(Vector3f(1.f, 2.f, 3.f), Quaternionf(0.f, 1.f, 0.f, 0.f));
+    root->QueryTransform()->SetLocalScale(Vector3f(2.f, 2.f, 2.f));
+    FlushPendingTransformChanges(*root->QueryTransform());
+    const rotavex::xform& avatar = animator->GetAvatarMemory()->m_AvatarX;
+    EXPECT_EQ(avatar.t.z, 3.f);
+    EXPECT_EQ(avatar.q.y, 1.f);
+    EXPECT_EQ(avatar.s.x, 2.f);
 }
 
 TEST_F(AnimatorTest, AGraphOfClipsWritesTheChildEveryFrame)
