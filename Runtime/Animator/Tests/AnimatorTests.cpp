@@ -13,6 +13,9 @@
 #include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/AnimatorControllerPlayable.h"
 #include "Runtime/Animator/rotavex/Avatar.h"
+#include "Runtime/Animator/rotavex/ControllerConstant.h"
+#include "Runtime/Animator/rotavex/HumanPose.h"
+#include "Runtime/Animator/rotavex/Skeleton.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -31,10 +34,13 @@
 #include "Scripts/EngineApi/Math/Vectors.h"
 #include "Tests/Support/ClipBuilder.h"
 #include "Tests/Support/ControllerBuilder.h"
+#include "Tests/Support/HumanoidBuilder.h"
 #include "Tests/Support/UiTestScene.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +67,20 @@ public:
         const OrvanEngine::Vector3 p = transform->get_position();
         transform->set_position(OrvanEngine::Vector3{p.x + 1.f, p.y, p.z});
     }
+};
+
+// Hands each OnAnimatorIK to the test.
+class IKProbe : public OrvanEngine::MonoBehaviour
+{
+    ORVAN_SCRIPTING_CLASS(IKProbe)
+public:
+    void OnAnimatorIK(std::int32_t layer)
+    {
+        Calls().push_back("IK " + std::to_string(layer));
+        if (s_OnIK)
+            s_OnIK(layer);
+    }
+    inline static std::function<void(std::int32_t)> s_OnIK;
 };
 
 // Records the animation events it receives.
@@ -143,6 +163,10 @@ public:
                                                    OrvanEngine::MonoBehaviour::s_ScriptingClass);
         ORVAN_SCRIPTING_METHOD(events, Step);
         events.Register();
+        Scripting::ClassBuilder<IKProbe> ik(image, "AnimatorScripts", "IKProbe",
+                                            OrvanEngine::MonoBehaviour::s_ScriptingClass);
+        ORVAN_SCRIPTING_METHOD(ik, OnAnimatorIK);
+        ik.Register();
         constexpr std::uint32_t kVirtual = kMethodAttributePublic | kMethodAttributeVirtual;
         using Info = OrvanEngine::AnimatorStateInfo;
         using AnimatorRef = Scripting::Ref<OrvanEngine::Animator>;
@@ -755,5 +779,106 @@ TEST_F(AnimatorControllerTest, TurningVisibleCatchesUpAtOnce)
     EXPECT_EQ(Owned().GetPlayState(), 1);
     Frame();
     EXPECT_NEAR(child->GetLocalPosition().x, 1.f / 8.f, 1e-4f);
+}
+// A humanoid Animator whose controller's layers 0 and 2 have the IK pass:
+// OnAnimatorIK for layer 0, then 2, each followed by a solve (the foot goal
+// set in the callback is reached before the next) and a write.
+namespace
+{
+rotavex::test::HumanoidBuilder& Humanoid()
+{
+    static auto* s_Builder = new rotavex::test::HumanoidBuilder();
+    return *s_Builder;
+}
+rotavex::AvatarConstant* s_Humanoid = nullptr;
+constexpr int kHumanoidAvatarID = 424242;
+
+// The left foot's joint frame (its global rotation after its post
+// rotation), the rotation a foot goal asks for.
+rotavex::math::float4 LeftFootFrame(const rotavex::SkeletonPose& local)
+{
+    rotavex::test::HumanoidBuilder::Pose global;
+    const rotavex::Skeleton* skeleton = Humanoid().skeleton();
+    rotavex::SkeletonPoseComputeGlobal(skeleton, &local, global.get());
+    const std::int32_t node = rotavex::test::HumanoidBuilder::Node(5);
+    return rotavex::math::QuatNormalize(rotavex::math::QuatMul(global.x[node].q, skeleton->m_AxesArray[node].postQ));
+}
+
+bool SameRotation(const rotavex::math::float4& a, const rotavex::math::float4& b)
+{
+    return std::fabs(rotavex::math::Dot(a, b)) > 0.9999f;
+}
+} // namespace
+
+TEST_F(AnimatorTest, AHumanoidGetsOnAnimatorIKForEachIKLayerEachFollowedByASolveAndAWrite)
+{
+    rotavex::memory::RotavexAllocator alloc(kMemAnimation);
+    s_Humanoid = rotavex::CreateAvatarConstant(Humanoid().skeleton(), Humanoid().defaultPose(), nullptr,
+                                              Humanoid().human(), nullptr, -1, rotavex::xform(), alloc);
+    SetAvatarConstantLookup([](int id) -> const rotavex::AvatarConstant* {
+        return id == kHumanoidAvatarID ? s_Humanoid : nullptr;
+    });
+
+    ControllerBuilder builder;
+    for (std::uint32_t layer = 0; layer < 3; ++layer)
+    {
+        builder.machines.push_back({});
+        ControllerBuilder::State state;
+        state.nameID = CRC32(("S" + std::to_string(layer)).c_str());
+        state.loop = true;
+        state.trees = {{ControllerBuilder::Node{.clipID = 0}}};
+        builder.machines[layer].states.push_back(state);
+        ControllerBuilder::Layer entry;
+        entry.stateMachine = layer;
+        builder.layers.push_back(entry);
+    }
+    auto& controller = *static_cast<AnimatorController*>(
+        Produce(AnimatorController::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
+    rotavex::ControllerConstant* constant = builder.Build(controller.GetAllocator());
+    constant->m_LayerArray[1]->m_IKPass = false;
+    controller.SetControllerConstant(constant);
+    controller.GetAnimationClips().push_back(PPtr<AnimationClip>(SlideClip().GetInstanceID()));
+    controller.FinishLoad(AwakeFromLoadMode::Default);
+
+    rootRef->AddComponent<IKProbe>();
+    animator->SetAvatarInstanceID(kHumanoidAvatarID);
+    animator->SetRuntimeAnimatorController(&controller);
+    animator->BuildBindings();
+    ASSERT_TRUE(animator->HasHumanAvatar());
+    Frame();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"IK 0", "IK 2"}));
+    const rotavex::math::float4 rest = LeftFootFrame(*animator->GetAvatarWorkspace()->localPose);
+
+    // Each callback turns the left foot another way.
+    const float half = 0.5f * 0.5f;
+    const rotavex::math::float4 goals[3] = {{std::sin(half), 0.f, 0.f, std::cos(half)},
+                                            {0.f, 0.f, 0.f, 1.f},
+                                            {0.f, 0.f, std::sin(half), std::cos(half)}};
+    ASSERT_FALSE(SameRotation(rest, goals[0]));
+    std::vector<std::string> seen;
+    IKProbe::s_OnIK = [&](std::int32_t layer) {
+        const rotavex::AvatarOutput& output = *animator->GetAvatarOutput();
+        if (layer == 2)
+        {
+            const rotavex::math::float4 solved = LeftFootFrame(*animator->GetAvatarWorkspace()->localPose);
+            seen.push_back(SameRotation(solved, goals[0]) ? "solved 0" : "not solved 0");
+            seen.push_back(animator->GetAvatarWorkspace()->writePending == 0 ? "written" : "not written");
+        }
+        rotavex::HumanGoal& foot = output.humanPose->m_GoalArray[0];
+        foot.m_X.q = goals[layer];
+        foot.m_WeightR = 1.f;
+    };
+    Calls().clear();
+    Frame();
+    IKProbe::s_OnIK = nullptr;
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"IK 0", "IK 2"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"solved 0", "written"}));
+    EXPECT_TRUE(SameRotation(LeftFootFrame(*animator->GetAvatarWorkspace()->localPose), goals[2]));
+
+    DestroyObject(root);
+    root = nullptr;
+    SetAvatarConstantLookup(nullptr);
+    rotavex::DestroyAvatarConstant(s_Humanoid, alloc);
+    s_Humanoid = nullptr;
 }
 } // namespace AnimatorTests
