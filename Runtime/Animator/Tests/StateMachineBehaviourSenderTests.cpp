@@ -108,6 +108,18 @@ public:
     }
 };
 
+// Takes the controller away while the state machines run.
+class InvalidatingMachine : public OrvanEngine::StateMachineBehaviour
+{
+    ORVAN_SCRIPTING_CLASS(InvalidatingMachine)
+public:
+    void OnStateMachineEnter(Ref<Animator>, std::int32_t hash) override
+    {
+        s_Calls.push_back("invalidating machine " + std::to_string(hash));
+        s_Playable->SetController(nullptr);
+    }
+};
+
 void Register()
 {
     static const bool s_Done = [] {
@@ -143,6 +155,12 @@ void Register()
                                                           SMB::s_ScriptingClass);
             builder.Method<&MachineEnter::OnStateMachineEnter>("OnStateMachineEnter",
                                                                                           kVirtual);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<InvalidatingMachine> builder(image, "SenderScripts", "InvalidatingMachine",
+                                                                 SMB::s_ScriptingClass);
+            builder.Method<&InvalidatingMachine::OnStateMachineEnter>("OnStateMachineEnter", kVirtual);
             builder.Register();
         }
         return true;
@@ -371,5 +389,30 @@ TEST_F(BehaviourSenderTest, EnteringASubStateMachineThroughItsSelectorTellsItsBe
     playable.UpdateGraph(1.f / 32.f);
     EXPECT_EQ(s_Calls, std::vector<std::string>{"machine " + std::to_string(std::int32_t(sub))});
     EXPECT_TRUE(playable.IsInTransition(0));
+}
+
+TEST_F(BehaviourSenderTest, ABehaviourThatInvalidatesThePlayableDuringTheUpdateEndsIt)
+{
+    MonoBehaviour& machine = NewBehaviour("InvalidatingMachine");
+    MonoBehaviour& three = NewBehaviour("ThreeEnter");
+    const std::uint32_t sub = rotavex::CRC32("Sub");
+    AnimatorController& controller = NewController(
+        {&machine, &three}, {{StateKey{sub, 0}, StateRange{0, 2}}}, {0, 1}, true);
+    AnimatorControllerPlayable& playable = NewPlayable(controller);
+    playable.SetTrigger(kGo);
+    playable.UpdateGraph(1.f / 32.f);
+    EXPECT_EQ(s_Calls, std::vector<std::string>{"invalidating machine " + std::to_string(std::int32_t(sub))});
+    EXPECT_FALSE(playable.IsValid());
+    EXPECT_EQ(playable.GetMemory().memory, nullptr);
+    EXPECT_EQ(playable.GetLayerMixer(), nullptr);
+    playable.UpdateGraph(1.f / 32.f);
+
+    // Given a controller again, it plays from the start.
+    playable.SetController(&controller);
+    EXPECT_TRUE(playable.IsValid());
+    playable.UpdateGraph(1.f / 32.f);
+    AnimatorStateInfo info;
+    ASSERT_TRUE(playable.GetAnimatorStateInfo(0, kCurrentState, info));
+    EXPECT_EQ(info.nameID, kA);
 }
 } // namespace
