@@ -191,7 +191,10 @@ class BehaviourSenderTest : public SceneScriptTest
 protected:
     void SetUp() override
     {
-        for (int slot = 0; slot < 7; ++slot)
+        // Stand-ins for the animation module's own registration, where the
+        // start-up has not made it.
+        m_OwnSlots = GetScriptingMethodSlotName(kScriptingMethodOnStateEnter) == nullptr;
+        for (int slot = 0; m_OwnSlots && slot < 7; ++slot)
             RegisterScriptingMethodSlot(kScriptingMethodOnStateEnter + slot, &AcceptMethod, kMessageNames[slot]);
         SetScriptingInternalCallRegistration(&RegisterEngineInternalCalls);
         static const char* const kArgs[] = {"AnimatorTests"};
@@ -215,7 +218,7 @@ protected:
         DestroyDirectorModule();
         SceneScriptTest::TearDown();
         CleanupScriptingRuntime();
-        for (int slot = 0; slot < 7; ++slot)
+        for (int slot = 0; m_OwnSlots && slot < 7; ++slot)
             RegisterScriptingMethodSlot(kScriptingMethodOnStateEnter + slot, nullptr, nullptr);
     }
 
@@ -295,6 +298,7 @@ protected:
     }
 
     std::vector<AnimatorControllerPlayable*> m_Playables;
+    bool m_OwnSlots = false;
 };
 
 TEST_F(BehaviourSenderTest, EachEnabledBehaviourOfTheStateGetsTheOverloadItDefines)
