@@ -340,7 +340,8 @@ TEST_F(DisplaySurfaceMetal, ATargetMadeWithTheCacheAndThenWithoutReleasesTheCach
 // The player on the demo data whose build settings list Metal first: the
 // platform makes its device, so the player runs on Metal, and every frame's
 // drawable reaches the frame folder at the screen's size, showing the
-// camera's clear at its corners.
+// camera's clear at its corners; "-screenshot" stores the first frame's
+// picture.
 TEST(PlayerOnMetal, TheDemoListingMetalFirstRunsOnMetalAndPresentsItsDrawables)
 {
     const std::string folder = testing::TempDir() + "/metal-player";
@@ -348,7 +349,7 @@ TEST(PlayerOnMetal, TheDemoListingMetalFirstRunsOnMetalAndPresentsItsDrawables)
     std::filesystem::remove_all(folder, ignored);
     const std::string command = std::string("\"") + kPlayerPath + "\" -datafolder \"" + ORVAN_DEMO_METAL_DATA +
                                 "\" -frames 2 -framefolder \"" + folder + "\" -app-home \"" + folder +
-                                "-home\" > \"" + folder + ".log\" 2>&1";
+                                "-home\" -screenshot \"" + folder + "-shot.png\" > \"" + folder + ".log\" 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << "see " << folder << ".log";
     std::ifstream log(folder + ".log");
     const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
@@ -365,5 +366,15 @@ TEST(PlayerOnMetal, TheDemoListingMetalFirstRunsOnMetalAndPresentsItsDrawables)
             for (int c = 0; c < 3; ++c)
                 EXPECT_EQ(frame.rgba[pixel * 4 + std::size_t(c)], kMetalClearBytes[c]) << "pixel " << pixel;
     }
+    FrameImage first, shot;
+    ASSERT_TRUE(ReadPNG(folder + "/frame-0.png", first));
+    ASSERT_TRUE(ReadPNG(folder + "-shot.png", shot));
+    ASSERT_EQ(shot.width, first.width);
+    ASSERT_EQ(shot.height, first.height);
+    int differing = 0;
+    for (std::size_t i = 0; i < shot.rgba.size(); i += 4)
+        for (std::size_t c = 0; c < 3; ++c)
+            differing += shot.rgba[i + c] != first.rgba[i + c] ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "the screenshot is not the presented picture";
 }
 } // namespace
