@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/Platform/iOS/DisplayGlue.h"
+#include "Runtime/UI/CanvasDisplays.h"
 
 #include "Classes/Tests/AppCommand.h"
 
@@ -289,6 +290,30 @@ TEST_F(DisplaySurfaceMetal, AFrameWithoutADrawableSkipsItsSetUpAndTheNextOneShow
     Main().layer->SetDrawablesWithoutTexture(false);
     Frame();
     EXPECT_EQ(m_Sink.Hashes().size(), shown + 2);
+    EXPECT_TRUE(s_Assertions.empty()) << s_Assertions.front();
+}
+
+TEST_F(DisplaySurfaceMetal, ASecondDisplayGetsItsOwnLayerWhileTheScreenShowsTheMainOne)
+{
+    StartApp();
+    std::shared_ptr<UIScreen> screen = UIScreen::connectScreen(CGSize{1024, 768}, 1.0);
+    float width = 0.0f, height = 0.0f;
+    GetCanvasDisplayRenderingSize(1, width, height);
+    EXPECT_EQ(width, 1024.0f);
+    const OrvanDisplaySurfaceMTL* external = DisplayManager::Instance().display(screen.get())->surfaceMTL();
+    ASSERT_NE(external, nullptr);
+    ASSERT_NE(external->layer, nullptr);
+    EXPECT_NE(external->layer, Main().layer);
+    EXPECT_EQ(external->layer->device(), GetMetalDevice());
+    EXPECT_EQ(external->layer->drawableWidth(), 1024u);
+    const int externalShown = external->layer->DrawablesPresented();
+    Frame();
+    Frame();
+    EXPECT_GT(external->layer->DrawablesPresented(), externalShown) << "the second display presents too";
+    EXPECT_TRUE(SinkShowsTheClear(750, 1334)) << "only the main display reaches the screen";
+    UIScreen::disconnectScreen(screen);
+    Frame();
+    EXPECT_TRUE(SinkShowsTheClear(750, 1334));
     EXPECT_TRUE(s_Assertions.empty()) << s_Assertions.front();
 }
 
