@@ -98,7 +98,10 @@ protected:
         binding.classID = 95;
         binding.attribute = attribute;
         AnimationClip& clip = *ProduceObject<AnimationClip>();
-        ClipBuilder().SetTiming(0.f, 1.f, true).AddFloat(ClipBuilder::Encoding::Constant, binding, {{0.f, 1.f}}).Build(clip);
+        ClipBuilder()
+            .SetTiming(0.f, 1.f, true)
+            .AddFloat(ClipBuilder::Encoding::Constant, binding, {{0.f, 1.f}})
+            .Build(clip);
         return clip;
     }
 
@@ -128,7 +131,10 @@ protected:
         return *playable;
     }
 
-    AnimatorControllerPlayable& NewPlayable(const ControllerBuilder& builder) { return NewPlayable(&NewController(builder)); }
+    AnimatorControllerPlayable& NewPlayable(const ControllerBuilder& builder)
+    {
+        return NewPlayable(&NewController(builder));
+    }
 
     static StateMachineOutput& Output(const AnimatorControllerPlayable& playable, std::uint32_t machine = 0)
     {

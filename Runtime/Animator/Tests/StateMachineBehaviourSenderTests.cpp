@@ -309,8 +309,8 @@ TEST_F(BehaviourSenderTest, EachEnabledBehaviourOfTheStateGetsTheOverloadItDefin
     // A's range names an index past the instances; B's runs past the index
     // list.
     AnimatorController& controller =
-        NewController({&four, &three, &disabled}, {{StateKey{kA, 0}, StateRange{0, 4}}, {StateKey{kB, 0}, StateRange{2, 9}}},
-                      {0, 7, 2, 1});
+        NewController({&four, &three, &disabled},
+                      {{StateKey{kA, 0}, StateRange{0, 4}}, {StateKey{kB, 0}, StateRange{2, 9}}}, {0, 7, 2, 1});
     AnimatorControllerPlayable& playable = NewPlayable(controller);
     const BehaviourMessageContext& context = playable.GetMessageContext();
     ASSERT_EQ(playable.GetBehaviourInstances().size(), 3u);
@@ -343,7 +343,8 @@ TEST_F(BehaviourSenderTest, ABehaviourThatInvalidatesThePlayableStopsTheDelivery
 {
     MonoBehaviour& invalidating = NewBehaviour("Invalidating");
     MonoBehaviour& three = NewBehaviour("ThreeEnter");
-    AnimatorController& controller = NewController({&invalidating, &three}, {{StateKey{kA, 0}, StateRange{0, 2}}}, {0, 1});
+    AnimatorController& controller =
+        NewController({&invalidating, &three}, {{StateKey{kA, 0}, StateRange{0, 2}}}, {0, 1});
     AnimatorControllerPlayable& playable = NewPlayable(controller);
     EXPECT_TRUE(SendStateMessage(playable.GetMessageContext(), StateA(), 0, kOnStateEnter));
     EXPECT_EQ(s_Calls, std::vector<std::string>{Entered("invalidating")});
