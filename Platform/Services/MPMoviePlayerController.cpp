@@ -107,3 +107,14 @@ void MPMoviePlayerController::stop()
     m_Player->pause();
     m_Player->seekToTime(kCMTimeZero);
 }
+
+double MPMoviePlayerController::currentPlaybackTime() const
+{
+    return m_Player != nullptr ? CMTimeGetSeconds(m_Player->currentTime()) : 0.0;
+}
+
+void MPMoviePlayerController::setCurrentPlaybackTime(double seconds)
+{
+    if (m_Player != nullptr)
+        m_Player->seekToTime(CMTimeMakeWithSeconds(seconds, 600));
+}

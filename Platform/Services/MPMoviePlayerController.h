@@ -75,6 +75,10 @@ public:
     // Back to the start, not playing.
     void stop();
     bool isPlaying() const { return m_Player != nullptr && m_Player->rate() != 0.0f; }
+    // The playback time in seconds (the media playback protocol's); setting
+    // it seeks. 0 before the movie is prepared.
+    double currentPlaybackTime() const;
+    void setCurrentPlaybackTime(double seconds);
 
     long movieSourceType() const { return m_SourceType; }
     long movieMediaTypes() const { return m_MediaTypes; }
