@@ -1,7 +1,6 @@
 // Any bytes as a movie file through the asset and the asset reader's video
-// track output, as texture playback reads it: every frame handed out is
-// BGRA of its own width and height, within the frame-size limit, in the
-// reader's time range.
+// track output, as texture playback reads it: every frame handed out is a
+// BGRA pixel buffer within the frame-size limit, in the reader's time range.
 //
 // Input: byte 0 sets the time range (0: all of the movie; n: from n tenths
 // of a second, for n tenths), the rest is the file.
@@ -47,8 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CMSampleBufferPtr buffer = output->copyNextSampleBuffer();
         if (buffer == nullptr)
             break;
-        if (!MediaCodecs::MovieFrameSizeAllowed(buffer->width, buffer->height) ||
-            buffer->pixels.size() != std::size_t(buffer->width) * std::size_t(buffer->height) * 4)
+        const CVPixelBuffer* image = CMSampleBufferGetImageBuffer(*buffer);
+        if (image == nullptr ||
+            !MediaCodecs::MovieFrameSizeAllowed(std::int64_t(CVPixelBufferGetWidth(image)),
+                                                std::int64_t(CVPixelBufferGetHeight(image))) ||
+            CVPixelBufferGetPixelFormatType(image) != kCVPixelFormatType_32BGRA)
             std::abort();
         if (data[0] != 0 && !CMTimeRangeContainsTime(range, buffer->presentationTimeStamp))
             std::abort();

@@ -87,6 +87,7 @@ void VideoPlayer::DropItem()
     // The frames of the movie that goes are not the next one's, and nothing
     // is ready until the new item says so.
     cleanupCVTextureCache();
+    _cmSampleBuffer = nullptr;
     cleanupAssetReader();
     _assetReady = false;
     _playerReady = false;
@@ -255,6 +256,8 @@ bool VideoPlayer::prepareReader()
         return false;
     }
     cleanupCVTextureCache();
+    _cmSampleBuffer = nullptr;
+    VideoSamplingInit(&_videoSampling);
     // The first query reads, whatever the player's time.
     _curTime = kCMTimeInvalid;
     return true;
@@ -264,7 +267,7 @@ std::intptr_t VideoPlayer::curFrameTexture()
 {
     if (_reader == nullptr)
         return 0;
-    const std::intptr_t lastTexture = 0;
+    const std::intptr_t lastTexture = VideoSamplingLastTexture(&_videoSampling);
     const CMTime time = _player != nullptr ? _player->currentTime() : kCMTimeZero;
 
     // A route change (headphones pulled out) stops the player: the next
@@ -277,7 +280,9 @@ std::intptr_t VideoPlayer::curFrameTexture()
     if (CMTIME_IS_VALID(_curTime) && CMTimeCompare(time, _curTime) == 0)
         return lastTexture;
 
-    if (_reader->status() != AVAssetReaderStatusReading && _nextSampleBuffer == nullptr)
+    // Nothing left to read or to show (the end was passed, or reading
+    // failed before a frame).
+    if (_reader->status() != AVAssetReaderStatusReading && _nextSampleBuffer == nullptr && _cmSampleBuffer == nullptr)
         return lastTexture;
 
     _curTime = time;
@@ -299,6 +304,7 @@ std::intptr_t VideoPlayer::curFrameTexture()
     {
         // Past the last frame: nothing more to show.
         cleanupCVTextureCache();
+        _cmSampleBuffer = nullptr;
         return 0;
     }
     if (_cmSampleBuffer == nullptr)
@@ -306,8 +312,11 @@ std::intptr_t VideoPlayer::curFrameTexture()
     if (lastTexture == 0 || CMTimeCompare(_lastFrameTimestamp, _curFrameTimestamp) < 0)
     {
         _lastFrameTimestamp = _curFrameTimestamp;
-        _videoSize = CGSize{double(_cmSampleBuffer->width), double(_cmSampleBuffer->height)};
-        return 0;
+        std::size_t width = 0;
+        std::size_t height = 0;
+        const std::intptr_t texture = VideoSamplingSampleBuffer(&_videoSampling, _cmSampleBuffer.get(), &width, &height);
+        _videoSize = CGSize{double(width), double(height)};
+        return texture;
     }
     return lastTexture;
 }
@@ -416,7 +425,7 @@ bool VideoPlayer::AudioRouteWasChanged()
 
 void VideoPlayer::cleanupCVTextureCache()
 {
-    _cmSampleBuffer = nullptr;
+    VideoSamplingRelease(&_videoSampling);
 }
 
 void VideoPlayer::cleanupAssetReader()

@@ -8,6 +8,7 @@
 // The full-screen AVKit playback is its user; nothing in the player starts
 // it. Main thread.
 
+#include "Classes/Orvan/CMVideoSampling.h"
 #include "Platform/Foundation/NSKeyValueObserving.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Host/UIView.h"
@@ -117,6 +118,7 @@ private:
     CMSampleBufferPtr _cmSampleBuffer;
     // The frame after _cmSampleBuffer, read to learn when that one ends.
     CMSampleBufferPtr _nextSampleBuffer;
+    CMVideoSampling _videoSampling;
     CMTime _duration = kCMTimeInvalid;
     CMTime _curTime = kCMTimeInvalid;
     CMTime _curFrameTimestamp = kCMTimeZero;

@@ -21,7 +21,6 @@ const char AVLinearPCMIsNonInterleaved[] = "AVLinearPCMIsNonInterleaved";
 const char AVLinearPCMIsFloatKey[] = "AVLinearPCMIsFloatKey";
 const char AVLinearPCMIsBigEndianKey[] = "AVLinearPCMIsBigEndianKey";
 const char AVEncoderBitRateKey[] = "AVEncoderBitRateKey";
-const char kCVPixelBufferPixelFormatTypeKey[] = "PixelFormatType";
 
 namespace
 {
@@ -136,10 +135,30 @@ CMSampleBufferPtr AVAssetReader::ReadFrame()
         m_Movie.reset();
         return nullptr;
     }
+    // A buffer as the device's reader gives it: one that either texture
+    // cache maps.
+    CVAttributes attributes;
+    attributes.setNumber(kCVPixelBufferPixelFormatTypeKey, kCVPixelFormatType_32BGRA);
+    attributes.setNumber(kCVPixelBufferWidthKey, frame.width);
+    attributes.setNumber(kCVPixelBufferHeightKey, frame.height);
+    attributes.setBoolean(kCVPixelBufferMetalCompatibilityKey, true);
+    attributes.setBoolean(kCVPixelBufferOpenGLESCompatibilityKey, true);
+    attributes.setDictionary(kCVPixelBufferIOSurfacePropertiesKey, CVAttributes());
+    CVPixelBuffer* pixels = nullptr;
+    if (CVPixelBufferCreate(nullptr, std::size_t(frame.width), std::size_t(frame.height), kCVPixelFormatType_32BGRA,
+                            &attributes, &pixels) != kCVReturnSuccess ||
+        CVPixelBufferLockBaseAddress(pixels, 0) != kCVReturnSuccess)
+    {
+        CFRelease(pixels);
+        m_Status = AVAssetReaderStatusFailed;
+        m_Error = "Cannot Decode";
+        m_Movie.reset();
+        return nullptr;
+    }
+    std::memcpy(CVPixelBufferGetBaseAddress(pixels), frame.bgra.data(), frame.bgra.size());
+    CVPixelBufferUnlockBaseAddress(pixels, 0);
     auto buffer = std::make_shared<CMSampleBuffer>();
-    buffer->width = frame.width;
-    buffer->height = frame.height;
-    buffer->pixels = std::move(frame.bgra);
+    buffer->imageBuffer = MTLRef<CVPixelBuffer>::Adopt(pixels);
     buffer->presentationTimeStamp = frame.presentationTime;
     buffer->duration = frame.duration;
     return buffer;

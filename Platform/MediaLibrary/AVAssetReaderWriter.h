@@ -13,6 +13,7 @@
 // reader or writer is used by one thread at a time.
 
 #include "Platform/MediaLibrary/AVAsset.h"
+#include "Platform/Metal/CoreVideo.h"
 
 #include <cstdint>
 #include <functional>
@@ -62,11 +63,6 @@ struct AVAudioSettings
 // The 32-byte channel-layout record with its leading layout tag.
 std::vector<std::uint8_t> AVChannelLayoutRecord(std::uint32_t tag);
 
-// The pixel-format key of a track output's settings and the one format it
-// makes.
-extern const char kCVPixelBufferPixelFormatTypeKey[];
-constexpr std::uint32_t kCVPixelFormatType_32BGRA = 0x42475241;  // 'BGRA'
-
 struct CMSampleBuffer
 {
     // Audio.
@@ -75,10 +71,8 @@ struct CMSampleBuffer
     std::vector<float> samples;  // interleaved
     std::size_t frames() const { return channels > 0 ? samples.size() / channels : 0; }
 
-    // Video: one frame of BGRA pixels, rows of width * 4 bytes.
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels;
+    // Video: one frame, a BGRA pixel buffer that either texture cache takes.
+    MTLRef<CVPixelBuffer> imageBuffer;
 
     CMTime presentationTimeStamp = kCMTimeInvalid;
     CMTime duration = kCMTimeInvalid;
@@ -88,6 +82,12 @@ using CMSampleBufferPtr = std::shared_ptr<const CMSampleBuffer>;
 inline CMTime CMSampleBufferGetPresentationTimeStamp(const CMSampleBuffer& buffer)
 {
     return buffer.presentationTimeStamp;
+}
+
+// The buffer's frame, not retained for the caller; null for audio.
+inline CVPixelBuffer* CMSampleBufferGetImageBuffer(const CMSampleBuffer& buffer)
+{
+    return buffer.imageBuffer.get();
 }
 
 enum AVAssetReaderStatus
@@ -117,7 +117,8 @@ private:
     AVAssetReader* m_Reader = nullptr;
 };
 
-// The output settings of a track output: numbers by key.
+// The output settings of a track output: numbers by key
+// (kCVPixelBufferPixelFormatTypeKey).
 using AVOutputSettings = std::map<std::string, double>;
 
 class AVAssetReaderTrackOutput

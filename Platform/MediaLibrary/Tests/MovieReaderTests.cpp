@@ -86,11 +86,16 @@ protected:
 
 bool IsFlat(const CMSampleBuffer& frame, TestMovieColour c)
 {
-    for (std::size_t i = 0; i + 3 < frame.pixels.size(); i += 4)
-        if (frame.pixels[i] != c.blue || frame.pixels[i + 1] != c.green || frame.pixels[i + 2] != c.red ||
-            frame.pixels[i + 3] != 255)
-            return false;
-    return !frame.pixels.empty();
+    CVPixelBuffer* image = CMSampleBufferGetImageBuffer(frame);
+    if (image == nullptr || CVPixelBufferLockBaseAddress(image, kCVPixelBufferLock_ReadOnly) != kCVReturnSuccess)
+        return false;
+    const auto* bytes = static_cast<const std::uint8_t*>(CVPixelBufferGetBaseAddress(image));
+    const std::size_t size = CVPixelBufferGetBytesPerRow(image) * CVPixelBufferGetHeight(image);
+    bool flat = size > 0;
+    for (std::size_t i = 0; i + 3 < size; i += 4)
+        flat = flat && bytes[i] == c.blue && bytes[i + 1] == c.green && bytes[i + 2] == c.red && bytes[i + 3] == 255;
+    CVPixelBufferUnlockBaseAddress(image, kCVPixelBufferLock_ReadOnly);
+    return flat;
 }
 } // namespace
 
@@ -112,8 +117,9 @@ TEST_F(MovieReaderTest, AMovieAssetHasItsVideoTrackDurationAndFramesInBGRA)
     const TestMovieColour colours[] = {kRed, kGreen, kBlue};
     for (std::size_t i = 0; i < 3; ++i)
     {
-        EXPECT_EQ(frames[i]->width, 16) << i;
-        EXPECT_EQ(frames[i]->height, 16) << i;
+        ASSERT_NE(CMSampleBufferGetImageBuffer(*frames[i]), nullptr) << i;
+        EXPECT_EQ(CVPixelBufferGetWidth(CMSampleBufferGetImageBuffer(*frames[i])), 16u) << i;
+        EXPECT_EQ(CVPixelBufferGetHeight(CMSampleBufferGetImageBuffer(*frames[i])), 16u) << i;
         EXPECT_TRUE(IsFlat(*frames[i], colours[i])) << "frame " << i;
         EXPECT_NEAR(CMTimeGetSeconds(CMSampleBufferGetPresentationTimeStamp(*frames[i])), 0.1 * double(i), 1e-9);
         EXPECT_NEAR(CMTimeGetSeconds(frames[i]->duration), 0.1, 1e-9) << i;
