@@ -2,16 +2,11 @@
 // for a header without them.
 #include <GLES3/gl3.h>
 
-#include "Classes/Tests/ShellTestFixture.h"
+#include "Classes/Tests/MesaShellTest.h"
 #include "Classes/Orvan/VideoPlayer.h"
 #include "Platform/Foundation/FoundationClock.h"
-#include "Platform/GLES/EAGLContext.h"
 #include "Platform/Host/NSTimer.h"
 #include "Platform/Metal/CoreVideo.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/Platform/iOS/DisplayGlue.h"
 #include "Tests/Support/MovieWriter.h"
 
 #include <array>
@@ -19,27 +14,9 @@
 
 namespace
 {
-// The engine on the real driver: an OpenGL ES 3 device, so the main display
-// has a context for the video player's texture cache.
-GfxDevice* s_Device = nullptr;
-
-ShellEngine MakeMesaEngine()
-{
-    ShellEngine engine = kRecordingEngine;
-    engine.initApplicationGraphics = [] {
-        ++s_Engine.graphicsStarts;
-        s_Device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
-        if (s_Device == nullptr)
-            return false;
-        SetGfxDevice(s_Device);
-        NotifyGfxInited();
-        return true;
-    };
-    engine.installMainDisplayBuffers = InstallMainDisplayBuffers;
-    engine.onDisplayDisconnected = OnDisplayDisconnected;
-    return engine;
-}
-const ShellEngine kMesaEngine = MakeMesaEngine();
+// The engine on the real driver: the main display then has an OpenGL ES
+// context for the video player's texture cache.
+const ShellEngine kMesaEngine = MesaShellEngine();
 
 // Read by the app's queue threads after a test: it lives as long as the
 // process.
@@ -60,16 +37,13 @@ struct NoDelegate final : VideoPlayerDelegate
 class VideoTextureOnMesa : public AppControllerTest
 {
 protected:
-    static void SetUpTestSuite() { setenv("LP_NUM_THREADS", "2", 1); }
+    static void SetUpTestSuite() { LimitMesaThreads(); }
 
     void SetUp() override
     {
         AppControllerTest::SetUp();
-        if (EAGLContext::Create(kEAGLRenderingAPIOpenGLES3) == nullptr)
+        if (!UseMesaEngine(&kMesaEngine))
             GTEST_SKIP() << "no EGL context on the surfaceless platform here";
-        SetShellEngine(&kMesaEngine);
-        SetRenderingAPIProbe(nullptr);
-        s_Engine.graphicsAPIs = {11};
         StartApp();
         ASSERT_NE(GetMainDisplayGLESContext(), nullptr);
         ASSERT_TRUE(EAGLContext::SetCurrentContext(GetMainDisplayGLESContext()));
@@ -87,13 +61,7 @@ protected:
         m_Player.unloadPlayer();
         NSTimer::InvalidateAll();
         SetFoundationClock(nullptr);
-        if (s_Device != nullptr)
-        {
-            DestroyDisplayEngineBuffers();
-            SetGfxDevice(nullptr);
-            delete s_Device;
-            s_Device = nullptr;
-        }
+        DestroyMesaDevice();
         AppControllerTest::TearDown();
         std::error_code ignored;
         std::filesystem::remove_all(m_Folder, ignored);
