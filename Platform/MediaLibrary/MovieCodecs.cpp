@@ -181,12 +181,11 @@ std::unique_ptr<MovieFrameDecoder> MovieFrameDecoder::Open(const std::string& lo
     state->timeBase = stream->time_base;
     state->frameRate = stream->avg_frame_rate;
     state->range = range;
-    const double startSeconds = CMTimeGetSeconds(range.start);
-    if (startSeconds > 0.0 && startSeconds < 9.2e12 && state->timeBase.num > 0)
-    {
-        const auto target = static_cast<std::int64_t>(startSeconds * state->timeBase.den / state->timeBase.num);
-        av_seek_frame(state->format, index, target, AVSEEK_FLAG_BACKWARD);
-    }
+    // The start in the stream's base, when it fits: a range from a later
+    // point seeks there first (frames before it are still skipped).
+    const double start = CMTimeGetSeconds(range.start) * state->timeBase.den / state->timeBase.num;
+    if (start > 0.0 && start < 9.2e18)
+        av_seek_frame(state->format, index, static_cast<std::int64_t>(start), AVSEEK_FLAG_BACKWARD);
     return std::unique_ptr<MovieFrameDecoder>(new MovieFrameDecoder(std::move(state)));
 }
 
