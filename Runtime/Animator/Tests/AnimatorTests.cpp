@@ -881,4 +881,66 @@ TEST_F(AnimatorTest, AHumanoidGetsOnAnimatorIKForEachIKLayerEachFollowedByASolve
     rotavex::DestroyAvatarConstant(s_Humanoid, alloc);
     s_Humanoid = nullptr;
 }
+// A generic avatar whose root-motion node is "Child": the clip moves the
+// node and carries the same motion as root curves; with the motion on the
+// root, the node's own values lose it.
+namespace
+{
+struct ChildMotionAvatar
+{
+    ChildMotionAvatar()
+    {
+        skeleton.m_Count = 2;
+        skeleton.m_Node.Set(nodes);
+        skeleton.m_ID.Set(ids);
+        pose.m_Count = 2;
+        pose.m_X.Set(x);
+        constant = rotavex::CreateAvatarConstant(&skeleton, &pose, nullptr, nullptr, &skeleton, 1, rotavex::xform(),
+                                                 alloc);
+    }
+    ~ChildMotionAvatar() { rotavex::DestroyAvatarConstant(constant, alloc); }
+
+    rotavex::memory::RotavexAllocator alloc{kMemAnimation};
+    rotavex::SkeletonNode nodes[2] = {{-1, -1}, {0, -1}};
+    std::uint32_t ids[2] = {0, CRC32("Child")};
+    rotavex::xform x[2];
+    rotavex::Skeleton skeleton;
+    rotavex::SkeletonPose pose;
+    rotavex::AvatarConstant* constant = nullptr;
+};
+ChildMotionAvatar* s_ChildMotion = nullptr;
+constexpr int kChildMotionAvatarID = 434343;
+} // namespace
+
+TEST_F(AnimatorTest, AGenericClipsRootMotionNodeLosesTheMotionTheRootTakes)
+{
+    ChildMotionAvatar avatar;
+    s_ChildMotion = &avatar;
+    SetAvatarConstantLookup([](int id) -> const rotavex::AvatarConstant* {
+        return id == kChildMotionAvatarID ? s_ChildMotion->constant : nullptr;
+    });
+    ClipBuilder builder;
+    builder.SetTiming(0.f, 1.f, true);
+    builder.AddPosition(Encoding::Streamed, CRC32("Child"),
+                        {{0.f, Vector3f(0.f, 0.f, 0.f)}, {1.f, Vector3f(0.f, 0.f, 1.f)}});
+    const float rootKeys[7][2] = {{0.f, 0.f}, {0.f, 0.f}, {0.f, 1.f}, {0.f, 0.f}, {0.f, 0.f}, {0.f, 0.f}, {1.f, 1.f}};
+    for (std::uint32_t k = 0; k < 7; ++k)
+        builder.AddRootSlot(Encoding::Streamed, 7 + k, {{0.f, rootKeys[k][0]}, {1.f, rootKeys[k][1]}});
+    AnimationClip& clip = *static_cast<AnimationClip*>(
+        Produce(AnimationClip::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
+    builder.Build(clip);
+
+    animator->SetAvatarInstanceID(kChildMotionAvatarID);
+    animator->SetApplyRootMotion(true);
+    Play(clip);
+    for (int k = 0; k < 16; ++k)
+        Frame();
+    EXPECT_NEAR(RootPosition().z, 0.5f, 1e-3f) << "the root carries the motion";
+    EXPECT_NEAR(child->GetLocalPosition().z, 0.f, 1e-3f) << "the node no longer moves on its own";
+
+    DestroyObject(root);
+    root = nullptr;
+    SetAvatarConstantLookup(nullptr);
+    s_ChildMotion = nullptr;
+}
 } // namespace AnimatorTests
