@@ -96,7 +96,10 @@ class FloatLayerBehaviour : public OrvanEngine::StateMachineBehaviour
 {
     ORVAN_SCRIPTING_CLASS(FloatLayerBehaviour)
 public:
-    void OnStateEnter(Scripting::Ref<OrvanEngine::Animator>, OrvanEngine::AnimatorStateInfo, float) {}
+    void OnStateEnter(Scripting::Ref<OrvanEngine::Animator>, OrvanEngine::AnimatorStateInfo, float)
+    {
+        Calls().push_back("float enter");
+    }
 };
 class IntLayerBehaviour : public OrvanEngine::StateMachineBehaviour
 {
@@ -937,6 +940,66 @@ TEST_F(AnimatorTest, AGenericClipsRootMotionNodeLosesTheMotionTheRootTakes)
         Frame();
     EXPECT_NEAR(RootPosition().z, 0.5f, 1e-3f) << "the root carries the motion";
     EXPECT_NEAR(child->GetLocalPosition().z, 0.f, 1e-3f) << "the node no longer moves on its own";
+
+    DestroyObject(root);
+    root = nullptr;
+    SetAvatarConstantLookup(nullptr);
+    s_ChildMotion = nullptr;
+}
+TEST_F(AnimatorControllerTest, AnEnterOfTheWrongSignatureIsNeverCalled)
+{
+    ScopedLogCapture log;
+    Use<FloatLayerBehaviour>(HoldClip(0.f), HoldClip(1.f));
+    Frame();
+    Frame();
+    EXPECT_TRUE(Calls().empty());
+    bool reported = false;
+    for (const std::string& message : log.GetMessages())
+        reported = reported || message.find("OnStateEnter") != std::string::npos;
+    EXPECT_TRUE(reported);
+}
+
+// Without transform objects for its skeleton the Animator writes the
+// exposed children from the global matrices of its evaluated pose, and
+// hands that pose to skinning.
+TEST_F(AnimatorTest, AnOptimizedHierarchyIsWrittenFromTheEvaluatedMatrices)
+{
+    ChildMotionAvatar avatar;
+    avatar.constant->m_MotionNodeIndex = -1;
+    avatar.constant->m_AvatarIdCount = 2;
+    avatar.constant->m_AvatarIdArray.Set(avatar.ids);
+    s_ChildMotion = &avatar;
+    SetAvatarConstantLookup([](int id) -> const rotavex::AvatarConstant* {
+        return id == kChildMotionAvatarID ? s_ChildMotion->constant : nullptr;
+    });
+    ClipBuilder builder;
+    builder.SetTiming(0.f, 1.f, false);
+    builder.AddPosition(Encoding::Streamed, CRC32("Child"),
+                        {{0.f, Vector3f(0.f, 0.f, 0.f)}, {1.f, Vector3f(2.f, 0.f, 0.f)}});
+    const float half = std::sqrt(0.5f);
+    builder.AddRotation(Encoding::Constant, CRC32("Child"), {{0.f, Quaternionf(0.f, half, 0.f, half)}});
+    AnimationClip& clip = *static_cast<AnimationClip*>(
+        Produce(AnimationClip::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
+    builder.Build(clip);
+
+    root->QueryTransform()->SetPositionAndRotation(Vector3f(5.f, 0.f, 0.f), Quaternionf(0.f, 0.f, 0.f, 1.f));
+    animator->SetHasTransformHierarchy(false);
+    animator->SetAvatarInstanceID(kChildMotionAvatarID);
+    Play(clip);
+    for (int k = 0; k < 8; ++k)
+        Frame();
+    EXPECT_NEAR(child->GetLocalPosition().x, 0.5f, 1e-4f) << "relative to the root, not the world";
+    const Quaternionf turned = child->GetLocalRotation();
+    EXPECT_NEAR(std::fabs(turned.y), half, 1e-4f);
+    EXPECT_NEAR(std::fabs(turned.w), half, 1e-4f);
+
+    Quaternionf rootRotation;
+    bool mustRelease = true;
+    const rotavex::MatrixPose* pose = animator->GetSkinningPose(1, rootRotation, mustRelease);
+    ASSERT_NE(pose, nullptr);
+    EXPECT_FALSE(mustRelease) << "the evaluated pose itself";
+    EXPECT_NEAR(pose->m_M[1].m_Col[3].x, 5.5f, 1e-4f) << "global";
+    EXPECT_NEAR(std::fabs(rootRotation.y), half, 1e-4f);
 
     DestroyObject(root);
     root = nullptr;
