@@ -388,6 +388,39 @@ TEST_F(AnimatorTest, ClipEventsFireOnceWhenTheirTimeIsCrossed)
     EXPECT_EQ(animator->GetStateFlags() & Animator::kFiringEvents, 0);
 }
 
+// A clip connected to the playing graph is bound at the next pass.
+TEST_F(AnimatorTest, AChangedGraphIsBoundAgain)
+{
+    Scripting::Ref<OrvanEngine::GameObject> otherRef = UiTestScene::NewObject("Other");
+    otherRef->get_transform()->SetParent(rootRef->get_transform(), false);
+    Transform* other = NativeOf(otherRef).QueryTransform();
+    auto* mixer = NewPlayable<AnimationMixerPlayable>();
+    playables.push_back(mixer);
+    auto* slide = NewPlayable<AnimationClipPlayable>();
+    playables.push_back(slide);
+    slide->SetClip(&SlideClip());
+    ASSERT_TRUE(Playable::Connect(slide, mixer, 0, -1));
+    animator->Play(mixer, nullptr);
+    Frame();
+    Frame();
+    EXPECT_GT(child->GetLocalPosition().x, 0.f);
+
+    ClipBuilder builder;
+    builder.SetTiming(0.f, 1.f, true);
+    builder.AddPosition(Encoding::Constant, CRC32("Other"), {{0.f, Vector3f(0.f, 3.f, 0.f)}});
+    AnimationClip& lift = *static_cast<AnimationClip*>(
+        Produce(AnimationClip::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
+    builder.Build(lift);
+    auto* lifted = NewPlayable<AnimationClipPlayable>();
+    playables.push_back(lifted);
+    lifted->SetClip(&lift);
+    ASSERT_TRUE(Playable::Connect(lifted, mixer, 0, -1));
+    mixer->SetInputWeight(0, 0.f);
+    Frame();
+    Frame();
+    EXPECT_NEAR(other->GetLocalPosition().y, 3.f, 1e-5f);
+}
+
 TEST_F(AnimatorTest, AGraphBehindAScriptMixerEvaluatesItsFirstAnimationInput)
 {
     auto* mixer = NewPlayable<Playable>(nullptr, nullptr, 3);
