@@ -96,7 +96,10 @@ class FloatLayerBehaviour : public OrvanEngine::StateMachineBehaviour
 {
     ORVAN_SCRIPTING_CLASS(FloatLayerBehaviour)
 public:
-    void OnStateEnter(Scripting::Ref<OrvanEngine::Animator>, OrvanEngine::AnimatorStateInfo, float) {}
+    void OnStateEnter(Scripting::Ref<OrvanEngine::Animator>, OrvanEngine::AnimatorStateInfo, float)
+    {
+        Calls().push_back("float enter");
+    }
 };
 class IntLayerBehaviour : public OrvanEngine::StateMachineBehaviour
 {
@@ -383,6 +386,39 @@ TEST_F(AnimatorTest, ClipEventsFireOnceWhenTheirTimeIsCrossed)
     Frame();
     EXPECT_EQ(Calls(), (std::vector<std::string>{"Step 5", "Step 10"}));
     EXPECT_EQ(animator->GetStateFlags() & Animator::kFiringEvents, 0);
+}
+
+// A clip connected to the playing graph is bound at the next pass.
+TEST_F(AnimatorTest, AChangedGraphIsBoundAgain)
+{
+    Scripting::Ref<OrvanEngine::GameObject> otherRef = UiTestScene::NewObject("Other");
+    otherRef->get_transform()->SetParent(rootRef->get_transform(), false);
+    Transform* other = NativeOf(otherRef).QueryTransform();
+    auto* mixer = NewPlayable<AnimationMixerPlayable>();
+    playables.push_back(mixer);
+    auto* slide = NewPlayable<AnimationClipPlayable>();
+    playables.push_back(slide);
+    slide->SetClip(&SlideClip());
+    ASSERT_TRUE(Playable::Connect(slide, mixer, 0, -1));
+    animator->Play(mixer, nullptr);
+    Frame();
+    Frame();
+    EXPECT_GT(child->GetLocalPosition().x, 0.f);
+
+    ClipBuilder builder;
+    builder.SetTiming(0.f, 1.f, true);
+    builder.AddPosition(Encoding::Constant, CRC32("Other"), {{0.f, Vector3f(0.f, 3.f, 0.f)}});
+    AnimationClip& lift = *static_cast<AnimationClip*>(
+        Produce(AnimationClip::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
+    builder.Build(lift);
+    auto* lifted = NewPlayable<AnimationClipPlayable>();
+    playables.push_back(lifted);
+    lifted->SetClip(&lift);
+    ASSERT_TRUE(Playable::Connect(lifted, mixer, 0, -1));
+    mixer->SetInputWeight(0, 0.f);
+    Frame();
+    Frame();
+    EXPECT_NEAR(other->GetLocalPosition().y, 3.f, 1e-5f);
 }
 
 TEST_F(AnimatorTest, AGraphBehindAScriptMixerEvaluatesItsFirstAnimationInput)
@@ -880,5 +916,127 @@ TEST_F(AnimatorTest, AHumanoidGetsOnAnimatorIKForEachIKLayerEachFollowedByASolve
     SetAvatarConstantLookup(nullptr);
     rotavex::DestroyAvatarConstant(s_Humanoid, alloc);
     s_Humanoid = nullptr;
+}
+// A generic avatar whose root-motion node is "Child": the clip moves the
+// node and carries the same motion as root curves; with the motion on the
+// root, the node's own values lose it.
+namespace
+{
+struct ChildMotionAvatar
+{
+    ChildMotionAvatar()
+    {
+        skeleton.m_Count = 2;
+        skeleton.m_Node.Set(nodes);
+        skeleton.m_ID.Set(ids);
+        pose.m_Count = 2;
+        pose.m_X.Set(x);
+        constant = rotavex::CreateAvatarConstant(&skeleton, &pose, nullptr, nullptr, &skeleton, 1, rotavex::xform(),
+                                                 alloc);
+    }
+    ~ChildMotionAvatar() { rotavex::DestroyAvatarConstant(constant, alloc); }
+
+    rotavex::memory::RotavexAllocator alloc{kMemAnimation};
+    rotavex::SkeletonNode nodes[2] = {{-1, -1}, {0, -1}};
+    std::uint32_t ids[2] = {0, CRC32("Child")};
+    rotavex::xform x[2];
+    rotavex::Skeleton skeleton;
+    rotavex::SkeletonPose pose;
+    rotavex::AvatarConstant* constant = nullptr;
+};
+ChildMotionAvatar* s_ChildMotion = nullptr;
+constexpr int kChildMotionAvatarID = 434343;
+} // namespace
+
+TEST_F(AnimatorTest, AGenericClipsRootMotionNodeLosesTheMotionTheRootTakes)
+{
+    ChildMotionAvatar avatar;
+    s_ChildMotion = &avatar;
+    SetAvatarConstantLookup([](int id) -> const rotavex::AvatarConstant* {
+        return id == kChildMotionAvatarID ? s_ChildMotion->constant : nullptr;
+    });
+    ClipBuilder builder;
+    builder.SetTiming(0.f, 1.f, true);
+    builder.AddPosition(Encoding::Streamed, CRC32("Child"),
+                        {{0.f, Vector3f(0.f, 0.f, 0.f)}, {1.f, Vector3f(0.f, 0.f, 1.f)}});
+    const float rootKeys[7][2] = {{0.f, 0.f}, {0.f, 0.f}, {0.f, 1.f}, {0.f, 0.f}, {0.f, 0.f}, {0.f, 0.f}, {1.f, 1.f}};
+    for (std::uint32_t k = 0; k < 7; ++k)
+        builder.AddRootSlot(Encoding::Streamed, 7 + k, {{0.f, rootKeys[k][0]}, {1.f, rootKeys[k][1]}});
+    AnimationClip& clip = *static_cast<AnimationClip*>(
+        Produce(AnimationClip::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
+    builder.Build(clip);
+
+    animator->SetAvatarInstanceID(kChildMotionAvatarID);
+    animator->SetApplyRootMotion(true);
+    Play(clip);
+    for (int k = 0; k < 16; ++k)
+        Frame();
+    EXPECT_NEAR(RootPosition().z, 0.5f, 1e-3f) << "the root carries the motion";
+    EXPECT_NEAR(child->GetLocalPosition().z, 0.f, 1e-3f) << "the node no longer moves on its own";
+
+    DestroyObject(root);
+    root = nullptr;
+    SetAvatarConstantLookup(nullptr);
+    s_ChildMotion = nullptr;
+}
+TEST_F(AnimatorControllerTest, AnEnterOfTheWrongSignatureIsNeverCalled)
+{
+    ScopedLogCapture log;
+    Use<FloatLayerBehaviour>(HoldClip(0.f), HoldClip(1.f));
+    Frame();
+    Frame();
+    EXPECT_TRUE(Calls().empty());
+    bool reported = false;
+    for (const std::string& message : log.GetMessages())
+        reported = reported || message.find("OnStateEnter") != std::string::npos;
+    EXPECT_TRUE(reported);
+}
+
+// Without transform objects for its skeleton the Animator writes the
+// exposed children from the global matrices of its evaluated pose, and
+// hands that pose to skinning.
+TEST_F(AnimatorTest, AnOptimizedHierarchyIsWrittenFromTheEvaluatedMatrices)
+{
+    ChildMotionAvatar avatar;
+    avatar.constant->m_MotionNodeIndex = -1;
+    avatar.constant->m_AvatarIdCount = 2;
+    avatar.constant->m_AvatarIdArray.Set(avatar.ids);
+    s_ChildMotion = &avatar;
+    SetAvatarConstantLookup([](int id) -> const rotavex::AvatarConstant* {
+        return id == kChildMotionAvatarID ? s_ChildMotion->constant : nullptr;
+    });
+    ClipBuilder builder;
+    builder.SetTiming(0.f, 1.f, false);
+    builder.AddPosition(Encoding::Streamed, CRC32("Child"),
+                        {{0.f, Vector3f(0.f, 0.f, 0.f)}, {1.f, Vector3f(2.f, 0.f, 0.f)}});
+    const float half = std::sqrt(0.5f);
+    builder.AddRotation(Encoding::Constant, CRC32("Child"), {{0.f, Quaternionf(0.f, half, 0.f, half)}});
+    AnimationClip& clip = *static_cast<AnimationClip*>(
+        Produce(AnimationClip::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
+    builder.Build(clip);
+
+    root->QueryTransform()->SetPositionAndRotation(Vector3f(5.f, 0.f, 0.f), Quaternionf(0.f, 0.f, 0.f, 1.f));
+    animator->SetHasTransformHierarchy(false);
+    animator->SetAvatarInstanceID(kChildMotionAvatarID);
+    Play(clip);
+    for (int k = 0; k < 8; ++k)
+        Frame();
+    EXPECT_NEAR(child->GetLocalPosition().x, 0.5f, 1e-4f) << "relative to the root, not the world";
+    const Quaternionf turned = child->GetLocalRotation();
+    EXPECT_NEAR(std::fabs(turned.y), half, 1e-4f);
+    EXPECT_NEAR(std::fabs(turned.w), half, 1e-4f);
+
+    Quaternionf rootRotation;
+    bool mustRelease = true;
+    const rotavex::MatrixPose* pose = animator->GetSkinningPose(1, rootRotation, mustRelease);
+    ASSERT_NE(pose, nullptr);
+    EXPECT_FALSE(mustRelease) << "the evaluated pose itself";
+    EXPECT_NEAR(pose->m_M[1].m_Col[3].x, 5.5f, 1e-4f) << "global";
+    EXPECT_NEAR(std::fabs(rootRotation.y), half, 1e-4f);
+
+    DestroyObject(root);
+    root = nullptr;
+    SetAvatarConstantLookup(nullptr);
+    s_ChildMotion = nullptr;
 }
 } // namespace AnimatorTests
