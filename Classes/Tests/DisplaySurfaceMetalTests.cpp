@@ -334,7 +334,8 @@ TEST_F(DisplaySurfaceMetal, ATargetMadeWithTheCacheAndThenWithoutReleasesTheCach
     // The target is the cache texture, whose storage is the pixel buffer's.
     EXPECT_EQ(surface.targetColorRT, GetMetalTextureFromCVTextureCache(surface.cacheTexture));
     EXPECT_EQ(surface.targetColorRT->label(), "targetColorRT");
-    EXPECT_EQ(GetTextureFromCVTextureCache(surface.cacheTexture), reinterpret_cast<std::uintptr_t>(surface.targetColorRT));
+    EXPECT_EQ(GetTextureFromCVTextureCache(surface.cacheTexture),
+              reinterpret_cast<std::uintptr_t>(surface.targetColorRT));
     Frame();
     auto* buffer = static_cast<CVPixelBuffer*>(static_cast<MTLObject*>(surface.pixelBuffer));
     ASSERT_EQ(CVPixelBufferLockBaseAddress(buffer, kCVPixelBufferLock_ReadOnly), kCVReturnSuccess);
