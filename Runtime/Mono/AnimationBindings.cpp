@@ -4,12 +4,13 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animator/AnimationScriptingClasses.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Hash.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
-#include "Runtime/Mono/ScriptingManager.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace
@@ -27,13 +28,13 @@ namespace
 std::int32_t Animation_IsPlaying(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
     Animation& animation = Receiver(self);
-    return AsWord(name != nullptr && animation.IsPlaying(ScriptingStringToUTF8(name)));
+    return AsWord(animation.IsPlaying(ScriptingStringToUTF8(name)));
 }
 
 std::int32_t Animation_Play(ScriptingObjectPtr self, ScriptingStringPtr name, std::int32_t mode)
 {
     Animation& animation = Receiver(self);
-    return AsWord(name != nullptr && animation.Play(ScriptingStringToUTF8(name), mode));
+    return AsWord(animation.Play(ScriptingStringToUTF8(name), mode));
 }
 
 std::int32_t Animation_PlayDefaultAnimation(ScriptingObjectPtr self, std::int32_t mode)
@@ -51,8 +52,8 @@ ScriptingObjectPtr Animation_GetStateAtIndex(ScriptingObjectPtr self, std::int32
 {
     AnimationState* state = Receiver(self).GetStateAtIndex(index);
     if (state == nullptr)
-        RaiseManagedException("System", "IndexOutOfRangeException", "%s", "Animation State out of bounds!");
-    return state->GetScriptingWrapper(FindEngineScriptingClassByName("AnimationState"));
+        RaiseOrvanException("%s", "Animation State out of bounds!");
+    return state->GetScriptingWrapper(GetAnimationScriptingClasses().animationState);
 }
 
 float AnimationState_get_length(ScriptingObjectPtr self) { return State(self).GetLength(); }
@@ -60,7 +61,8 @@ float AnimationState_get_speed(ScriptingObjectPtr self) { return State(self).Get
 float AnimationState_get_time(ScriptingObjectPtr self) { return static_cast<float>(State(self).GetTime()); }
 ScriptingStringPtr AnimationState_get_name(ScriptingObjectPtr self)
 {
-    return NewScriptingString(State(self).GetName().c_str());
+    const std::string& name = State(self).GetName();
+    return NewScriptingStringWithLength(name.data(), name.size());
 }
 void AnimationState_set_speed(ScriptingObjectPtr self, float value)
 {
@@ -89,6 +91,7 @@ void AnimationState_set_time(ScriptingObjectPtr self, float value)
 
 std::int32_t Animator_StringToHash(ScriptingStringPtr name)
 {
-    const std::string text = name != nullptr ? ScriptingStringToUTF8(name) : std::string();
-    return static_cast<std::int32_t>(ComputeCRC32(text.data(), text.size()));
+    // Names end at their first zero character, as they do on the native side.
+    const std::string text = ScriptingStringToUTF8(name);
+    return static_cast<std::int32_t>(ComputeCRC32(text.data(), std::strlen(text.c_str())));
 }

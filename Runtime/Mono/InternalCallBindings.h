@@ -299,9 +299,10 @@ std::int32_t LayerMask_NameToLayer(ScriptingStringPtr layerName);
 
 // Animation and AnimationState: the legacy animation component and its
 // states. Booleans cross as 32-bit words; a state index outside
-// 0..count-1 raises IndexOutOfRangeException "Animation State out of
-// bounds!", a state wrapper whose native state is gone raises
-// NullReferenceException "GetRef". A null clip name plays nothing.
+// 0..count-1 raises OrvanEngine.OrvanException "Animation State out of
+// bounds!" (a negative one before the states are built), a state wrapper
+// whose native state is gone raises NullReferenceException "GetRef". A null
+// clip name reads as the empty name.
 std::int32_t Animation_IsPlaying(ScriptingObjectPtr self, ScriptingStringPtr name);
 std::int32_t Animation_Play(ScriptingObjectPtr self, ScriptingStringPtr name, std::int32_t mode);
 std::int32_t Animation_PlayDefaultAnimation(ScriptingObjectPtr self, std::int32_t mode);
@@ -316,8 +317,8 @@ ScriptingStringPtr AnimationState_get_name(ScriptingObjectPtr self);
 void AnimationState_set_speed(ScriptingObjectPtr self, float value);
 void AnimationState_set_time(ScriptingObjectPtr self, float value);
 
-// Animator: a name's hash is the standard CRC-32 of its UTF-8 text (null
-// hashes as the empty text, 0).
+// Animator: a name's hash is the standard CRC-32 of its UTF-8 text up to
+// its first zero character (null hashes as the empty text, 0).
 std::int32_t Animator_StringToHash(ScriptingStringPtr name);
 
 // AnimationCurve, Gradient, RectOffset, Quaternion

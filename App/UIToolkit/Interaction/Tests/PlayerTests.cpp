@@ -203,7 +203,7 @@ TEST_F(PlayerTest, TheLegacyAnimationAdvancesItsPlayedStateAndGuardsItsStates)
     EXPECT_FLOAT_EQ(open->get_length(), 0.2f);
     for (const std::int32_t index : {2, -1})
         EXPECT_EQ(Raised([&] { animation->GetStateAtIndex(index); }),
-                  "IndexOutOfRangeException: Animation State out of bounds!");
+                  "OrvanException: Animation State out of bounds!");
     EXPECT_FALSE(animation->Play(Text("Missing")));
 
     EXPECT_TRUE(animation->Play()) << "the first clip is the default";
