@@ -11,15 +11,12 @@
 #include <cstdint>
 
 class Object;
+struct Quaternionf;
 struct JobFence;
 namespace rotavex
 {
 struct AvatarConstant;
 struct MatrixPose;
-namespace math
-{
-struct float4;
-}
 } // namespace rotavex
 
 class IAnimatorPoseQuery
@@ -42,7 +39,7 @@ public:
     // rootNode; null when there is no pose. A pose made for the call sets
     // release and goes back through ReleaseSkinningPose.
     virtual const rotavex::MatrixPose* GetSkinningPose(const Object& animator, std::int32_t rootNode,
-                                                       rotavex::math::float4& rootRotation, bool& release) const = 0;
+                                                       Quaternionf& rootRotation, bool& release) const = 0;
     virtual void ReleaseSkinningPose(const Object& animator, const rotavex::MatrixPose* pose) const = 0;
 };
 

@@ -93,11 +93,10 @@ Matrix4x4f AffineMatrix(const rotavex::Matrix& pose)
 
 // Into the root node's space: its inverse rotation, then its position
 // taken away; its scale is left out.
-Matrix4x4f InverseRootMatrix(const rotavex::Matrix& root, const rotavex::math::float4& rotation)
+Matrix4x4f InverseRootMatrix(const rotavex::Matrix& root, const Quaternionf& rotation)
 {
     Matrix4x4f inverse;
-    inverse.SetTranslationRotation(Vector3f(0.0f, 0.0f, 0.0f),
-                                   Quaternionf(-rotation.x, -rotation.y, -rotation.z, rotation.w));
+    inverse.SetTranslationRotation(Vector3f(0.0f, 0.0f, 0.0f), Conjugate(rotation));
     const rotavex::math::float4& t = root.m_Col[3];
     inverse.SetPosition(inverse.MultiplyVector3(Vector3f(-t.x, -t.y, -t.z)));
     return inverse;
@@ -179,7 +178,7 @@ void SkinningPoseJob(void* jobData)
     if (job == nullptr)
         return;
     const IAnimatorPoseQuery* query = s_PoseQuery;
-    rotavex::math::float4 rootRotation = rotavex::math::QuatIdentity();
+    Quaternionf rootRotation = Quaternionf::identity;
     bool release = false;
     const rotavex::MatrixPose* pose =
         query != nullptr && job->animator != nullptr

@@ -28,8 +28,6 @@
 
 namespace
 {
-using rotavex::math::float4;
-
 constexpr const char* kMismatch =
     "The input bones do not match the skeleton of the Avatar(%s).\nPlease check if the Avatar is generated in "
     "optimized mode, or if the Avatar is valid for the attached SkinnedMeshRenderer.";
@@ -42,7 +40,7 @@ public:
     const rotavex::AvatarConstant* GetAvatarConstant(const Object&) const override { return constant; }
     const Object* GetAvatar(const Object&) const override { return avatar; }
     JobFence* GetEvaluationFence(Object&) const override { return &fence; }
-    const rotavex::MatrixPose* GetSkinningPose(const Object&, std::int32_t rootNode, float4& rotation,
+    const rotavex::MatrixPose* GetSkinningPose(const Object&, std::int32_t rootNode, Quaternionf& rotation,
                                                bool& release) const override
     {
         askedRoot = rootNode;
@@ -61,7 +59,7 @@ public:
     const Object* avatar = nullptr;
     mutable JobFence fence;
     const rotavex::MatrixPose* pose = nullptr;
-    float4 rootRotation = rotavex::math::QuatIdentity();
+    Quaternionf rootRotation = Quaternionf::identity;
     bool temporary = false;
     mutable std::int32_t askedRoot = -2;
     mutable int releases = 0;
@@ -206,7 +204,7 @@ TEST_F(SkinningPoseTest, ThePoseJobWritesSkinMatricesRelativeToTheRootOrRaw)
     pose->m_M[1] = PoseMatrix(Vector3f(1, 2, 5), Quaternionf::identity, 1.0f);
     pose->m_M[2] = PoseMatrix(Vector3f(4, 0, 0), turn, 1.0f);
     query.pose = pose;
-    query.rootRotation = float4{turn.x, turn.y, turn.z, turn.w};
+    query.rootRotation = turn;
     query.temporary = true;
     ASSERT_EQ(Module().GetSkinMatrixJob(), &SkinningPoseJob);
 
