@@ -77,17 +77,22 @@ void DeleteAnimationObject(T*& object)
     object = nullptr;
 }
 
-// A pose matrix as an affine engine matrix: whatever the pose keeps in its
-// fourth row, it is (0, 0, 0, 1).
+// Poses keep whatever their sums left in the fourth row (a translation
+// column's w is 0 in a pose made from xforms); skin matrices are affine.
+void SetAffineRow(Matrix4x4f& matrix)
+{
+    matrix.m_Data[3] = 0.0f;
+    matrix.m_Data[7] = 0.0f;
+    matrix.m_Data[11] = 0.0f;
+    matrix.m_Data[15] = 1.0f;
+}
+
 Matrix4x4f AffineMatrix(const rotavex::Matrix& pose)
 {
     Matrix4x4f matrix;
     static_assert(sizeof(pose.m_Col) == sizeof(matrix.m_Data), "both are four columns of four floats");
     std::memcpy(matrix.m_Data, pose.m_Col, sizeof(matrix.m_Data));
-    matrix.m_Data[3] = 0.0f;
-    matrix.m_Data[7] = 0.0f;
-    matrix.m_Data[11] = 0.0f;
-    matrix.m_Data[15] = 1.0f;
+    SetAffineRow(matrix);
     return matrix;
 }
 
@@ -220,10 +225,7 @@ void SkinningPoseJob(void* jobData)
             out.Multiply(AffineMatrix(pose->m_M[node]));
             if (bindPoses != nullptr && std::size_t(i) < bindPoses->size())
                 out.Multiply((*bindPoses)[std::size_t(i)]);
-            out.m_Data[3] = 0.0f;
-            out.m_Data[7] = 0.0f;
-            out.m_Data[11] = 0.0f;
-            out.m_Data[15] = 1.0f;
+            SetAffineRow(out);
         }
     }
     if (release)
