@@ -8,6 +8,7 @@
 #include "Runtime/Animator/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animator/AnimationMixerPlayable.h"
 #include "Runtime/Animator/AnimationPosePlayable.h"
+#include "Runtime/Animator/AnimatorControllerPlayable.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Scripting/ScriptingLookups.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -112,13 +113,15 @@ TEST_F(AnimationScriptingClassesTest, AnimationPlayablesAreOfTheirOwnAndTheAnima
         AnimationLayerMixerPlayable layers;
         AnimationClipPlayable clip;
         AnimationPosePlayable pose;
+        AnimatorControllerPlayable controller;
         struct Case
         {
             const Playable& node;
             ScriptingClassPtr own;
         };
         for (const Case& c : {Case{mixer, table.animationMixerPlayable}, Case{layers, table.animationLayerMixerPlayable},
-                              Case{clip, table.animationClipPlayable}, Case{pose, table.animationPlayable}})
+                              Case{clip, table.animationClipPlayable}, Case{pose, table.animationPlayable},
+                              Case{controller, table.animatorControllerPlayable}})
         {
             EXPECT_EQ(c.node.GetScriptClass(), c.own);
             EXPECT_EQ(c.node.IsOfType(c.own), c.own != nullptr);
@@ -128,6 +131,8 @@ TEST_F(AnimationScriptingClassesTest, AnimationPlayablesAreOfTheirOwnAndTheAnima
         }
         EXPECT_NE(CastPlayableTo(mixer, table.animationPlayable), nullptr);
         EXPECT_EQ(CastPlayableTo(mixer, table.customAnimationPlayable), nullptr);
+        EXPECT_NE(table.animatorControllerPlayable, nullptr);
+        EXPECT_NE(CastPlayableTo(controller, table.animatorControllerPlayable), nullptr);
     }
 }
 
