@@ -61,7 +61,15 @@ AnimatorControllerPlayable::AnimatorControllerPlayable() : AnimationPlayable(kLo
     InitBehaviourMessageContext(m_MessageContext, this);
 }
 
-AnimatorControllerPlayable::~AnimatorControllerPlayable() = default;
+// The owner releases the records and the graph before (ReleaseScriptObject
+// or SetController(nullptr)); what is left is not lost.
+AnimatorControllerPlayable::~AnimatorControllerPlayable()
+{
+    ReleaseMemory(m_Allocator);
+    FreeMixerTable();
+    ReleaseClipTable();
+    DestroyPrivateGraph();
+}
 
 template <class T>
 T* AnimatorControllerPlayable::MakeNode()
@@ -292,6 +300,11 @@ void AnimatorControllerPlayable::RefreshClipTable()
 
 void AnimatorControllerPlayable::Rebuild()
 {
+    if (m_RunningStateMachines)
+    {
+        m_RebuildPending = true;
+        return;
+    }
     ReleaseMemory(m_Allocator);
     FreeMixerTable();
     ReleaseClipTable();
@@ -312,9 +325,8 @@ void AnimatorControllerPlayable::Rebuild()
     BuildGraph();
 }
 
-void AnimatorControllerPlayable::BuildGraph()
+void AnimatorControllerPlayable::DestroyPrivateGraph()
 {
-    FreeMixerTable();
     for (std::int32_t i = GetInputCount() - 1; i >= 0; --i)
     {
         Playable* source = GetInput(i);
@@ -325,6 +337,12 @@ void AnimatorControllerPlayable::BuildGraph()
         ReleaseGraph(animation);
         animation->DestroyTree(m_Allocator);
     }
+}
+
+void AnimatorControllerPlayable::BuildGraph()
+{
+    FreeMixerTable();
+    DestroyPrivateGraph();
     const ControllerConstant* constant = m_Memory.constant;
     if (m_Controller == nullptr || constant == nullptr || m_Memory.memory == nullptr || m_Memory.workspace == nullptr)
         return;
@@ -396,7 +414,7 @@ void AnimatorControllerPlayable::CheckControllerChanged()
 
 bool AnimatorControllerPlayable::IsValid() const
 {
-    return m_Memory.memory != nullptr;
+    return m_Memory.memory != nullptr && !m_RebuildPending;
 }
 
 const StateMachineBehaviourVectorDescription* AnimatorControllerPlayable::GetBehaviourVectorDescription() const
@@ -438,6 +456,18 @@ void AnimatorControllerPlayable::Update(const FrameInfo& frame)
 }
 
 void AnimatorControllerPlayable::UpdateGraph(float dt)
+{
+    m_RunningStateMachines = true;
+    RunStateMachines(dt);
+    m_RunningStateMachines = false;
+    if (m_RebuildPending)
+    {
+        m_RebuildPending = false;
+        Rebuild();
+    }
+}
+
+void AnimatorControllerPlayable::RunStateMachines(float dt)
 {
     if (!IsValid() || m_Memory.constant == nullptr || m_Controller == nullptr ||
         m_Controller->GetControllerConstant() == nullptr)
@@ -517,9 +547,9 @@ void AnimatorControllerPlayable::UpdateGraph(float dt)
             const StateMachineMemory* machine = layer.m_StateMachineIndex < constant.m_StateMachineCount
                                                     ? memory.m_StateMachineMemory.Get()[layer.m_StateMachineIndex].Get()
                                                     : nullptr;
-            const float autoWeight = machine != nullptr && layer.m_StateMachineMotionSetIndex < machine->m_MotionSetCount
-                                         ? machine->m_MotionSetAutoWeightArray[layer.m_StateMachineMotionSetIndex]
-                                         : 0.f;
+            const std::uint32_t m = layer.m_StateMachineMotionSetIndex;
+            const float autoWeight =
+                machine != nullptr && m < machine->m_MotionSetCount ? machine->m_MotionSetAutoWeightArray[m] : 0.f;
             weight = autoWeight * layerWeights[j];
         }
         layers->SetInputWeight(std::int32_t(j), weight);
@@ -737,9 +767,10 @@ bool AnimatorControllerPlayable::FindStateLayer(const ControllerConstant& consta
     for (std::uint32_t j = 0; j < constant.m_LayerCount; ++j)
     {
         const LayerConstant& candidate = *constant.m_LayerArray[j];
-        if (candidate.m_StateMachineMotionSetIndex != 0 || candidate.m_StateMachineIndex >= constant.m_StateMachineCount)
+        const std::uint32_t machine = candidate.m_StateMachineIndex;
+        if (candidate.m_StateMachineMotionSetIndex != 0 || machine >= constant.m_StateMachineCount)
             continue;
-        const std::int32_t index = FindStateIndex(*constant.m_StateMachineArray[candidate.m_StateMachineIndex], stateID);
+        const std::int32_t index = FindStateIndex(*constant.m_StateMachineArray[machine], stateID);
         if (index >= 0)
         {
             layer = std::int32_t(j);
