@@ -23,6 +23,7 @@ struct ScriptingRaycastHit2D;
 struct Touch;
 struct ColorRGBAf;
 struct ScriptingPlayable;
+struct AnimatorStateInfo;
 
 // Material
 ScriptingObjectPtr Material_get_shader(ScriptingObjectPtr self);
@@ -318,8 +319,20 @@ void AnimationState_set_speed(ScriptingObjectPtr self, float value);
 void AnimationState_set_time(ScriptingObjectPtr self, float value);
 
 // Animator: a name's hash is the standard CRC-32 of its UTF-8 text up to
-// its first zero character (null hashes as the empty text, 0).
+// its first zero character (null hashes as the empty text, 0). A parameter
+// setter that fails on a missing parameter, a curve-driven one or one of
+// another type warns with the name; other failures pass silently. State
+// info is zeroed without a controller playable. A time that is no finite
+// number is refused with an error (Play's negative infinity keeps the
+// state's time).
 std::int32_t Animator_StringToHash(ScriptingStringPtr name);
+AnimatorStateInfo Animator_GetCurrentAnimatorStateInfo(ScriptingObjectPtr self, std::int32_t layer);
+void Animator_Play(ScriptingObjectPtr self, std::int32_t stateNameHash, std::int32_t layer, float normalizedTime);
+ScriptingObjectPtr Animator_get_runtimeAnimatorController(ScriptingObjectPtr self);
+void Animator_SetBoolString(ScriptingObjectPtr self, ScriptingStringPtr name, std::int32_t value);
+void Animator_SetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name);
+void Animator_ResetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name);
+void Animator_Update(ScriptingObjectPtr self, float deltaTime);
 
 // AnimationCurve, Gradient, RectOffset, Quaternion
 float AnimationCurve_Evaluate(ScriptingObjectPtr self, float time);
