@@ -26,21 +26,21 @@ public:
 
     // True when the hierarchy below the Animator exists as transforms; its
     // skinned meshes then skin from those.
-    virtual bool HasTransformHierarchy(const Object& animator) const = 0;
+    virtual bool HasTransformHierarchy(Object& animator) const = 0;
     // The avatar constant the Animator evaluates with; null while it has
     // none.
-    virtual const rotavex::AvatarConstant* GetAvatarConstant(const Object& animator) const = 0;
+    virtual const rotavex::AvatarConstant* GetAvatarConstant(Object& animator) const = 0;
     // The avatar asset that messages name; null without one.
-    virtual const Object* GetAvatar(const Object& animator) const = 0;
+    virtual const Object* GetAvatar(Object& animator) const = 0;
     // The fence of the Animator's evaluation jobs, which skinning jobs wait
     // for and extend.
     virtual JobFence* GetEvaluationFence(Object& animator) const = 0;
     // The avatar skeleton's global matrices and the global rotation of
     // rootNode; null when there is no pose. A pose made for the call sets
     // release and goes back through ReleaseSkinningPose.
-    virtual const rotavex::MatrixPose* GetSkinningPose(const Object& animator, std::int32_t rootNode,
+    virtual const rotavex::MatrixPose* GetSkinningPose(Object& animator, std::int32_t rootNode,
                                                        Quaternionf& rootRotation, bool& release) const = 0;
-    virtual void ReleaseSkinningPose(const Object& animator, const rotavex::MatrixPose* pose) const = 0;
+    virtual void ReleaseSkinningPose(Object& animator, const rotavex::MatrixPose* pose) const = 0;
 };
 
 // The installed query (not owned), or null.

@@ -36,11 +36,11 @@ constexpr const char* kNoPose = "no animated pose. thread failure.";
 class FakePoseQuery final : public IAnimatorPoseQuery
 {
 public:
-    bool HasTransformHierarchy(const Object&) const override { return hierarchy; }
-    const rotavex::AvatarConstant* GetAvatarConstant(const Object&) const override { return constant; }
-    const Object* GetAvatar(const Object&) const override { return avatar; }
+    bool HasTransformHierarchy(Object&) const override { return hierarchy; }
+    const rotavex::AvatarConstant* GetAvatarConstant(Object&) const override { return constant; }
+    const Object* GetAvatar(Object&) const override { return avatar; }
     JobFence* GetEvaluationFence(Object&) const override { return &fence; }
-    const rotavex::MatrixPose* GetSkinningPose(const Object&, std::int32_t rootNode, Quaternionf& rotation,
+    const rotavex::MatrixPose* GetSkinningPose(Object&, std::int32_t rootNode, Quaternionf& rotation,
                                                bool& release) const override
     {
         askedRoot = rootNode;
@@ -48,7 +48,7 @@ public:
         release = temporary;
         return pose;
     }
-    void ReleaseSkinningPose(const Object&, const rotavex::MatrixPose* released) const override
+    void ReleaseSkinningPose(Object&, const rotavex::MatrixPose* released) const override
     {
         EXPECT_EQ(released, pose);
         ++releases;
@@ -91,6 +91,7 @@ protected:
         m_Created = GetIAnimation() == nullptr;
         if (m_Created)
             CreateRotavexAnimation();
+        m_Installed = GetAnimatorPoseQuery();
         SetAnimatorPoseQuery(&query);
         animator = &CreateGameObject("Animator", {"Transform"});
         avatar = &CreateGameObject("Hero Avatar", {"Transform"});
@@ -102,7 +103,7 @@ protected:
     }
     void TearDown() override
     {
-        SetAnimatorPoseQuery(nullptr);
+        SetAnimatorPoseQuery(m_Installed);
         rotavex::DestroyMatrixPose(pose, alloc);
         rotavex::DestroyAvatarConstant(constant, alloc);
         if (m_Created)
@@ -123,6 +124,7 @@ protected:
 
 private:
     bool m_Created = false;
+    const IAnimatorPoseQuery* m_Installed = nullptr;
 };
 } // namespace
 
