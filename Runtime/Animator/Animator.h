@@ -69,6 +69,10 @@ struct AvatarAssetName
 using AvatarConstantLookup = const rotavex::AvatarConstant* (*)(int avatarInstanceID);
 void SetAvatarConstantLookup(AvatarConstantLookup lookup);
 
+// Lets the animation module's skinning ask Animators for their skeleton,
+// fence and pose (AnimatorPoseQuery.h); at the class's start-up.
+void InstallAnimatorPoseQuery();
+
 class Animator final : public DirectorPlayer
 {
     ORVAN_OBJECT_CLASS(Animator, DirectorPlayer, 95, "Animator", false)
