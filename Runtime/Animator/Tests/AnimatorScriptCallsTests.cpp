@@ -287,6 +287,37 @@ TEST_F(AnimatorScriptCallsTest, ATriggerStartsItsTransitionUnlessResetBeforeTheF
     EXPECT_EQ(outside.get_length(), 0.0f);
 }
 
+// With a controller of its own the Animator jumps to a state, on the layer
+// given or the one that has it; a time that is no number jumps nowhere.
+TEST_F(AnimatorScriptCallsTest, PlayJumpsItsOwnControllerToTheNamedState)
+{
+    AnimatorController& controller = NewController(TwoStates());
+    animator->SetRuntimeAnimatorController(&controller);
+    animator->BuildBindings();
+    ASSERT_NE(animator->GetOwnedPlayable(), nullptr);
+    Frame();
+    EXPECT_EQ(std::uint32_t(animatorRef->GetCurrentAnimatorStateInfo(0).get_shortNameHash()), kA);
+
+    animatorRef->Play(Text("B"), -1, 0.5f);
+    Frame();
+    OrvanEngine::AnimatorStateInfo info = animatorRef->GetCurrentAnimatorStateInfo(0);
+    EXPECT_EQ(std::uint32_t(info.get_shortNameHash()), kB);
+    EXPECT_NEAR(info.get_normalizedTime(), 0.5f, 1e-4f) << "the jump lands at the time asked";
+
+    {
+        ScopedLogCapture log;
+        animatorRef->Play(Text("A"), 0, std::numeric_limits<float>::quiet_NaN());
+        EXPECT_EQ(log.GetEntries().size(), 1u);
+    }
+    Frame();
+    EXPECT_EQ(std::uint32_t(animatorRef->GetCurrentAnimatorStateInfo(0).get_shortNameHash()), kB);
+    animatorRef->Play(Text("A"), 0);
+    Frame();
+    EXPECT_EQ(std::uint32_t(animatorRef->GetCurrentAnimatorStateInfo(0).get_shortNameHash()), kA);
+    EXPECT_EQ(static_cast<Object*>(GetCachedPtrFromScriptingObject(animatorRef->get_runtimeAnimatorController().Get())),
+              &controller);
+}
+
 // By hand, a disabled Animator evaluates and writes at once (an external
 // graph keeps its own time); a step that is no number does nothing but say
 // so.
