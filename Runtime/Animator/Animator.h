@@ -38,6 +38,7 @@
 #include <cstdint>
 
 class AnimationClip;
+class AnimatorControllerPlayable;
 class RuntimeAnimatorController;
 class Transform;
 struct AnimationSetBindings;
@@ -242,6 +243,9 @@ private:
     void FillEvaluationConstant();
     void TakeGraphChange();
     void CollectControllerPlayables();
+    // The first controller playable of the current graph, collecting them
+    // when the list is empty; null without one.
+    AnimatorControllerPlayable* FirstControllerPlayable();
     void UnlinkUsers();
     bool AnyRendererVisible() const;
     Transform* GetAvatarRoot() const;

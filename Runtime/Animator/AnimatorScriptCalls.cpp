@@ -30,34 +30,31 @@ std::int32_t Animator::SetBool(std::int32_t id, bool value)
     return code;
 }
 
-std::int32_t Animator::SetTrigger(std::int32_t id)
+AnimatorControllerPlayable* Animator::FirstControllerPlayable()
 {
     if (m_CurrentPlayable == nullptr)
-        return kNoGraph;
+        return nullptr;
     if (m_ControllerPlayables.empty())
         CollectControllerPlayables();
-    return m_ControllerPlayables.empty() ? kNoGraph
-                                         : Controller(m_ControllerPlayables[0]).SetTrigger(std::uint32_t(id));
+    return m_ControllerPlayables.empty() ? nullptr : &Controller(m_ControllerPlayables[0]);
+}
+
+std::int32_t Animator::SetTrigger(std::int32_t id)
+{
+    AnimatorControllerPlayable* first = FirstControllerPlayable();
+    return first != nullptr ? first->SetTrigger(std::uint32_t(id)) : kNoGraph;
 }
 
 std::int32_t Animator::ResetTrigger(std::int32_t id)
 {
-    if (m_CurrentPlayable == nullptr)
-        return kNoGraph;
-    if (m_ControllerPlayables.empty())
-        CollectControllerPlayables();
-    return m_ControllerPlayables.empty() ? kNoGraph
-                                         : Controller(m_ControllerPlayables[0]).ResetTrigger(std::uint32_t(id));
+    AnimatorControllerPlayable* first = FirstControllerPlayable();
+    return first != nullptr ? first->ResetTrigger(std::uint32_t(id)) : kNoGraph;
 }
 
 bool Animator::GetAnimatorStateInfo(std::int32_t layer, std::int32_t kind, AnimatorStateInfo& info)
 {
-    if (m_CurrentPlayable == nullptr)
-        return false;
-    if (m_ControllerPlayables.empty())
-        CollectControllerPlayables();
-    return !m_ControllerPlayables.empty() &&
-           Controller(m_ControllerPlayables[0]).GetAnimatorStateInfo(layer, kind, info);
+    AnimatorControllerPlayable* first = FirstControllerPlayable();
+    return first != nullptr && first->GetAnimatorStateInfo(layer, kind, info);
 }
 
 void Animator::Play(std::int32_t layer, std::int32_t stateId, float normalizedTime, float transitionDuration,

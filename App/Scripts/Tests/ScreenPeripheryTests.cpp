@@ -226,10 +226,7 @@ TEST_F(PeripheryTest, TheSlidePanelSetsItsAnimatorsPlayStateFlag)
     builder.machines[0].states.push_back({});
     builder.layers.push_back({});
     builder.parameters.push_back({rotavex::CRC32(PlayerController::playStateKey), rotavex::kBoolType, 0.f});
-    auto& controller = *static_cast<AnimatorController*>(
-        Produce(AnimatorController::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
-    controller.SetControllerConstant(builder.Build(controller.GetAllocator()));
-    controller.FinishLoad(AwakeFromLoadMode::Default);
+    AnimatorController& controller = builder.NewController();
     auto* playable = NewPlayable<AnimatorControllerPlayable>();
     playable->SetController(&controller);
 

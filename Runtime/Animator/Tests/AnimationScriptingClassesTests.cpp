@@ -9,10 +9,10 @@
 #include "Runtime/Animator/AnimationMixerPlayable.h"
 #include "Runtime/Animator/AnimationPosePlayable.h"
 #include "Runtime/Animator/AnimatorControllerPlayable.h"
+#include "Runtime/Animator/Tests/AnimatorScriptingTestSupport.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Scripting/ScriptingLookups.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Tests/Support/UiTestScene.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +21,10 @@
 
 namespace
 {
-UiTestScene::Options EmptyScene()
-{
-    UiTestScene::Options options;
-    options.createHierarchy = false;
-    return options;
-}
-
 class AnimationScriptingClassesTest : public testing::Test
 {
 protected:
-    UiTestScene scene{EmptyScene()};
+    UiTestScene scene{EmptyAnimatorScene()};
 };
 
 struct Entry

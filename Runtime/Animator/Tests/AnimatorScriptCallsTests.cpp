@@ -12,6 +12,7 @@
 #include "Runtime/Animator/AnimationMixerPlayable.h"
 #include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/AnimatorControllerPlayable.h"
+#include "Runtime/Animator/Tests/AnimatorScriptingTestSupport.h"
 #include "Runtime/Animator/rotavex/Memory.h"
 #include "Runtime/Animator/rotavex/ValueArray.h"
 #include "Runtime/Core/Logging/LogCapture.h"
@@ -24,7 +25,6 @@
 #include "Scripts/EngineApi/Core/Transform.h"
 #include "Tests/Support/ClipBuilder.h"
 #include "Tests/Support/ControllerBuilder.h"
-#include "Tests/Support/UiTestScene.h"
 
 #include <gtest/gtest.h>
 
@@ -43,13 +43,6 @@ const std::uint32_t kA = CRC32("A");
 const std::uint32_t kB = CRC32("B");
 
 Scripting::Ref<System::String> Text(const char* text) { return Scripting::NewString(text); }
-
-UiTestScene::Options EmptyScene()
-{
-    UiTestScene::Options options;
-    options.createHierarchy = false;
-    return options;
-}
 
 // States A and B playing clips 0 and 1; "Go" takes A to B over a fixed
 // quarter second; "Open" a bool, "Speed" a float, "Blend" a bool that a
@@ -124,18 +117,11 @@ protected:
 
     void Frame() { scene.StepFrame(1.0 / 32.0); }
 
-    AnimatorController& NewController(const ControllerBuilder& builder)
+    // One clip per state, and one that drives "Blend".
+    static AnimatorController& NewController(const ControllerBuilder& builder)
     {
-        auto& controller = *static_cast<AnimatorController*>(
-            Produce(AnimatorController::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
-        controller.SetName("Test Controller");
-        controller.SetControllerConstant(builder.Build(controller.GetAllocator()));
-        for (std::uint32_t i = 0; i < 2; ++i)
-            controller.GetAnimationClips().push_back(
-                PPtr<AnimationClip>(AnimatorFloatClip(CRC32("Value")).GetInstanceID()));
-        controller.GetAnimationClips().push_back(PPtr<AnimationClip>(AnimatorFloatClip(CRC32("Blend")).GetInstanceID()));
-        controller.FinishLoad(AwakeFromLoadMode::Default);
-        return controller;
+        return builder.NewController({&AnimatorFloatClip(CRC32("Value")), &AnimatorFloatClip(CRC32("Value")),
+                                      &AnimatorFloatClip(CRC32("Blend"))});
     }
 
     AnimatorControllerPlayable& NewControllerPlayable(RuntimeAnimatorController* controller)
@@ -177,7 +163,7 @@ protected:
         return warnings;
     }
 
-    UiTestScene scene{EmptyScene()};
+    UiTestScene scene{EmptyAnimatorScene()};
     Scripting::Ref<OrvanEngine::GameObject> rootRef;
     Scripting::Ref<OrvanEngine::Animator> animatorRef;
     Animator* animator = nullptr;

@@ -8,6 +8,7 @@
 #include "Runtime/Animation/AnimatorPoseQuery.h"
 #include "Runtime/Animation/DirectorModule.h"
 #include "Runtime/Animation/RotavexAnimation.h"
+#include "Runtime/Animator/Tests/AnimatorScriptingTestSupport.h"
 #include "Runtime/Animator/rotavex/Avatar.h"
 #include "Runtime/Animator/rotavex/Tests/RotavexTestSupport.h"
 #include "Runtime/Core/Logging/LogCapture.h"
@@ -18,7 +19,6 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
-#include "Tests/Support/UiTestScene.h"
 
 #include <gtest/gtest.h>
 
@@ -60,13 +60,6 @@ int s_AvatarID = 0;
 const rotavex::AvatarConstant* LookUpAvatar(int instanceID)
 {
     return s_Avatar != nullptr && instanceID == s_AvatarID ? s_Avatar->constant : nullptr;
-}
-
-UiTestScene::Options EmptyScene()
-{
-    UiTestScene::Options options;
-    options.createHierarchy = false;
-    return options;
 }
 
 class AnimatorSkinningTest : public testing::Test
@@ -121,7 +114,7 @@ protected:
     }
 
     SkeletonAvatar avatar;
-    UiTestScene scene{EmptyScene()};
+    UiTestScene scene{EmptyAnimatorScene()};
     Scripting::Ref<OrvanEngine::GameObject> rootRef;
     Scripting::Ref<OrvanEngine::GameObject> avatarRef;
     GameObject* root = nullptr;

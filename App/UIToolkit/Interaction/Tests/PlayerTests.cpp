@@ -286,11 +286,7 @@ TEST_F(PlayerTest, AnAnimatorStatePlaysToItsEndAndBack)
     binding.classID = ::Animator::kClassID;
     binding.attribute = rotavex::CRC32("Value");
     ClipBuilder().SetTiming(0.f, 1.f, false).AddFloat(ClipBuilder::Encoding::Constant, binding, {{0.f, 1.f}}).Build(clip);
-    auto& controller = *static_cast<AnimatorController*>(
-        Produce(AnimatorController::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
-    controller.SetControllerConstant(builder.Build(controller.GetAllocator()));
-    controller.GetAnimationClips().push_back(PPtr<AnimationClip>(clip.GetInstanceID()));
-    controller.FinishLoad(AwakeFromLoadMode::Default);
+    AnimatorController& controller = builder.NewController({&clip});
     Ref<OrvanEngine::Animator> animator = target->AddComponent<OrvanEngine::Animator>();
     auto* native = static_cast<::Animator*>(GetCachedPtrFromScriptingObject(animator.Get()));
     native->SetRuntimeAnimatorController(&controller);

@@ -138,10 +138,7 @@ namespace EngineUITests
         builder.layers.push_back({});
         for (const char* name : kTriggers)
             builder.parameters.push_back({rotavex::CRC32(name), rotavex::kTriggerType, 0.f});
-        auto& controller = *static_cast<AnimatorController*>(
-            Produce(AnimatorController::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
-        controller.SetControllerConstant(builder.Build(controller.GetAllocator()));
-        controller.FinishLoad(AwakeFromLoadMode::Default);
+        AnimatorController& controller = builder.NewController();
         auto* playable = NewPlayable<AnimatorControllerPlayable>();
         playable->SetController(&controller);
 
