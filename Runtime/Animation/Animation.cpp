@@ -296,8 +296,10 @@ int Animation::GetStateCount()
 
 AnimationState* Animation::GetStateAtIndex(int index)
 {
+    if (index < 0)
+        return nullptr;
     BuildAnimationStates();
-    if (index < 0 || index >= int(m_States.size()))
+    if (index >= int(m_States.size()))
         return nullptr;
     return m_States[std::size_t(index)];
 }

@@ -89,7 +89,7 @@ public:
     // The states, built from the clips when there are none.
     void BuildAnimationStates();
     int GetStateCount();
-    // Null outside 0..count-1.
+    // Null outside 0..count-1; a negative index builds nothing.
     AnimationState* GetStateAtIndex(int index);
     AnimationState* GetState(const std::string& name);
     AnimationState* GetStateByClip(const AnimationClip* clip);
