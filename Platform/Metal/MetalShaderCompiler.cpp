@@ -1460,7 +1460,7 @@ private:
         const bool compare = name == "sample_compare";
         if (name != "sample" && !compare)
             Fail(at, "the texture function '" + name + "' is not supported by this compiler");
-        if (compare != (type.base == Base::DepthTexture))
+        if (compare && type.base != Base::DepthTexture)
             Fail(at, "'" + name + "' on a '" + m_M.TypeName(type) + "'");
         Expect("(");
         Node node;
@@ -1486,8 +1486,9 @@ private:
         }
         else
         {
+            // A depth texture samples to its depth alone.
             node.type.base = type.element;
-            node.type.rows = 4;
+            node.type.rows = type.base == Base::DepthTexture ? 1 : 4;
             if (Accept(","))
             {
                 const Token& option = Peek();
