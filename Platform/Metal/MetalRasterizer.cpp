@@ -1113,6 +1113,12 @@ private:
         }
         if (discarded)
             passed = 0;
+        // Alpha to coverage keeps the share of the samples the alpha names.
+        if (m_HasFragment && m_Pipeline.alphaToCoverageEnabled && m_Samples > 1)
+        {
+            const int keep = int(std::lround(std::clamp(colors[0][3], 0.0f, 1.0f) * float(m_Samples)));
+            passed &= (1u << keep) - 1u;
+        }
         for (std::uint32_t k = 0; k < m_Samples && k < 8; ++k)
         {
             const std::size_t sample = pixel * m_Samples + k;

@@ -6,8 +6,9 @@
 // A draw runs the pipeline's vertex function per vertex, clips each triangle
 // to the view volume, and fills it with the top-left rule at every sample of
 // the attachments, interpolating the vertex outputs perspective-correctly
-// into the fragment function's inputs; then stencil, depth, blending and
-// write masks as the state says. Points and lines draw nothing.
+// into the fragment function's inputs; then stencil, depth, blending, write
+// masks and alpha to coverage as the state says. Points, lines and wireframe
+// draw nothing.
 //
 // Thread contract: runs on the GPU timeline, one draw at a time.
 

@@ -368,14 +368,36 @@ private:
     {
         if (Peek().kind != Tok::Number || !Peek().integer)
             Fail(Peek(), "expected an integer");
+        if (Peek().value > kMaxInteger)
+            Fail(Peek(), "the integer " + Peek().text + " is too large");
         return int(Next().value);
     }
+
+    // Sources are outside data: nesting, arrays and registers are bounded so
+    // that a hostile source fails instead of exhausting the stack or memory.
+    static constexpr double kMaxInteger = 1 << 20;
+    static constexpr int kMaxDepth = 200;
+    static constexpr int kMaxArrayLength = 1024;
+    static constexpr int kMaxSlots = 1 << 20;
+
+    struct Nesting
+    {
+        Parser& parser;
+        Nesting(Parser& p, const Token& at) : parser(p)
+        {
+            if (++parser.m_Depth > kMaxDepth)
+                parser.Fail(at, "the source nests too deeply");
+        }
+        ~Nesting() { --parser.m_Depth; }
+    };
 
     // Slots and nodes.
     int Slots(int count)
     {
         const int slot = m_M.slotCount;
         m_M.slotCount += std::max(count, 0);
+        if (m_M.slotCount > kMaxSlots)
+            Fail(Peek(), "the program needs more registers than this compiler gives");
         return slot;
     }
     int Add(Node node)
@@ -590,7 +612,11 @@ private:
                 member.type = base;
                 if (Is("[") && !Is("[", 1) && Accept("["))
                 {
-                    member.type.arrayLength = std::uint16_t(Integer());
+                    const Token& lengthAt = Peek();
+                    const int length = Integer();
+                    if (length < 1 || length > kMaxArrayLength)
+                        Fail(lengthAt, "an array of " + lengthAt.text + " elements is not supported by this compiler");
+                    member.type.arrayLength = std::uint16_t(length);
                     Expect("]");
                 }
                 Attribute(member.semantic, member.index);
@@ -813,6 +839,7 @@ private:
     void Statement(std::vector<int>& out)
     {
         const Token& at = Peek();
+        const Nesting nesting(*this, at);
         if (Is("{"))
         {
             out.push_back(BlockStatement());
@@ -1308,6 +1335,7 @@ private:
     int Unary()
     {
         const Token& at = Peek();
+        const Nesting nesting(*this, at);
         if (Accept("-"))
         {
             const int value = Unary();
@@ -1721,6 +1749,7 @@ private:
     std::set<int> m_Writable;
     int m_Function = -1;
     int m_Loops = 0;
+    int m_Depth = 0;
 };
 } // namespace
 

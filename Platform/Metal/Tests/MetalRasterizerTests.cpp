@@ -330,7 +330,7 @@ TEST(MetalRasterizer, BlendFactorsAndWriteMasksCombineWithTheTarget)
 }
 
 // A vertical edge at x = 2.5 covers two of the four samples of pixel 2.
-TEST(MetalRasterizer, EverySampleOfAMultisampledTargetIsTestedAndWritten)
+TEST(MetalRasterizer, EverySampleOfAMultisampledTargetIsTestedAndWrittenAndAlphaCanCoverPartOfThem)
 {
     Target target(4, 1, 4, true);
     auto pipeline = target.Pipeline(kColorSource);
@@ -339,6 +339,13 @@ TEST(MetalRasterizer, EverySampleOfAMultisampledTargetIsTestedAndWritten)
     EXPECT_EQ(target.At(1, 0, 0), 255);
     EXPECT_EQ(target.At(2, 0, 0), 128);
     EXPECT_EQ(target.At(3, 0, 0), 0);
+
+    // Alpha to coverage: an alpha of a quarter covers one sample in four.
+    Target covered(2, 1, 4);
+    auto coverage = covered.Pipeline(kColorSource, [](MTLRenderPipelineDescriptor& d) { d.alphaToCoverageEnabled = true; });
+    covered.Draw(coverage.get(), Quad(-1, -1, 1, 1, 0, {1, 1, 1, 0.25f}));
+    EXPECT_EQ(covered.At(0, 0, 0), 64);
+    EXPECT_EQ(covered.At(1, 0, 3), 16);
 }
 
 TEST(MetalRasterizer, TexturesAreSampledWithTheirFilterAddressModeAndLevel)

@@ -130,6 +130,10 @@ TEST(MetalShaderCompiler, ConstructsOutsideTheSubsetFailWithTheirLine)
         EXPECT_EQ(result.error.substr(0, std::string(c.reason).size()), c.reason) << c.name << ": " << result.error;
     }
 
+    // Outside data stays bounded: deep nesting fails instead of exhausting the stack.
+    const std::string deep = "return float4(" + std::string(300, '(') + "1.0" + std::string(300, ')') + ");";
+    EXPECT_EQ(Evaluate(deep).error, "program_source:6:213: error: the source nests too deeply");
+
     MTLError error;
     EXPECT_EQ(MTLCompileLibrary("struct In { float4 p [[attribute(0)]]; };\n"
                                 "vertex float4 v(In in [[stage_in]], device float4* out [[buffer(1)]]) { return in.p; }\n",
@@ -142,6 +146,11 @@ TEST(MetalShaderCompiler, ConstructsOutsideTheSubsetFailWithTheirLine)
                                 &error),
               nullptr);
     EXPECT_EQ(error.localizedFailureReason, "program_source:2:12: error: the vertex function's result has no [[position]]");
+    EXPECT_EQ(MTLCompileLibrary("struct G { float4 a[100000]; };\nfragment half4 f(constant G& g [[buffer(0)]]) { return half4(1); }\n",
+                                MTLCompileOptions{}, &error),
+              nullptr);
+    EXPECT_EQ(error.localizedFailureReason,
+              "program_source:1:21: error: an array of 100000 elements is not supported by this compiler");
 }
 
 // Constant buffers are laid out as the language lays out structs: three
