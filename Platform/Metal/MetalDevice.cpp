@@ -1013,7 +1013,9 @@ void MTLDevice::LogCommand(const std::string& line)
 MTLDevice* MTLCreateSystemDefaultDevice()
 {
     // Made at the first call and kept for the process, as the platform's is.
-    if (s_SystemDevice == nullptr && s_SystemDeviceAvailable)
+    if (!s_SystemDeviceAvailable)
+        return nullptr;
+    if (s_SystemDevice == nullptr)
         s_SystemDevice = new MTLDevice();
     return s_SystemDevice;
 }

@@ -510,5 +510,5 @@ private:
 // makes one again), or make the system have none.
 MTLDevice* MTLCreateSystemDefaultDevice();
 void MTLSetSystemDefaultDevice(MTLDevice* device);
-// False: no device is made (the calls answer an installed one or null).
+// False: the system has no device (the calls answer null).
 void MTLSetSystemDefaultDeviceAvailable(bool available);

@@ -75,8 +75,10 @@ void CAMetalLayer::setDrawableSize(std::uint32_t width, std::uint32_t height)
 
 int CAMetalLayer::TakeSlot()
 {
-    for (int slot = 0; slot < 3; ++slot)
+    // In turn, as a swap chain hands them out.
+    for (int turn = 0; turn < 3; ++turn)
     {
+        const int slot = (m_NextSlot + turn) % 3;
         bool expected = false;
         if (!m_SlotBusy[slot].compare_exchange_strong(expected, true))
             continue;
@@ -97,6 +99,7 @@ int CAMetalLayer::TakeSlot()
             }
             m_Pool[slot]->setLabel("CAMetalLayer Drawable");
         }
+        m_NextSlot = (slot + 1) % 3;
         return slot;
     }
     // All three are still out: the platform would wait for one.

@@ -70,8 +70,8 @@ public:
     std::uint32_t drawableHeight() const { return m_Height; }
 
     // Autoreleased; nil without a device, without a size, or on a test's
-    // request. Textures come from a pool of three; a texture is handed out
-    // again once its drawable was shown or dropped unshown.
+    // request. Textures come from a pool of three, in turn; a texture is
+    // handed out again once its drawable was shown or dropped unshown.
     CAMetalDrawable* nextDrawable();
 
     // Not a platform call: the layer shows on the screen (the main view's),
@@ -108,6 +108,7 @@ private:
     std::atomic<int> m_Presented{0};
     MTLRef<MTLTexture> m_Pool[3];
     std::atomic<bool> m_SlotBusy[3] = {false, false, false};
+    int m_NextSlot = 0;
 };
 
 // Blocks until every drawable presented on the system default device so

@@ -68,7 +68,15 @@ AnimatorControllerPlayable::AnimatorControllerPlayable() : AnimationPlayable(kLo
     InitBehaviourMessageContext(m_MessageContext, this);
 }
 
-AnimatorControllerPlayable::~AnimatorControllerPlayable() = default;
+// The owner releases the records and the graph before (ReleaseScriptObject
+// or SetController(nullptr)); what is left is not lost.
+AnimatorControllerPlayable::~AnimatorControllerPlayable()
+{
+    ReleaseMemory(m_Allocator);
+    FreeMixerTable();
+    ReleaseClipTable();
+    DestroyPrivateGraph();
+}
 
 template <class T>
 T* AnimatorControllerPlayable::MakeNode()
@@ -306,6 +314,11 @@ void AnimatorControllerPlayable::RefreshClipTable()
 
 void AnimatorControllerPlayable::Rebuild()
 {
+    if (m_RunningStateMachines)
+    {
+        m_RebuildPending = true;
+        return;
+    }
     ReleaseMemory(m_Allocator);
     FreeMixerTable();
     ReleaseClipTable();
@@ -326,9 +339,8 @@ void AnimatorControllerPlayable::Rebuild()
     BuildGraph();
 }
 
-void AnimatorControllerPlayable::BuildGraph()
+void AnimatorControllerPlayable::DestroyPrivateGraph()
 {
-    FreeMixerTable();
     for (std::int32_t i = GetInputCount() - 1; i >= 0; --i)
     {
         Playable* source = GetInput(i);
@@ -339,6 +351,12 @@ void AnimatorControllerPlayable::BuildGraph()
         ReleaseGraph(animation);
         animation->DestroyTree(m_Allocator);
     }
+}
+
+void AnimatorControllerPlayable::BuildGraph()
+{
+    FreeMixerTable();
+    DestroyPrivateGraph();
     const ControllerConstant* constant = m_Memory.constant;
     if (m_Controller == nullptr || constant == nullptr || m_Memory.memory == nullptr || m_Memory.workspace == nullptr)
         return;
@@ -410,7 +428,7 @@ void AnimatorControllerPlayable::CheckControllerChanged()
 
 bool AnimatorControllerPlayable::IsValid() const
 {
-    return m_Memory.memory != nullptr;
+    return m_Memory.memory != nullptr && !m_RebuildPending;
 }
 
 const StateMachineBehaviourVectorDescription* AnimatorControllerPlayable::GetBehaviourVectorDescription() const
@@ -452,6 +470,18 @@ void AnimatorControllerPlayable::Update(const FrameInfo& frame)
 }
 
 void AnimatorControllerPlayable::UpdateGraph(float dt)
+{
+    m_RunningStateMachines = true;
+    RunStateMachines(dt);
+    m_RunningStateMachines = false;
+    if (m_RebuildPending)
+    {
+        m_RebuildPending = false;
+        Rebuild();
+    }
+}
+
+void AnimatorControllerPlayable::RunStateMachines(float dt)
 {
     if (!IsValid() || m_Memory.constant == nullptr || m_Controller == nullptr ||
         m_Controller->GetControllerConstant() == nullptr)

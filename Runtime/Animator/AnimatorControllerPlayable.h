@@ -174,6 +174,8 @@ private:
     T* MakeNode();
     void ReleaseClipTable();
     void RefreshClipTable();
+    void RunStateMachines(float dt);
+    void DestroyPrivateGraph();
 
     RuntimeAnimatorController* m_Controller = nullptr;
     Memory m_Memory;
@@ -183,4 +185,8 @@ private:
     // The clips' runtime data by clip index, for blend tree durations.
     const rotavex::ClipMuscleConstant** m_ClipConstants = nullptr;
     std::uint32_t m_ClipConstantCount = 0;
+    // A behaviour may change the controller while the state machines run
+    // on the records: the rebuild waits until they return.
+    bool m_RunningStateMachines = false;
+    bool m_RebuildPending = false;
 };

@@ -499,6 +499,9 @@ void ReleaseDisplayBlitterMTL()
     delete s_Blitter;
     s_Blitter = nullptr;
     s_BlitterDevice = nullptr;
+    // The display's texture id was the device's.
+    if (DeviceMetal() != nullptr)
+        s_MainDisplay = DisplayTextureRecord{};
 }
 
 void OnDisplayDisconnected(void* colorBuffer, void* depthBuffer)
