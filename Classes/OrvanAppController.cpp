@@ -34,6 +34,8 @@ void ShellGfxInited()
 void ShellReleaseDisplaySurfaces()
 {
     DestroyDisplayEngineBuffers();
+    // The Metal blit's objects go before the device does.
+    ReleaseDisplayBlitterMTL();
 }
 
 void ShellPresent(const void* stats)

@@ -208,8 +208,9 @@ UIViewController* GetRootViewController();
 OrvanView* GetOrvanView();
 int GetContentOrientation();
 
-// The main display's objects for the engine. There is no Metal here: the
-// Metal accessors answer nothing.
+// The main display's objects for the engine. The Metal ones answer null
+// unless Metal was selected: the bundle (an opaque marker), the system's
+// MTLDevice and the main display's MTLCommandQueue.
 void InitMainDisplayRendering();
 void* GetMetalBundle();
 void* GetMetalDevice();
@@ -231,7 +232,8 @@ void NotifyGfxInited();
 void NotifyPresent(const OrvanFrameStats* stats);
 
 // Whether an API can run here; the default probes a context (batch mode:
-// the null context answers for both OpenGL ES levels). Null restores it.
+// the null context answers for both OpenGL ES levels) or, for Metal, asks
+// the platform for its device (never in batch mode). Null restores it.
 using RenderingAPIProbe = bool (*)(int api);
 void SetRenderingAPIProbe(RenderingAPIProbe probe);
 

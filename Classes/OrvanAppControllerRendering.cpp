@@ -4,6 +4,7 @@
 #include "Classes/OrvanAppController.h"
 
 #include "Classes/Orvan/DisplaySurfaceGLES.h"
+#include "Classes/Orvan/DisplaySurfaceMTL.h"
 #include "Classes/ShellEngine.h"
 #include "Classes/ShellFlags.h"
 #include "Classes/UI/OrvanView.h"
@@ -11,8 +12,11 @@
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/GLES/EAGLContext.h"
 #include "Platform/Host/RunLoop.h"
+#include "Platform/Metal/MetalDevice.h"
+#include "Platform/Metal/MetalShell.h"
 #include "Runtime/Core/Threads/ThreadUtility.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxShellQueries.h"
 #include "Runtime/Platform/iOS/ApplicationGlue.h"
 #include "Runtime/Platform/iOS/DeviceInfo.h"
@@ -22,6 +26,12 @@ namespace
 {
 int s_SelectedAPI = apiNone;
 std::unique_ptr<EAGLContext> s_ProbedContext;
+// The system's Metal device once API selection found one (a reference).
+MTLDevice* s_MetalDevice = nullptr;
+// Where the platform keeps the framework; the bundle stands for it.
+const char kMetalBundle[] = "/System/Library/Frameworks/Metal.framework";
+// The device threading asked for before Metal made it direct (-1: untouched).
+int s_ThreadingBeforeMetal = -1;
 RenderingAPIProbe s_Probe = nullptr;
 // The OpenGL ES surface extensions, set by InitRenderingGLES.
 bool s_HasDiscardFramebuffer = false;
@@ -39,10 +49,26 @@ int SelectedAPIForDevice()
     return s_SelectedAPI;
 }
 
+// Metal runs when the platform makes its device; it is kept for the process.
+bool ProbeMetal()
+{
+    MTLDevice* device = MTLCreateSystemDefaultDevice();
+    if (device == nullptr)
+        return false;
+    device->retain();
+    if (s_MetalDevice != nullptr)
+        s_MetalDevice->release();
+    s_MetalDevice = device;
+    return true;
+}
+
 // Whether the API can run here. In batch mode the null device draws, and a
-// null context answers for both OpenGL ES levels; there is no Metal layer.
+// null context answers for both OpenGL ES levels; there is no Metal layer
+// then.
 bool ProbeRenderingAPI(int api)
 {
+    if (api == apiMetal)
+        return !IsBatchMode() && ProbeMetal();
     if (api != apiOpenGLES2 && api != apiOpenGLES3)
         return false;
     if (IsBatchMode())
@@ -52,6 +78,37 @@ bool ProbeRenderingAPI(int api)
         return false;
     s_ProbedContext = std::move(context);
     return true;
+}
+
+RenderSurfaceBase* EngineSurface(void* buffer)
+{
+    return static_cast<RenderSurfaceBase*>(buffer);
+}
+
+// What the Metal device asks of the shell: the frame's drawable through the
+// displays, the main display as back buffer, the present through the
+// controller's callback.
+MetalShellCallbacks MakeMetalShell()
+{
+    MetalShellCallbacks shell;
+    shell.getDevice = [] { return static_cast<MTLDevice*>(GetMetalDevice()); };
+    shell.getMainDisplayCommandQueue = [] { return static_cast<MTLCommandQueue*>(GetMainDisplayCommandQueue()); };
+    shell.initMainDisplayRendering = InitMainDisplayRendering;
+    shell.getScreenSize = [](std::uint32_t& width, std::uint32_t& height) {
+        const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+        const CGSize size = main != nullptr ? main->screenSize() : CGSize{0, 0};
+        width = std::uint32_t(size.width);
+        height = std::uint32_t(size.height);
+    };
+    shell.startFrameRendering = [] {
+        StartFrameRendering();
+        SetMainDisplayAsBackBuffer();
+    };
+    shell.endFrameRendering = [](MTLCommandBuffer*) { EndFrameRendering(); };
+    shell.getMainDisplayColorSurface = [] { return EngineSurface(GetMainDisplayColorBuffer()); };
+    shell.getMainDisplayDepthSurface = [] { return EngineSurface(GetMainDisplayDepthBuffer()); };
+    shell.sendPresentCallback = [](const void*) { ReportFrameStatistics(); };
+    return shell;
 }
 
 const GLESContextBridgeShell kContextBridgeShell = {
@@ -113,6 +170,18 @@ void OrvanAppController::selectRenderingAPI()
     {
         SetDisplaySurfaceBackend(&GetDisplaySurfaceBackendGLES());
         SetGLESContextBridgeShell(&kContextBridgeShell);
+    }
+    // With the platform's device, the displays are Metal layers and the Metal
+    // device reaches the shell through its table.
+    if (s_MetalDevice != nullptr && s_SelectedAPI == apiMetal)
+    {
+        SetDisplaySurfaceBackend(&GetDisplaySurfaceBackendMTL());
+        SetMetalShellCallbacks(MakeMetalShell());
+        // The layers, drawables and surface records are the main thread's
+        // here, and the device's table reaches them: the device runs on the
+        // main thread rather than behind the render worker.
+        s_ThreadingBeforeMetal = GetRequestedGfxThreadingMode();
+        SetRequestedGfxThreadingMode(kGfxRequestDirect);
     }
     // The device is created for the API chosen here; its video memory
     // estimate (and with it every shadow map's budget) comes from the
@@ -191,6 +260,8 @@ void OrvanAppController::callbackPresent(const OrvanFrameStats*)
 
 void RepaintFrame()
 {
+    // What the frame autoreleases goes with it.
+    const MTLAutoreleasePoolScope pool;
     // The frame runs in the main display's context, when it has one.
     const ContextSwitcher context(GetMainDisplayGLESContext());
     const ShellEngine& engine = GetShellEngine();
@@ -233,21 +304,6 @@ void InitMainDisplayRendering()
         controller->mainDisplay()->initRendering();
 }
 
-void* GetMetalBundle()
-{
-    return nullptr;
-}
-
-void* GetMetalDevice()
-{
-    return nullptr;
-}
-
-void* GetMainDisplayCommandQueue()
-{
-    return nullptr;
-}
-
 namespace
 {
 const OrvanDisplaySurfaceBase* MainDisplaySurface()
@@ -256,6 +312,24 @@ const OrvanDisplaySurfaceBase* MainDisplaySurface()
     return main != nullptr ? main->surface() : nullptr;
 }
 } // namespace
+
+void* GetMetalBundle()
+{
+    return s_MetalDevice != nullptr ? const_cast<char*>(kMetalBundle) : nullptr;
+}
+
+void* GetMetalDevice()
+{
+    return s_MetalDevice;
+}
+
+void* GetMainDisplayCommandQueue()
+{
+    const OrvanDisplaySurfaceBase* surface = MainDisplaySurface();
+    if (surface == nullptr || surface->api != apiMetal)
+        return nullptr;
+    return static_cast<const OrvanDisplaySurfaceMTL*>(surface)->commandQueue;
+}
 
 void* GetMainDisplayColorBuffer()
 {
@@ -302,8 +376,18 @@ void ResetAppControllerState()
     SetGLESContextBridgeShell(nullptr);
     SetShellDisplayRenderingSizeAt(nullptr);
     SetAdObjectReleaseFunctions(nullptr, nullptr);
-    if (&GetDisplaySurfaceBackend() == &GetDisplaySurfaceBackendGLES())
+    if (&GetDisplaySurfaceBackend() == &GetDisplaySurfaceBackendGLES() ||
+        &GetDisplaySurfaceBackend() == &GetDisplaySurfaceBackendMTL())
         SetDisplaySurfaceBackend(nullptr);
+    if (s_MetalDevice != nullptr)
+    {
+        SetMetalShellCallbacks(MetalShellCallbacks{});
+        s_MetalDevice->release();
+        s_MetalDevice = nullptr;
+    }
+    if (s_ThreadingBeforeMetal >= 0)
+        SetRequestedGfxThreadingMode(s_ThreadingBeforeMetal);
+    s_ThreadingBeforeMetal = -1;
     s_ProbedContext.reset();
     s_Probe = nullptr;
     ResetStartScheduled();

@@ -18,6 +18,7 @@
 #include "Platform/Host/HeadlessHost.h"
 #include "Platform/Host/UIScreen.h"
 #include "Platform/MediaLibrary/MediaLibrary.h"
+#include "Platform/Metal/MetalLayer.h"
 #include "Runtime/Objects/InputManager.h"
 #include "Runtime/Platform/iOS/ApplicationGlue.h"
 #include "Runtime/Platform/iOS/Sensors.h"
@@ -200,8 +201,10 @@ int main(int argc, const char** argv)
         ApplyAudioOutputSwitch("device");
     bool roadFailed = false;
     // Scoped: the frame sink, the host and the controller it made (with its
-    // rendering context) are freed while the memory manager still runs.
+    // rendering context) are freed while the memory manager still runs. The
+    // process's autorelease pool lives as long.
     {
+        const MTLAutoreleasePoolScope pool;
         const std::unique_ptr<PlayerRoad> road = MakeRoad();
         // With a road, the frame folder holds its shots alone.
         const std::unique_ptr<PNGFrameSink> frameSink = road != nullptr ? nullptr : MakeFrameSink();
@@ -247,9 +250,11 @@ int main(int argc, const char** argv)
         // The desktop host counts the frames of the refreshes it drives.
         const auto framesRun = [&desktop, &headless] { return desktop ? desktop->framesRun() : headless->framesRun(); };
         host.setBeforeRefresh([&road, &host, &frameSink, &framesWritten, &framesRun] {
-            // A frame the host counted is over: its picture goes out.
+            // A frame the host counted is over: its picture goes out (a
+            // Metal drawable reaches the sink as its command buffer ends).
             if (frameSink != nullptr && framesRun() > framesWritten)
             {
+                WaitForPresentedDrawables();
                 frameSink->EndFrame();
                 framesWritten = framesRun();
             }
@@ -273,6 +278,7 @@ int main(int argc, const char** argv)
         }
         s_Host = nullptr;
         s_Controller = nullptr;
+        WaitForPresentedDrawables();
         if (frameSink != nullptr)
             frameSink->EndFrame();
         SetShellFrameSink(nullptr);

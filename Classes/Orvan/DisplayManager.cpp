@@ -8,6 +8,7 @@
 #include "Platform/GLES/EAGLContext.h"
 #include "Platform/Host/UIScreen.h"
 #include "Platform/Host/UIView.h"
+#include "Platform/Metal/MetalLayer.h"
 #include "Runtime/Platform/iOS/DisplayGlue.h"
 
 #include <algorithm>
@@ -89,6 +90,9 @@ DisplayConnection::~DisplayConnection()
         backend.destroySharedDepthbuffer(_surface);
         backend.destroyEngineBuffers(_surface);
         backend.releaseRendering(_surface);
+        if (_surface->api == apiMetal)
+            if (CAMetalLayer* layer = static_cast<OrvanDisplaySurfaceMTL*>(_surface)->layer)
+                layer->release();
         ::operator delete(_surface);
         _surface = nullptr;
     }
@@ -146,9 +150,12 @@ void DisplayConnection::initRendering()
         return;
     const int api = OrvanSelectedRenderingAPI();
     _surface = AllocateZeroedSurface(api);
-    if (api == apiMetal)
-        static_cast<OrvanDisplaySurfaceMTL*>(_surface)->layer = _view.get();
-    else if (auto* rendering = dynamic_cast<OrvanRenderingView*>(_view.get()))
+    auto* rendering = dynamic_cast<OrvanRenderingView*>(_view.get());
+    // The record holds a reference of the layer (released at dealloc).
+    if (api == apiMetal && rendering != nullptr)
+        static_cast<OrvanDisplaySurfaceMTL*>(_surface)->layer =
+            static_cast<CAMetalLayer*>(rendering->metalLayer().retain());
+    else if (api != apiMetal && rendering != nullptr)
         static_cast<OrvanDisplaySurfaceGLES*>(_surface)->layer = &rendering->glLayer();
     _surface->api = api;
     GetDisplaySurfaceBackend().initRendering(_surface);

@@ -17,7 +17,12 @@
 #include <vector>
 
 class CAEAGLLayer;
+class CAMetalDrawable;
+class CAMetalLayer;
 class EAGLContext;
+class MTLCommandQueue;
+class MTLDevice;
+class MTLTexture;
 class UIScreen;
 class UIView;
 class UIWindow;
@@ -81,11 +86,21 @@ struct OrvanDisplaySurfaceGLES : OrvanDisplaySurfaceBase
     std::uint32_t depthFormat;
 };
 
+// The Metal objects own one reference each (released where the Metal
+// surface functions say).
 struct OrvanDisplaySurfaceMTL : OrvanDisplaySurfaceBase
 {
-    UIView* layer;
-    void* device;
-    void* commandQueue;
+    CAMetalLayer* layer;
+    MTLDevice* device;
+    MTLCommandQueue* commandQueue;
+    CAMetalDrawable* drawable;
+    MTLTexture* systemColorRB;
+    MTLTexture* targetColorRT;
+    MTLTexture* targetAAColorRT;
+    MTLTexture* depthRB;
+    MTLTexture* stencilRB;
+    std::uint32_t colorFormat;
+    std::uint32_t depthFormat;
 };
 
 // The per-API surface operations. The default table makes no objects: a

@@ -1,5 +1,6 @@
 #include "Classes/Orvan/DisplaySurfaceGLES.h"
 
+#include "Classes/Orvan/TextureCache.h"
 #include "Classes/OrvanAppController.h"
 #include "Classes/ShellFlags.h"
 #include "Platform/GLES/CAEAGLLayer.h"
@@ -88,13 +89,6 @@ void DiscardAttachments(const OrvanDisplaySurfaceGLES* surface, GLenum target, c
         if (DiscardFramebufferFunction discard = DiscardFramebufferEXT())
             discard(target, count, attachments);
     ORVAN_CHECK_GLES();
-}
-
-// Until the CoreVideo texture caches exist there is none: the target then
-// has a texture of its own.
-void* CreateTextureCache()
-{
-    return nullptr;
 }
 
 void SurfaceInitRendering(OrvanDisplaySurfaceBase* base)
@@ -252,10 +246,13 @@ void CreateRenderingSurfaceGLES(OrvanDisplaySurfaceGLES* surface)
         surface->targetWidth != surface->systemWidth || surface->targetHeight != surface->systemHeight;
     if (otherSize || surface->useTextureCache)
     {
-        if (surface->useTextureCache)
-            surface->textureCache = CreateTextureCache();
-        // With a texture cache the target's texture would come from it.
-        glGenTextures(1, &surface->targetColorRT);
+        if (void* cacheTexture = CreateSurfaceCacheTexture(surface))
+            surface->targetColorRT = GetGLTextureFromCVTextureCache(cacheTexture);
+        // Without a cache (or when it refused) the target is a texture of
+        // its own; a cache texture already has the buffer's storage.
+        const bool ownTexture = surface->targetColorRT == 0;
+        if (ownTexture)
+            glGenTextures(1, &surface->targetColorRT);
         GLint previous = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
         glBindTexture(GL_TEXTURE_2D, surface->targetColorRT);
@@ -263,8 +260,9 @@ void CreateRenderingSurfaceGLES(OrvanDisplaySurfaceGLES* surface)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(surface->targetWidth), GLsizei(surface->targetHeight), 0,
-                     GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        if (ownTexture)
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(surface->targetWidth), GLsizei(surface->targetHeight), 0,
+                         GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         ORVAN_CHECK_GLES();
         glGenFramebuffers(1, &surface->targetFB);
         BindFramebufferGLES(kDrawFramebuffer, surface->targetFB);
@@ -287,16 +285,13 @@ void CreateRenderingSurfaceGLES(OrvanDisplaySurfaceGLES* surface)
 void DestroyRenderingSurfaceGLES(OrvanDisplaySurfaceGLES* surface)
 {
     const ContextSwitcher context(surface->context);
-    if (surface->targetColorRT != 0 && surface->textureCache == nullptr)
-    {
+    // A cache texture's name is the cache's, deleted when the cache lets it go.
+    if (surface->targetColorRT != 0 && surface->cacheTexture == nullptr)
         glDeleteTextures(1, &surface->targetColorRT);
-        surface->targetColorRT = 0;
-    }
+    surface->targetColorRT = 0;
     BindFramebufferGLES(kDrawFramebuffer, 0);
     BindFramebufferGLES(kReadFramebuffer, 0);
-    // The cache objects would be released here; none is ever made yet.
-    surface->cacheTexture = surface->pixelBuffer = surface->textureCache = nullptr;
-    surface->targetColorRT = 0;
+    ReleaseSurfaceCacheObjects(surface);
     for (GLuint* framebuffer : {&surface->targetFB, &surface->msaaFB})
         if (*framebuffer != 0)
         {

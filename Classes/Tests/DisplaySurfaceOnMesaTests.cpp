@@ -1,5 +1,7 @@
-#include "Classes/Tests/ShellTestFixture.h"
+#include "Classes/Tests/MesaShellTest.h"
 #include "Classes/Orvan/DisplaySurfaceGLES.h"
+#include "Classes/Orvan/TextureCache.h"
+#include "Platform/Metal/CoreVideo.h"
 #include "Platform/GLES/FrameSink.h"
 #include "Platform/GLES/ShellGL.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -23,7 +25,6 @@ namespace
 {
 // The engine on the real driver: a real OpenGL ES device whose frame clears
 // the back buffer and presents.
-GfxDevice* s_Device = nullptr;
 int s_DisableDepth = 0;
 // A red corner (bottom left) over the clear: a flipped or shifted copy shows.
 bool s_MarkCorner = false;
@@ -33,16 +34,7 @@ const std::uint8_t kClearBytes[4] = {51, 102, 153, 255};
 
 ShellEngine MakeMesaEngine()
 {
-    ShellEngine engine = kRecordingEngine;
-    engine.initApplicationGraphics = [] {
-        ++s_Engine.graphicsStarts;
-        s_Device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
-        if (s_Device == nullptr)
-            return false;
-        SetGfxDevice(s_Device);
-        NotifyGfxInited();
-        return true;
-    };
+    ShellEngine engine = MesaShellEngine();
     engine.playerLoopStep = [](bool) {
         ++s_Engine.frames;
         s_Device->BeginFrame();
@@ -57,8 +49,6 @@ ShellEngine MakeMesaEngine()
         s_Device->PresentFrame();
     };
     engine.getDisableDepthAndStencilBuffers = [] { return s_DisableDepth; };
-    engine.installMainDisplayBuffers = InstallMainDisplayBuffers;
-    engine.onDisplayDisconnected = OnDisplayDisconnected;
     return engine;
 }
 const ShellEngine kMesaEngine = MakeMesaEngine();
@@ -66,17 +56,13 @@ const ShellEngine kMesaEngine = MakeMesaEngine();
 class DisplaySurfaceOnMesa : public AppControllerTest
 {
 protected:
-    static void SetUpTestSuite() { setenv("LP_NUM_THREADS", "2", 1); }
+    static void SetUpTestSuite() { LimitMesaThreads(); }
 
     void SetUp() override
     {
         AppControllerTest::SetUp();
-        if (EAGLContext::Create(kEAGLRenderingAPIOpenGLES3) == nullptr)
+        if (!UseMesaEngine(&kMesaEngine))
             GTEST_SKIP() << "no EGL context on the surfaceless platform here";
-        SetShellEngine(&kMesaEngine);
-        // The real probe: the shell then builds OpenGL ES surfaces.
-        SetRenderingAPIProbe(nullptr);
-        s_Engine.graphicsAPIs = {11};
         s_DisableDepth = 0;
         s_MarkCorner = false;
         SetShellFrameSink(&m_Sink);
@@ -84,13 +70,7 @@ protected:
 
     void TearDown() override
     {
-        if (s_Device != nullptr)
-        {
-            DestroyDisplayEngineBuffers();
-            SetGfxDevice(nullptr);
-            delete s_Device;
-            s_Device = nullptr;
-        }
+        DestroyMesaDevice();
         SetShellFrameSink(nullptr);
         AppControllerTest::TearDown();
     }
@@ -253,5 +233,64 @@ TEST_F(DisplaySurfaceOnMesa, AScreenshotHoldsThePresentedFramePixelForPixel)
     SetScreenManagerCreator(nullptr);
     if (ownFileSystem)
         DestroyFileSystem();
+}
+
+TEST_F(DisplaySurfaceOnMesa, ATargetMadeWithTheCacheAndThenWithoutReleasesTheCacheObjectsOnce)
+{
+    StartApp();
+    DisplayConnection& display = *DisplayManager::Instance().mainDisplay();
+    const auto remake = [&display](int useTextureCache) {
+        display.recreateSurface(RenderingSurfaceParams{0, -1, -1, 0, 0, useTextureCache});
+        const OrvanDisplaySurfaceBase* surface = display.surface();
+        GetShellEngine().installMainDisplayBuffers(int(surface->targetWidth), int(surface->targetHeight),
+                                                   surface->engineColorBuffer, surface->engineDepthBuffer);
+    };
+    const int before = CVLiveObjectCount();
+    remake(1);
+    OrvanDisplaySurfaceGLES& surface = Main();
+    ASSERT_NE(surface.textureCache, nullptr);
+    ASSERT_NE(surface.cacheTexture, nullptr);
+    ASSERT_NE(surface.pixelBuffer, nullptr);
+    EXPECT_EQ(CVLiveObjectCount(), before + 3);
+    ASSERT_NE(surface.targetFB, 0u);
+    EXPECT_EQ(surface.targetColorRT, GetGLTextureFromCVTextureCache(surface.cacheTexture));
+    EXPECT_EQ(GetTextureFromCVTextureCache(surface.cacheTexture), surface.targetColorRT);
+    EXPECT_EQ(GetMetalTextureFromCVTextureCache(surface.cacheTexture), nullptr);
+    ASSERT_EQ(s_Assertions.size(), 1u);
+    EXPECT_EQ(s_Assertions[0], "OrvanSelectedRenderingAPI() == apiMetal");
+    s_Assertions.clear();
+
+    // The engine renders into the cache texture, the layer shows the copy,
+    // and a lock of the pixel buffer reads the frame back as BGRA.
+    m_Host.tick();
+    EXPECT_TRUE(SinkHoldsTheClearColour(750, 1334));
+    auto* buffer = static_cast<CVPixelBuffer*>(static_cast<MTLObject*>(surface.pixelBuffer));
+    ASSERT_EQ(CVPixelBufferLockBaseAddress(buffer, kCVPixelBufferLock_ReadOnly), kCVReturnSuccess);
+    const auto* bytes = static_cast<const std::uint8_t*>(CVPixelBufferGetBaseAddress(buffer));
+    EXPECT_EQ(bytes[0], kClearBytes[2]);
+    EXPECT_EQ(bytes[1], kClearBytes[1]);
+    EXPECT_EQ(bytes[2], kClearBytes[0]);
+    CVPixelBufferUnlockBaseAddress(buffer, kCVPixelBufferLock_ReadOnly);
+
+    remake(0);
+    EXPECT_EQ(surface.textureCache, nullptr);
+    EXPECT_EQ(surface.cacheTexture, nullptr);
+    EXPECT_EQ(surface.pixelBuffer, nullptr);
+    EXPECT_EQ(surface.targetFB, 0u);
+    EXPECT_EQ(CVLiveObjectCount(), before);
+
+    // A cache the platform refuses is printed; the target has a texture of
+    // its own and the frame still reaches the layer.
+    CVFailNextTextureCacheCreate(-6660);
+    testing::internal::CaptureStdout();
+    remake(1);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Error at CVOpenGLESTextureCacheCreate: -6660"), std::string::npos) << printed;
+    EXPECT_EQ(surface.textureCache, nullptr);
+    EXPECT_NE(surface.targetColorRT, 0u);
+    EXPECT_EQ(CVLiveObjectCount(), before);
+    m_Host.tick();
+    EXPECT_TRUE(SinkHoldsTheClearColour(750, 1334));
+    EXPECT_TRUE(s_Assertions.empty()) << s_Assertions.front();
 }
 } // namespace

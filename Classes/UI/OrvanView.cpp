@@ -6,6 +6,7 @@
 #include "Classes/ShellFlags.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Platform/Host/UIScreen.h"
+#include "Platform/Metal/MetalLayer.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
 
@@ -67,6 +68,13 @@ CAEAGLLayer& OrvanRenderingView::glLayer()
     return *m_GLLayer;
 }
 
+CAMetalLayer& OrvanRenderingView::metalLayer()
+{
+    if (!m_MetalLayer)
+        m_MetalLayer = MTLRef<CAMetalLayer>::Adopt(new CAMetalLayer());
+    return *m_MetalLayer.get();
+}
+
 OrvanView::OrvanView(CGRect frame, double scaleFactor) : OrvanRenderingView(frame)
 {
     initImpl(scaleFactor);
@@ -85,6 +93,12 @@ void OrvanView::initImpl(double scaleFactor)
     setContentScaleFactor(scaleFactor);
     isAccessibilityElement = true;
     accessibilityTraits = kAllowsDirectInteraction;
+    if (OrvanSelectedRenderingAPI() == apiMetal)
+    {
+        metalLayer().setFramebufferOnly(false);
+        // The main view's layer is the one the screen shows.
+        metalLayer().setShowsOnScreen(true);
+    }
     onUpdateSurfaceSize(frame().size);
 }
 
@@ -92,6 +106,8 @@ void OrvanView::onUpdateSurfaceSize(CGSize size)
 {
     _surfaceSize = size;
     const double scale = contentScaleFactor();
+    if (OrvanSelectedRenderingAPI() == apiMetal)
+        metalLayer().setDrawableSize(std::uint32_t(size.width * scale), std::uint32_t(size.height * scale));
     _curOrientation = UpdateScreenSize(int(unsigned(size.width * scale)), int(unsigned(size.height * scale)),
                                        contentOrientation());
 }

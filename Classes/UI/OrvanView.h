@@ -7,9 +7,12 @@
 
 #include "Platform/GLES/CAEAGLLayer.h"
 #include "Platform/Host/UIView.h"
+#include "Platform/Metal/MetalObject.h"
 
 #include <cstdint>
 #include <memory>
+
+class CAMetalLayer;
 
 class OrvanRenderingView : public UIView
 {
@@ -25,9 +28,12 @@ public:
     // The OpenGL ES layer backing the view, made on first use; its drawable
     // is the view's bounds at its content scale.
     CAEAGLLayer& glLayer();
+    // The Metal layer backing the view, made on first use.
+    CAMetalLayer& metalLayer();
 
 private:
     std::unique_ptr<CAEAGLLayer> m_GLLayer;
+    MTLRef<CAMetalLayer> m_MetalLayer;
 };
 
 // A subview that follows the main view's layout.

@@ -5,6 +5,7 @@
 #include <GLES3/gl3.h>
 
 #include <cstring>
+#include <mutex>
 
 namespace
 {
@@ -205,6 +206,14 @@ void PresentRenderbufferToScreen(unsigned renderbuffer, int width, int height)
         ShowInWindow(shell, framebuffer, width, height);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
     glDeleteFramebuffers(1, &framebuffer);
+}
+
+void PresentImageToScreen(const FrameImage& image)
+{
+    static std::mutex* s_SinkLock = new std::mutex;
+    const std::lock_guard<std::mutex> lock(*s_SinkLock);
+    if (FrameSink* sink = GetShell().sink)
+        sink->OnFrame(image);
 }
 
 bool CheckContextState(bool& recreated)

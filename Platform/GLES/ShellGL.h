@@ -35,6 +35,11 @@ void PresentFrameToScreen();
 // frame sink, then the window. Only the main context's frames are shown.
 void PresentRenderbufferToScreen(unsigned renderbuffer, int width, int height);
 
+// A picture shown on the screen by other means than GL (a Metal layer's
+// drawable): into the frame sink. May be called from any thread; frames
+// reach the sink one at a time. The window does not show them.
+void PresentImageToScreen(const FrameImage& image);
+
 // The shell's displays own the screen: CreateMasterGraphicsContext then
 // takes the context the bridge answers (current, not owned, kept until
 // ReleaseShellGLResources) and makes no back buffer. Null: contexts of our

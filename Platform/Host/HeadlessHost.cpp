@@ -4,6 +4,7 @@
 #include "Platform/Host/RunLoop.h"
 #include "Platform/Host/UIApplication.h"
 #include "Platform/Host/UIView.h"
+#include "Platform/Metal/MetalObject.h"
 
 #include <chrono>
 #include <thread>
@@ -136,6 +137,9 @@ int HeadlessHost::tick()
     m_Clock.waitUntil(m_NextRefresh);
     m_NextRefresh += m_RefreshSeconds;
     ++m_Ticks;
+    // Each turn of the run loop drains what it autoreleased, as the
+    // platform's does (a drawable dropped unshown goes back to its layer).
+    const MTLAutoreleasePoolScope pool;
     if (m_BeforeRefresh)
         m_BeforeRefresh();
     std::vector<std::vector<TouchRow>> touches;

@@ -10,6 +10,7 @@
 namespace
 {
 MTLDevice* s_SystemDevice = nullptr;
+bool s_SystemDeviceAvailable = true;
 // True while the GPU runs a command buffer's work: its writes are not the CPU's.
 thread_local bool t_OnGpu = false;
 
@@ -1011,7 +1012,17 @@ void MTLDevice::LogCommand(const std::string& line)
 
 MTLDevice* MTLCreateSystemDefaultDevice()
 {
+    // Made at the first call and kept for the process, as the platform's is.
+    if (!s_SystemDeviceAvailable)
+        return nullptr;
+    if (s_SystemDevice == nullptr)
+        s_SystemDevice = new MTLDevice();
     return s_SystemDevice;
+}
+
+void MTLSetSystemDefaultDeviceAvailable(bool available)
+{
+    s_SystemDeviceAvailable = available;
 }
 
 void MTLSetSystemDefaultDevice(MTLDevice* device)

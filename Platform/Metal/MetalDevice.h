@@ -505,6 +505,10 @@ private:
     static void* CompletionEntry(void* device);
 };
 
-// The device the shell made, or null (tests install one).
+// The system's device: made at the first call and kept for the process
+// (main thread). Tests may install one of their own (null: the next call
+// makes one again), or make the system have none.
 MTLDevice* MTLCreateSystemDefaultDevice();
 void MTLSetSystemDefaultDevice(MTLDevice* device);
+// False: the system has no device (the calls answer null).
+void MTLSetSystemDefaultDeviceAvailable(bool available);

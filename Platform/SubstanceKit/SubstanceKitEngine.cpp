@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,11 +61,108 @@ struct Generated
 {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> rgba;
+    std::unique_ptr<std::uint8_t[]> rgba;
 };
 
+// Whether an output is its first channel's source as generated: each byte
+// from its own channel of one source, at the identity levels.
+bool IsPassThrough(const ChannelTable& table)
+{
+    if (table.useLevels != 0)
+        return false;
+    for (int c = 0; c < 4; ++c)
+    {
+        if (table.channels[c].outputUID != table.channels[0].outputUID || table.channels[c].channel != c)
+            return false;
+    }
+    return true;
+}
+
+// Whether the declared output of this UID reads the graph output source.
+bool UsesSource(const EngineHandle& handle, std::uint32_t declaredUID, std::uint32_t source)
+{
+    for (const LinkedOutput& output : handle.linked.outputs)
+    {
+        if (output.uid != declaredUID)
+            continue;
+        for (const ChannelSource& channel : output.table.channels)
+        {
+            if (channel.outputUID == source)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Fills each byte of the output from its channel's source, through its levels.
+void Shuffle(const ChannelTable& table, std::map<std::uint32_t, Generated>& generated, int width, int height,
+             std::uint8_t* level)
+{
+    // Levels as a table of the 256 byte values, per channel.
+    std::array<std::array<std::uint8_t, 256>, 4> levels;
+    const Generated* from[4];
+    bool sameSize = true;
+    for (int c = 0; c < 4; ++c)
+    {
+        const ChannelSource& source = table.channels[c];
+        from[c] = &generated[source.outputUID];
+        sameSize = sameSize && from[c]->width == width && from[c]->height == height;
+        for (int v = 0; v < 256; ++v)
+            levels[std::size_t(c)][std::size_t(v)] =
+                table.useLevels != 0
+                    ? ColorToByte(source.levelLow + (source.levelHigh - source.levelLow) * (float(v) / 255.0f))
+                    : std::uint8_t(v);
+    }
+    if (sameSize)
+    {
+        // One pass writing whole pixels.
+        const std::size_t count = std::size_t(width) * height;
+        const std::uint8_t* in[4];
+        for (int c = 0; c < 4; ++c)
+            in[c] = from[c]->rgba.get() + table.channels[c].channel;
+        if (table.useLevels == 0)
+        {
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                std::uint8_t* out = level + i * 4;
+                out[0] = in[0][i * 4];
+                out[1] = in[1][i * 4];
+                out[2] = in[2][i * 4];
+                out[3] = in[3][i * 4];
+            }
+            return;
+        }
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            std::uint8_t* out = level + i * 4;
+            out[0] = levels[0][in[0][i * 4]];
+            out[1] = levels[1][in[1][i * 4]];
+            out[2] = levels[2][in[2][i * 4]];
+            out[3] = levels[3][in[3][i * 4]];
+        }
+        return;
+    }
+    for (int c = 0; c < 4; ++c)
+    {
+        const ChannelSource& source = table.channels[c];
+        const Generated& input = *from[c];
+        const bool same = input.width == width && input.height == height;
+        for (int y = 0; y < height; ++y)
+        {
+            const std::int64_t sy = same ? y : std::int64_t(y) * input.height / height;
+            const std::uint8_t* row = input.rgba.get() + std::size_t(sy) * input.width * 4 + source.channel;
+            std::uint8_t* out = level + std::size_t(y) * width * 4 + c;
+            for (int x = 0; x < width; ++x)
+            {
+                const std::int64_t sx = same ? x : std::int64_t(x) * input.width / width;
+                out[std::size_t(x) * 4] = levels[std::size_t(c)][row[sx * 4]];
+            }
+        }
+    }
+}
+
 // The 2x2 box filter of one level into the next (sides halve, at least 1).
-std::vector<std::uint8_t> HalfLevel(const std::vector<std::uint8_t>& level, int width, int height)
+std::vector<std::uint8_t> HalfLevel(const std::uint8_t* level, int width, int height)
 {
     const int w = std::max(1, width / 2);
     const int h = std::max(1, height / 2);
@@ -254,9 +352,50 @@ int Compute(EngineHandle* handle)
     // input fetched once.
     std::map<std::uint32_t, Generated> generated;
     std::map<std::uint32_t, ImageInput> images;
-    int result = kKitOk;
-    for (std::uint32_t uid : queued)
+    // The graph, its input values and size for one graph output.
+    struct Source
     {
+        Graph graph;
+        const OutputDesc* output = nullptr;
+        InputValues values;
+        int width = 0;
+        int height = 0;
+    };
+    const auto prepare = [&](std::uint32_t outputUID, Source& source) {
+        std::size_t graphIndex = 0;
+        if (!FindSource(*handle, outputUID, graphIndex, source.output))
+            return false;
+        const LinkedGraph& linkedGraph = handle->linked.graphs[graphIndex];
+        source.graph = ToPlainGraph(linkedGraph);
+        for (const LinkedInput& input : linkedGraph.inputs)
+        {
+            source.values.values[input.desc.uid] = handle->values[input.desc.uid];
+            // Only the images this output reads are fetched.
+            const bool read = std::any_of(std::begin(source.output->operands), std::end(source.output->operands),
+                                          [&](const Operand& operand) {
+                                              return operand.fromInput && operand.inputUID == input.desc.uid;
+                                          });
+            if (input.desc.type != ValueType::Image || !read)
+                continue;
+            auto image = images.find(input.desc.uid);
+            if (image == images.end())
+            {
+                ImageInput fetched;
+                auto record = handle->imageRecords.find(input.desc.uid);
+                if (callbacks.inputImage != nullptr && record != handle->imageRecords.end() &&
+                    !callbacks.inputImage(handle, input.desc.uid, record->second, &fetched, callbacks.user))
+                    fetched = ImageInput();
+                image = images.emplace(input.desc.uid, fetched).first;
+            }
+            source.values.images[input.desc.uid] = image->second;
+        }
+        GetOutputSize(source.graph, source.values, source.width, source.height);
+        return true;
+    };
+    int result = kKitOk;
+    for (std::size_t q = 0; q < queued.size(); ++q)
+    {
+        const std::uint32_t uid = queued[q];
         const LinkedOutput* declared = nullptr;
         for (const LinkedOutput& output : handle->linked.outputs)
         {
@@ -265,88 +404,65 @@ int Compute(EngineHandle* handle)
         }
         if (declared == nullptr)
             continue;
+        const std::uint32_t firstSource = declared->table.channels[0].outputUID;
+        const bool raw = declared->kitFormat == kKitFormatRaw;
+        const bool passThrough = IsPassThrough(declared->table);
+        // A RAW output that is one graph output unchanged, needed by no other
+        // output of this computation, is generated straight into the memory
+        // handed over: the same bytes without the copies.
+        const bool direct = raw && passThrough && generated.count(firstSource) == 0 &&
+                            std::none_of(queued.begin() + std::ptrdiff_t(q) + 1, queued.end(),
+                                         [&](std::uint32_t later) { return UsesSource(*handle, later, firstSource); });
         int width = 0;
         int height = 0;
-        bool ok = true;
-        for (const ChannelSource& source : declared->table.channels)
+        Source straight;
+        if (direct)
         {
-            if (generated.count(source.outputUID) != 0)
+            // Generate fails only on an unknown generator (the sizes are
+            // bounded): checked before the memory it cannot hand back.
+            if (!prepare(firstSource, straight) || std::uint32_t(straight.output->generator) >= kGeneratorKindCount)
+            {
+                result = kKitBadLinkedData;
                 continue;
-            std::size_t graphIndex = 0;
-            const OutputDesc* output = nullptr;
-            if (!FindSource(*handle, source.outputUID, graphIndex, output))
-            {
-                ok = false;
-                break;
             }
-            const LinkedGraph& linkedGraph = handle->linked.graphs[graphIndex];
-            const Graph graph = ToPlainGraph(linkedGraph);
-            InputValues values;
-            for (const LinkedInput& input : linkedGraph.inputs)
+            width = straight.width;
+            height = straight.height;
+        }
+        else
+        {
+            bool ok = true;
+            for (const ChannelSource& channel : declared->table.channels)
             {
-                values.values[input.desc.uid] = handle->values[input.desc.uid];
-                // Only the images this output reads are fetched.
-                const bool read = std::any_of(std::begin(output->operands), std::end(output->operands),
-                                              [&](const Operand& operand) {
-                                                  return operand.fromInput && operand.inputUID == input.desc.uid;
-                                              });
-                if (input.desc.type != ValueType::Image || !read)
+                if (generated.count(channel.outputUID) != 0)
                     continue;
-                auto image = images.find(input.desc.uid);
-                if (image == images.end())
+                Source source;
+                if (!prepare(channel.outputUID, source))
                 {
-                    ImageInput fetched;
-                    auto record = handle->imageRecords.find(input.desc.uid);
-                    if (callbacks.inputImage != nullptr && record != handle->imageRecords.end() &&
-                        !callbacks.inputImage(handle, input.desc.uid, record->second, &fetched, callbacks.user))
-                        fetched = ImageInput();
-                    image = images.emplace(input.desc.uid, fetched).first;
+                    ok = false;
+                    break;
                 }
-                values.images[input.desc.uid] = image->second;
-            }
-            Generated made;
-            GetOutputSize(graph, values, made.width, made.height);
-            made.rgba.resize(std::size_t(made.width) * made.height * 4);
-            if (!Generate(graph, *output, values, made.width, made.height, made.rgba.data()))
-            {
-                ok = false;
-                break;
-            }
-            generated.emplace(source.outputUID, std::move(made));
-        }
-        if (!ok)
-        {
-            result = kKitBadLinkedData;
-            continue;
-        }
-        // The declared output takes the size of its first channel's source;
-        // sources of other sizes are sampled at the nearest pixel.
-        const Generated& first = generated[declared->table.channels[0].outputUID];
-        width = first.width;
-        height = first.height;
-        std::vector<std::uint8_t> level(std::size_t(width) * height * 4);
-        for (int c = 0; c < 4; ++c)
-        {
-            const ChannelSource& source = declared->table.channels[c];
-            const Generated& from = generated[source.outputUID];
-            // Levels as a table of the 256 byte values.
-            std::uint8_t levels[256];
-            for (int v = 0; v < 256; ++v)
-                levels[v] = declared->table.useLevels != 0
-                                ? ColorToByte(source.levelLow + (source.levelHigh - source.levelLow) * (float(v) / 255.0f))
-                                : std::uint8_t(v);
-            const bool sameSize = from.width == width && from.height == height;
-            for (int y = 0; y < height; ++y)
-            {
-                const std::int64_t sy = sameSize ? y : std::int64_t(y) * from.height / height;
-                const std::uint8_t* row = from.rgba.data() + std::size_t(sy) * from.width * 4 + source.channel;
-                std::uint8_t* out = level.data() + std::size_t(y) * width * 4 + c;
-                for (int x = 0; x < width; ++x)
+                Generated made;
+                made.width = source.width;
+                made.height = source.height;
+                // Every generator writes each byte: no need to clear it first.
+                made.rgba.reset(new std::uint8_t[std::size_t(made.width) * made.height * 4]);
+                if (!Generate(source.graph, *source.output, source.values, made.width, made.height, made.rgba.get()))
                 {
-                    const std::int64_t sx = sameSize ? x : std::int64_t(x) * from.width / width;
-                    out[std::size_t(x) * 4] = levels[row[sx * 4]];
+                    ok = false;
+                    break;
                 }
+                generated.emplace(channel.outputUID, std::move(made));
             }
+            if (!ok)
+            {
+                result = kKitBadLinkedData;
+                continue;
+            }
+            // The declared output takes the size of its first channel's source;
+            // sources of other sizes are sampled at the nearest pixel.
+            const Generated& first = generated[firstSource];
+            width = first.width;
+            height = first.height;
         }
 
         const int full = FullChain(width, height);
@@ -360,17 +476,46 @@ int Compute(EngineHandle* handle)
             result = kKitOutOfMemory;
             continue;
         }
+
+        // Level 0 as RGBA8. A RAW level 0 is its own encoding, so it is
+        // written in place.
+        const std::uint8_t* top = nullptr;
+        std::unique_ptr<std::uint8_t[]> shuffled;
+        if (direct)
+        {
+            Generate(straight.graph, *straight.output, straight.values, width, height, pixels);
+            top = pixels;
+        }
+        else if (passThrough)
+        {
+            top = generated[firstSource].rgba.get();
+        }
+        else
+        {
+            std::uint8_t* target = pixels;
+            if (!raw)
+            {
+                shuffled.reset(new std::uint8_t[std::size_t(width) * height * 4]);
+                target = shuffled.get();
+            }
+            Shuffle(declared->table, generated, width, height, target);
+            top = target;
+        }
+
         std::size_t at = 0;
         int w = width;
         int h = height;
+        std::vector<std::uint8_t> level;
+        const std::uint8_t* current = top;
         for (int m = 0; m < mipCount; ++m)
         {
-            if (!EncodeImage(declared->kitFormat, level.data(), w, h, pixels + at))
+            if (current != pixels + at && !EncodeImage(declared->kitFormat, current, w, h, pixels + at))
                 result = kKitBadFormat;
             at += EncodedSize(declared->kitFormat, w, h);
             if (m + 1 < mipCount)
             {
-                level = HalfLevel(level, w, h);
+                level = HalfLevel(current, w, h);
+                current = level.data();
                 w = std::max(1, w / 2);
                 h = std::max(1, h / 2);
             }

@@ -58,7 +58,7 @@ void* CurveOf(const AnimationState& state, std::size_t i, LegacyStateCurve::Kind
 }
 
 // Infinities and NaNs times 0 are NaN, finite values 0: one comparison.
-bool IsFiniteSum(const Vector3f& v)
+bool IsFiniteSum(Vector3f v)
 {
     return v.x * 0.0f + v.y * 0.0f + v.z * 0.0f == 0.0f;
 }
@@ -73,6 +73,25 @@ void RefuseNonFinite(const Object& target)
     ReportLogEntryOnce("An animation curve gave a transform a value that is not a finite number; the transform keeps "
                        "its value",
                        kLogModeWarning, target.GetInstanceID());
+}
+
+// A blended position or scale into its transform, a non-finite one refused.
+// Checked in the registers the blend left it in; only the copy the setter
+// reads goes to memory (reading a part of a store still in flight back
+// would stall).
+void WriteVectorTarget(const LegacyBoundCurve& record, Vector3f value)
+{
+    auto* transform = static_cast<Transform*>(record.bound.targetObject);
+    if (!IsFiniteSum(value))
+    {
+        RefuseNonFinite(*transform);
+        return;
+    }
+    const Vector3f stored = value;
+    if (record.bound.targetType == kTargetPosition)
+        transform->SetLocalPosition(stored);
+    else
+        transform->SetLocalScale(stored);
 }
 
 bool UsableKeys(const auto& curve)
@@ -244,25 +263,18 @@ void Animation::BlendValue(std::size_t i, AnimationState* const* states, const f
     case kTargetPosition:
     case kTargetScale:
     {
-        Vector3f sum;
         // One state alone has weight 1: its value as it is.
+        Vector3f blended = Vector3f(0.0f, 0.0f, 0.0f);
         if (count == 1)
-            sum = static_cast<Vector3Curve*>(CurveOf(*states[0], i, kind))->Evaluate(states[0]->GetWrappedTime());
+            blended = static_cast<Vector3Curve*>(CurveOf(*states[0], i, kind))->Evaluate(states[0]->GetWrappedTime());
         else
         {
-            sum = Vector3f(0.0f, 0.0f, 0.0f);
             for (int k = 0; k < count; ++k)
-                sum += static_cast<Vector3Curve*>(CurveOf(*states[k], i, kind))
-                           ->Evaluate(states[k]->GetWrappedTime()) *
-                       weights[k];
+                blended += static_cast<Vector3Curve*>(CurveOf(*states[k], i, kind))
+                               ->Evaluate(states[k]->GetWrappedTime()) *
+                           weights[k];
         }
-        auto* transform = static_cast<Transform*>(record.bound.targetObject);
-        if (!IsFiniteSum(sum))
-            RefuseNonFinite(*transform);
-        else if (type == kTargetPosition)
-            transform->SetLocalPosition(sum);
-        else
-            transform->SetLocalScale(sum);
+        WriteVectorTarget(record, blended);
         break;
     }
     case kTargetRotation:
@@ -334,6 +346,15 @@ void Animation::BlendFast()
                 weights[k] = sum > 0.0001f ? weights[k] / sum : 0.0f;
             lastMask = mask;
         }
+        // A position or scale of one state, by far the most common value,
+        // without the general blend's dispatch: its curve's value as it is.
+        const LegacyBoundCurve& record = m_BoundCurves[i];
+        if (count == 1 && (record.bound.targetType == kTargetPosition || record.bound.targetType == kTargetScale))
+        {
+            auto* curve = static_cast<Vector3Curve*>(CurveOf(*states[0], i, LegacyStateCurve::kVector));
+            WriteVectorTarget(record, curve->Evaluate(states[0]->GetWrappedTime()));
+            continue;
+        }
         BlendValue(i, states, weights, count);
     }
     FinishFieldTarget(nullptr);
@@ -395,6 +416,5 @@ void Animation::SampleAndBlend()
         BlendFast();
     const TransformChangeMask mask =
         TransformChangeMask(m_AnimatedChannels) | (m_AnimatePhysics ? kAnimatePhysicsChange : 0);
-    for (Transform* transform : m_AnimatedTransforms)
-        transform->SendTransformChanged(mask);
+    Transform::SendTransformChanged(m_AnimatedTransforms.data(), m_AnimatedTransforms.size(), mask);
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector3f.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -12,6 +13,11 @@ NetworkStatePacker::NetworkStatePacker(NetKit::BitStream& stream, std::vector<st
                                        const std::uint8_t* reference, int referenceSize, Direction direction)
     : m_Stream(stream), m_Reference(reference), m_ReferenceSize(reference ? referenceSize : 0),
       m_NewState(newState), m_NewStateEnd(newState ? newState->size() : 0),
+      m_StateData(newState ? newState->data() : nullptr), m_StateSize(newState ? newState->size() : 0),
+      m_TransformLimit(newState != nullptr && reference != nullptr && referenceSize > 0 &&
+                               direction == Direction::Writing
+                           ? static_cast<std::uint64_t>(referenceSize)
+                           : 0),
       m_Reading(direction == Direction::Reading)
 {
 }
@@ -19,9 +25,11 @@ NetworkStatePacker::NetworkStatePacker(NetKit::BitStream& stream, std::vector<st
 NetworkStatePacker::~NetworkStatePacker()
 {
     // Give back the room Append reserved ahead: the buffer ends where the
-    // state (or what it held before) ends.
-    if (m_NewState != nullptr && m_NewState->size() > m_NewStateEnd)
-        m_NewState->resize(m_NewStateEnd);
+    // state (or what it held before) ends. The state only grows, so its end
+    // is where it got to.
+    const std::size_t end = std::max(m_NewStateEnd, static_cast<std::size_t>(m_NewStatePos));
+    if (m_NewState != nullptr && m_NewState->size() > end)
+        m_NewState->resize(end);
 }
 
 NetworkStatePacker::NetworkStatePacker(NetKit::BitStream& stream, Direction direction)
@@ -66,6 +74,8 @@ void NetworkStatePacker::GrowNewState(std::size_t end)
     if (grown < static_cast<std::size_t>(m_ReferenceSize))
         grown = static_cast<std::size_t>(m_ReferenceSize);
     m_NewState->resize(end > grown ? end : grown);
+    m_StateData = m_NewState->data();
+    m_StateSize = m_NewState->size();
 }
 
 void NetworkStatePacker::Append(const void* data, int size)
@@ -75,8 +85,6 @@ void NetworkStatePacker::Append(const void* data, int size)
     const std::size_t end = static_cast<std::size_t>(m_NewStatePos) + static_cast<std::size_t>(size);
     if (end > m_NewState->size())
         GrowNewState(end);
-    if (end > m_NewStateEnd)
-        m_NewStateEnd = end;
     std::memcpy(m_NewState->data() + m_NewStatePos, data, static_cast<std::size_t>(size));
     m_NewStatePos = static_cast<int>(end);
 }
@@ -110,8 +118,6 @@ void NetworkStatePacker::WriteFloatsDelta(const float* values, float maxDelta)
             m_Stream.WriteBitField(0, count);
             m_ReferencePos = static_cast<int>(referencePos + 4 * count);
             m_NewStatePos = static_cast<int>(end);
-            if (end > m_NewStateEnd)
-                m_NewStateEnd = end;
             return;
         }
     }
@@ -148,8 +154,6 @@ void NetworkStatePacker::WriteFloatsDelta(const float* values, float maxDelta)
     m_Stream.WriteBitField(run, runBits);
     m_ReferencePos = static_cast<int>(referencePos);
     m_NewStatePos = static_cast<int>(end);
-    if (end > m_NewStateEnd)
-        m_NewStateEnd = end;
     if (changed)
         m_Changed = true;
 }

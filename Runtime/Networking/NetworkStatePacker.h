@@ -96,7 +96,15 @@ private:
     int m_ReferencePos = 0;
     std::vector<std::uint8_t>* m_NewState = nullptr;
     int m_NewStatePos = 0;
+    // The new state's size before packing; its end at the close is the
+    // larger of this and the position reached.
     std::size_t m_NewStateEnd = 0;
+    // The new state's bytes as last grown (only GrowNewState changes them).
+    std::uint8_t* m_StateData = nullptr;
+    std::size_t m_StateSize = 0;
+    // The reference's size when transforms can be compared at once (delta
+    // writing with a reference), else 0: one bound for the fast path.
+    std::uint64_t m_TransformLimit = 0;
     bool m_Changed = false;
     bool m_Reading = false;
     bool m_ReadOK = true;
@@ -154,16 +162,17 @@ inline unsigned NetworkStatePacker::CompareTransform(const Vector3f& p, float pd
 inline void NetworkStatePacker::SerializeTransform(Vector3f& position, float positionDelta, Quaternionf& rotation,
                                                    float rotationDelta, Vector3f& scale, float scaleDelta)
 {
+    // A negative position reads as past any limit.
     const std::int64_t referencePos = m_ReferencePos;
-    if (!HasReference() || m_Reading || referencePos < 0 || referencePos + 4 * kTransformFloats > m_ReferenceSize)
+    if (static_cast<std::uint64_t>(referencePos) + 4u * kTransformFloats > m_TransformLimit)
     {
         SerializeTransformParts(position, positionDelta, rotation, rotationDelta, scale, scaleDelta);
         return;
     }
     const std::size_t end = static_cast<std::size_t>(m_NewStatePos) + 4u * kTransformFloats;
-    if (end > m_NewState->size())
+    if (end > m_StateSize)
         GrowNewState(end);
-    std::uint8_t* next = m_NewState->data() + m_NewStatePos;
+    std::uint8_t* next = m_StateData + m_NewStatePos;
     const unsigned changed = CompareTransform(position, positionDelta, rotation, rotationDelta, scale, scaleDelta,
                                               m_Reference + referencePos, next);
 
@@ -204,8 +213,5 @@ inline void NetworkStatePacker::SerializeTransform(Vector3f& position, float pos
 
     m_ReferencePos = static_cast<int>(referencePos + 4 * kTransformFloats);
     m_NewStatePos = static_cast<int>(end);
-    if (end > m_NewStateEnd)
-        m_NewStateEnd = end;
-    if (changed != 0)
-        m_Changed = true;
+    m_Changed |= changed != 0;
 }

@@ -18,6 +18,7 @@
 #include "Runtime/Textures/Texture2D.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace
 {
@@ -164,6 +165,7 @@ void* SubstanceSystem::ProcessingThreadMain(void* userData)
             std::lock_guard<std::mutex> lock(system->m_IdleMutex);
             // Release pairs with the main thread's acquire exchange in Update.
             system->m_ConsumerBusy.store(0, std::memory_order_release);
+            system->m_ProcessingEvents.fetch_add(1, std::memory_order_relaxed);
         }
         system->m_IdleChanged.notify_all();
     }
@@ -431,6 +433,9 @@ void SubstanceSystem::WaitForAll(SubstanceProgress* progress)
     const bool mainThread = CurrentThread::IsMainThread();
     while (IsProcessing())
     {
+        // Taken before the hand-over, so an end of work that follows it
+        // wakes the wait below.
+        const std::uint32_t seen = m_ProcessingEvents.load(std::memory_order_relaxed);
         if (mainThread)
             Update(false);
         if (progress != nullptr)
@@ -441,8 +446,15 @@ void SubstanceSystem::WaitForAll(SubstanceProgress* progress)
                 *progress->value = progress->total == 0.0f ? 1.0f : progress->done * progress->scale / progress->total;
             count = now;
         }
+        // At most a millisecond, as a poll would, but the processing side
+        // ending its work or asking for a read-back wakes it at once.
         if (IsProcessing())
-            Thread::Sleep(0.001);
+        {
+            std::unique_lock<std::mutex> lock(m_IdleMutex);
+            m_IdleChanged.wait_for(lock, std::chrono::milliseconds(1), [&] {
+                return m_ProcessingEvents.load(std::memory_order_relaxed) != seen || m_Quit.load();
+            });
+        }
     }
     m_Waiting = 0;
 }
@@ -623,6 +635,7 @@ bool SubstanceSystem::ReadBackInputImage(const void* record, SubstanceKit::Image
     {
         std::lock_guard<std::mutex> lock(m_IdleMutex);
         m_Readback.requested.store(1, std::memory_order_release);
+        m_ProcessingEvents.fetch_add(1, std::memory_order_relaxed);
     }
     m_IdleChanged.notify_all();
     while (m_Readback.served.load(std::memory_order_acquire) == 0)

@@ -222,6 +222,9 @@ private:
     std::atomic<bool> m_Quit{false};
     std::mutex m_IdleMutex;
     std::condition_variable m_IdleChanged;
+    // Counts the processing side's ends of work and read-back requests,
+    // under m_IdleMutex, so a waiter sees any since it looked.
+    std::atomic<std::uint32_t> m_ProcessingEvents{0};
 };
 
 // Null until a procedural-material system exists.

@@ -77,6 +77,10 @@ public:
         transition->m_ExitTime = source.exitTime;
         transition->m_HasExitTime = source.hasExitTime;
         transition->m_InterruptionSource = source.interruptionSource;
+        transition->m_TransitionOffset = source.offset;
+        transition->m_HasFixedDuration = source.fixedDuration;
+        transition->m_OrderedInterruption = source.orderedInterruption;
+        transition->m_CanTransitionToSelf = source.canTransitionToSelf;
         return transition;
     }
 
@@ -165,6 +169,12 @@ public:
         state->m_FullPathID = source.nameID;
         state->m_Speed = source.speed;
         state->m_Loop = source.loop;
+        state->m_SpeedParamID = source.speedParamID;
+        state->m_MirrorParamID = source.mirrorParamID;
+        state->m_CycleOffsetParamID = source.cycleOffsetParamID;
+        state->m_CycleOffset = source.cycleOffset;
+        state->m_Mirror = source.mirror;
+        state->m_WriteDefaultValues = source.writeDefaults;
         return state;
     }
 

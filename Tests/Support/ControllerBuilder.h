@@ -37,6 +37,10 @@ public:
         float exitTime = 0.9f;
         bool hasExitTime = false;
         std::int32_t interruptionSource = 0;
+        float offset = 0.f;
+        bool fixedDuration = false;
+        bool orderedInterruption = true;
+        bool canTransitionToSelf = false;
     };
     struct Node
     {
@@ -60,6 +64,13 @@ public:
         std::vector<std::vector<Node>> trees{{Node{.clipID = 0}}};
         float speed = 1.f;
         bool loop = false;
+        // Parameter ids (0 none) and the state's own values.
+        std::uint32_t speedParamID = 0;
+        std::uint32_t mirrorParamID = 0;
+        std::uint32_t cycleOffsetParamID = 0;
+        float cycleOffset = 0.f;
+        bool mirror = false;
+        bool writeDefaults = true;
     };
     struct Selector
     {

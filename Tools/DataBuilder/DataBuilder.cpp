@@ -35,6 +35,8 @@
 #include "Runtime/Serialization/TypeTreeBuildTransfer.h"
 
 #include <rapidjson/error/en.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -883,10 +885,57 @@ bool BuildDataFolderIn(const std::string& description, const std::string& output
 
 bool BuildDataFolderFromFile(const std::string& descriptionPath, const std::string& outputFolder, std::string* error)
 {
+    return BuildDataFolderFromFile(descriptionPath, outputFolder, DataBuildOptions{}, error);
+}
+
+bool BuildDataFolderFromFile(const std::string& descriptionPath, const std::string& outputFolder,
+                             const DataBuildOptions& options, std::string* error)
+{
     std::ifstream in(descriptionPath, std::ios::binary);
     if (!in)
         return Fail(error, "cannot read " + descriptionPath);
     std::ostringstream text;
     text << in.rdbuf();
-    return BuildDataFolderIn(text.str(), outputFolder, fs::path(descriptionPath).parent_path().string(), error);
+    std::string description = text.str();
+    if (!ApplyDataBuildOptions(description, options, error))
+        return false;
+    return BuildDataFolderIn(description, outputFolder, fs::path(descriptionPath).parent_path().string(), error);
+}
+
+bool ApplyDataBuildOptions(std::string& description, const DataBuildOptions& options, std::string* error)
+{
+    if (options.graphicsAPIs.empty())
+        return true;
+    rapidjson::Document document;
+    document.Parse(description.c_str(), description.size());
+    if (document.HasParseError() || !document.IsObject() || !document.HasMember("objects") ||
+        !document["objects"].IsArray())
+        return Fail(error, "description: not an object with an objects list");
+    auto& allocator = document.GetAllocator();
+    bool changed = false;
+    for (Json& object : document["objects"].GetArray())
+    {
+        if (!object.IsObject() || !object.HasMember("class") || !object["class"].IsString() ||
+            std::string(object["class"].GetString()) != "BuildSettings")
+            continue;
+        if (!object.HasMember("fields") || !object["fields"].IsObject())
+        {
+            object.RemoveMember("fields");
+            object.AddMember("fields", Json(rapidjson::kObjectType), allocator);
+        }
+        Json apis(rapidjson::kArrayType);
+        for (int api : options.graphicsAPIs)
+            apis.PushBack(api, allocator);
+        Json& fields = object["fields"];
+        fields.RemoveMember("m_GraphicsAPIs");
+        fields.AddMember("m_GraphicsAPIs", apis, allocator);
+        changed = true;
+    }
+    if (!changed)
+        return Fail(error, "description: no BuildSettings object to give the graphics APIs");
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    document.Accept(writer);
+    description.assign(buffer.GetString(), buffer.GetSize());
+    return true;
 }

@@ -67,6 +67,16 @@
 // running. One thread.
 
 #include <string>
+#include <vector>
+
+// What a build may change in the description it is given.
+struct DataBuildOptions
+{
+    // Not empty: the BuildSettings' "m_GraphicsAPIs" (renderer codes, in the
+    // order the player tries them: 16 Metal, 11 OpenGL ES 3, 8 OpenGL ES 2)
+    // in place of the description's.
+    std::vector<int> graphicsAPIs;
+};
 
 [[nodiscard]] bool BuildDataFolder(const std::string& description, const std::string& outputFolder,
                                    std::string* error);
@@ -76,3 +86,9 @@
                                      const std::string& baseFolder, std::string* error);
 [[nodiscard]] bool BuildDataFolderFromFile(const std::string& descriptionPath, const std::string& outputFolder,
                                            std::string* error);
+[[nodiscard]] bool BuildDataFolderFromFile(const std::string& descriptionPath, const std::string& outputFolder,
+                                           const DataBuildOptions& options, std::string* error);
+// The description with the options applied; false (and the reason) when it
+// is not JSON or holds no BuildSettings object to change.
+[[nodiscard]] bool ApplyDataBuildOptions(std::string& description, const DataBuildOptions& options,
+                                         std::string* error);

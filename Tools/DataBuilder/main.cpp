@@ -9,13 +9,52 @@
 #include "Runtime/Objects/MessageHandler.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
-// orvan-databuild DESCRIPTION.json OUTPUT_FOLDER
+namespace
+{
+// "16,11": renderer codes separated by commas; false on anything else.
+bool ParseGraphicsAPIs(const char* text, std::vector<int>& apis)
+{
+    std::string item;
+    const std::string all = std::string(text) + ",";
+    for (char c : all)
+    {
+        if (c != ',')
+        {
+            item += c;
+            continue;
+        }
+        char* end = nullptr;
+        const long value = std::strtol(item.c_str(), &end, 10);
+        if (item.empty() || *end != '\0' || value <= 0 || value > 1000)
+            return false;
+        apis.push_back(int(value));
+        item.clear();
+    }
+    return !apis.empty();
+}
+} // namespace
+
+// orvan-databuild [-graphics-apis LIST] DESCRIPTION.json OUTPUT_FOLDER
 int main(int argc, const char** argv)
 {
-    if (argc != 3)
+    DataBuildOptions options;
+    int first = 1;
+    if (argc == 5 && std::strcmp(argv[1], "-graphics-apis") == 0)
     {
-        std::fprintf(stderr, "usage: orvan-databuild DESCRIPTION.json OUTPUT_FOLDER\n");
+        if (!ParseGraphicsAPIs(argv[2], options.graphicsAPIs))
+        {
+            std::fprintf(stderr, "orvan-databuild: -graphics-apis takes codes like 16,11\n");
+            return 2;
+        }
+        first = 3;
+    }
+    if (argc - first != 2)
+    {
+        std::fprintf(stderr, "usage: orvan-databuild [-graphics-apis LIST] DESCRIPTION.json OUTPUT_FOLDER\n");
         return 2;
     }
     SetupArgv(argc, argv);
@@ -30,7 +69,7 @@ int main(int argc, const char** argv)
     {
         // Scoped: the texts are freed before the memory manager ends.
         std::string error;
-        ok = BuildDataFolderFromFile(argv[1], argv[2], &error);
+        ok = BuildDataFolderFromFile(argv[first], argv[first + 1], options, &error);
         if (!ok)
             std::fprintf(stderr, "orvan-databuild: %s\n", error.c_str());
     }

@@ -473,6 +473,174 @@ TEST(SubstanceKitLinker, ASecondCopyIsRenamedAndTheEngineComputesItsShuffledOutp
     ReleaseEngineContext(engine);
 }
 
+namespace
+{
+// A declared output computed the plain way: each source generated at its
+// graph's size, each byte taken through its channel's levels (nearest pixel
+// across sizes), each level the box filter of the one above, then encoded.
+std::vector<std::uint8_t> PlainOutput(const std::map<std::uint32_t, std::pair<int, std::vector<std::uint8_t>>>& sources,
+                                      const ChannelTable& table, int kitFormat, int mipmaps)
+{
+    const auto& [side, first] = sources.at(table.channels[0].outputUID);
+    std::vector<std::uint8_t> level(first.size());
+    for (int c = 0; c < 4; ++c)
+    {
+        const ChannelSource& channel = table.channels[c];
+        const auto& [from, pixels] = sources.at(channel.outputUID);
+        for (int y = 0; y < side; ++y)
+        {
+            for (int x = 0; x < side; ++x)
+            {
+                const std::uint8_t v = pixels[(std::size_t(y * from / side) * from + x * from / side) * 4 + channel.channel];
+                level[(std::size_t(y) * side + x) * 4 + c] =
+                    table.useLevels != 0
+                        ? Byte(channel.levelLow + (channel.levelHigh - channel.levelLow) * (float(v) / 255.0f))
+                        : v;
+            }
+        }
+    }
+    int levels = 1;
+    for (int s = side; s > 1; s >>= 1)
+        ++levels;
+    if (mipmaps != 0)
+        levels = std::min(levels, mipmaps);
+    std::vector<std::uint8_t> encoded;
+    for (int m = 0, w = side; m < levels; ++m, w = std::max(1, w / 2))
+    {
+        const std::size_t at = encoded.size();
+        encoded.resize(at + EncodedSize(kitFormat, w, w));
+        EXPECT_TRUE(EncodeImage(kitFormat, level.data(), w, w, encoded.data() + at));
+        const int half = std::max(1, w / 2);
+        std::vector<std::uint8_t> next(std::size_t(half) * half * 4);
+        for (int y = 0; y < half; ++y)
+            for (int x = 0; x < half; ++x)
+                for (int c = 0; c < 4; ++c)
+                {
+                    int sum = 0;
+                    for (int dy = 0; dy < 2; ++dy)
+                        for (int dx = 0; dx < 2; ++dx)
+                            sum += level[(std::size_t(std::min(2 * y + dy, w - 1)) * w + std::min(2 * x + dx, w - 1)) * 4 + c];
+                    next[(std::size_t(y) * half + x) * 4 + c] = std::uint8_t((sum + 2) / 4);
+                }
+        level = std::move(next);
+    }
+    return encoded;
+}
+} // namespace
+
+TEST(SubstanceKitEngine, EveryChannelTableDeliversThePlainlyComputedBytes)
+{
+    // The graph twice: the copy at 8 x 8, the first at 4 x 4.
+    Package package;
+    package.graphs = {TestGraph()};
+    const std::vector<std::uint8_t> assembly = WritePackage(package);
+    LinkerContext* context = nullptr;
+    LinkerHandle* linker = nullptr;
+    ASSERT_EQ(CreateLinkerContext(kLinkerVersion, kLinkerTarget, &context), kKitOk);
+    ASSERT_EQ(SetLinkerCallback(context, kCallbackUIDCollision, &RecordCollision), kKitOk);
+    ASSERT_EQ(CreateLinkerHandle(context, &linker), kKitOk);
+    s_Collisions.clear();
+    ASSERT_EQ(PushAssemblyMemory(linker, assembly.data(), assembly.size()), kKitOk);
+    ASSERT_EQ(PushAssemblyMemory(linker, assembly.data(), assembly.size()), kKitOk);
+    std::map<std::uint32_t, std::uint32_t> renamed;
+    for (const auto& [kind, previous, fresh] : s_Collisions)
+        renamed[previous] = fresh;
+
+    struct Case
+    {
+        const char* name;
+        ChannelTable table;
+        int kitFormat;
+        int mipmaps;
+    };
+    ChannelTable greyAlpha = Plain(103);
+    greyAlpha.channels[3] = ChannelSource{103, 0, 0, 1};
+    ChannelTable argbInverted = Plain(101);
+    argbInverted.channels[0] = ChannelSource{101, 3, 1, 0};
+    for (int c = 1; c < 4; ++c)
+        argbInverted.channels[c] = ChannelSource{101, c - 1, 0, 1};
+    argbInverted.useLevels = 1;
+    ChannelTable largeFirst = Plain(renamed[102]);
+    largeFirst.channels[1] = ChannelSource{101, 1, 0, 1};
+    largeFirst.channels[3] = ChannelSource{renamed[103], 0, 0, 1};
+    ChannelTable smallFirst = Plain(100);
+    smallFirst.channels[2] = ChannelSource{renamed[101], 2, 0.2f, 0.9f};
+    smallFirst.useLevels = 1;
+    const Case kCases[] = {
+        {"one source as it is", Plain(103), kKitFormatRaw, 1},
+        {"one source as it is, full chain", Plain(renamed[102]), kKitFormatRaw, 0},
+        // Its source is read again by the next case.
+        {"a source another output reads", Plain(101), kKitFormatRaw, 1},
+        {"alpha from grey", greyAlpha, kKitFormatRaw, 2},
+        {"alpha first, inverted", argbInverted, kKitFormatRaw, 1},
+        {"a larger first source", largeFirst, kKitFormatRaw, 1},
+        {"a smaller first source, levels", smallFirst, kKitFormatRaw, 0},
+        {"encoded as it is", Plain(renamed[100]), kKitFormatDXT1, 0},
+        {"encoded shuffled", greyAlpha, kKitFormatDXT5, 0},
+    };
+    std::vector<std::uint32_t> declared;
+    for (const Case& c : kCases)
+    {
+        std::uint32_t uid = 0;
+        ASSERT_EQ(ShuffleOutput(linker, &uid, c.kitFormat, c.mipmaps, 2, c.table), kKitOk) << c.name;
+        declared.push_back(uid);
+    }
+    ASSERT_EQ(SelectOutputs(linker, kSelectStart, 0), kKitOk);
+    for (std::uint32_t uid : declared)
+        ASSERT_EQ(SelectOutputs(linker, kSelectKeep, uid), kKitOk);
+    const void* bytes = nullptr;
+    std::size_t size = 0;
+    ASSERT_EQ(Link(linker, &bytes, &size), kKitOk);
+    const std::vector<std::uint8_t> linked(static_cast<const std::uint8_t*>(bytes),
+                                           static_cast<const std::uint8_t*>(bytes) + size);
+    ReleaseLinkerHandle(linker);
+    ReleaseLinkerContext(context);
+
+    EngineCallbacks callbacks;
+    callbacks.allocate = &TestAllocate;
+    callbacks.outputCompleted = &TestCompleted;
+    EngineContext* engine = nullptr;
+    EngineHandle* handle = nullptr;
+    ASSERT_EQ(CreateEngineContext(callbacks, &engine), kKitOk);
+    ASSERT_EQ(HandleInit(&handle, engine, linked.data(), linked.size(), nullptr), kKitOk);
+    InputDescRecord desc;
+    for (unsigned i = 0; GetInputDesc(handle, i, &desc) == kKitOk; ++i)
+    {
+        if (desc.uid == renamed[1])
+        {
+            const std::int32_t eight[4] = {3, 3, 0, 0};
+            ASSERT_EQ(PushInput(handle, 0, i, int(ValueType::Int2), eight, nullptr), kKitOk);
+        }
+    }
+    ASSERT_EQ(PushOutputs(handle, kPushOutputs, declared.data(), unsigned(declared.size()), nullptr), kKitOk);
+    s_Delivered.clear();
+    ASSERT_EQ(Compute(handle), kKitOk);
+    ASSERT_EQ(s_Delivered.size(), declared.size());
+
+    const Graph graph = TestGraph();
+    std::map<std::uint32_t, std::pair<int, std::vector<std::uint8_t>>> sources;
+    for (int copy = 0; copy < 2; ++copy)
+    {
+        InputValues values;
+        values.values[1] = {copy == 0 ? 2.0f : 3.0f, copy == 0 ? 2.0f : 3.0f, 0, 0};
+        const int side = copy == 0 ? 4 : 8;
+        for (std::uint32_t uid = 100; uid <= 103; ++uid)
+        {
+            std::vector<std::uint8_t> pixels(std::size_t(side) * side * 4);
+            ASSERT_TRUE(Generate(graph, graph.outputs[uid - 100], values, side, side, pixels.data()));
+            sources[copy == 0 ? uid : renamed[uid]] = {side, pixels};
+        }
+    }
+    for (std::size_t i = 0; i < declared.size(); ++i)
+    {
+        const Case& c = kCases[i];
+        EXPECT_EQ(s_Delivered[i].uid, declared[i]) << c.name;
+        EXPECT_EQ(s_Delivered[i].bytes, PlainOutput(sources, c.table, c.kitFormat, c.mipmaps)) << c.name;
+    }
+    ReleaseEngineHandle(handle);
+    ReleaseEngineContext(engine);
+}
+
 TEST(SubstanceKitLinker, BadLinkedBinariesAreRefused)
 {
     LinkedPackage linked;

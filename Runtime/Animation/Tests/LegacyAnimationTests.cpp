@@ -80,6 +80,46 @@ TEST_F(LegacyAnimationTest, StatesBlendByNormalisedWeights)
     EXPECT_NEAR(std::fabs(Dot(rotation, q)), 1.0f, kNear) << "q and -q are one rotation";
 }
 
+// A state alone writes its curves' values into position and scale as they
+// are (bit for bit); an infinite value leaves the transform where it was,
+// with one warning.
+TEST_F(LegacyAnimationTest, AStateAloneWritesItsCurvesValuesAndRefusesAnInfiniteOne)
+{
+    AnimationClip& clip = NewClip("Move");
+    AddPositionCurve(clip, "Child", {{0.0f, Vector3f(1, 2, 3)}, {2.0f, Vector3f(5, -2, 7)}});
+    AnimationClip::Vector3Curve& scale = clip.GetScaleCurves().emplace_back();
+    scale.path = "Child";
+    for (const auto& [time, value] : {std::pair{0.0f, Vector3f(1, 1, 1)}, std::pair{2.0f, Vector3f(3, 0.5f, 2)}})
+    {
+        KeyframeTpl<Vector3f> key(time, value);
+        key.inSlope = key.outSlope = Vector3f(0.25f, -1.0f, 0.5f);
+        scale.curve.AddKey(key);
+    }
+    clip.FinishLoad(AwakeFromLoadMode::Default);
+    AnimationState& state = AddClip(clip);
+    SetContribution(state, 0.4f);
+    for (const double time : {0.5, 1.25, 1.9})
+    {
+        state.SetTime(time);
+        animation->Sample();
+        AnimationClip::Vector3Curve position = clip.GetPositionCurves()[0];
+        AnimationClip::Vector3Curve size = clip.GetScaleCurves()[0];
+        EXPECT_EQ(ChildPosition(), position.curve.Evaluate(float(time))) << time;
+        EXPECT_EQ(child->GetLocalScale(), size.curve.Evaluate(float(time))) << time;
+    }
+
+    const Vector3f kept = ChildPosition();
+    AnimationClip& broken = NewClip("Broken");
+    const float infinity = std::numeric_limits<float>::infinity();
+    AddPositionCurve(broken, "Child", {{0.0f, Vector3f(infinity, 0, 0)}, {1.0f, Vector3f(infinity, 0, 0)}});
+    SetContribution(state, 0.0f);
+    SetContribution(AddClip(broken), 1.0f);
+    ScopedLogCapture log;
+    animation->Sample();
+    EXPECT_EQ(ChildPosition(), kept);
+    EXPECT_EQ(log.GetMessages().size(), 1u);
+}
+
 // 32 contributing states blend through the shared masks, 33 through the
 // per-value path: both give the weighted mean.
 TEST_F(LegacyAnimationTest, MoreStatesThanTheFastPathHoldsBlendTheSame)

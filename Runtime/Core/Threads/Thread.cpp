@@ -221,8 +221,12 @@ void Thread::WaitForExit(ThreadQuitMode mode)
 {
     if (IsRunning() && mode == ThreadQuitMode::SignalQuit)
         SignalQuit();
+    // A thread that tries to join itself is still running when the join
+    // fails; only its own exit may say otherwise.
+    bool joinsItself = m_Thread.IsCurrentThread();
     m_Thread.Join(m_Name);
-    m_Running.store(false);
+    if (!joinsItself)
+        m_Running.store(false);
 }
 
 void Thread::SignalQuit()
@@ -262,10 +266,12 @@ void* Thread::ThreadEntry(void* arg)
 
     void* result = thread->m_EntryPoint(thread->m_UserData);
 
+    // The thread's allocators go before it reports its end, so an owner that
+    // only watches the flag (a detached thread) never exits under them.
+    GetMemoryManager()->EndThread();
     // The owner may destroy the Thread as soon as it sees this: no access to
     // thread after the store.
     thread->m_Running.store(false);
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    GetMemoryManager()->EndThread();
     return result;
 }

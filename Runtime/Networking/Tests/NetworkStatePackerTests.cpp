@@ -286,3 +286,51 @@ TEST(NetworkStatePacker, TransformAtOnceWritesWhatItsThreePartsWrite)
         }
     }
 }
+
+TEST(NetworkStatePacker, ANewStateBufferHoldingBytesKeepsItsSizeAndIsWrittenFromTheStart)
+{
+    // The new state starts at the buffer's first byte whatever it held; the
+    // buffer ends at the larger of its old size and the state's end.
+    const float base[10] = {1, 2, 3, 0, 0, 0.6f, 0.8f, 1, 1, 1};
+    std::vector<std::uint8_t> reference(sizeof base);
+    std::memcpy(reference.data(), base, sizeof base);
+    for (const std::size_t held : {std::size_t{0}, std::size_t{12}, std::size_t{100}})
+    {
+        for (const bool atOnce : {false, true})
+        {
+            const std::string label = std::to_string(held) + (atOnce ? " at once" : " in parts");
+            std::vector<std::uint8_t> next(held, 0xEE);
+            NetKit::BitStream stream;
+            Vector3f position{5, 2, 3};
+            Quaternionf rotation{0, 0, 0.6f, 0.8f};
+            Vector3f scale{1, 1, 1};
+            int tail = 7;
+            {
+                NetworkStatePacker packer(stream, &next, reference.data(), static_cast<int>(reference.size()),
+                                          Direction::Writing);
+                if (atOnce)
+                {
+                    packer.SerializeTransform(position, 1e-5f, rotation, 1e-4f, scale, 1e-5f);
+                }
+                else
+                {
+                    packer.Serialize(position, 1e-5f);
+                    packer.Serialize(rotation, 1e-4f);
+                    packer.Serialize(scale, 1e-5f);
+                }
+                packer.Serialize(tail);
+                EXPECT_EQ(packer.GetNewStateSize(), 44) << label;
+            }
+            ASSERT_EQ(next.size(), std::max<std::size_t>(held, 44)) << label;
+            float state[10];
+            std::memcpy(state, next.data(), sizeof state);
+            EXPECT_EQ(state[0], 5.0f) << label;
+            EXPECT_EQ(std::memcmp(state + 1, base + 1, sizeof state - 4), 0) << label;
+            int storedTail = 0;
+            std::memcpy(&storedTail, next.data() + 40, 4);
+            EXPECT_EQ(storedTail, 7) << label;
+            EXPECT_TRUE(std::all_of(next.begin() + 44, next.end(), [](std::uint8_t b) { return b == 0xEE; })) << label;
+            EXPECT_EQ(stream.GetNumberOfBitsUsed(), std::size_t{33 + 9 + 33}) << label;
+        }
+    }
+}

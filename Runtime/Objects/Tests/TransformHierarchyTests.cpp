@@ -222,6 +222,51 @@ TEST_F(TransformHierarchyTest, DispatchMasksPropagateDownTheSubtree)
     }
 }
 
+TEST_F(TransformHierarchyTest, ABatchOfChangeNoticesSendsWhatOneNoticeEachWould)
+{
+    // Leaves with and without interest, a parent whose quiet child listens,
+    // a transform under another of the batch, and a null entry; each with a
+    // deferred change left on it first.
+    Transform* root = NewTransform("root");
+    Transform* quietLeaf = NewChild(root, "quietLeaf");
+    Transform* listeningLeaf = NewChild(root, "listeningLeaf");
+    Transform* parent = NewChild(root, "parent");
+    Transform* below = NewChild(parent, "below");
+    Transform* belowChild = NewChild(below, "belowChild");
+    for (Transform* t : {listeningLeaf, parent, belowChild})
+        t->SupportedMessagesDidChange(8);
+    Transform* const batch[] = {quietLeaf, parent, nullptr, listeningLeaf, below};
+    const TransformHierarchy& hierarchy = *root->GetTransformAccess().hierarchy;
+
+    std::vector<std::pair<const Transform*, int>> sent[2];
+    std::vector<int> pending[2];
+    for (const bool batched : {false, true})
+    {
+        float step = batched ? 2.0f : 1.0f;
+        for (Transform* t : {quietLeaf, listeningLeaf, parent, below, belowChild})
+            t->SetLocalPosition(Vector3f(step += 1.0f, 0, 0));
+        below->SetLocalRotation(EulerToQuaternion(Vector3f(0, step, 0)));
+        m_Bridge.messages.clear();
+        const TransformChangeMask mask = kPositionChanged | kRotationChanged | 32;
+        if (batched)
+        {
+            Transform::SendTransformChanged(batch, std::size(batch), mask);
+        }
+        else
+        {
+            for (Transform* t : batch)
+                if (t != nullptr)
+                    t->SendTransformChanged(mask);
+        }
+        sent[batched] = ChangeMasks();
+        for (int slot : SequenceSlots(hierarchy))
+            pending[batched].push_back(hierarchy.pendingChangeMasks[slot]);
+    }
+    EXPECT_FALSE(sent[0].empty());
+    EXPECT_EQ(sent[1], sent[0]);
+    EXPECT_EQ(pending[1], pending[0]);
+}
+
 TEST_F(TransformHierarchyTest, UnchangedValuesMarkAndSendNothing)
 {
     Transform* root = NewTransform("root");

@@ -7,6 +7,10 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceState.h"
 #include "Runtime/GfxDevice/GfxShellQueries.h"
+#include "Runtime/GfxDevice/metal/FinalBlitMetal.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
+#include "Platform/Metal/MetalDevice.h"
 #include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/ScreenBlitterGLES.h"
@@ -31,15 +35,14 @@ EAGLContext* s_MainContext = nullptr;
 DisplayInfo s_DisplayInfo[8] = {};
 
 // The screen's display record: the texture it shows (an id of the device's
-// texture table, pointing at the shell's GL texture) and its size.
-struct MainDisplayRecord
-{
-    TextureID texture = 0;
-    int width = 0;
-    int height = 0;
-    float texelSize[2] = {0.0f, 0.0f};
-};
-MainDisplayRecord s_MainDisplay;
+// texture table, pointing at the shell's GL texture or Metal texture) and
+// its size.
+DisplayTextureRecord s_MainDisplay;
+
+// The process-wide Metal blit, made on first use for the device of the
+// moment; the record's texture id belongs to that device too.
+FinalBlitMetal* s_Blitter = nullptr;
+const GfxDevice* s_BlitterDevice = nullptr;
 
 constexpr int kColorFormatRGBA8 = 0;      // the render-texture format of RGBA8 colour
 constexpr std::uint32_t kDepthStencilRow = 31;  // D24S8
@@ -48,6 +51,42 @@ constexpr std::uint32_t kDepthRow = 30;
 GfxDeviceGLES* DeviceGLES()
 {
     return dynamic_cast<GfxDeviceGLES*>(GetRealGfxDevice());
+}
+
+GfxDeviceMetal* DeviceMetal()
+{
+    GfxDevice* device = GetRealGfxDevice();
+    return device != nullptr && device->GetRenderer() == kGfxRendererMetal ? static_cast<GfxDeviceMetal*>(device)
+                                                                             : nullptr;
+}
+
+FinalBlitMetal& MetalBlitter(const GfxDeviceMetal& device)
+{
+    if (s_BlitterDevice != &device)
+    {
+        ReleaseDisplayBlitterMTL();
+        s_BlitterDevice = &device;
+        s_MainDisplay = DisplayTextureRecord{};
+    }
+    if (s_Blitter == nullptr)
+        s_Blitter = new FinalBlitMetal();
+    return *s_Blitter;
+}
+
+bool IsSRGBFormat(MTLPixelFormat format)
+{
+    return format == MTLPixelFormat::BGRA8Unorm_sRGB || format == MTLPixelFormat::RGBA8Unorm_sRGB ||
+           format == MTLPixelFormat::R8Unorm_sRGB;
+}
+
+void AssignSecondTexture(RenderSurfaceBase* surface, MTLTexture* texture)
+{
+    RenderSurfaceMetal* metal = AsMetal(surface);
+    if (texture != nullptr)
+        texture->retain();
+    if (metal->secondTexture != nullptr)
+        metal->secondTexture->release();
+    metal->secondTexture = texture;
 }
 
 // The device keeps its binding cache for the context it renders in; other
@@ -143,7 +182,7 @@ bool InitGLESContextBridge()
     if (s_MainContext == nullptr)
         return false;
     MakeMainContextCurrent();
-    s_MainDisplay = MainDisplayRecord{};
+    s_MainDisplay = DisplayTextureRecord{};
     return true;
 }
 
@@ -212,6 +251,16 @@ RenderSurfaceBase* ResetDepthSurface(RenderSurfaceBase* existing, int width, int
     GfxDevice* device = GetRealGfxDevice();
     if (device == nullptr)
         return existing;
+    if (DeviceMetal() != nullptr)
+    {
+        SystemSurfaceDescMetal desc;
+        desc.width = width;
+        desc.height = height;
+        desc.samples = samples;
+        // The record is rewritten as one with nothing behind it (its
+        // textures released), or made so.
+        return SetupSystemSurfaceMetal(existing, false, 2, 0, kSurfaceFlagPlaceholder, desc);
+    }
     if (existing != nullptr && (existing->flags & kSurfaceFlagPlaceholder) == 0)
     {
         DestroyRenderSurface(existing);
@@ -238,6 +287,12 @@ void DestroyRenderSurface(RenderSurfaceBase* surface)
     GfxDevice* device = GetRealGfxDevice();
     if (surface == nullptr || device == nullptr)
         return;
+    if (DeviceMetal() != nullptr)
+    {
+        device->DestroyRenderSurfacePlatform(surface);
+        device->DeallocRenderSurface(surface);
+        return;
+    }
     if (GfxDeviceGLES* gles = DeviceGLES())
     {
         // The GL objects are the shell's: the device forgets them first, so
@@ -255,6 +310,46 @@ void DestroyRenderSurface(RenderSurfaceBase* surface)
     }
     RenderSurfaceHandle handle{surface};
     device->DestroyRenderSurface(handle);
+}
+
+RenderSurfaceBase* CreateRenderSurfaceMTL(RenderSurfaceBase* parent, bool colorSurface, MTLTexture* texture,
+                                          const DisplaySurfaceDescMTL& desc)
+{
+    if (DeviceMetal() == nullptr)
+        return parent;
+    SystemSurfaceDescMetal system;
+    system.width = desc.width;
+    system.height = desc.height;
+    system.samples = desc.samples;
+    system.texture = texture;
+    std::uint32_t flags = kSurfaceFlagPlaceholder;
+    if (texture != nullptr)
+        flags = IsSRGBFormat(texture->pixelFormat()) ? kSurfaceFlagSRGB : 0;
+    RenderSurfaceBase* surface = SetupSystemSurfaceMetal(parent, colorSurface, 2, 0, flags, system);
+    if (surface != nullptr)
+        surface->colorSurface = colorSurface ? 1 : 0;
+    return surface;
+}
+
+RenderSurfaceBase* CreateColorSurfaceMTL(RenderSurfaceBase* parent, MTLTexture* texture, MTLTexture* resolveTexture,
+                                         const DisplaySurfaceDescMTL& desc)
+{
+    RenderSurfaceBase* surface = CreateRenderSurfaceMTL(parent, true, texture, desc);
+    if (surface != nullptr && DeviceMetal() != nullptr)
+        AssignSecondTexture(surface, texture != nullptr ? resolveTexture : nullptr);
+    return surface;
+}
+
+RenderSurfaceBase* CreateDepthSurfaceMTL(RenderSurfaceBase* parent, MTLTexture* depthTexture,
+                                         MTLTexture* stencilTexture, const DisplaySurfaceDescMTL& desc)
+{
+    RenderSurfaceBase* surface = CreateRenderSurfaceMTL(parent, false, depthTexture, desc);
+    if (surface == nullptr || DeviceMetal() == nullptr)
+        return surface;
+    AssignSecondTexture(surface, depthTexture != nullptr ? stencilTexture : nullptr);
+    if (RenderSurfaceMetalDepth* depth = AsMetalDepth(surface))
+        depth->depthFormat = depthTexture == nullptr ? 0 : stencilTexture != nullptr ? 2 : 1;
+    return surface;
 }
 
 void RegisterFramebufferGLES(RenderSurfaceBase* color, RenderSurfaceBase* depth, unsigned framebuffer)
@@ -315,6 +410,24 @@ void SetDisplayRenderTargets(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 
 void BlitToSystemSurface(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
+    if (GfxDeviceMetal* metal = DeviceMetal())
+    {
+        if (source == nullptr || color == nullptr)
+            return;
+        FinalBlitMetal& blitter = MetalBlitter(*metal);
+        const RenderSurfaceMetal* from = AsMetal(source);
+        MTLTexture* texture = from->secondTexture != nullptr ? from->secondTexture : from->texture;
+        s_MainDisplay.texture = RegisterSurfaceTextureMetal(s_MainDisplay.texture, texture);
+        s_MainDisplay.width = source->width;
+        s_MainDisplay.height = source->height;
+        s_MainDisplay.texelSize[0] = source->width > 0 ? 1.0f / float(source->width) : 0.0f;
+        s_MainDisplay.texelSize[1] = source->height > 0 ? -1.0f / float(source->height) : 0.0f;
+        metal->SetRenderTargets(MakeRenderTargetSetup(color, depth));
+        metal->EndRenderPass();
+        blitter.Prepare(color);
+        blitter.Draw(*metal, s_MainDisplay.texture);
+        return;
+    }
     GfxDeviceGLES* gles = DeviceGLES();
     if (gles == nullptr || source == nullptr || color == nullptr)
         return;
@@ -358,7 +471,8 @@ void InstallMainDisplayBuffers(int width, int height, void* colorBuffer, void* d
         return;
     }
     GfxDeviceGLES* gles = DeviceGLES();
-    const bool openFrame = gles != nullptr && !device->GetState().insideFrame;
+    GfxDeviceMetal* metal = DeviceMetal();
+    const bool openFrame = (gles != nullptr || metal != nullptr) && !device->GetState().insideFrame;
     if (openFrame)
         device->BeginFrame();
     SetBackBuffer(color, depth);
@@ -368,8 +482,26 @@ void InstallMainDisplayBuffers(int width, int height, void* colorBuffer, void* d
     else
         device->SetRenderTargets(MakeRenderTargetSetup(device->GetBackBufferColorSurface(),
                                                        device->GetBackBufferDepthSurface()));
+    // The Metal device binds the display's own pair as well.
+    if (metal != nullptr)
+        BindMainDisplayBackBuffer();
     if (openFrame)
         device->EndFrame();
+}
+
+const DisplayTextureRecord& GetMainDisplayTextureRecord()
+{
+    return s_MainDisplay;
+}
+
+void ReleaseDisplayBlitterMTL()
+{
+    delete s_Blitter;
+    s_Blitter = nullptr;
+    s_BlitterDevice = nullptr;
+    // The display's texture id was the device's.
+    if (DeviceMetal() != nullptr)
+        s_MainDisplay = DisplayTextureRecord{};
 }
 
 void OnDisplayDisconnected(void* colorBuffer, void* depthBuffer)

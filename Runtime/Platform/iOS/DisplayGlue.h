@@ -1,6 +1,7 @@
 #pragma once
 // The bridge between the shell's displays and the engine's render surfaces:
-// the shell's OpenGL ES buffers wrapped as engine render surfaces, the main
+// the shell's OpenGL ES buffers and Metal textures wrapped as engine render
+// surfaces, the main
 // display handed to the engine as its back buffer, a finished frame copied
 // onto a display's layer surface, the connected displays reported to
 // scripts, and the shell's contexts given to the OpenGL ES device. Without
@@ -10,6 +11,7 @@
 #include <cstdint>
 
 class EAGLContext;
+class MTLTexture;
 struct RenderSurfaceBase;
 
 // The shell's selected rendering API (2, 3 OpenGL ES; 4 Metal; 0 none).
@@ -48,7 +50,30 @@ RenderSurfaceBase* CreateColorSurfaceGLES(RenderSurfaceBase* existing, unsigned 
 RenderSurfaceBase* CreateDepthSurfaceGLES(RenderSurfaceBase* existing, unsigned renderbuffer, bool packedStencil,
                                           int width, int height, int samples);
 RenderSurfaceBase* ResetDepthSurface(RenderSurfaceBase* existing, int width, int height, int samples);
+// Releases what the surface holds, then the record (display surfaces are
+// system surfaces, which the device's own destruction leaves alone).
 void DestroyRenderSurface(RenderSurfaceBase* surface);
+
+// Engine surfaces over the shell's Metal textures, on the Metal device: a
+// surface holds a reference of each texture it is given; the texture's pixel
+// format decides the surface's (sRGB or not). A null texture makes a surface
+// with nothing behind it. Display surfaces are system surfaces (the drawable
+// and what stands for it: viewports run top down). An existing record is
+// rewritten in place. Without the Metal device, the record is answered as
+// it came.
+struct DisplaySurfaceDescMTL
+{
+    int width = 0;
+    int height = 0;
+    int samples = 1;
+};
+RenderSurfaceBase* CreateRenderSurfaceMTL(RenderSurfaceBase* parent, bool colorSurface, MTLTexture* texture,
+                                          const DisplaySurfaceDescMTL& desc);
+// Rendering into texture resolves into resolveTexture (when given).
+RenderSurfaceBase* CreateColorSurfaceMTL(RenderSurfaceBase* parent, MTLTexture* texture, MTLTexture* resolveTexture,
+                                         const DisplaySurfaceDescMTL& desc);
+RenderSurfaceBase* CreateDepthSurfaceMTL(RenderSurfaceBase* parent, MTLTexture* depthTexture,
+                                         MTLTexture* stencilTexture, const DisplaySurfaceDescMTL& desc);
 // The framebuffer the shell made for a surface pair: rendering to the pair
 // binds it.
 void RegisterFramebufferGLES(RenderSurfaceBase* color, RenderSurfaceBase* depth, unsigned framebuffer);
@@ -62,8 +87,23 @@ void SetBackBuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth);
 // starts: a capture then reads the resolved frame, not a multisampled one.
 void SetDisplayRenderTargets(RenderSurfaceBase* color, RenderSurfaceBase* depth);
 // Draws the texture surface source over the colour and depth pair (a
-// display's layer surfaces) with the device's screen blitter.
+// display's layer surfaces) with the device's screen blitter; on Metal with
+// the process-wide final blit, from the source's resolve texture when it
+// has one. The main display's record then shows that texture.
 void BlitToSystemSurface(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth);
+// The main display's record: the texture it shows (an id of the device's
+// texture table), its size and texel size (the height's negated on Metal,
+// whose rows run top down).
+struct DisplayTextureRecord
+{
+    unsigned texture = 0;
+    int width = 0;
+    int height = 0;
+    float texelSize[2] = {0.0f, 0.0f};
+};
+const DisplayTextureRecord& GetMainDisplayTextureRecord();
+// The Metal blit's objects go (at exit, or before its device does).
+void ReleaseDisplayBlitterMTL();
 
 // The main display's (re)made buffers become the engine's back buffer; the
 // screen size follows the display.

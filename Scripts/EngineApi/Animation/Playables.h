@@ -124,9 +124,8 @@ namespace OrvanEngine::Experimental::Director
         Playable handle;
     };
 
-    // The node of an animator's controller graph. The animation system that
-    // makes and runs such nodes is not built yet: a script sees the record
-    // (and the state machine callbacks that pass it), never a live one.
+    // The node of an animator's controller graph, as the state machine
+    // callbacks that take it receive the node that sent them.
     struct AnimatorControllerPlayable
     {
         inline static ScriptingClassPtr s_ScriptingClass = nullptr;

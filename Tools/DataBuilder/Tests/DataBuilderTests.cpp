@@ -156,6 +156,28 @@ const char* const kDescription = R"({
   ]
 })";
 
+// The graphics APIs the build is told replace the description's, so the
+// same description makes data that tries Metal first.
+TEST_F(DataBuilderTest, GivenGraphicsAPIsReplaceTheBuildSettingsList)
+{
+    std::string description = kDescription;
+    std::string error;
+    ASSERT_TRUE(ApplyDataBuildOptions(description, DataBuildOptions{{16, 11}}, &error)) << error;
+    const fs::path data = m_Temp / "Data";
+    ASSERT_TRUE(BuildDataFolder(description, data.string(), &error)) << error;
+    RedirectFilesOf(data);
+    auto* build = Load<BuildSettings>("globalgamemanagers", ManagerContext::kBuildSettings + 1);
+    ASSERT_NE(build, nullptr);
+    ASSERT_EQ(build->m_GraphicsAPIs.size(), 2u);
+    EXPECT_EQ(build->m_GraphicsAPIs[0], 16);
+    EXPECT_EQ(build->m_GraphicsAPIs[1], 11);
+    EXPECT_EQ(build->GetScenes().size(), 2u) << "the other fields stay";
+
+    std::string noSettings = R"({"objects": [{"key": "t", "file": "level0", "class": "TextAsset"}]})";
+    EXPECT_FALSE(ApplyDataBuildOptions(noSettings, DataBuildOptions{{16}}, &error));
+    EXPECT_NE(error.find("no BuildSettings"), std::string::npos) << error;
+}
+
 TEST_F(DataBuilderTest, BuiltFolderLoadsWithItsFieldsAndReferences)
 {
     const fs::path data = m_Temp / "Data";

@@ -1,0 +1,848 @@
+#include "Runtime/Animator/AnimatorControllerPlayable.h"
+
+#include "Platform/ManagedRuntime/ScriptingAssemblies.h"
+#include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/DirectorModule.h"
+#include "Runtime/Animator/AnimationClipPlayable.h"
+#include "Runtime/Animator/AnimationLayerMixerPlayable.h"
+#include "Runtime/Animator/AnimationMixerPlayable.h"
+#include "Runtime/Animator/AnimationPosePlayable.h"
+#include "Runtime/Animator/AnimatorController.h"
+#include "Runtime/Animator/rotavex/Avatar.h"
+#include "Runtime/Animator/rotavex/ControllerMemory.h"
+#include "Runtime/Animator/rotavex/StateMachine.h"
+#include "Runtime/Animator/rotavex/ValueArray.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Core/Utilities/Format.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Objects/CloneObject.h"
+#include "Runtime/Objects/ComponentUtility.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+using namespace rotavex;
+
+namespace
+{
+constexpr const char* kDirectorNamespace = "OrvanEngine.Experimental.Director";
+constexpr int kBehaviourHideFlags = 61;
+
+void Warn(const std::string& message, int instanceID)
+{
+    ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeWarning, instanceID);
+}
+
+ScriptingClassPtr DirectorClass(const char* name)
+{
+    ScriptingImagePtr image = FindScriptingImage("OrvanEngine.dll");
+    return image != nullptr ? ScriptingClassFromName(image, kDirectorNamespace, name) : nullptr;
+}
+
+Object* ResolveInstance(std::int32_t instanceID)
+{
+    if (Object* object = FindObjectInIDMap(instanceID))
+        return object;
+    return InstanceIDToObject(instanceID);
+}
+
+bool IsSharedBetweenAnimators(ScriptingClassPtr klass)
+{
+    const ScriptingClassPtr attribute = GetCoreScriptingClasses().m_SharedBetweenAnimatorsAttribute;
+    return attribute != nullptr && ScriptingClassHasAttribute(klass, attribute);
+}
+
+const LayerConstant& LayerAt(const ControllerConstant& constant, std::int32_t layer)
+{
+    return *constant.m_LayerArray[layer];
+}
+} // namespace
+
+AnimatorControllerPlayable::AnimatorControllerPlayable() : AnimationPlayable(kLockInputs | kLockWeights)
+{
+    InitBehaviourMessageContext(m_MessageContext, this);
+}
+
+// The owner releases the records and the graph before (ReleaseScriptObject
+// or SetController(nullptr)); what is left is not lost.
+AnimatorControllerPlayable::~AnimatorControllerPlayable()
+{
+    ReleaseMemory(m_Allocator);
+    FreeMixerTable();
+    ReleaseClipTable();
+    DestroyPrivateGraph();
+}
+
+template <class T>
+T* AnimatorControllerPlayable::MakeNode()
+{
+    void* memory = m_Allocator.Allocate(sizeof(T), std::max<std::size_t>(8, alignof(T)));
+    T* node = new (memory) T();
+    node->SetAccessLocks(kLockInputs | kLockWeights | kLockDestroy);
+    return node;
+}
+
+// Playable -------------------------------------------------------------------------------------
+
+bool AnimatorControllerPlayable::IsScriptless() const
+{
+    return m_Controller != nullptr && m_Controller->GetMultiThreadedStateMachine();
+}
+
+void AnimatorControllerPlayable::PrepareFrame(const FrameInfo& frame)
+{
+    if (m_PlayState == 1)
+        Update(frame);
+}
+
+void AnimatorControllerPlayable::SetPlayState(std::int32_t state)
+{
+    m_PlayState = state;
+}
+
+ScriptingClassPtr AnimatorControllerPlayable::GetScriptClass() const
+{
+    return DirectorClass("AnimatorControllerPlayable");
+}
+
+bool AnimatorControllerPlayable::IsOfType(ScriptingClassPtr klass) const
+{
+    if (klass != nullptr && (klass == GetScriptClass() || klass == DirectorClass("AnimationPlayable")))
+        return true;
+    return Playable::IsOfType(klass);
+}
+
+void AnimatorControllerPlayable::ReleaseScriptObject()
+{
+    if (m_Prepared && m_Controller != nullptr)
+    {
+        m_Controller = nullptr;
+        Rebuild();
+    }
+    AnimationPlayable::ReleaseScriptObject();
+}
+
+// AnimationPlayable ------------------------------------------------------------------------------
+
+void AnimatorControllerPlayable::AllocateMemory(const EvaluationConstant&)
+{
+    m_Prepared = true;
+}
+
+void AnimatorControllerPlayable::ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
+                                                  EvaluationOutput& output)
+{
+    ProcessInputs(constant, input, output);
+    if (!IsValid() || m_Controller == nullptr)
+        return;
+    const ControllerClipSet* clipSet = m_Controller->GetClipSet();
+    const ClipBindingSet* bindings = clipSet != nullptr ? clipSet->clipSet : nullptr;
+    if (bindings == nullptr || bindings->parameterMap == nullptr || output.result == nullptr)
+        return;
+    CopyValueArrayByDestinationMap(constant.valueConstant, output.result->values, m_Memory.constant->m_Values.Get(),
+                                   m_Memory.memory->m_Values.Get(), bindings->parameterMap);
+}
+
+void AnimatorControllerPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>& clips)
+{
+    if (!IsValid() || m_Controller == nullptr)
+        return;
+    for (const PPtr<AnimationClip>& clip : m_Controller->GetAnimationClips())
+        clips.push_back(clip.Dereference());
+}
+
+void AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& constant, NodeOutput*)
+{
+    if (!IsValid() || GetInputCount() == 0)
+        return;
+    m_InputsChanged = false;
+    AnimationLayerMixerPlayable* layers = GetLayerMixer();
+    if (layers == nullptr)
+        return;
+    layers->ClearInputsChanged();
+    const std::uint32_t layerCount = m_Memory.constant->m_LayerCount;
+    for (std::int32_t i = 0; i < layers->GetInputCount(); ++i)
+    {
+        AnimationPlayable* source = FindAnimationInput(layers, i);
+        if (source == nullptr)
+            continue;
+        const NodeOutput* kept = std::size_t(i) < layers->GetLayerResultCount() ? layers->GetLayerResult(i) : nullptr;
+        source->BeginEvaluation(constant, const_cast<NodeOutput*>(kept));
+        if (std::uint32_t(i) < layerCount)
+            layers->GetLayerSettings(i).bodyMask = &LayerAt(*m_Memory.constant, i).m_BodyMask;
+    }
+}
+
+void AnimatorControllerPlayable::CollectControllerPlayables(dynamic_array<AnimationPlayable*>& playables)
+{
+    playables.push_back(this);
+    AnimationPlayable::CollectControllerPlayables(playables);
+}
+
+void AnimatorControllerPlayable::InstantiateBehaviours(Animator* animator)
+{
+    if (IsValid() && m_Memory.behaviourInstances.empty() && m_Controller != nullptr)
+    {
+        const StateMachineBehaviourList& behaviours = m_Controller->GetStateMachineBehaviours();
+        m_Memory.behaviourInstances.reserve(behaviours.size());
+        m_MessageContext.animator = animator;
+        m_MessageContext.playable = this;
+        for (const PPtr<MonoBehaviour>& reference : behaviours)
+        {
+            MonoBehaviour* behaviour = reference.Dereference();
+            const ScriptingClassPtr klass = behaviour != nullptr ? behaviour->GetClass() : nullptr;
+            if (klass == nullptr || IsSharedBetweenAnimators(klass))
+            {
+                m_Memory.behaviourInstances.push_back(reference.GetInstanceID());
+                continue;
+            }
+            Object* clone = CloneObject(*behaviour);
+            m_Memory.behaviourInstances.push_back(ObjectCast<MonoBehaviour>(clone) != nullptr ? clone->GetInstanceID()
+                                                                                              : 0);
+            if (clone != nullptr)
+                clone->SetHideFlags(kBehaviourHideFlags);
+        }
+    }
+    AnimationPlayable::InstantiateBehaviours(animator);
+}
+
+void AnimatorControllerPlayable::DestroyBehaviours()
+{
+    for (std::int32_t id : m_Memory.behaviourInstances)
+    {
+        MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(ResolveInstance(id));
+        const ScriptingClassPtr klass = behaviour != nullptr ? behaviour->GetClass() : nullptr;
+        if (klass != nullptr && !IsSharedBetweenAnimators(klass))
+            DestroyObject(behaviour);
+    }
+    m_Memory.behaviourInstances.clear();
+    m_Memory.behaviourInstances.shrink_to_fit();
+}
+
+void AnimatorControllerPlayable::ResetBindings()
+{
+    CheckControllerChanged();
+    AnimationPlayable::ResetBindings();
+}
+
+void AnimatorControllerPlayable::LinkDependencies(ObjectUserList& users)
+{
+    if (m_Controller != nullptr)
+        ObjectUserList::Link(m_Controller->GetUserList(), users);
+    AnimationPlayable::LinkDependencies(users);
+}
+
+Object* AnimatorControllerPlayable::GetAsset() const
+{
+    return m_Controller;
+}
+
+void AnimatorControllerPlayable::DestroyWithAllocator(rotavex::memory::Allocator& alloc)
+{
+    FreeMixerTable();
+    AnimationPlayable::DestroyWithAllocator(alloc);
+}
+
+// Building -----------------------------------------------------------------------------------------
+
+void AnimatorControllerPlayable::SetController(RuntimeAnimatorController* controller)
+{
+    if (controller == m_Controller)
+        return;
+    m_Controller = controller;
+    Rebuild();
+}
+
+void AnimatorControllerPlayable::ReleaseMemory(rotavex::memory::Allocator& alloc)
+{
+    DestroyControllerInput(m_Memory.input, alloc);
+    DestroyControllerMemory(m_Memory.memory, alloc);
+    DestroyControllerWorkspace(m_Memory.workspace, alloc);
+    m_Memory.constant = nullptr;
+    m_Memory.input = nullptr;
+    m_Memory.memory = nullptr;
+    m_Memory.workspace = nullptr;
+}
+
+void AnimatorControllerPlayable::FreeMixerTable()
+{
+    if (m_MixerTable != nullptr)
+    {
+        for (std::int32_t s = 0; s < m_MixerTableCount; ++s)
+        {
+            if (m_MixerTable[s].mixers != nullptr)
+                m_Allocator.Deallocate(m_MixerTable[s].mixers);
+        }
+        m_Allocator.Deallocate(m_MixerTable);
+    }
+    m_MixerTable = nullptr;
+    m_MixerTableCount = 0;
+}
+
+void AnimatorControllerPlayable::ReleaseClipTable()
+{
+    if (m_ClipConstants != nullptr)
+        m_Allocator.Deallocate(m_ClipConstants);
+    m_ClipConstants = nullptr;
+    m_ClipConstantCount = 0;
+}
+
+// A clip's runtime data may be replaced while the controller stays, so
+// the table is read anew for every update.
+void AnimatorControllerPlayable::RefreshClipTable()
+{
+    const ControllerClipSet* clipSet = m_Controller != nullptr ? m_Controller->GetClipSet() : nullptr;
+    const ClipBindingSet* bindings = clipSet != nullptr ? clipSet->clipSet : nullptr;
+    const std::uint32_t count = bindings != nullptr ? bindings->clipCount : 0;
+    if (count != m_ClipConstantCount)
+    {
+        ReleaseClipTable();
+        m_ClipConstants = MakeZeroed<const ClipMuscleConstant*>(m_Allocator, count, 8);
+        m_ClipConstantCount = m_ClipConstants != nullptr ? count : 0;
+    }
+    for (std::uint32_t c = 0; c < m_ClipConstantCount; ++c)
+    {
+        const auto* clip = static_cast<const AnimationClip*>(bindings->clipBindings[c].clip);
+        m_ClipConstants[c] = clip != nullptr ? clip->GetMuscleClip() : nullptr;
+    }
+}
+
+void AnimatorControllerPlayable::Rebuild()
+{
+    if (m_RunningStateMachines)
+    {
+        m_RebuildPending = true;
+        return;
+    }
+    ReleaseMemory(m_Allocator);
+    FreeMixerTable();
+    ReleaseClipTable();
+    if (m_Controller != nullptr)
+    {
+        m_Memory.constant = m_Controller->GetControllerConstant();
+        if (m_Memory.constant != nullptr)
+        {
+            m_Memory.input = CreateControllerInput(*m_Memory.constant, m_Allocator);
+            m_Memory.memory = CreateControllerMemory(*m_Memory.constant, m_Allocator);
+            m_Memory.workspace = CreateControllerWorkspace(*m_Memory.constant, m_Allocator);
+        }
+        else
+            Warn(Format("The Animator Controller (%s) you have used is not valid. Animations will not play",
+                        m_Controller->GetName()),
+                 m_Controller->GetInstanceID());
+    }
+    BuildGraph();
+}
+
+void AnimatorControllerPlayable::DestroyPrivateGraph()
+{
+    for (std::int32_t i = GetInputCount() - 1; i >= 0; --i)
+    {
+        Playable* source = GetInput(i);
+        if (source == nullptr)
+            continue;
+        DisconnectInternal(this, i);
+        auto* animation = static_cast<AnimationPlayable*>(source);
+        ReleaseGraph(animation);
+        animation->DestroyTree(m_Allocator);
+    }
+}
+
+void AnimatorControllerPlayable::BuildGraph()
+{
+    FreeMixerTable();
+    DestroyPrivateGraph();
+    const ControllerConstant* constant = m_Memory.constant;
+    if (m_Controller == nullptr || constant == nullptr || m_Memory.memory == nullptr || m_Memory.workspace == nullptr)
+        return;
+
+    AnimationLayerMixerPlayable* layers = MakeNode<AnimationLayerMixerPlayable>();
+    ConnectInternal(layers, this, 0, GetInputCount() == 0 ? -1 : 0);
+
+    const std::uint32_t machines = constant->m_StateMachineCount;
+    m_MixerTable = MakeZeroed<MixerTableEntry>(m_Allocator, machines, 8);
+    m_MixerTableCount = m_MixerTable != nullptr ? std::int32_t(machines) : 0;
+    for (std::int32_t s = 0; s < m_MixerTableCount; ++s)
+    {
+        const std::uint32_t sets = constant->m_StateMachineArray[s]->m_MotionSetCount;
+        m_MixerTable[s].mixers = MakeZeroed<Playable*>(m_Allocator, sets, 8);
+        m_MixerTable[s].count = m_MixerTable[s].mixers != nullptr ? std::int32_t(sets) : 0;
+    }
+
+    for (std::uint32_t j = 0; j < constant->m_LayerCount; ++j)
+    {
+        const LayerConstant& layer = *constant->m_LayerArray[j];
+        const std::uint32_t s = layer.m_StateMachineIndex;
+        if (s >= machines)
+            continue;
+        m_Memory.memory->m_StateMachineMemory.Get()[s].Get()->m_InInterruptedTransition = 0;
+
+        AnimationMixerPlayable* motionSet = MakeNode<AnimationMixerPlayable>();
+        ConnectInternal(motionSet, layers, 0, -1);
+        AnimationMixerPlayable* current = MakeNode<AnimationMixerPlayable>();
+        AnimationMixerPlayable* next = MakeNode<AnimationMixerPlayable>();
+        AnimationPosePlayable* interruption = MakeNode<AnimationPosePlayable>();
+        ConnectInternal(current, motionSet, 0, -1);
+        ConnectInternal(next, motionSet, 0, -1);
+        ConnectInternal(interruption, motionSet, 0, -1);
+        motionSet->SetInputWeight(0, 1.f);
+        motionSet->SetInputWeight(1, 0.f);
+        motionSet->SetInputWeight(2, 0.f);
+
+        const std::uint32_t leaves = m_Memory.workspace->stateMachineWorkspaces[s]->m_LeafCapacity;
+        for (std::uint32_t k = 0; k < leaves; ++k)
+        {
+            for (AnimationMixerPlayable* stateMixer : {current, next})
+            {
+                AnimationClipPlayable* clip = MakeNode<AnimationClipPlayable>();
+                clip->SetPlayState(0);
+                ConnectInternal(clip, stateMixer, 0, -1);
+                stateMixer->SetInputWeight(stateMixer->GetInputCount() - 1, 0.f);
+            }
+        }
+        for (AnimationMixerPlayable* stateMixer : {current, next})
+        {
+            AnimationPosePlayable* pose = MakeNode<AnimationPosePlayable>();
+            ConnectInternal(pose, stateMixer, 0, -1);
+            stateMixer->SetInputWeight(stateMixer->GetInputCount() - 1, 0.f);
+        }
+        motionSet->ClearInputsChanged();
+        const std::uint32_t m = layer.m_StateMachineMotionSetIndex;
+        if (std::int32_t(m) < m_MixerTable[s].count)
+            m_MixerTable[s].mixers[m] = motionSet;
+    }
+}
+
+void AnimatorControllerPlayable::CheckControllerChanged()
+{
+    if (m_Controller != nullptr && m_Controller->GetControllerConstant() != m_Memory.constant)
+        Rebuild();
+}
+
+// Updating ---------------------------------------------------------------------------------------------
+
+bool AnimatorControllerPlayable::IsValid() const
+{
+    return m_Memory.memory != nullptr && !m_RebuildPending;
+}
+
+const StateMachineBehaviourVectorDescription* AnimatorControllerPlayable::GetBehaviourVectorDescription() const
+{
+    return m_Controller != nullptr ? &m_Controller->GetStateMachineBehaviourVectorDescription() : nullptr;
+}
+
+void AnimatorControllerPlayable::SetSpeed(float speed)
+{
+    if (m_Memory.input != nullptr)
+        m_Memory.input->speed = speed;
+}
+
+AnimationLayerMixerPlayable* AnimatorControllerPlayable::GetLayerMixer() const
+{
+    return GetInputCount() > 0 ? static_cast<AnimationLayerMixerPlayable*>(GetInput(0)) : nullptr;
+}
+
+AnimationMixerPlayable* AnimatorControllerPlayable::GetMotionSetMixer(std::uint32_t stateMachine,
+                                                                      std::uint32_t motionSet) const
+{
+    if (stateMachine >= std::uint32_t(m_MixerTableCount) ||
+        motionSet >= std::uint32_t(m_MixerTable[stateMachine].count))
+        return nullptr;
+    return static_cast<AnimationMixerPlayable*>(m_MixerTable[stateMachine].mixers[motionSet]);
+}
+
+void AnimatorControllerPlayable::Update(const FrameInfo& frame)
+{
+    if (!IsValid() || GetInputCount() == 0 || GetInput(0) == nullptr)
+        return;
+    CheckControllerChanged();
+    if (!IsValid())
+        return;
+    const float dt = float(frame.time - frame.previousTime);
+    if (m_Memory.memory->m_FirstEval == 0 && dt != 0.f)
+        m_Memory.memory->m_FirstEval = 1;
+    UpdateGraph(dt);
+}
+
+void AnimatorControllerPlayable::UpdateGraph(float dt)
+{
+    m_RunningStateMachines = true;
+    RunStateMachines(dt);
+    m_RunningStateMachines = false;
+    if (m_RebuildPending)
+    {
+        m_RebuildPending = false;
+        Rebuild();
+    }
+}
+
+void AnimatorControllerPlayable::RunStateMachines(float dt)
+{
+    if (!IsValid() || m_Memory.constant == nullptr || m_Controller == nullptr ||
+        m_Controller->GetControllerConstant() == nullptr)
+        return;
+    const ControllerConstant& constant = *m_Memory.constant;
+    ControllerMemory& memory = *m_Memory.memory;
+    ControllerWorkspace& workspace = *m_Memory.workspace;
+    ValueArray* values = memory.m_Values.Get();
+    if (workspace.consumedTriggers != nullptr && values != nullptr)
+        std::fill_n(workspace.consumedTriggers, values->m_BoolCount, std::uint8_t(0));
+    RefreshClipTable();
+
+    const ControllerClipSet* clipSet = m_Controller->GetClipSet();
+    const float* layerWeights = memory.m_LayerWeights.Get();
+    for (std::uint32_t s = 0; s < constant.m_StateMachineCount && s < workspace.stateMachineCount; ++s)
+    {
+        StateMachineInput input;
+        input.deltaTime = dt;
+        input.clipReplacementMap = static_cast<const ClipReplacementMap*>(m_Controller->GetClipReplacementMap());
+        input.clipTable = clipSet != nullptr ? clipSet->clipSet : nullptr;
+        input.clips = BlendTreeClips{m_ClipConstants, m_ClipConstantCount};
+        input.speed = m_Memory.input->speed;
+        input.values = values;
+        input.motionSetWeights = workspace.motionSetWeights;
+        input.firstEvaluation = std::int32_t(memory.m_FirstEval);
+        input.sender = &m_MessageContext;
+        input.allocator = &m_Allocator;
+        input.layerIndex = 0;
+        input.gotoInfo = nullptr;
+        for (std::uint32_t j = 0; j < constant.m_LayerCount; ++j)
+        {
+            const LayerConstant& layer = *constant.m_LayerArray[j];
+            if (layer.m_StateMachineIndex != s)
+                continue;
+            const std::uint32_t m = layer.m_StateMachineMotionSetIndex;
+            if (workspace.motionSetWeights == nullptr || m >= constant.m_StateMachineArray[s]->m_MotionSetCount)
+                continue;
+            if (m == 0)
+            {
+                workspace.motionSetWeights[0] = 1.f;
+                input.gotoInfo = &m_Memory.input->gotoStates[j];
+                input.layerIndex = std::int32_t(j);
+            }
+            else
+                workspace.motionSetWeights[m] = layer.m_SyncedLayerAffectsTiming ? layerWeights[j] : 0.f;
+        }
+        StateMachineWorkspace& machineWorkspace = *workspace.stateMachineWorkspaces[s];
+        machineWorkspace.m_Values = constant.m_Values.Get();
+        machineWorkspace.m_ConsumedTriggers = workspace.consumedTriggers;
+        StateMachineOutput& output = *workspace.stateMachineOutputs[s];
+        output.m_MotionSetMixers = s < std::uint32_t(m_MixerTableCount) ? m_MixerTable[s].mixers : nullptr;
+        StateMachineMemory& machineMemory = *memory.m_StateMachineMemory.Get()[s].Get();
+        EvaluateStateMachine(*constant.m_StateMachineArray[s], input, output, machineMemory, machineWorkspace);
+        machineMemory.m_ResetPlayableGraph = 0;
+        if (StateMachineStopRequested(input))
+            return;
+    }
+
+    if (workspace.consumedTriggers != nullptr && values != nullptr)
+    {
+        for (std::uint32_t b = 0; b < values->m_BoolCount; ++b)
+        {
+            if (workspace.consumedTriggers[b] != 0)
+                values->m_BoolValues[b] = 0;
+        }
+    }
+
+    AnimationLayerMixerPlayable* layers = GetLayerMixer();
+    if (layers == nullptr)
+        return;
+    for (std::uint32_t j = 0; j < constant.m_LayerCount && std::int32_t(j) < layers->GetInputCount(); ++j)
+    {
+        const LayerConstant& layer = *constant.m_LayerArray[j];
+        float weight = 1.f;
+        if (j != 0)
+        {
+            const StateMachineMemory* machine = layer.m_StateMachineIndex < constant.m_StateMachineCount
+                                                    ? memory.m_StateMachineMemory.Get()[layer.m_StateMachineIndex].Get()
+                                                    : nullptr;
+            const std::uint32_t m = layer.m_StateMachineMotionSetIndex;
+            const float autoWeight =
+                machine != nullptr && m < machine->m_MotionSetCount ? machine->m_MotionSetAutoWeightArray[m] : 0.f;
+            weight = autoWeight * layerWeights[j];
+        }
+        layers->SetInputWeight(std::int32_t(j), weight);
+        layers->GetLayerSettings(std::int32_t(j)).additive = layer.m_LayerBlendingMode == 1;
+    }
+}
+
+void AnimatorControllerPlayable::MarkFirstEvaluationDone()
+{
+    if (IsValid() && m_Memory.memory->m_FirstEval == 1)
+        m_Memory.memory->m_FirstEval = 2;
+}
+
+// Parameters -------------------------------------------------------------------------------------------
+
+namespace
+{
+// The parameter's element in the controller's values, or a code.
+struct ParameterSlot
+{
+    std::int32_t code = kParameterDone;
+    const ValueConstant* value = nullptr;
+};
+
+ParameterSlot FindParameterSlot(const AnimatorControllerPlayable::Memory& memory,
+                                const RuntimeAnimatorController* controller, std::uint32_t id, bool setter)
+{
+    if (memory.memory == nullptr || memory.constant == nullptr)
+        return {kParameterNoValidController, nullptr};
+    const ValueArrayConstant* table = memory.constant->m_Values.Get();
+    const std::int32_t index = FindValueIndex(table, id);
+    if (index < 0)
+        return {kParameterNotFound, nullptr};
+    if (setter && controller != nullptr)
+    {
+        const ControllerClipSet* clipSet = controller->GetClipSet();
+        const ClipBindingSet* bindings = clipSet != nullptr ? clipSet->clipSet : nullptr;
+        if (bindings != nullptr && std::uint32_t(index) < bindings->parameterCount &&
+            bindings->parameterMap[index] != -1)
+            return {kParameterDrivenByCurve, nullptr};
+    }
+    return {kParameterDone, &table->m_ValueArray[index]};
+}
+} // namespace
+
+std::int32_t AnimatorControllerPlayable::GetFloat(std::uint32_t id, float& value) const
+{
+    value = 0.f;
+    const ParameterSlot slot = FindParameterSlot(m_Memory, m_Controller, id, false);
+    if (slot.code != kParameterDone)
+        return slot.code;
+    const ValueArray* values = m_Memory.memory->m_Values.Get();
+    if (slot.value->m_Type != kFloatType || slot.value->m_Index >= values->m_FloatCount)
+        return kParameterTypeMismatch;
+    value = values->m_FloatValues[slot.value->m_Index];
+    return kParameterDone;
+}
+
+std::int32_t AnimatorControllerPlayable::SetFloat(std::uint32_t id, float value)
+{
+    const ParameterSlot slot = FindParameterSlot(m_Memory, m_Controller, id, true);
+    if (slot.code != kParameterDone)
+        return slot.code;
+    ValueArray* values = m_Memory.memory->m_Values.Get();
+    if (slot.value->m_Type != kFloatType || slot.value->m_Index >= values->m_FloatCount)
+        return kParameterTypeMismatch;
+    values->m_FloatValues[slot.value->m_Index] = value;
+    return kParameterDone;
+}
+
+std::int32_t AnimatorControllerPlayable::GetInteger(std::uint32_t id, std::int32_t& value) const
+{
+    value = 0;
+    const ParameterSlot slot = FindParameterSlot(m_Memory, m_Controller, id, false);
+    if (slot.code != kParameterDone)
+        return slot.code;
+    const ValueArray* values = m_Memory.memory->m_Values.Get();
+    if (slot.value->m_Type != kInt32Type || slot.value->m_Index >= values->m_IntCount)
+        return kParameterTypeMismatch;
+    value = values->m_IntValues[slot.value->m_Index];
+    return kParameterDone;
+}
+
+std::int32_t AnimatorControllerPlayable::SetInteger(std::uint32_t id, std::int32_t value)
+{
+    const ParameterSlot slot = FindParameterSlot(m_Memory, m_Controller, id, true);
+    if (slot.code != kParameterDone)
+        return slot.code;
+    ValueArray* values = m_Memory.memory->m_Values.Get();
+    if (slot.value->m_Type != kInt32Type || slot.value->m_Index >= values->m_IntCount)
+        return kParameterTypeMismatch;
+    values->m_IntValues[slot.value->m_Index] = value;
+    return kParameterDone;
+}
+
+std::int32_t AnimatorControllerPlayable::GetBool(std::uint32_t id, bool& value) const
+{
+    value = false;
+    const ParameterSlot slot = FindParameterSlot(m_Memory, m_Controller, id, false);
+    if (slot.code != kParameterDone)
+        return slot.code;
+    const ValueArray* values = m_Memory.memory->m_Values.Get();
+    const bool isBool = slot.value->m_Type == kBoolType || slot.value->m_Type == kTriggerType;
+    if (!isBool || slot.value->m_Index >= values->m_BoolCount)
+        return kParameterTypeMismatch;
+    value = values->m_BoolValues[slot.value->m_Index] != 0;
+    return kParameterDone;
+}
+
+std::int32_t AnimatorControllerPlayable::SetBool(std::uint32_t id, bool value)
+{
+    const ParameterSlot slot = FindParameterSlot(m_Memory, m_Controller, id, true);
+    if (slot.code != kParameterDone)
+        return slot.code;
+    ValueArray* values = m_Memory.memory->m_Values.Get();
+    const bool isBool = slot.value->m_Type == kBoolType || slot.value->m_Type == kTriggerType;
+    if (!isBool || slot.value->m_Index >= values->m_BoolCount)
+        return kParameterTypeMismatch;
+    values->m_BoolValues[slot.value->m_Index] = value ? 1 : 0;
+    return kParameterDone;
+}
+
+// State queries and GotoState ------------------------------------------------------------------------
+
+bool AnimatorControllerPlayable::ValidateLayerIndex(std::int32_t layer) const
+{
+    if (!IsValid())
+        return false;
+    if (layer < 0 || layer >= GetLayerCount())
+    {
+        Warn(Format("Invalid Layer Index '%d'", layer), m_Controller != nullptr ? m_Controller->GetInstanceID() : 0);
+        return false;
+    }
+    return true;
+}
+
+std::int32_t AnimatorControllerPlayable::GetLayerCount() const
+{
+    return IsValid() && m_Memory.constant != nullptr ? std::int32_t(m_Memory.constant->m_LayerCount) : 0;
+}
+
+bool AnimatorControllerPlayable::IsInTransition(std::int32_t layer) const
+{
+    return GetStateMachineMemory(layer)->m_InTransition != 0;
+}
+
+StateMachineMemory* AnimatorControllerPlayable::GetStateMachineMemory(std::int32_t layer) const
+{
+    const std::uint32_t s = LayerAt(*m_Memory.constant, layer).m_StateMachineIndex;
+    return m_Memory.memory->m_StateMachineMemory.Get()[s].Get();
+}
+
+bool AnimatorControllerPlayable::GetStateInfo(std::int32_t layer, std::uint32_t stateIndex,
+                                              AnimatorStateInfo& info) const
+{
+    const std::uint32_t s = LayerAt(*m_Memory.constant, layer).m_StateMachineIndex;
+    if (s >= m_Memory.constant->m_StateMachineCount)
+        return false;
+    const StateMachineConstant& machine = *m_Memory.constant->m_StateMachineArray[s];
+    if (stateIndex >= machine.m_StateConstantCount)
+        return false;
+    const StateMachineMemory& memory = *m_Memory.memory->m_StateMachineMemory.Get()[s].Get();
+    const StateConstant& state = *machine.m_StateConstantArray[stateIndex];
+    const std::int32_t kind = std::int32_t(stateIndex) == memory.m_CurrentStateIndex ? kCurrentState
+                              : std::int32_t(stateIndex) == memory.m_NextStateIndex  ? kNextState
+                                                                                      : kExitState;
+    info.nameID = state.m_NameID;
+    info.pathID = state.m_PathID;
+    info.fullPathID = state.m_FullPathID;
+    info.speed = state.m_Speed;
+    info.tagID = state.m_TagID;
+    info.loop = state.m_Loop ? 1 : 0;
+    switch (kind)
+    {
+        case kCurrentState:
+            info.normalizedTime = memory.m_CurrentStatePreviousTime;
+            info.duration = memory.m_CurrentStateDuration;
+            info.speedMultiplier = memory.m_CurrentStateSpeedModifier;
+            break;
+        case kNextState:
+            info.normalizedTime = memory.m_NextStatePreviousTime;
+            info.duration = memory.m_NextStateDuration;
+            info.speedMultiplier = memory.m_NextStateSpeedModifier;
+            break;
+        default:
+            info.normalizedTime = 1.f;
+            info.duration = memory.m_ExitStateDuration;
+            info.speedMultiplier = memory.m_ExitStateSpeedModifier;
+            break;
+    }
+    return true;
+}
+
+bool AnimatorControllerPlayable::GetAnimatorStateInfo(std::int32_t layer, std::int32_t kind,
+                                                      AnimatorStateInfo& info) const
+{
+    if (!ValidateLayerIndex(layer))
+        return false;
+    const StateMachineMemory* memory = GetStateMachineMemory(layer);
+    if (memory == nullptr)
+        return false;
+    std::int32_t index = -1;
+    if (kind == kCurrentState)
+        index = memory->m_CurrentStateIndex;
+    else if (kind == kNextState)
+        index = memory->m_InTransition != 0 ? memory->m_NextStateIndex : -1;
+    else if (kind == kExitState)
+        index = memory->m_ExitStateIndex;
+    return GetStateInfo(layer, std::uint32_t(index), info);
+}
+
+bool AnimatorControllerPlayable::FindStateLayer(const ControllerConstant& constant, std::uint32_t stateID,
+                                                std::int32_t& layer, std::int32_t& stateIndex)
+{
+    for (std::uint32_t j = 0; j < constant.m_LayerCount; ++j)
+    {
+        const LayerConstant& candidate = *constant.m_LayerArray[j];
+        const std::uint32_t machine = candidate.m_StateMachineIndex;
+        if (candidate.m_StateMachineMotionSetIndex != 0 || machine >= constant.m_StateMachineCount)
+            continue;
+        const std::int32_t index = FindStateIndex(*constant.m_StateMachineArray[machine], stateID);
+        if (index >= 0)
+        {
+            layer = std::int32_t(j);
+            stateIndex = index;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AnimatorControllerPlayable::ValidateGotoState(std::int32_t& layer, std::uint32_t& stateID) const
+{
+    if (!IsValid())
+        return false;
+    if (layer == -1)
+    {
+        std::int32_t stateIndex = -1;
+        if (stateID == 0)
+            layer = 0;
+        else if (!FindStateLayer(*m_Memory.constant, stateID, layer, stateIndex))
+            Warn("Animator.GotoState: State could not be found", 0);
+    }
+    if (!ValidateLayerIndex(layer))
+        return false;
+    const LayerConstant& constant = LayerAt(*m_Memory.constant, layer);
+    if (constant.m_StateMachineIndex == 0xFFFFFFFFu)
+        return false;
+    if (constant.m_StateMachineIndex >= m_Memory.constant->m_StateMachineCount)
+    {
+        Warn("Animator.GotoState: Cannot find statemachine", 0);
+        return false;
+    }
+    if (constant.m_StateMachineMotionSetIndex != 0)
+    {
+        Warn("Calling Animator.GotoState on Synchronize layer", 0);
+        return false;
+    }
+    return true;
+}
+
+bool AnimatorControllerPlayable::GotoState(std::int32_t layer, std::uint32_t stateID, float normalizedTime,
+                                           float transitionDuration, float transitionTime)
+{
+    if (!ValidateGotoState(layer, stateID))
+        return false;
+    if (normalizedTime == -std::numeric_limits<float>::infinity())
+    {
+        AnimatorStateInfo current;
+        if (GetAnimatorStateInfo(layer, kCurrentState, current) &&
+            (stateID == current.fullPathID || stateID == current.pathID || stateID == current.nameID))
+            return true;
+        normalizedTime = 0.f;
+    }
+    GetStateMachineMemory(layer)->m_ActiveGotoState = 1;
+    GotoStateInfo& info = m_Memory.input->gotoStates[layer];
+    info.m_StateID = stateID;
+    info.m_NormalizedTime = normalizedTime;
+    info.m_TransitionDuration = transitionDuration;
+    info.m_TransitionTime = transitionTime;
+    return true;
+}

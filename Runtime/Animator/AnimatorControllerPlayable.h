@@ -1,0 +1,186 @@
+#pragma once
+// AnimatorControllerPlayable: runs an animator controller inside a playable
+// graph. It owns the controller's runtime records (parameters, layer
+// weights, one state machine memory per state machine), builds below
+// itself a private graph that mirrors the controller (a layer mixer, per
+// layer a motion-set mixer over the current and next state's mixers and an
+// interruption pose, per state mixer one clip playable per blend tree leaf
+// slot and a pose), runs every state machine once a frame into that graph,
+// and answers parameter access, state queries and GotoState. Its animation
+// is the animation of its private graph. It keeps its own copies of the
+// controller's state machine behaviours (one per Animator, unless the
+// behaviour's class is shared between Animators) and is the sender of their
+// messages.
+//
+// Main thread, except ProcessAnimation and the private graph's evaluation,
+// which run in the Animator's evaluation job.
+
+#include "Runtime/Animator/AnimationPlayable.h"
+#include "Runtime/Animator/ClipEventWindow.h"
+#include "Runtime/Animator/StateMachineBehaviourSender.h"
+
+#include <cstdint>
+
+class AnimationLayerMixerPlayable;
+class AnimationMixerPlayable;
+class RuntimeAnimatorController;
+
+namespace rotavex
+{
+struct ClipMuscleConstant;
+struct ControllerConstant;
+struct ControllerInput;
+struct ControllerMemory;
+struct ControllerWorkspace;
+struct StateMachineMemory;
+} // namespace rotavex
+
+// What a parameter access answers.
+constexpr std::int32_t kParameterDone = 1;
+constexpr std::int32_t kParameterTypeMismatch = 2;
+constexpr std::int32_t kParameterNotFound = 4;
+constexpr std::int32_t kParameterNoValidController = 8;
+constexpr std::int32_t kParameterDrivenByCurve = 16;
+
+// Which state a state query reads.
+constexpr std::int32_t kCurrentState = 0;
+constexpr std::int32_t kNextState = 1;
+constexpr std::int32_t kExitState = 2;
+
+class AnimatorControllerPlayable final : public AnimationPlayable, public IStateMachineBehaviourSender
+{
+public:
+    // The runtime records of one controller; all null when there is none.
+    struct Memory
+    {
+        virtual ~Memory() = default;
+
+        const rotavex::ControllerConstant* constant = nullptr;
+        rotavex::ControllerInput* input = nullptr;
+        rotavex::ControllerMemory* memory = nullptr;
+        rotavex::ControllerWorkspace* workspace = nullptr;
+        dynamic_array<std::int32_t> behaviourInstances{kMemDynamicArray};
+    };
+
+    AnimatorControllerPlayable();
+    ~AnimatorControllerPlayable() override;
+
+    // Playable.
+    bool IsScriptless() const override;
+    void PrepareFrame(const FrameInfo& frame) override;
+    void SetPlayState(std::int32_t state) override;
+    ScriptingClassPtr GetScriptClass() const override;
+    bool IsOfType(ScriptingClassPtr klass) const override;
+    void ReleaseScriptObject() override;
+
+    // AnimationPlayable.
+    void AllocateMemory(const EvaluationConstant& constant) override;
+    void ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
+                          EvaluationOutput& output) override;
+    const char* GetTypeName() const override { return "AnimatorControllerPlayable"; }
+    void CollectAnimationClips(dynamic_array<AnimationClip*>& clips) override;
+    void BeginEvaluation(const EvaluationConstant& constant, rotavex::NodeOutput* result) override;
+    void CollectControllerPlayables(dynamic_array<AnimationPlayable*>& playables) override;
+    void InstantiateBehaviours(Animator* animator) override;
+    void DestroyBehaviours() override;
+    void ResetBindings() override;
+    void LinkDependencies(ObjectUserList& users) override;
+    Object* GetAsset() const override;
+    void DestroyWithAllocator(rotavex::memory::Allocator& alloc) override;
+
+    // Parameters by name hash; the result is one of the kParameter codes.
+    // Getters set the value to 0 (false) when they do not answer 1. Bools
+    // and triggers share their storage.
+    std::int32_t GetFloat(std::uint32_t id, float& value) const;
+    std::int32_t SetFloat(std::uint32_t id, float value);
+    std::int32_t GetInteger(std::uint32_t id, std::int32_t& value) const;
+    std::int32_t SetInteger(std::uint32_t id, std::int32_t value);
+    std::int32_t GetBool(std::uint32_t id, bool& value) const;
+    std::int32_t SetBool(std::uint32_t id, bool value);
+    std::int32_t ResetTrigger(std::uint32_t id) { return SetBool(id, false); }
+    std::int32_t SetTrigger(std::uint32_t id) { return SetBool(id, true); }
+
+    // IStateMachineBehaviourSender.
+    bool IsValid() const override;
+    bool HasBehaviourInstances() const override { return !m_Memory.behaviourInstances.empty(); }
+    const dynamic_array<std::int32_t>& GetBehaviourInstances() const override { return m_Memory.behaviourInstances; }
+    const StateMachineBehaviourVectorDescription* GetBehaviourVectorDescription() const override;
+
+    // Rebuilds when the controller differs from the current one.
+    void SetController(RuntimeAnimatorController* controller);
+    RuntimeAnimatorController* GetController() const { return m_Controller; }
+    // The records and the private graph anew for the current controller.
+    void Rebuild();
+    void BuildGraph();
+    void ReleaseMemory(rotavex::memory::Allocator& alloc);
+    void FreeMixerTable();
+    // Rebuilds when the controller's constant is not the one built from.
+    void CheckControllerChanged();
+
+    // The director's frame, while playing.
+    void Update(const FrameInfo& frame);
+    // Runs every state machine over dt seconds and sets the layer weights.
+    void UpdateGraph(float dt);
+    void MarkFirstEvaluationDone();
+
+    // State queries. A layer outside the controller logs "Invalid Layer
+    // Index '%d'"; IsInTransition and GetStateMachineMemory take a layer
+    // checked before.
+    bool ValidateLayerIndex(std::int32_t layer) const;
+    std::int32_t GetLayerCount() const;
+    bool IsInTransition(std::int32_t layer) const;
+    rotavex::StateMachineMemory* GetStateMachineMemory(std::int32_t layer) const;
+    bool GetStateInfo(std::int32_t layer, std::uint32_t stateIndex, AnimatorStateInfo& info) const;
+    bool GetAnimatorStateInfo(std::int32_t layer, std::int32_t kind, AnimatorStateInfo& info) const;
+    // The first layer playing motion set 0 of a state machine that has the
+    // state (by full path, path or name id).
+    static bool FindStateLayer(const rotavex::ControllerConstant& constant, std::uint32_t stateID,
+                               std::int32_t& layer, std::int32_t& stateIndex);
+    // Layer -1 looks the state up (state 0 is layer 0); the warnings name
+    // what is wrong.
+    bool ValidateGotoState(std::int32_t& layer, std::uint32_t& stateID) const;
+    // A normalized time of negative infinity keeps the state's time when it
+    // is already current, else starts it at 0. The request is applied by
+    // the layer's next state machine evaluation.
+    bool GotoState(std::int32_t layer, std::uint32_t stateID, float normalizedTime, float transitionDuration,
+                   float transitionTime);
+
+    // What the Animator hands in: itself (as an object, for the behaviour
+    // messages' first argument and the reports) and the animator speed.
+    void SetAnimatorObject(Object* animator) { m_MessageContext.animatorObject = animator; }
+    const BehaviourMessageContext& GetMessageContext() const { return m_MessageContext; }
+    void SetSpeed(float speed);
+
+    const Memory& GetMemory() const { return m_Memory; }
+    // Null before the graph is built.
+    AnimationLayerMixerPlayable* GetLayerMixer() const;
+    // The motion-set mixer of a state machine's motion set; null when none.
+    AnimationMixerPlayable* GetMotionSetMixer(std::uint32_t stateMachine, std::uint32_t motionSet) const;
+
+private:
+    struct MixerTableEntry
+    {
+        Playable** mixers = nullptr;
+        std::int32_t count = 0;
+    };
+
+    template <class T>
+    T* MakeNode();
+    void ReleaseClipTable();
+    void RefreshClipTable();
+    void RunStateMachines(float dt);
+    void DestroyPrivateGraph();
+
+    RuntimeAnimatorController* m_Controller = nullptr;
+    Memory m_Memory;
+    BehaviourMessageContext m_MessageContext;
+    MixerTableEntry* m_MixerTable = nullptr;
+    std::int32_t m_MixerTableCount = 0;
+    // The clips' runtime data by clip index, for blend tree durations.
+    const rotavex::ClipMuscleConstant** m_ClipConstants = nullptr;
+    std::uint32_t m_ClipConstantCount = 0;
+    // A behaviour may change the controller while the state machines run
+    // on the records: the rebuild waits until they return.
+    bool m_RunningStateMachines = false;
+    bool m_RebuildPending = false;
+};

@@ -1,0 +1,808 @@
+#include "Runtime/Animator/AnimatorControllerPlayable.h"
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/DirectorModule.h"
+#include "Runtime/Animator/AnimationClipPlayable.h"
+#include "Runtime/Animator/AnimationLayerMixerPlayable.h"
+#include "Runtime/Animator/AnimationMixerPlayable.h"
+#include "Runtime/Animator/AnimationPosePlayable.h"
+#include "Runtime/Animator/AnimatorController.h"
+#include "Runtime/Animator/rotavex/ControllerMemory.h"
+#include "Runtime/Animator/rotavex/StateMachine.h"
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Animator/rotavex/Memory.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Tests/Support/ClipBuilder.h"
+#include "Tests/Support/ControllerBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace rotavex;
+
+namespace
+{
+constexpr float kFrame = 1.f / 32.f;
+const std::uint32_t kA = CRC32("A");
+const std::uint32_t kB = CRC32("B");
+const std::uint32_t kC = CRC32("C");
+const std::uint32_t kD = CRC32("D");
+const std::uint32_t kGo = CRC32("Go");
+
+ControllerBuilder::Condition Trigger(std::uint32_t id)
+{
+    return ControllerBuilder::Condition{1, id, 0.f};
+}
+
+// States named A, B, C, ... each playing clip i; one layer.
+ControllerBuilder States(std::size_t count)
+{
+    const std::uint32_t names[] = {kA, kB, kC, kD};
+    ControllerBuilder builder;
+    builder.machines.push_back({});
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        ControllerBuilder::State state;
+        state.nameID = names[i];
+        state.trees = {{ControllerBuilder::Node{.clipID = std::uint32_t(i)}}};
+        builder.machines[0].states.push_back(state);
+    }
+    builder.layers.push_back({});
+    return builder;
+}
+
+// A and B; trigger "Go" takes A to B over a fixed quarter second.
+ControllerBuilder Crossfade()
+{
+    ControllerBuilder builder = States(2);
+    builder.parameters.push_back({kGo, kTriggerType, 0.f});
+    ControllerBuilder::Transition go;
+    go.destination = 1;
+    go.conditions = {Trigger(kGo)};
+    go.duration = 0.25f;
+    go.fixedDuration = true;
+    builder.machines[0].states[0].transitions.push_back(go);
+    return builder;
+}
+
+class ControllerPlayableTest : public ObjectModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ObjectModelTest::SetUp();
+        CreateDirectorModule();
+    }
+
+    void TearDown() override
+    {
+        for (AnimatorControllerPlayable* playable : m_Playables)
+        {
+            playable->SetController(nullptr);
+            FreePlayable(playable);
+        }
+        DestroyDirectorModule();
+        ObjectModelTest::TearDown();
+    }
+
+    // A clip of a second that holds one float at value (a constant curve on
+    // the Animator's attribute), or that drives the parameter with that id.
+    static AnimationClip& NewClip(std::uint32_t attribute = CRC32("Value"))
+    {
+        GenericBinding binding;
+        binding.classID = 95;
+        binding.attribute = attribute;
+        AnimationClip& clip = *ProduceObject<AnimationClip>();
+        ClipBuilder()
+            .SetTiming(0.f, 1.f, true)
+            .AddFloat(ClipBuilder::Encoding::Constant, binding, {{0.f, 1.f}})
+            .Build(clip);
+        return clip;
+    }
+
+    // The controller with one clip per state (and the extra clips given),
+    // loaded as a stored one is.
+    AnimatorController& NewController(const ControllerBuilder& builder, std::vector<AnimationClip*> extra = {})
+    {
+        AnimatorController& controller = *ProduceObject<AnimatorController>();
+        controller.SetName("Test Controller");
+        controller.SetControllerConstant(builder.Build(controller.GetAllocator()));
+        std::size_t clips = 0;
+        for (const auto& machine : builder.machines)
+            clips = std::max(clips, machine.states.size());
+        for (std::size_t i = 0; i < clips; ++i)
+            controller.GetAnimationClips().push_back(PPtr<AnimationClip>(NewClip().GetInstanceID()));
+        for (AnimationClip* clip : extra)
+            controller.GetAnimationClips().push_back(PPtr<AnimationClip>(clip->GetInstanceID()));
+        controller.FinishLoad(AwakeFromLoadMode::Default);
+        return controller;
+    }
+
+    AnimatorControllerPlayable& NewPlayable(RuntimeAnimatorController* controller)
+    {
+        AnimatorControllerPlayable* playable = ::NewPlayable<AnimatorControllerPlayable>();
+        m_Playables.push_back(playable);
+        playable->SetController(controller);
+        return *playable;
+    }
+
+    AnimatorControllerPlayable& NewPlayable(const ControllerBuilder& builder)
+    {
+        return NewPlayable(&NewController(builder));
+    }
+
+    static StateMachineOutput& Output(const AnimatorControllerPlayable& playable, std::uint32_t machine = 0)
+    {
+        return *playable.GetMemory().workspace->stateMachineOutputs[machine];
+    }
+
+    static std::uint32_t CurrentState(const AnimatorControllerPlayable& playable, std::int32_t layer = 0)
+    {
+        AnimatorStateInfo info;
+        return playable.GetAnimatorStateInfo(layer, kCurrentState, info) ? info.nameID : 0;
+    }
+
+    static std::uint32_t NextState(const AnimatorControllerPlayable& playable, std::int32_t layer = 0)
+    {
+        AnimatorStateInfo info;
+        return playable.GetAnimatorStateInfo(layer, kNextState, info) ? info.nameID : 0;
+    }
+
+    // The clip playable of a state mixer's first leaf.
+    static AnimationClipPlayable* Leaf(Playable* stateMixer)
+    {
+        return static_cast<AnimationClipPlayable*>(stateMixer->GetInput(0));
+    }
+
+    std::vector<AnimatorControllerPlayable*> m_Playables;
+};
+
+TEST_F(ControllerPlayableTest, BuildsThePrivateGraphOfTheController)
+{
+    AnimatorControllerPlayable& playable = NewPlayable(Crossfade());
+    ASSERT_TRUE(playable.IsValid());
+    AnimationLayerMixerPlayable* layers = playable.GetLayerMixer();
+    ASSERT_NE(layers, nullptr);
+    ASSERT_EQ(layers->GetInputCount(), 1);
+    AnimationMixerPlayable* motionSet = playable.GetMotionSetMixer(0, 0);
+    ASSERT_EQ(layers->GetInput(0), motionSet);
+    ASSERT_EQ(motionSet->GetInputCount(), 3);
+    EXPECT_EQ(motionSet->GetInputWeight(0), 1.f);
+    EXPECT_EQ(motionSet->GetInputWeight(1), 0.f);
+    EXPECT_EQ(motionSet->GetInputWeight(2), 0.f);
+    for (std::int32_t state = 0; state < 2; ++state)
+    {
+        Playable* stateMixer = motionSet->GetInput(state);
+        ASSERT_EQ(stateMixer->GetInputCount(), 2);
+        EXPECT_EQ(stateMixer->GetInputWeight(0), 0.f);
+        EXPECT_EQ(stateMixer->GetInputWeight(1), 0.f);
+        EXPECT_EQ(Leaf(stateMixer)->GetPlayState(), 0);
+        EXPECT_EQ(stateMixer->GetAccessLocks(), 7u);
+    }
+    EXPECT_EQ(playable.GetAccessLocks(), 3u);
+    EXPECT_FALSE(playable.HasGraphChanged());
+}
+
+TEST_F(ControllerPlayableTest, ATriggeredTransitionCrossfadesOverItsFixedDurationFrameByFrame)
+{
+    AnimatorControllerPlayable& playable = NewPlayable(Crossfade());
+    playable.UpdateGraph(kFrame);
+    AnimationMixerPlayable* mixer = playable.GetMotionSetMixer(0, 0);
+    Playable* mixerOfA = mixer->GetInput(0);
+    Playable* mixerOfB = mixer->GetInput(1);
+    EXPECT_EQ(Leaf(mixerOfA)->GetClip(), playable.GetController()->GetAnimationClips()[0].Dereference());
+    EXPECT_EQ(mixerOfA->GetInputWeight(0), 1.f);
+
+    ASSERT_EQ(playable.SetTrigger(kGo), kParameterDone);
+    for (int k = 0; k <= 8; ++k)
+    {
+        SCOPED_TRACE("frame " + std::to_string(k));
+        playable.UpdateGraph(kFrame);
+        bool go = true;
+        EXPECT_EQ(playable.GetBool(kGo, go), kParameterDone);
+        EXPECT_FALSE(go);
+        EXPECT_FLOAT_EQ(mixer->GetInputWeight(0), 1.f - float(k) / 8.f);
+        EXPECT_FLOAT_EQ(mixer->GetInputWeight(1), float(k) / 8.f);
+        EXPECT_EQ(mixer->GetInput(0), mixerOfA);
+        if (k == 0)
+        {
+            EXPECT_EQ(Output(playable).m_NextMessage, kStateEnterMessages);
+            EXPECT_EQ(Leaf(mixerOfB)->m_MessageMask, kStateEnterMessages);
+            EXPECT_EQ(Leaf(mixerOfB)->GetClip(), playable.GetController()->GetAnimationClips()[1].Dereference());
+        }
+        if (k < 8)
+        {
+            EXPECT_TRUE(playable.IsInTransition(0));
+            EXPECT_EQ(CurrentState(playable), kA);
+            EXPECT_EQ(NextState(playable), kB);
+        }
+    }
+    EXPECT_FALSE(playable.IsInTransition(0));
+    EXPECT_EQ(CurrentState(playable), kB);
+    EXPECT_EQ(Output(playable).m_CurrentMessage, kStateExitMessages);
+    EXPECT_EQ(Leaf(mixerOfA)->m_MessageMask, kStateExitMessages);
+    AnimatorStateInfo left;
+    ASSERT_TRUE(playable.GetAnimatorStateInfo(0, kExitState, left));
+    EXPECT_EQ(left.nameID, kA);
+    EXPECT_EQ(left.normalizedTime, 1.f);
+
+    playable.UpdateGraph(kFrame);
+    EXPECT_EQ(mixer->GetInput(0), mixerOfB);
+    EXPECT_EQ(mixer->GetInput(1), mixerOfA);
+    EXPECT_EQ(mixer->GetInputWeight(0), 1.f);
+    EXPECT_EQ(mixer->GetInputWeight(1), 0.f);
+    EXPECT_EQ(Leaf(mixerOfA)->GetClip(), nullptr);
+    EXPECT_EQ(mixerOfA->GetInputWeight(0), 0.f);
+    EXPECT_EQ(mixerOfB->GetInputWeight(0), 1.f);
+    EXPECT_EQ(CurrentState(playable), kB);
+}
+
+// The transition test over a constant's transitions: exit-time crossings
+// with their overshoot, and the conditions against the parameters.
+TEST(TransitionTest, ExitTimesAndConditionsDecideWhetherATransitionPasses)
+{
+    const std::uint32_t kCount = CRC32("Count");
+    const std::uint32_t kBlend = CRC32("Blend");
+    ControllerBuilder builder = States(1);
+    builder.parameters = {{kCount, kInt32Type, 3.f}, {kBlend, kFloatType, 3.f}};
+    auto exitAt = [](float time) {
+        ControllerBuilder::Transition transition;
+        transition.hasExitTime = true;
+        transition.exitTime = time;
+        return transition;
+    };
+    auto when = [](std::uint32_t mode, std::uint32_t id, float threshold) {
+        ControllerBuilder::Transition transition;
+        transition.conditions = {{mode, id, threshold}};
+        return transition;
+    };
+    ControllerBuilder::Transition exitAndCondition = exitAt(0.75f);
+    exitAndCondition.conditions = {{7, kCount, 3.f}};
+    builder.machines[0].states[0].transitions = {
+        exitAt(0.75f),        when(6, kCount, 3.f), when(6, kBlend, 3.f), when(5, kCount, 3.f),
+        {},                   exitAt(1.5f),         when(3, kBlend, 2.5f), exitAt(std::nanf("")),
+        exitAndCondition,     when(4, kCount, 3.f), when(7, kCount, 4.f), when(3, CRC32("Missing"), 0.f),
+    };
+    memory::ChainedAllocator alloc;
+    const ControllerConstant* constant = builder.Build(alloc);
+    const ValueArrayConstant* parameters = constant->m_Values.Get();
+    const StateConstant& state = *constant->m_StateMachineArray[0]->m_StateConstantArray[0];
+
+    const struct
+    {
+        const char* name;
+        std::uint32_t transition;
+        float previous, current;
+        bool passed;
+        float overshoot;
+    } kCases[] = {
+        {"exit time inside one cycle", 0, 1.6f, 1.8f, true, 0.05f},
+        {"exit time in the next cycle", 0, 1.8f, 2.8f, true, 0.05f},
+        {"exit time not crossed", 0, 1.8f, 1.9f, false, 0.f},
+        {"int equals its threshold as a float", 1, 0.f, 0.1f, true, 0.f},
+        {"float equals never holds", 2, 0.f, 0.1f, false, 0.f},
+        {"mode 5 never holds", 3, 0.f, 0.1f, false, 0.f},
+        {"neither exit time nor condition", 4, 0.f, 5.f, false, 0.f},
+        {"exit time above 1 crossed", 5, 1.4f, 1.6f, true, 0.1f},
+        {"exit time above 1 in a later cycle", 5, 2.4f, 2.6f, false, 0.f},
+        {"float greater", 6, 0.f, 0.1f, true, 0.f},
+        {"NaN exit time", 7, 0.f, 5.f, false, 0.f},
+        {"exit time crossed, condition false", 8, 0.7f, 0.8f, false, 0.05f},
+        {"int less is strict", 9, 0.f, 0.1f, false, 0.f},
+        {"int not equal", 10, 0.f, 0.1f, true, 0.f},
+        {"missing parameter", 11, 0.f, 0.1f, false, 0.f},
+    };
+    memory::RotavexAllocator heap(kMemAnimation);
+    ValueArray* values = CreateValueArray(parameters, heap);
+    CopyValueArray(constant->m_DefaultValues.Get(), values);
+    for (const auto& c : kCases)
+    {
+        TransitionTiming timing{values, c.current, c.previous};
+        TransitionResult result;
+        EvaluateTransition(*state.m_TransitionConstantArray[c.transition], timing, result, parameters);
+        EXPECT_EQ(result.passed, c.passed) << c.name;
+        EXPECT_NEAR(result.overshoot, c.overshoot, 1e-5f) << c.name;
+    }
+    DestroyValueArray(values, heap);
+}
+
+// Taking transitions through the playable: self transitions, selectors and
+// which triggers are used up.
+TEST_F(ControllerPlayableTest, SelfTransitionsSelectorsAndTriggersFollowTheirRules)
+{
+    const std::uint32_t kSelf = CRC32("Self");
+    const std::uint32_t kOther = CRC32("Other");
+    auto build = [&](bool allowSelf) {
+        ControllerBuilder builder = Crossfade();
+        builder.parameters.push_back({kSelf, kTriggerType, 0.f});
+        builder.parameters.push_back({kOther, kTriggerType, 0.f});
+        ControllerBuilder::Transition self;
+        self.destination = 0;
+        self.conditions = {Trigger(kSelf)};
+        self.canTransitionToSelf = allowSelf;
+        auto& transitions = builder.machines[0].states[0].transitions;
+        transitions[0].duration = 1.f;
+        transitions[0].interruptionSource = std::int32_t(InterruptionSource::Source);
+        transitions[0].orderedInterruption = false;
+        transitions.push_back(self);
+        // Refused by its second condition: its trigger stays set.
+        ControllerBuilder::Transition refused;
+        refused.destination = 1;
+        refused.conditions = {Trigger(kOther), {2, kOther, 0.f}};
+        transitions.push_back(refused);
+        return builder;
+    };
+
+    const struct
+    {
+        const char* name;
+        bool allowSelf;
+        bool goFirst;
+        std::uint32_t next;
+    } kCases[] = {
+        {"refused outside a transition", false, false, 0},
+        {"allowed", true, false, kA},
+        {"taken while a transition runs", false, true, kA},
+    };
+    for (const auto& c : kCases)
+    {
+        AnimatorControllerPlayable& playable = NewPlayable(build(c.allowSelf));
+        playable.UpdateGraph(kFrame);
+        if (c.goFirst)
+        {
+            playable.SetTrigger(kGo);
+            playable.UpdateGraph(kFrame);
+            ASSERT_EQ(NextState(playable), kB) << c.name;
+        }
+        playable.SetTrigger(kSelf);
+        playable.SetTrigger(kOther);
+        playable.UpdateGraph(kFrame);
+        EXPECT_EQ(NextState(playable), c.next) << c.name;
+        bool self = false;
+        playable.GetBool(kSelf, self);
+        EXPECT_EQ(self, c.next == 0) << c.name;
+        bool other = false;
+        playable.GetBool(kOther, other);
+        EXPECT_TRUE(other) << c.name;
+    }
+
+    // An entry selector whose first transition has no conditions leads on.
+    ControllerBuilder selector = States(3);
+    selector.parameters.push_back({kGo, kTriggerType, 0.f});
+    ControllerBuilder::Transition go;
+    go.destination = kSelectorStateBase;
+    go.conditions = {Trigger(kGo)};
+    selector.machines[0].states[0].transitions.push_back(go);
+    selector.machines[0].selectors.push_back({CRC32("Sub"), true, {{2, {}}, {1, {}}}});
+    AnimatorControllerPlayable& playable = NewPlayable(selector);
+    playable.SetTrigger(kGo);
+    playable.UpdateGraph(kFrame);
+    EXPECT_EQ(NextState(playable), kC);
+    EXPECT_EQ(playable.GetStateMachineMemory(0)->m_TransitionType, 3u);
+}
+
+// Which lists may interrupt a running transition.
+TEST_F(ControllerPlayableTest, InterruptionsFollowTheRunningTransitionsSourceAndOrder)
+{
+    const std::uint32_t kToB = CRC32("ToB");
+    const std::uint32_t kToC = CRC32("ToC");
+    const std::uint32_t kToD = CRC32("ToD");
+    auto to = [](std::uint32_t destination, std::uint32_t trigger,
+                 InterruptionSource source = InterruptionSource::Source) {
+        ControllerBuilder::Transition transition;
+        transition.destination = destination;
+        transition.conditions = {Trigger(trigger)};
+        transition.duration = 1.f;
+        transition.fixedDuration = true;
+        transition.interruptionSource = std::int32_t(source);
+        return transition;
+    };
+    using Transitions = std::vector<ControllerBuilder::Transition>;
+    const struct
+    {
+        const char* name;
+        Transitions fromA;
+        Transitions anyState;
+        std::uint32_t interruptWith;
+        std::uint32_t next;
+    } kCases[] = {
+        {"source list: an earlier source transition", {to(2, kToC), to(1, kToB)}, {}, kToC, kC},
+        {"source list: any any-state transition", {to(1, kToB)}, {to(3, kToD)}, kToD, kD},
+        {"source list: not a later source transition", {to(1, kToB), to(3, kToD)}, {}, kToD, kB},
+        {"any-state list: an earlier any-state transition", {}, {to(2, kToC), to(1, kToB)}, kToC, kC},
+        {"any-state list: not a later any-state transition", {}, {to(1, kToB), to(2, kToC)}, kToC, kB},
+        {"any-state list: not a source transition", {to(3, kToD)}, {to(1, kToB)}, kToD, kB},
+        {"source None: never", {to(1, kToB, InterruptionSource::None)}, {to(2, kToC)}, kToC, kB},
+        {"destination list", {to(1, kToB, InterruptionSource::Destination)}, {}, kToC, kC},
+    };
+    for (const auto& c : kCases)
+    {
+        ControllerBuilder builder = States(4);
+        for (std::uint32_t trigger : {kToB, kToC, kToD})
+            builder.parameters.push_back({trigger, kTriggerType, 0.f});
+        builder.machines[0].states[0].transitions = c.fromA;
+        builder.machines[0].anyState = c.anyState;
+        // B's own list, for an interruption by the destination.
+        builder.machines[0].states[1].transitions = {to(2, kToC)};
+        AnimatorControllerPlayable& playable = NewPlayable(builder);
+        playable.UpdateGraph(kFrame);
+        playable.SetTrigger(kToB);
+        playable.UpdateGraph(kFrame);
+        ASSERT_EQ(NextState(playable), kB) << c.name;
+        playable.SetTrigger(c.interruptWith);
+        playable.UpdateGraph(kFrame);
+        EXPECT_EQ(NextState(playable), c.next) << c.name;
+        EXPECT_EQ(Output(playable).m_Interrupted, c.next != kB) << c.name;
+    }
+
+    // A GotoState transition is interrupted by no list.
+    ControllerBuilder builder = States(3);
+    builder.parameters.push_back({kToC, kTriggerType, 0.f});
+    builder.machines[0].anyState = {to(2, kToC)};
+    AnimatorControllerPlayable& playable = NewPlayable(builder);
+    playable.UpdateGraph(kFrame);
+    ASSERT_TRUE(playable.GotoState(0, kB, 0.f, 0.5f, 0.f));
+    playable.UpdateGraph(kFrame);
+    ASSERT_EQ(NextState(playable), kB);
+    playable.SetTrigger(kToC);
+    playable.UpdateGraph(kFrame);
+    EXPECT_EQ(NextState(playable), kB);
+}
+
+TEST_F(ControllerPlayableTest, ASecondInterruptionCapturesThePoseAgainButSwapsTheMixersOnce)
+{
+    const std::uint32_t kToB = CRC32("ToB");
+    const std::uint32_t kToC = CRC32("ToC");
+    const std::uint32_t kToD = CRC32("ToD");
+    ControllerBuilder builder = States(4);
+    for (std::uint32_t trigger : {kToB, kToC, kToD})
+        builder.parameters.push_back({trigger, kTriggerType, 0.f});
+    std::uint32_t destination = 1;
+    for (std::uint32_t trigger : {kToB, kToC, kToD})
+    {
+        ControllerBuilder::Transition transition;
+        transition.destination = destination++;
+        transition.conditions = {Trigger(trigger)};
+        transition.duration = 1.f;
+        transition.fixedDuration = true;
+        transition.interruptionSource = std::int32_t(InterruptionSource::Source);
+        transition.orderedInterruption = false;
+        builder.machines[0].states[0].transitions.push_back(transition);
+    }
+    AnimatorController& controller = NewController(builder);
+    AnimatorControllerPlayable& playable = NewPlayable(&controller);
+
+    // What the Animator's job would need to evaluate the graph.
+    memory::RotavexAllocator heap(kMemAnimation);
+    const ValueArrayConstant* generic = controller.GetClipSet()->clipSet->genericConstant;
+    ValueArray* defaults = CreateValueArray(generic, heap);
+    EvaluationConstant evaluation;
+    evaluation.valueConstant = generic;
+    evaluation.defaultValues = defaults;
+    AllocateGraphMemory(&playable, evaluation);
+
+    AnimationMixerPlayable* mixer = playable.GetMotionSetMixer(0, 0);
+    Playable* mixerOfA = mixer->GetInput(0);
+    Playable* spare = mixer->GetInput(1);
+    auto* pose = static_cast<AnimationPosePlayable*>(mixer->GetInput(2));
+    playable.UpdateGraph(kFrame);
+    playable.SetTrigger(kToB);
+    playable.UpdateGraph(kFrame);
+    playable.UpdateGraph(kFrame);
+    EXPECT_EQ(mixer->GetInput(0), mixerOfA);
+    EXPECT_FALSE(pose->IsCaptureRequested());
+
+    for (std::uint32_t trigger : {kToC, kToD})
+    {
+        SCOPED_TRACE(trigger == kToC ? "first interruption" : "second interruption");
+        playable.SetTrigger(trigger);
+        playable.UpdateGraph(kFrame);
+        EXPECT_EQ(NextState(playable), trigger == kToC ? kC : kD);
+        EXPECT_EQ(mixer->GetInput(0), pose);
+        EXPECT_EQ(mixer->GetInput(1), spare);
+        EXPECT_EQ(mixer->GetInput(2), mixerOfA);
+        EXPECT_TRUE(pose->IsCaptureRequested());
+        // The job's evaluation start takes the capture.
+        playable.BeginEvaluation(evaluation, nullptr);
+        EXPECT_FALSE(pose->IsCaptureRequested());
+        playable.UpdateGraph(kFrame);
+    }
+
+    // The end of the interrupted transition puts every mixer back.
+    for (int frame = 0; frame < 40 && playable.IsInTransition(0); ++frame)
+        playable.UpdateGraph(kFrame);
+    EXPECT_EQ(CurrentState(playable), kD);
+    playable.UpdateGraph(kFrame);
+    EXPECT_EQ(mixer->GetInput(0), spare);
+    EXPECT_EQ(mixer->GetInput(1), mixerOfA);
+    EXPECT_EQ(mixer->GetInput(2), pose);
+    EXPECT_FALSE(playable.GetStateMachineMemory(0)->m_InInterruptedTransition);
+    ReleaseGraph(&playable);
+    DestroyValueArray(defaults, heap);
+}
+
+TEST_F(ControllerPlayableTest, ParametersAnswerWithTheirCodes)
+{
+    const std::uint32_t kBlend = CRC32("Blend");
+    const std::uint32_t kDriven = CRC32("Driven");
+    const std::uint32_t kCount = CRC32("Count");
+    const std::uint32_t kFlag = CRC32("Flag");
+    ControllerBuilder builder = Crossfade();
+    builder.parameters.push_back({kBlend, kFloatType, 0.5f});
+    builder.parameters.push_back({kDriven, kFloatType, 2.f});
+    builder.parameters.push_back({kCount, kInt32Type, 3.f});
+    builder.parameters.push_back({kFlag, kBoolType, 0.f});
+    AnimatorControllerPlayable& playable = NewPlayable(&NewController(builder, {&NewClip(kDriven)}));
+    AnimatorControllerPlayable& empty = NewPlayable(nullptr);
+
+    float f = -1.f;
+    std::int32_t i = -1;
+    bool b = true;
+    const struct
+    {
+        const char* name;
+        std::int32_t code;
+        std::int32_t expected;
+    } kCases[] = {
+        {"set float", playable.SetFloat(kBlend, 0.75f), kParameterDone},
+        {"get float", playable.GetFloat(kBlend, f), kParameterDone},
+        {"set a float a curve drives", playable.SetFloat(kDriven, 9.f), kParameterDrivenByCurve},
+        {"set integer", playable.SetInteger(kCount, 4), kParameterDone},
+        {"get integer", playable.GetInteger(kCount, i), kParameterDone},
+        {"trigger on a float", playable.SetTrigger(kBlend), kParameterTypeMismatch},
+        {"float on an integer", playable.SetFloat(kCount, 1.f), kParameterTypeMismatch},
+        {"bool on a trigger", playable.SetBool(kGo, true), kParameterDone},
+        {"trigger on a bool", playable.SetTrigger(kFlag), kParameterDone},
+        {"no such parameter", playable.SetFloat(CRC32("Missing"), 1.f), kParameterNotFound},
+        {"no controller", empty.SetFloat(kBlend, 1.f), kParameterNoValidController},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(c.code, c.expected) << c.name;
+    EXPECT_EQ(f, 0.75f);
+    EXPECT_EQ(i, 4);
+    EXPECT_EQ(playable.GetFloat(kDriven, f), kParameterDone);
+    EXPECT_EQ(f, 2.f);
+    EXPECT_EQ(playable.GetBool(kGo, b), kParameterDone);
+    EXPECT_TRUE(b);
+    EXPECT_EQ(playable.ResetTrigger(kGo), kParameterDone);
+    EXPECT_EQ(playable.GetBool(kGo, b), kParameterDone);
+    EXPECT_FALSE(b);
+    EXPECT_EQ(playable.GetFloat(kCount, f), kParameterTypeMismatch);
+    EXPECT_EQ(f, 0.f);
+    EXPECT_EQ(empty.GetBool(kGo, b), kParameterNoValidController);
+    EXPECT_FALSE(b);
+    EXPECT_FALSE(empty.IsValid());
+    EXPECT_EQ(empty.GetLayerCount(), 0);
+}
+
+TEST_F(ControllerPlayableTest, ASynchronizedLayerWeighsItsAutoWeightTimesItsLayerWeight)
+{
+    ControllerBuilder builder = Crossfade();
+    builder.machines[0].motionSetCount = 2;
+    for (auto& state : builder.machines[0].states)
+        state.treeIndices = {0, 0};
+    builder.layers[0].defaultWeight = 0.25f;
+    builder.layers.push_back({.stateMachine = 0, .motionSet = 1, .defaultWeight = 0.5f, .blendingMode = 1});
+    AnimatorControllerPlayable& playable = NewPlayable(builder);
+    ASSERT_NE(playable.GetMotionSetMixer(0, 1), nullptr);
+    EXPECT_NE(playable.GetMotionSetMixer(0, 1), playable.GetMotionSetMixer(0, 0));
+    playable.UpdateGraph(kFrame);
+    AnimationLayerMixerPlayable* layers = playable.GetLayerMixer();
+    ASSERT_EQ(layers->GetInputCount(), 2);
+    EXPECT_EQ(layers->GetInputWeight(0), 1.f);
+    EXPECT_EQ(layers->GetInputWeight(1), 0.5f);
+    EXPECT_FALSE(layers->GetLayerSettings(0).additive);
+    EXPECT_TRUE(layers->GetLayerSettings(1).additive);
+
+    ScopedLogCapture capture;
+    EXPECT_FALSE(playable.GotoState(1, kB, 0.f, 0.f, 0.f));
+    EXPECT_FALSE(playable.GetStateMachineMemory(1)->m_ActiveGotoState);
+    EXPECT_EQ(capture.GetMessages(), std::vector<std::string>{"Calling Animator.GotoState on Synchronize layer"});
+}
+
+TEST_F(ControllerPlayableTest, GotoStateFindsTheLayerAndStartsTheStateWhereAsked)
+{
+    constexpr float kKeepTime = -std::numeric_limits<float>::infinity();
+    AnimatorControllerPlayable& playable = NewPlayable(Crossfade());
+    playable.UpdateGraph(kFrame);
+    StateMachineMemory& memory = *playable.GetStateMachineMemory(0);
+
+    // Negative infinity for the current state changes nothing.
+    EXPECT_TRUE(playable.GotoState(-1, kA, kKeepTime, 0.f, 0.f));
+    EXPECT_FALSE(memory.m_ActiveGotoState);
+    // For another state it starts that one at 0.
+    EXPECT_TRUE(playable.GotoState(-1, kB, kKeepTime, 0.f, 0.f));
+    EXPECT_TRUE(memory.m_ActiveGotoState);
+    EXPECT_EQ(playable.GetMemory().input->gotoStates[0].m_NormalizedTime, 0.f);
+
+    // Normalized time 0.2 with transition time 0.1: the state starts at 0.3.
+    EXPECT_TRUE(playable.GotoState(0, kB, 0.2f, 0.5f, 0.1f));
+    playable.UpdateGraph(kFrame);
+    AnimatorStateInfo next;
+    ASSERT_TRUE(playable.GetAnimatorStateInfo(0, kNextState, next));
+    EXPECT_EQ(next.nameID, kB);
+    EXPECT_FLOAT_EQ(next.normalizedTime, 0.3f);
+    EXPECT_TRUE(memory.m_InDynamicTransition);
+    EXPECT_EQ(Output(playable).m_NextMessage, kStateEnterMessages);
+
+    ScopedLogCapture capture;
+    EXPECT_TRUE(playable.GotoState(-1, 0, 0.f, 0.f, 0.f));
+    EXPECT_FALSE(playable.GotoState(-1, CRC32("Nowhere"), 0.f, 0.f, 0.f));
+    EXPECT_FALSE(playable.GotoState(3, kA, 0.f, 0.f, 0.f));
+    AnimatorStateInfo info;
+    EXPECT_FALSE(playable.GetAnimatorStateInfo(1, kCurrentState, info));
+    EXPECT_EQ(capture.GetMessages(),
+              (std::vector<std::string>{"Animator.GotoState: State could not be found", "Invalid Layer Index '-1'",
+                                        "Invalid Layer Index '3'", "Invalid Layer Index '1'"}));
+    for (const ScopedLogCapture::Entry& entry : capture.GetEntries())
+        EXPECT_EQ(entry.mode, 0x200u);
+}
+
+TEST_F(ControllerPlayableTest, OutsideATransitionThereIsNoNextStateAndAControllerWithoutConstantWarns)
+{
+    AnimatorControllerPlayable& playable = NewPlayable(Crossfade());
+    playable.UpdateGraph(kFrame);
+    AnimatorStateInfo info;
+    EXPECT_FALSE(playable.GetAnimatorStateInfo(0, kNextState, info));
+    ASSERT_TRUE(playable.GetAnimatorStateInfo(0, kCurrentState, info));
+    EXPECT_EQ(info.nameID, kA);
+    EXPECT_FLOAT_EQ(info.normalizedTime, kFrame);
+    EXPECT_FLOAT_EQ(info.duration, 1.f);
+    EXPECT_EQ(info.speedMultiplier, 1.f);
+
+    ScopedLogCapture capture;
+    AnimatorController& broken = *ProduceObject<AnimatorController>();
+    broken.SetName("Broken");
+    AnimatorControllerPlayable& invalid = NewPlayable(&broken);
+    EXPECT_FALSE(invalid.IsValid());
+    EXPECT_EQ(invalid.GetInputCount(), 0);
+    EXPECT_EQ(capture.GetMessages(),
+              std::vector<std::string>{
+                  "The Animator Controller (Broken) you have used is not valid. Animations will not play"});
+}
+
+TEST_F(ControllerPlayableTest, AStateReadsItsParametersOnlyWithinTheirArrays)
+{
+    // Six integers, one float and one bool: the sixth integer's element
+    // lies past the float and the bool array.
+    ControllerBuilder builder = States(1);
+    for (int i = 0; i < 6; ++i)
+        builder.parameters.push_back({CRC32(("Int" + std::to_string(i)).c_str()), kInt32Type, 7.f});
+    builder.parameters.push_back({CRC32("Speed"), kFloatType, 2.f});
+    builder.parameters.push_back({CRC32("Mirror"), kBoolType, 1.f});
+    ControllerBuilder::State& state = builder.machines[0].states[0];
+    state.speedParamID = CRC32("Int5");
+    state.cycleOffsetParamID = CRC32("Int5");
+    state.mirrorParamID = CRC32("Int5");
+    state.cycleOffset = 0.25f;
+    AnimatorControllerPlayable& playable = NewPlayable(builder);
+    playable.UpdateGraph(kFrame);
+    AnimatorStateInfo info;
+    ASSERT_TRUE(playable.GetAnimatorStateInfo(0, kCurrentState, info));
+    EXPECT_EQ(info.speedMultiplier, 1.f);
+    EXPECT_FLOAT_EQ(info.normalizedTime, kFrame);
+    AnimationClipPlayable* clip = Leaf(playable.GetMotionSetMixer(0, 0)->GetInput(0));
+    EXPECT_FALSE(clip->m_Mirror);
+    EXPECT_EQ(clip->m_CycleOffset, 0.25f);
+
+    // Within the arrays, the parameters take over.
+    state.speedParamID = CRC32("Speed");
+    state.mirrorParamID = CRC32("Mirror");
+    state.cycleOffsetParamID = CRC32("Speed");
+    AnimatorControllerPlayable& read = NewPlayable(builder);
+    read.UpdateGraph(kFrame);
+    ASSERT_TRUE(read.GetAnimatorStateInfo(0, kCurrentState, info));
+    EXPECT_EQ(info.speedMultiplier, 2.f);
+    EXPECT_FLOAT_EQ(info.normalizedTime, 2.f * kFrame);
+    clip = Leaf(read.GetMotionSetMixer(0, 0)->GetInput(0));
+    EXPECT_TRUE(clip->m_Mirror);
+    EXPECT_EQ(clip->m_CycleOffset, 1.5f);
+}
+
+// How long a state lasts and how far it moves in one frame.
+TEST_F(ControllerPlayableTest, AStatesDurationComesFromItsTreesSpeedsAndSynchronizedLayers)
+{
+    auto single = [](float speed) {
+        ControllerBuilder builder = States(1);
+        builder.machines[0].states[0].speed = speed;
+        return builder;
+    };
+    // Trees of 2 and 4 seconds on motion sets 0 and 1, the second layer at
+    // 0.5 and counting for the timing: (1 - 0.5) x 2 + 0.5 x 4.
+    ControllerBuilder synced = States(1);
+    synced.machines[0].motionSetCount = 2;
+    ControllerBuilder::State& state = synced.machines[0].states[0];
+    state.treeIndices = {0, 1};
+    state.trees = {{ControllerBuilder::Node{.clipID = 0, .duration = 2.f}},
+                   {ControllerBuilder::Node{.clipID = 0, .duration = 4.f}}};
+    synced.layers.push_back(
+        {.stateMachine = 0, .motionSet = 1, .defaultWeight = 0.5f, .syncedLayerAffectsTiming = true});
+    ControllerBuilder notTiming = synced;
+    notTiming.layers[1].syncedLayerAffectsTiming = false;
+
+    const struct
+    {
+        const char* name;
+        ControllerBuilder builder;
+        float duration;
+    } kCases[] = {
+        {"a one-second clip", single(1.f), 1.f},
+        {"at half speed", single(-0.5f), 2.f},
+        {"standing still", single(0.f), std::numeric_limits<float>::infinity()},
+        {"a synchronized layer that counts for the timing", synced, 3.f},
+        {"a synchronized layer that does not", notTiming, 2.f},
+    };
+    for (const auto& c : kCases)
+    {
+        AnimatorControllerPlayable& playable = NewPlayable(c.builder);
+        playable.UpdateGraph(kFrame);
+        AnimatorStateInfo info;
+        ASSERT_TRUE(playable.GetAnimatorStateInfo(0, kCurrentState, info)) << c.name;
+        EXPECT_FLOAT_EQ(info.duration, c.duration) << c.name;
+        const float advanced = std::isinf(c.duration) ? 0.f : kFrame / c.duration;
+        EXPECT_FLOAT_EQ(info.normalizedTime, advanced) << c.name;
+    }
+}
+
+// A motion set that only one side of a transition plays fades its layer
+// with the transition instead of crossfading inside it.
+TEST_F(ControllerPlayableTest, AMotionSetOnlyOneSidePlaysFadesWithTheTransition)
+{
+    ControllerBuilder builder = Crossfade();
+    builder.machines[0].motionSetCount = 2;
+    builder.machines[0].states[0].treeIndices = {0, -1};
+    builder.machines[0].states[1].treeIndices = {0, 0};
+    builder.layers.push_back({.stateMachine = 0, .motionSet = 1, .defaultWeight = 1.f});
+    builder.machines[0].states[1].transitions.push_back(builder.machines[0].states[0].transitions[0]);
+    builder.machines[0].states[1].transitions[0].destination = 0;
+    AnimatorControllerPlayable& playable = NewPlayable(builder);
+    AnimationLayerMixerPlayable* layers = playable.GetLayerMixer();
+    AnimationMixerPlayable* second = playable.GetMotionSetMixer(0, 1);
+    playable.UpdateGraph(kFrame);
+    EXPECT_EQ(layers->GetInputWeight(1), 0.f);
+
+    // Into B, which plays motion set 1: the layer fades in, B at full weight.
+    playable.SetTrigger(kGo);
+    for (int k = 0; k <= 8; ++k)
+        playable.UpdateGraph(kFrame);
+    for (int k = 0; k < 4; ++k)
+        playable.UpdateGraph(kFrame);
+    // Back to A, which does not: the layer fades out with B held at full.
+    playable.SetTrigger(kGo);
+    playable.UpdateGraph(kFrame);
+    for (int k = 1; k < 8; ++k)
+    {
+        SCOPED_TRACE("frame " + std::to_string(k));
+        playable.UpdateGraph(kFrame);
+        EXPECT_FLOAT_EQ(layers->GetInputWeight(1), 1.f - float(k) / 8.f);
+        EXPECT_EQ(second->GetInputWeight(0), 1.f);
+        EXPECT_EQ(second->GetInputWeight(1), 0.f);
+    }
+}
+
+TEST_F(ControllerPlayableTest, AZeroDurationTransitionEndsInTheFrameItStarts)
+{
+    ControllerBuilder builder = Crossfade();
+    builder.machines[0].states[0].transitions[0].duration = 0.f;
+    AnimatorControllerPlayable& playable = NewPlayable(builder);
+    playable.UpdateGraph(kFrame);
+    playable.SetTrigger(kGo);
+    playable.UpdateGraph(kFrame);
+    EXPECT_FALSE(playable.IsInTransition(0));
+    EXPECT_EQ(CurrentState(playable), kB);
+    EXPECT_EQ(playable.GetMotionSetMixer(0, 0)->GetInputWeight(1), 1.f);
+
+    // A machine without states only zeroes its auto weights.
+    ControllerBuilder empty;
+    empty.machines.push_back({});
+    empty.layers.push_back({});
+    AnimatorControllerPlayable& nothing = NewPlayable(empty);
+    nothing.UpdateGraph(kFrame);
+    EXPECT_EQ(nothing.GetStateMachineMemory(0)->m_MotionSetAutoWeightArray[0], 0.f);
+}
+} // namespace

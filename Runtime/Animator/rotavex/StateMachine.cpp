@@ -1,0 +1,674 @@
+#include "Runtime/Animator/rotavex/StateMachine.h"
+
+#include "Runtime/Animator/AnimationClipPlayable.h"
+#include "Runtime/Animator/AnimationPosePlayable.h"
+#include "Runtime/Animator/StateMachineBehaviourSender.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace rotavex
+{
+namespace
+{
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+Playable** MotionSetMixers(const StateMachineOutput& output)
+{
+    return static_cast<Playable**>(output.m_MotionSetMixers);
+}
+
+Playable* MotionSetMixer(const StateMachineOutput& output, std::uint32_t motionSet)
+{
+    Playable** mixers = MotionSetMixers(output);
+    return mixers != nullptr ? mixers[motionSet] : nullptr;
+}
+
+const StateConstant* StateAt(const StateMachineConstant& constant, std::int32_t index)
+{
+    if (index < 0 || std::uint32_t(index) >= constant.m_StateConstantCount)
+        return nullptr;
+    return constant.m_StateConstantArray[index].Get();
+}
+
+bool SenderStopped(const StateMachineInput& input)
+{
+    return input.sender != nullptr && !IsBehaviourSenderValid(*input.sender);
+}
+
+// The parameter of the id; null when the controller has none.
+const ValueConstant* FindParameter(const ValueArrayConstant* constant, std::uint32_t id)
+{
+    const std::int32_t index = FindValueIndex(constant, id);
+    return index >= 0 ? &constant->m_ValueArray[index] : nullptr;
+}
+} // namespace
+
+// Conditions and transitions ---------------------------------------------------------------
+
+bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConstant* constant, const ValueArray* values)
+{
+    const auto mode = ConditionMode(condition.m_ConditionMode);
+    switch (mode)
+    {
+        case ConditionMode::If:
+        case ConditionMode::IfNot:
+        case ConditionMode::Greater:
+        case ConditionMode::Less:
+        case ConditionMode::Equals:
+        case ConditionMode::NotEqual:
+            break;
+        default:
+            return false;
+    }
+    const ValueConstant* parameter = FindParameter(constant, condition.m_EventID);
+    if (parameter == nullptr || values == nullptr)
+        return false;
+    const std::uint32_t index = parameter->m_Index;
+    const float threshold = condition.m_EventThreshold;
+    switch (parameter->m_Type)
+    {
+        case kBoolType:
+        case kTriggerType:
+        {
+            if (index >= values->m_BoolCount)
+                return false;
+            const bool value = values->m_BoolValues[index] != 0;
+            return mode == ConditionMode::If ? value : mode == ConditionMode::IfNot ? !value : false;
+        }
+        case kInt32Type:
+        {
+            if (index >= values->m_IntCount)
+                return false;
+            const float value = float(values->m_IntValues[index]);
+            switch (mode)
+            {
+                case ConditionMode::Equals:
+                    return value == threshold;
+                case ConditionMode::NotEqual:
+                    return value != threshold;
+                case ConditionMode::Greater:
+                    return value > threshold;
+                case ConditionMode::Less:
+                    return value < threshold;
+                default:
+                    return false;
+            }
+        }
+        case kFloatType:
+        {
+            if (index >= values->m_FloatCount)
+                return false;
+            const float value = values->m_FloatValues[index];
+            return mode == ConditionMode::Greater ? value > threshold
+                   : mode == ConditionMode::Less  ? value < threshold
+                                                  : false;
+        }
+        default:
+            return false;
+    }
+}
+
+namespace
+{
+bool ConditionsHold(const OffsetPtr<ConditionConstant>* conditions, std::uint32_t count,
+                    const ValueArrayConstant* constant, const ValueArray* values)
+{
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        const ConditionConstant* condition = conditions[i].Get();
+        if (condition == nullptr || !EvaluateCondition(*condition, constant, values))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void EvaluateTransition(const TransitionConstant& transition, const TransitionTiming& timing, TransitionResult& result,
+                        const ValueArrayConstant* constant)
+{
+    result.passed = transition.m_ConditionConstantCount > 0;
+    result.overshoot = 0.f;
+    if (transition.m_HasExitTime)
+    {
+        result.passed = false;
+        const float e = transition.m_ExitTime;
+        const float previous = timing.previousTime;
+        const float current = timing.currentTime;
+        if (e > 1.f)
+        {
+            if (previous < e && current >= e)
+            {
+                result.passed = true;
+                result.overshoot = current - e;
+            }
+        }
+        else
+        {
+            const float ip = std::trunc(previous);
+            const float ic = std::trunc(current);
+            if (previous - ip < e && current - ip >= e)
+            {
+                result.passed = true;
+                result.overshoot = current - ip - e;
+            }
+            else if (ip != ic && previous - ic < e && current - ic >= e)
+            {
+                result.passed = true;
+                result.overshoot = current - ic - e;
+            }
+        }
+    }
+    if (result.passed)
+        result.passed = ConditionsHold(transition.m_ConditionConstantArray.Get(), transition.m_ConditionConstantCount,
+                                       constant, timing.values);
+}
+
+void ConsumeTriggers(const OffsetPtr<ConditionConstant>* conditions, std::uint32_t count,
+                     const ValueArrayConstant* constant, StateMachineWorkspace& workspace)
+{
+    if (workspace.m_ConsumedTriggers == nullptr)
+        return;
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        const ConditionConstant* condition = conditions[i].Get();
+        if (condition == nullptr || ConditionMode(condition->m_ConditionMode) != ConditionMode::If)
+            continue;
+        const ValueConstant* parameter = FindParameter(constant, condition->m_EventID);
+        if (parameter != nullptr && parameter->m_Type == kTriggerType)
+            workspace.m_ConsumedTriggers[parameter->m_Index] = 1;
+    }
+}
+
+bool SelectorTransitionPasses(const SelectorTransitionConstant& transition, const ValueArrayConstant* constant,
+                              const ValueArray* values)
+{
+    return ConditionsHold(transition.m_ConditionConstantArray.Get(), transition.m_ConditionConstantCount, constant,
+                          values);
+}
+
+std::uint32_t ResolveDestination(const StateMachineConstant& constant, const ValueArrayConstant* valuesConstant,
+                                 const ValueArray* values, std::uint32_t destination, const StateMachineInput& input,
+                                 StateMachineMemory& memory, StateMachineWorkspace& workspace)
+{
+    // Selectors leading to each other in a ring would never reach a state:
+    // a walk longer than the selector count is one.
+    for (std::uint32_t step = 0; step <= constant.m_SelectorStateConstantCount; ++step)
+    {
+        if (destination == kNoDestination || SenderStopped(input))
+            return 0;
+        if (destination < kSelectorStateBase)
+            return destination;
+        const std::uint32_t index = destination - kSelectorStateBase;
+        if (index >= constant.m_SelectorStateConstantCount)
+            return 0;
+        const SelectorStateConstant* selector = constant.m_SelectorStateConstantArray[index].Get();
+        if (selector == nullptr)
+            return 0;
+        memory.m_TransitionType |= selector->m_IsEntry ? 2u : 4u;
+        if (input.sender != nullptr && input.sender->sender != nullptr &&
+            input.sender->sender->HasBehaviourInstances())
+        {
+            SendStateMachineMessage(*input.sender, selector->m_FullPathID, input.layerIndex,
+                                    selector->m_IsEntry ? kOnStateMachineEnter : kOnStateMachineExit);
+            if (SenderStopped(input))
+                return 0;
+        }
+        const SelectorTransitionConstant* taken = nullptr;
+        for (std::uint32_t t = 0; t < selector->m_TransitionConstantCount && taken == nullptr; ++t)
+        {
+            const SelectorTransitionConstant* transition = selector->m_TransitionConstantArray[t].Get();
+            if (transition != nullptr && SelectorTransitionPasses(*transition, valuesConstant, values))
+                taken = transition;
+        }
+        if (taken == nullptr)
+            return 0;
+        ConsumeTriggers(taken->m_ConditionConstantArray.Get(), taken->m_ConditionConstantCount, valuesConstant,
+                        workspace);
+        destination = taken->m_Destination;
+    }
+    return 0;
+}
+
+bool ScanTransitions(const OffsetPtr<TransitionConstant>* transitions, std::uint32_t count,
+                     const TransitionTiming& timing, TransitionResult& result, const ValueArrayConstant* valuesConstant,
+                     const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
+                     StateMachineMemory& memory, StateMachineWorkspace& workspace, std::int32_t sourceStateIndex)
+{
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        const TransitionConstant* transition = transitions[i].Get();
+        if (transition == nullptr)
+            continue;
+        EvaluateTransition(*transition, timing, result, valuesConstant);
+        if (!result.passed)
+            continue;
+        if (!transition->m_CanTransitionToSelf && memory.m_InTransition == 0 &&
+            transition->m_DestinationState == std::uint32_t(memory.m_CurrentStateIndex))
+        {
+            result.passed = false;
+            continue;
+        }
+        ConsumeTriggers(transition->m_ConditionConstantArray.Get(), transition->m_ConditionConstantCount,
+                        valuesConstant, workspace);
+        memory.m_InTransition = 1;
+        memory.m_TransitionType = 1;
+        memory.m_NextStateIndex = std::int32_t(ResolveDestination(constant, valuesConstant, timing.values,
+                                                                  transition->m_DestinationState, input, memory,
+                                                                  workspace));
+        if (SenderStopped(input))
+            return false;
+        memory.m_TransitionIndex = std::int32_t(i);
+        memory.m_TransitionSourceStateIndex = sourceStateIndex;
+        memory.m_TransitionDuration = transition->m_TransitionDuration;
+        memory.m_TransitionOffset = transition->m_TransitionOffset;
+        memory.m_TransitionTime = 0.f;
+        memory.m_TransitionStartTime = transition->m_HasExitTime ? transition->m_ExitTime : timing.currentTime;
+        memory.m_ActiveGotoState = 1;
+        memory.m_FixedTransition = transition->m_HasFixedDuration ? 1 : 0;
+        if (GotoStateInfo* info = input.gotoInfo)
+        {
+            info->m_StateID = 0;
+            info->m_NormalizedTime = transition->m_TransitionOffset;
+            info->m_TimeInSeconds =
+                memory.m_CurrentStateDuration == kInfinity ? 0.f : result.overshoot * memory.m_CurrentStateDuration;
+        }
+        output.m_NextMessage = kStateEnterMessages;
+        return true;
+    }
+    return false;
+}
+
+// The state machine ---------------------------------------------------------------------------
+
+bool StateMachineStopRequested(const StateMachineInput& input)
+{
+    return SenderStopped(input);
+}
+
+std::int32_t FindStateIndex(const StateMachineConstant& constant, std::uint32_t id)
+{
+    for (std::uint32_t i = 0; i < constant.m_StateConstantCount; ++i)
+    {
+        const StateConstant* state = constant.m_StateConstantArray[i].Get();
+        if (state != nullptr && (state->m_FullPathID == id || state->m_PathID == id || state->m_NameID == id))
+            return std::int32_t(i);
+    }
+    return -1;
+}
+
+const TransitionConstant* GetActiveTransition(const StateMachineConstant& constant, const StateMachineMemory& memory)
+{
+    const std::int32_t index = memory.m_TransitionIndex;
+    if (index < 0)
+        return nullptr;
+    if (memory.m_TransitionSourceStateIndex == -1)
+        return std::uint32_t(index) < constant.m_AnyStateTransitionConstantCount
+                   ? constant.m_AnyStateTransitionConstantArray[index].Get()
+                   : nullptr;
+    const StateConstant* source = StateAt(constant, memory.m_TransitionSourceStateIndex);
+    if (source == nullptr || std::uint32_t(index) >= source->m_TransitionConstantCount)
+        return nullptr;
+    return source->m_TransitionConstantArray[index].Get();
+}
+
+std::int32_t GetInterruptionRank(std::int32_t source, std::int32_t kind)
+{
+    if (kind == kAnyStateList)
+        return 0;
+    const bool sourceList = kind == kCurrentStateList;
+    switch (InterruptionSource(source))
+    {
+        case InterruptionSource::Source:
+            return sourceList ? 1 : -1;
+        case InterruptionSource::Destination:
+            return sourceList ? -1 : 1;
+        case InterruptionSource::SourceThenDestination:
+            return sourceList ? 1 : 2;
+        case InterruptionSource::DestinationThenSource:
+            return sourceList ? 2 : 1;
+        default:
+            return -1;
+    }
+}
+
+namespace
+{
+const OffsetPtr<TransitionConstant>* TransitionList(std::int32_t list, const StateMachineConstant& constant,
+                                                    const StateMachineMemory& memory)
+{
+    if (list == kCurrentStateList || list == kNextStateList)
+    {
+        const StateConstant* state =
+            StateAt(constant, list == kCurrentStateList ? memory.m_CurrentStateIndex : memory.m_NextStateIndex);
+        return state != nullptr ? state->m_TransitionConstantArray.Get() : nullptr;
+    }
+    return constant.m_AnyStateTransitionConstantArray.Get();
+}
+
+std::int32_t PassCount(const TransitionConstant* active)
+{
+    if (active == nullptr)
+        return 2;
+    switch (InterruptionSource(active->m_InterruptionSource))
+    {
+        case InterruptionSource::Source:
+        case InterruptionSource::Destination:
+            return 2;
+        case InterruptionSource::SourceThenDestination:
+        case InterruptionSource::DestinationThenSource:
+            return 3;
+        default:
+            return 0;
+    }
+}
+
+std::int32_t PassList(const TransitionConstant* active, std::int32_t pass)
+{
+    if (pass == 0)
+        return kAnyStateList;
+    if (active == nullptr)
+        return kCurrentStateList;
+    switch (InterruptionSource(active->m_InterruptionSource))
+    {
+        case InterruptionSource::Destination:
+            return kNextStateList;
+        case InterruptionSource::SourceThenDestination:
+            return pass == 1 ? kCurrentStateList : kNextStateList;
+        case InterruptionSource::DestinationThenSource:
+            return pass == 1 ? kNextStateList : kCurrentStateList;
+        default:
+            return kCurrentStateList;
+    }
+}
+
+// The scan passes; false when the sender stopped the evaluation.
+bool ScanInPassOrder(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
+                     StateMachineMemory& memory, StateMachineWorkspace& workspace, const TransitionConstant* active,
+                     bool wasInTransition, float previousCurrentTime, TransitionResult& result, bool& taken)
+{
+    const std::int32_t passes = PassCount(active);
+    const std::int32_t kind = memory.m_TransitionSourceStateIndex == -1 ? kAnyStateList
+                              : memory.m_TransitionSourceStateIndex == memory.m_CurrentStateIndex ? kCurrentStateList
+                                                                                                    : kNextStateList;
+    const std::int32_t rank = active != nullptr ? GetInterruptionRank(active->m_InterruptionSource, kind) : 0;
+    for (std::int32_t pass = 0; pass < passes; ++pass)
+    {
+        const std::int32_t list = PassList(active, pass);
+        std::uint32_t count = GetTransitionCount(list, constant, memory);
+        if (active != nullptr && active->m_OrderedInterruption)
+        {
+            if (std::uint32_t(pass) > std::uint32_t(rank))
+                count = 0;
+            else if (pass == rank && kind != kNextStateList)
+                count = std::min(count, std::uint32_t(memory.m_TransitionIndex));
+        }
+        TransitionTiming timing;
+        timing.values = input.values;
+        std::int32_t source;
+        if (list == kNextStateList)
+        {
+            timing.currentTime = memory.m_NextStatePreviousTime;
+            timing.previousTime =
+                memory.m_NextStatePreviousTime - (input.deltaTime * input.speed) / memory.m_NextStateDuration;
+            source = memory.m_NextStateIndex;
+        }
+        else
+        {
+            timing.currentTime = memory.m_CurrentStatePreviousTime;
+            timing.previousTime = previousCurrentTime;
+            source = list == kAnyStateList ? -1 : memory.m_CurrentStateIndex;
+        }
+        taken = ScanTransitions(TransitionList(list, constant, memory), count, timing, result, workspace.m_Values,
+                                constant, input, output, memory, workspace, source);
+        if (SenderStopped(input))
+            return false;
+        output.m_Interrupted = wasInTransition && taken;
+        if (taken || memory.m_InDynamicTransition != 0)
+            break;
+    }
+    return true;
+}
+
+void SwapInInterruptionPose(StateMachineOutput& output, StateMachineMemory& memory)
+{
+    for (std::uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
+    {
+        Playable* mixer = MotionSetMixer(output, m);
+        if (mixer == nullptr || mixer->GetInputCount() < 3)
+            continue;
+        if (memory.m_InInterruptedTransition == 0)
+        {
+            Playable* state = mixer->GetInput(0);
+            Playable* pose = mixer->GetInput(2);
+            DisconnectInternal(mixer, 0);
+            DisconnectInternal(mixer, 2);
+            ConnectInternal(pose, mixer, 0, 0);
+            ConnectInternal(state, mixer, 0, 2);
+        }
+    }
+    memory.m_InInterruptedTransition = 1;
+    for (std::uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
+    {
+        Playable* mixer = MotionSetMixer(output, m);
+        Playable* pose = mixer != nullptr ? mixer->GetInput(0) : nullptr;
+        if (pose != nullptr)
+            static_cast<AnimationPosePlayable*>(pose)->RequestCapture();
+    }
+}
+} // namespace
+
+std::uint32_t GetTransitionCount(std::int32_t list, const StateMachineConstant& constant,
+                                 const StateMachineMemory& memory)
+{
+    if (list == kCurrentStateList || list == kNextStateList)
+    {
+        const StateConstant* state =
+            StateAt(constant, list == kCurrentStateList ? memory.m_CurrentStateIndex : memory.m_NextStateIndex);
+        return state != nullptr ? state->m_TransitionConstantCount : 0;
+    }
+    return constant.m_AnyStateTransitionConstantCount;
+}
+
+void CleanAfterTransition(StateMachineOutput& output, StateMachineMemory& memory)
+{
+    for (std::uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
+    {
+        Playable* mixer = MotionSetMixer(output, m);
+        if (mixer == nullptr || mixer->GetInputCount() < 3)
+            continue;
+        Playable* p0 = mixer->GetInput(0);
+        Playable* p1 = mixer->GetInput(1);
+        Playable* p2 = mixer->GetInput(2);
+        if (memory.m_InInterruptedTransition != 0)
+        {
+            for (std::int32_t i = 0; i < 3; ++i)
+                DisconnectInternal(mixer, i);
+            ConnectInternal(p1, mixer, 0, 0);
+            ConnectInternal(p2, mixer, 0, 1);
+            ConnectInternal(p0, mixer, 0, 2);
+        }
+        else
+        {
+            DisconnectInternal(mixer, 0);
+            DisconnectInternal(mixer, 1);
+            ConnectInternal(p1, mixer, 0, 0);
+            ConnectInternal(p0, mixer, 0, 1);
+            // The state left keeps no clip, so that the spare mixer holds
+            // nothing of it when the next transition binds its state.
+            if (p0 != nullptr && p0->GetInputCount() > 1)
+            {
+                for (std::int32_t i = 0; i + 1 < p0->GetInputCount(); ++i)
+                {
+                    p0->SetInputWeight(i, 0.f);
+                    if (Playable* clip = p0->GetInput(i))
+                        static_cast<AnimationClipPlayable*>(clip)->SetClip(nullptr);
+                }
+            }
+        }
+        mixer->SetInputWeight(1, 0.f);
+        mixer->SetInputWeight(2, 0.f);
+    }
+    memory.m_CleanAfterTransition = 0;
+    memory.m_InInterruptedTransition = 0;
+}
+
+void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
+                          StateMachineOutput& output, StateMachineMemory& memory, StateMachineWorkspace& workspace)
+{
+    output.m_Interrupted = false;
+    float* autoWeights = memory.m_MotionSetAutoWeightArray.Get();
+    if (constant.m_StateConstantCount == 0)
+    {
+        if (autoWeights != nullptr)
+            std::fill_n(autoWeights, memory.m_MotionSetCount, 0.f);
+        return;
+    }
+    const ValueArrayConstant* valuesConstant = workspace.m_Values;
+
+    output.m_CurrentMessage = kNoMessageYet;
+    output.m_NextMessage = kNoMessageYet;
+    SetStateMessages(kNoMessageYet, memory, output, true);
+    SetStateMessages(kNoMessageYet, memory, output, false);
+
+    if (memory.m_CleanAfterTransition != 0)
+        CleanAfterTransition(output, memory);
+    if (CountWeightedInputs(output, memory, 0, true) == 0 || memory.m_ResetPlayableGraph != 0)
+        BindStateClips(constant, input, output, memory, true);
+    for (std::uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
+    {
+        if (Playable* mixer = MotionSetMixer(output, m))
+        {
+            mixer->SetInputWeight(0, 1.f);
+            mixer->SetInputWeight(1, 0.f);
+        }
+    }
+
+    // The transition running at the start decides the interruptions.
+    const TransitionConstant* active = GetActiveTransition(constant, memory);
+    const float previousCurrentTime = memory.m_CurrentStatePreviousTime;
+    if (memory.m_InInterruptedTransition == 0)
+    {
+        if (const StateConstant* current = StateAt(constant, memory.m_CurrentStateIndex))
+            UpdateStateTime(valuesConstant, *current, input, memory, output, workspace, true, false);
+    }
+
+    const bool wasInTransition = memory.m_InTransition != 0;
+    for (std::uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
+        autoWeights[m] = CountWeightedInputs(output, memory, m, true) != 0 ? 1.f : 0.f;
+
+    bool gotoApplied = false;
+    if (memory.m_ActiveGotoState != 0 && input.gotoInfo != nullptr)
+    {
+        const GotoStateInfo& info = *input.gotoInfo;
+        const std::int32_t state = FindStateIndex(constant, info.m_StateID);
+        if (state >= 0)
+        {
+            memory.m_ActiveGotoState = 0;
+            memory.m_TransitionSourceStateIndex = -1;
+            memory.m_NextStateIndex = state;
+            memory.m_InTransition = 1;
+            memory.m_InDynamicTransition = 1;
+            memory.m_TransitionIndex = -1;
+            memory.m_TransitionDuration = info.m_TransitionDuration;
+            memory.m_TransitionOffset = info.m_NormalizedTime;
+            memory.m_TransitionStartTime = memory.m_CurrentStatePreviousTime;
+            memory.m_TransitionTime = info.m_TransitionTime;
+            memory.m_FixedTransition = info.m_FixedDuration ? 1 : 0;
+            memory.m_NextStatePreviousTime = info.m_NormalizedTime + info.m_TransitionTime;
+            output.m_Interrupted = wasInTransition;
+            output.m_NextMessage = kStateEnterMessages;
+            gotoApplied = true;
+        }
+    }
+
+    if (input.sender == nullptr)
+        return;
+
+    TransitionResult result;
+    bool taken = false;
+    if (!gotoApplied && memory.m_InDynamicTransition == 0)
+    {
+        if (!ScanInPassOrder(constant, input, output, memory, workspace, active, wasInTransition, previousCurrentTime,
+                             result, taken))
+            return;
+    }
+
+    if (output.m_Interrupted)
+        SwapInInterruptionPose(output, memory);
+
+    if (memory.m_InTransition == 0)
+        return;
+
+    const bool started = taken || gotoApplied;
+    if (started || memory.m_ResetPlayableGraph != 0)
+        BindStateClips(constant, input, output, memory, false);
+
+    const bool fixed = memory.m_FixedTransition != 0 || (active != nullptr && active->m_HasFixedDuration);
+    const float currentDuration = memory.m_CurrentStateDuration;
+    float timePart = 0.f;
+    if (!result.passed)
+        timePart = (input.deltaTime * input.speed) / (fixed ? 1.f : (currentDuration == 0.f ? 1.f : currentDuration));
+    const float overshootPart =
+        result.overshoot * (fixed ? (currentDuration == kInfinity ? 1.f : currentDuration) : 1.f);
+    const float increment =
+        memory.m_TransitionDuration == 0.f ? 1.f : (timePart + overshootPart) / memory.m_TransitionDuration;
+    memory.m_TransitionTime += increment;
+    const float t = std::clamp(memory.m_TransitionTime, 0.f, 1.f);
+
+    if (const StateConstant* next = StateAt(constant, memory.m_NextStateIndex))
+    {
+        UpdateStateTime(valuesConstant, *next, input, memory, output, workspace, false,
+                        started && memory.m_InDynamicTransition != 0);
+        output.m_IKOnFeet |= next->m_IKOnFeet ? 1 : 0;
+    }
+    if (started)
+        SetStateMessages(kStateEnterMessages, memory, output, false);
+
+    for (std::uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
+    {
+        Playable* mixer = MotionSetMixer(output, m);
+        const std::uint32_t c = CountWeightedInputs(output, memory, m, true);
+        const std::uint32_t n = CountWeightedInputs(output, memory, m, false);
+        float nextWeight;
+        if (c == 0 && n != 0)
+        {
+            autoWeights[m] = t;
+            nextWeight = 1.f;
+        }
+        else if (c != 0 && n == 0)
+        {
+            autoWeights[m] = 1.f - t;
+            nextWeight = 0.f;
+        }
+        else
+            nextWeight = t;
+        if (mixer != nullptr)
+        {
+            mixer->SetInputWeight(0, 1.f - nextWeight);
+            mixer->SetInputWeight(1, nextWeight);
+        }
+    }
+
+    if (memory.m_TransitionTime >= 1.f)
+    {
+        memory.m_ExitStateIndex = memory.m_CurrentStateIndex;
+        memory.m_ExitStateDuration = memory.m_CurrentStateDuration;
+        memory.m_ExitStateSpeedModifier = memory.m_CurrentStateSpeedModifier;
+        output.m_CurrentMessage = kStateExitMessages;
+        SetStateMessages(kStateExitMessages, memory, output, true);
+        memory.m_InTransition = 0;
+        memory.m_InDynamicTransition = 0;
+        memory.m_TransitionTime = 0.f;
+        memory.m_TransitionOffset = 0.f;
+        memory.m_TransitionIndex = -1;
+        memory.m_TransitionSourceStateIndex = -1;
+        memory.m_CurrentStateIndex = memory.m_NextStateIndex;
+        memory.m_CurrentStatePreviousTime = memory.m_NextStatePreviousTime;
+        memory.m_CurrentStateDuration = memory.m_NextStateDuration;
+        memory.m_CurrentStateSpeedModifier = memory.m_NextStateSpeedModifier;
+        memory.m_CleanAfterTransition = 1;
+    }
+}
+} // namespace rotavex

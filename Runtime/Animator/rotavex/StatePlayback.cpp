@@ -1,0 +1,320 @@
+#include "Runtime/Animator/rotavex/StateMachine.h"
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animator/AnimationClipPlayable.h"
+#include "Runtime/Animator/AnimationPosePlayable.h"
+#include "Runtime/Animator/rotavex/Clip.h"
+#include "Runtime/Objects/Object.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace rotavex
+{
+namespace
+{
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+// The state mixer of a motion set: input 0 of its motion-set mixer for the
+// current state, input 1 for the next.
+Playable* StateMixer(const StateMachineOutput& output, std::uint32_t motionSet, bool current)
+{
+    Playable** mixers = static_cast<Playable**>(output.m_MotionSetMixers);
+    Playable* mixer = mixers != nullptr ? mixers[motionSet] : nullptr;
+    return mixer != nullptr ? mixer->GetInput(current ? 0 : 1) : nullptr;
+}
+
+AnimationClipPlayable* ClipInput(Playable* stateMixer, std::int32_t index)
+{
+    return static_cast<AnimationClipPlayable*>(stateMixer->GetInput(index));
+}
+
+const StateConstant* StateAt(const StateMachineConstant& constant, std::int32_t index)
+{
+    if (index < 0 || std::uint32_t(index) >= constant.m_StateConstantCount)
+        return nullptr;
+    return constant.m_StateConstantArray[index].Get();
+}
+
+// A state's speed, mirror and cycle-offset parameters are read from the
+// array their use names, whatever their kind: an element past that array
+// (a parameter of another kind) leaves the state's own value.
+template <class T>
+bool ReadParameter(const ValueArrayConstant* constant, std::uint32_t id, const T* array, std::uint32_t count, T& out)
+{
+    if (id == 0 || array == nullptr)
+        return false;
+    const std::int32_t index = FindValueIndex(constant, id);
+    if (index < 0 || constant->m_ValueArray[index].m_Index >= count)
+        return false;
+    out = array[constant->m_ValueArray[index].m_Index];
+    return true;
+}
+
+void ReadFloatParameter(const ValueArrayConstant* constant, const ValueArray* values, std::uint32_t id, float& out)
+{
+    if (values != nullptr)
+        ReadParameter(constant, id, values->m_FloatValues.Get(), values->m_FloatCount, out);
+}
+
+void ReadBoolParameter(const ValueArrayConstant* constant, const ValueArray* values, std::uint32_t id, bool& out)
+{
+    std::uint8_t value = 0;
+    if (values != nullptr && ReadParameter(constant, id, values->m_BoolValues.Get(), values->m_BoolCount, value))
+        out = value != 0;
+}
+
+float ClipLength(const AnimationClip* clip)
+{
+    const ClipMuscleConstant* muscle = clip != nullptr ? clip->GetMuscleClip() : nullptr;
+    return muscle != nullptr ? muscle->m_StopTime - muscle->m_StartTime : 0.f;
+}
+
+AnimationClip* ReplacedClip(const StateMachineInput& input, AnimationClip* clip)
+{
+    const ClipReplacementMap* map = input.clipReplacementMap;
+    if (map == nullptr)
+        return clip;
+    for (std::uint32_t i = 0; i < map->count; ++i)
+    {
+        if (map->entries[i].clipInstanceID != clip->GetInstanceID())
+            continue;
+        Object* replacement = InstanceIDToObject(map->entries[i].replacementInstanceID);
+        if (AnimationClip* clip = ObjectCast<AnimationClip>(replacement))
+            return clip;
+        break;
+    }
+    return clip;
+}
+
+std::int32_t StateMessage(const StateMachineInput& input)
+{
+    return input.firstEvaluation == 1 ? kStateEnterMessages : kStateUpdateMessages;
+}
+} // namespace
+
+float EvaluateStateWeights(const StateConstant& state, StateMachineOutput& output, StateMachineWorkspace& workspace,
+                           const ValueArrayConstant* valuesConstant, const StateMachineInput& input, bool current)
+{
+    bool mirror = state.m_Mirror;
+    ReadBoolParameter(valuesConstant, input.values, state.m_MirrorParamID, mirror);
+    float cycle = state.m_CycleOffset;
+    ReadFloatParameter(valuesConstant, input.values, state.m_CycleOffsetParamID, cycle);
+    // NaN stays NaN.
+    const float c = cycle < 0.f ? 0.f : cycle > 1.f ? 1.f : cycle;
+
+    const BlendTreeWorkspaces* trees = workspace.m_BlendTrees;
+    const std::uint32_t motionSets = std::min(state.m_BlendTreeCount, trees != nullptr ? trees->m_MotionSetCount : 0u);
+    float duration = 0.f;
+    for (std::uint32_t i = 0; i < motionSets; ++i)
+    {
+        Playable* stateMixer = StateMixer(output, i, current);
+        if (stateMixer == nullptr)
+            continue;
+        for (std::int32_t k = 0; k < stateMixer->GetInputCount(); ++k)
+            stateMixer->SetInputWeight(k, 0.f);
+        const BlendTreeConstant* tree = GetStateBlendTree(state, i);
+        if (tree == nullptr)
+            continue;
+        BlendTreeInput& treeInput = *trees->m_Inputs[i];
+        BlendTreeOutput& treeOutput = *trees->m_Outputs[i];
+        treeInput.m_Values = valuesConstant;
+        treeInput.m_ValueArray = input.values;
+        EvaluateBlendTree(*tree, treeInput, treeOutput, *trees->m_Workspaces[i], input.clips);
+        const std::int32_t clipInputs = stateMixer->GetInputCount() - 1;
+        for (std::uint32_t l = 0; l < treeOutput.m_Capacity; ++l)
+        {
+            const LeafOutput& leaf = treeOutput.m_Leaves[l];
+            if (leaf.m_ClipIndex == -1)
+                break;
+            if (leaf.m_LeafIndex < 0 || leaf.m_LeafIndex >= clipInputs)
+                continue;
+            stateMixer->SetInputWeight(leaf.m_LeafIndex, leaf.m_Weight);
+            AnimationClipPlayable* clip = ClipInput(stateMixer, leaf.m_LeafIndex);
+            if (clip == nullptr)
+                continue;
+            clip->m_Speed = state.m_Speed * leaf.m_Speed;
+            clip->m_Mirror = mirror != leaf.m_Mirror;
+            clip->m_CycleOffset = (mirror ? 0.5f : 0.f) + (c + leaf.m_CycleOffset);
+            clip->m_StateInfo.nameID = state.m_NameID;
+            clip->m_StateInfo.pathID = state.m_PathID;
+            clip->m_StateInfo.fullPathID = state.m_FullPathID;
+            clip->m_StateInfo.tagID = state.m_TagID;
+            clip->m_StateInfo.loop = state.m_Loop ? 1 : 0;
+        }
+        float u = 1.f;
+        for (std::uint32_t t = motionSets; t-- > i + 1;)
+        {
+            if (GetStateBlendTree(state, t) != nullptr)
+                u -= u * input.motionSetWeights[t];
+        }
+        duration += u * (treeOutput.m_Duration * input.motionSetWeights[i]);
+    }
+    return duration;
+}
+
+void UpdateStateTime(const ValueArrayConstant* valuesConstant, const StateConstant& state,
+                     const StateMachineInput& input, StateMachineMemory& memory, StateMachineOutput& output,
+                     StateMachineWorkspace& workspace, bool current, bool reset)
+{
+    const float d = EvaluateStateWeights(state, output, workspace, valuesConstant, input, current);
+    const float f = d == 0.f ? 1.f : d;
+    float g = 1.f;
+    ReadFloatParameter(valuesConstant, input.values, state.m_SpeedParamID, g);
+    (current ? memory.m_CurrentStateSpeedModifier : memory.m_NextStateSpeedModifier) = g;
+    const float h = g * std::fabs(state.m_Speed) * input.speed;
+    float& duration = current ? memory.m_CurrentStateDuration : memory.m_NextStateDuration;
+    duration = h == 0.f ? kInfinity : f / std::fabs(h);
+    const float inc = h * input.deltaTime / f;
+
+    float& previous = current ? memory.m_CurrentStatePreviousTime : memory.m_NextStatePreviousTime;
+    GotoStateInfo* info = input.gotoInfo;
+    float o;
+    if (memory.m_ActiveGotoState != 0 && info != nullptr && info->m_StateID == 0)
+    {
+        o = info->m_NormalizedTime + info->m_TimeInSeconds / duration;
+        previous = o - inc;
+        memory.m_ActiveGotoState = 0;
+        info->m_TimeInSeconds = 0.f;
+    }
+    else if (reset)
+    {
+        const float seconds = info != nullptr ? info->m_TimeInSeconds : 0.f;
+        o = memory.m_NextStatePreviousTime + seconds / duration;
+        previous = o - inc;
+        if (info != nullptr)
+            info->m_TimeInSeconds = 0.f;
+    }
+    else
+        o = previous + inc;
+
+    std::int32_t& slot = current ? output.m_CurrentMessage : output.m_NextMessage;
+    for (std::uint32_t i = 0; i < state.m_BlendTreeCount; ++i)
+    {
+        Playable* stateMixer = i < memory.m_MotionSetCount ? StateMixer(output, i, current) : nullptr;
+        if (stateMixer == nullptr)
+            continue;
+        const std::int32_t n = stateMixer->GetInputCount();
+        const bool hasTree = GetStateBlendTree(state, i) != nullptr;
+        bool anyWeighted = false;
+        if (hasTree && n > 1)
+        {
+            for (std::int32_t k = 0; k < n - 1; ++k)
+            {
+                const float weight = stateMixer->GetInputWeight(k);
+                anyWeighted = anyWeighted || weight > 0.f;
+                AnimationClipPlayable* clip = ClipInput(stateMixer, k);
+                if (clip == nullptr || clip->GetClip() == nullptr)
+                    continue;
+                if ((clip->m_MessageMask & kNoMessageYet) != 0 && weight > 0.f)
+                    clip->m_MessageMask = StateMessage(input);
+                const float length = ClipLength(clip->GetClip());
+                clip->m_IKOnFeet = state.m_IKOnFeet;
+                clip->m_Time = o * length;
+                clip->m_PreviousTime = previous * length;
+                clip->m_StateMachineMemory = &memory;
+                clip->m_FirstEvaluation = input.firstEvaluation;
+                clip->m_WriteDefaults = state.m_WriteDefaultValues;
+                clip->m_StateInfo.normalizedTime = o;
+                clip->m_StateInfo.duration = duration;
+                clip->m_StateInfo.speed = state.m_Speed;
+                clip->m_StateInfo.speedMultiplier = g;
+            }
+        }
+        if (n > 0)
+        {
+            if (anyWeighted || state.m_WriteDefaultValues)
+                stateMixer->SetInputWeight(n - 1, 0.f);
+            else
+            {
+                stateMixer->SetInputWeight(n - 1, 1.f);
+                if (Playable* pose = stateMixer->GetInput(n - 1))
+                    static_cast<AnimationPosePlayable*>(pose)->RequestCapture();
+            }
+        }
+        if ((slot & 0xFF & kNoMessageYet) != 0)
+            slot = StateMessage(input);
+    }
+    previous = o;
+}
+
+void BindStateClips(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
+                    const StateMachineMemory& memory, bool current)
+{
+    const StateConstant* state = StateAt(constant, current ? memory.m_CurrentStateIndex : memory.m_NextStateIndex);
+    if (state == nullptr)
+        return;
+    for (std::uint32_t i = 0; i < constant.m_MotionSetCount; ++i)
+    {
+        const BlendTreeConstant* tree = GetStateBlendTree(*state, i);
+        Playable* stateMixer = i < memory.m_MotionSetCount ? StateMixer(output, i, current) : nullptr;
+        if (tree == nullptr || stateMixer == nullptr)
+            continue;
+        const std::int32_t clipInputs = stateMixer->GetInputCount() - 1;
+        std::int32_t k = 0;
+        for (std::uint32_t n = 0; n < tree->m_NodeCount; ++n)
+        {
+            const BlendTreeNodeConstant* node = tree->m_NodeArray[n].Get();
+            if (node == nullptr || node->m_ClipID == 0xFFFFFFFFu)
+                continue;
+            const std::int32_t slot = k++;
+            if (slot >= clipInputs)
+                continue;
+            const ClipBindingSet* table = input.clipTable;
+            if (table == nullptr || node->m_ClipID >= table->clipCount)
+                continue;
+            auto* clip = static_cast<AnimationClip*>(const_cast<void*>(table->clipBindings[node->m_ClipID].clip));
+            if (clip == nullptr)
+                continue;
+            if (AnimationClipPlayable* playable = ClipInput(stateMixer, slot))
+                playable->SetClip(ReplacedClip(input, clip));
+        }
+        for (; k < clipInputs; ++k)
+        {
+            if (AnimationClipPlayable* playable = ClipInput(stateMixer, k))
+                playable->SetClip(nullptr);
+        }
+    }
+}
+
+void SetStateMessages(std::int32_t mask, const StateMachineMemory& memory, StateMachineOutput& output, bool current)
+{
+    Playable** mixers = static_cast<Playable**>(output.m_MotionSetMixers);
+    if (mixers == nullptr)
+        return;
+    const std::int32_t index = current ? 0 : 1;
+    for (std::uint32_t i = 0; i < memory.m_MotionSetCount; ++i)
+    {
+        Playable* mixer = mixers[i];
+        if (mixer == nullptr || mixer->GetInputCount() <= index)
+            break;
+        Playable* stateMixer = mixer->GetInput(index);
+        if (stateMixer == nullptr)
+            continue;
+        for (std::int32_t k = 0; k < stateMixer->GetInputCount(); ++k)
+        {
+            Playable* input = stateMixer->GetInput(k);
+            if (input != nullptr && input->GetKind() == AnimationPlayable::kAnimationKind)
+                static_cast<AnimationPlayable*>(input)->SetMessageMask(stateMixer->GetInputWeight(k) > 0.f ? mask
+                                                                                                    : kNoMessageYet);
+        }
+    }
+}
+
+std::uint32_t CountWeightedInputs(const StateMachineOutput& output, const StateMachineMemory& memory,
+                                  std::uint32_t motionSet, bool current)
+{
+    if (current && memory.m_InInterruptedTransition != 0)
+        return 1;
+    if (motionSet >= memory.m_MotionSetCount)
+        return 0;
+    Playable* stateMixer = StateMixer(output, motionSet, current);
+    if (stateMixer == nullptr)
+        return 0;
+    std::uint32_t count = 0;
+    for (std::int32_t k = 0; k < stateMixer->GetInputCount(); ++k)
+        count += stateMixer->GetInputWeight(k) != 0.f ? 1 : 0;
+    return count;
+}
+} // namespace rotavex
