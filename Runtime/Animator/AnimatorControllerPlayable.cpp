@@ -561,9 +561,9 @@ void AnimatorControllerPlayable::RunStateMachines(float dt)
             const StateMachineMemory* machine = layer.m_StateMachineIndex < constant.m_StateMachineCount
                                                     ? memory.m_StateMachineMemory.Get()[layer.m_StateMachineIndex].Get()
                                                     : nullptr;
-            const float autoWeight = machine != nullptr && layer.m_StateMachineMotionSetIndex < machine->m_MotionSetCount
-                                         ? machine->m_MotionSetAutoWeightArray[layer.m_StateMachineMotionSetIndex]
-                                         : 0.f;
+            const std::uint32_t m = layer.m_StateMachineMotionSetIndex;
+            const float autoWeight =
+                machine != nullptr && m < machine->m_MotionSetCount ? machine->m_MotionSetAutoWeightArray[m] : 0.f;
             weight = autoWeight * layerWeights[j];
         }
         layers->SetInputWeight(std::int32_t(j), weight);
@@ -781,9 +781,10 @@ bool AnimatorControllerPlayable::FindStateLayer(const ControllerConstant& consta
     for (std::uint32_t j = 0; j < constant.m_LayerCount; ++j)
     {
         const LayerConstant& candidate = *constant.m_LayerArray[j];
-        if (candidate.m_StateMachineMotionSetIndex != 0 || candidate.m_StateMachineIndex >= constant.m_StateMachineCount)
+        const std::uint32_t machine = candidate.m_StateMachineIndex;
+        if (candidate.m_StateMachineMotionSetIndex != 0 || machine >= constant.m_StateMachineCount)
             continue;
-        const std::int32_t index = FindStateIndex(*constant.m_StateMachineArray[candidate.m_StateMachineIndex], stateID);
+        const std::int32_t index = FindStateIndex(*constant.m_StateMachineArray[machine], stateID);
         if (index >= 0)
         {
             layer = std::int32_t(j);

@@ -36,22 +36,16 @@ struct StateMachineMemory;
 } // namespace rotavex
 
 // What a parameter access answers.
-enum AnimatorParameterResult : std::int32_t
-{
-    kParameterDone = 1,
-    kParameterTypeMismatch = 2,
-    kParameterNotFound = 4,
-    kParameterNoValidController = 8,
-    kParameterDrivenByCurve = 16,
-};
+constexpr std::int32_t kParameterDone = 1;
+constexpr std::int32_t kParameterTypeMismatch = 2;
+constexpr std::int32_t kParameterNotFound = 4;
+constexpr std::int32_t kParameterNoValidController = 8;
+constexpr std::int32_t kParameterDrivenByCurve = 16;
 
 // Which state a state query reads.
-enum AnimatorStateKind : std::int32_t
-{
-    kCurrentState = 0,
-    kNextState = 1,
-    kExitState = 2,
-};
+constexpr std::int32_t kCurrentState = 0;
+constexpr std::int32_t kNextState = 1;
+constexpr std::int32_t kExitState = 2;
 
 class AnimatorControllerPlayable final : public AnimationPlayable, public IStateMachineBehaviourSender
 {
@@ -94,7 +88,7 @@ public:
     Object* GetAsset() const override;
     void DestroyWithAllocator(rotavex::memory::Allocator& alloc) override;
 
-    // Parameters by name hash; the result is an AnimatorParameterResult.
+    // Parameters by name hash; the result is one of the kParameter codes.
     // Getters set the value to 0 (false) when they do not answer 1. Bools
     // and triggers share their storage.
     std::int32_t GetFloat(std::uint32_t id, float& value) const;

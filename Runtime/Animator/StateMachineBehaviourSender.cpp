@@ -50,6 +50,11 @@ int InstanceIDOf(Object* object)
     return object != nullptr ? object->GetInstanceID() : 0;
 }
 
+ScriptingObjectPtr ManagedAnimator(const BehaviourMessageContext& context)
+{
+    return context.animatorObject != nullptr ? context.animatorObject->GetCachedScriptingObject() : nullptr;
+}
+
 // The arguments every behaviour of one delivery gets; the playable's handle
 // is added per invocation, for the overloads that take it.
 struct MessageArguments
@@ -145,7 +150,7 @@ bool SendStateMessage(const BehaviourMessageContext& context, const AnimatorStat
                       std::int32_t message)
 {
     MessageArguments arguments;
-    arguments.animator = context.animatorObject != nullptr ? context.animatorObject->GetCachedScriptingObject() : nullptr;
+    arguments.animator = ManagedAnimator(context);
     arguments.stateInfo = &info;
     arguments.layerOrHash = layer;
     return SendBehaviourMessage(context, StateKey{info.fullPathID, layer}, arguments, message, true);
@@ -155,7 +160,7 @@ bool SendStateMachineMessage(const BehaviourMessageContext& context, std::uint32
                              std::int32_t message)
 {
     MessageArguments arguments;
-    arguments.animator = context.animatorObject != nullptr ? context.animatorObject->GetCachedScriptingObject() : nullptr;
+    arguments.animator = ManagedAnimator(context);
     arguments.layerOrHash = std::int32_t(pathHash);
     return SendBehaviourMessage(context, StateKey{pathHash, layer}, arguments, message, false);
 }

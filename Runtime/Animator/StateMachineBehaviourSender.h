@@ -50,16 +50,13 @@ struct BehaviourMessageContext
 };
 
 // Message ids, one bit each.
-enum StateMachineMessage : std::int32_t
-{
-    kOnStateEnter = 0x01,
-    kOnStateExit = 0x02,
-    kOnStateUpdate = 0x04,
-    kOnStateMove = 0x08,
-    kOnStateIK = 0x10,
-    kOnStateMachineEnter = 0x20,
-    kOnStateMachineExit = 0x40,
-};
+constexpr std::int32_t kOnStateEnter = 0x01;
+constexpr std::int32_t kOnStateExit = 0x02;
+constexpr std::int32_t kOnStateUpdate = 0x04;
+constexpr std::int32_t kOnStateMove = 0x08;
+constexpr std::int32_t kOnStateIK = 0x10;
+constexpr std::int32_t kOnStateMachineEnter = 0x20;
+constexpr std::int32_t kOnStateMachineExit = 0x40;
 
 void InitBehaviourMessageContext(BehaviourMessageContext& context, IStateMachineBehaviourSender* sender);
 bool IsBehaviourSenderValid(const BehaviourMessageContext& context);

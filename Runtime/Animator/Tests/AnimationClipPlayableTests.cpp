@@ -10,6 +10,7 @@
 #include "Runtime/Animator/rotavex/Memory.h"
 #include "Runtime/Animator/rotavex/MotionRecord.h"
 #include "Runtime/Animator/rotavex/ValueArray.h"
+#include "Runtime/Animator/rotavex/Tests/ClipTestSupport.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Tests/Support/ClipBuilder.h"
@@ -24,12 +25,12 @@ using Encoding = ClipBuilder::Encoding;
 
 // Clips of one float ("Speed" on the Animator) rising from 0 to 1 over the
 // clip's second, bound like an Animator binds its controller's clips.
-class ClipPlayableTest : public ObjectModelTest
+class ClipPlayableTest : public rotavex::test::ClipTest
 {
 protected:
     void SetUp() override
     {
-        ObjectModelTest::SetUp();
+        ClipTest::SetUp();
         CreateDirectorModule();
         m_Clip = new (m_Alloc.Allocate(sizeof(AnimationClipPlayable), alignof(AnimationClipPlayable)))
             AnimationClipPlayable();
@@ -45,7 +46,7 @@ protected:
         DestroyValueArray(m_Defaults, m_Alloc);
         DestroyAnimationSetBindings(m_Bindings, m_Alloc);
         DestroyDirectorModule();
-        ObjectModelTest::TearDown();
+        ClipTest::TearDown();
     }
 
     AnimationClip& NewClip(bool loop, float rise = 1.f)
@@ -209,6 +210,69 @@ TEST_F(ClipPlayableTest, TheGravityWeightIsTheAnimatedValueWhenOneIsNamed)
         Process();
         EXPECT_NEAR(m_Result->motion->m_GravityWeight, expected, 1e-5f) << index;
     }
+}
+
+// A humanoid clip on an additive layer: its pose, with the root put back
+// onto the motion, relative to the clip's reference pose (its start here),
+// identity goals and no motion of its own.
+TEST_F(ClipPlayableTest, AnAdditiveHumanoidClipGivesItsPoseRelativeToItsReferencePose)
+{
+    // Root x and height, the left foot's x and the first muscle of a
+    // looping second, and the Animator float the generic values hold.
+    GenericBinding speed;
+    speed.classID = 95;
+    speed.attribute = CRC32("Speed");
+    ClipBuilder builder;
+    builder.SetTiming(0.f, 1.f, true)
+        .AddRootSlot(Encoding::Streamed, 7, {{0.f, 0.f}, {1.f, 1.f}})
+        .AddRootSlot(Encoding::Streamed, 8, {{0.f, 1.f}, {0.5f, 1.1f}, {1.f, 1.f}})
+        .AddRootSlot(Encoding::Streamed, 14, {{0.f, -0.2f}, {0.5f, 0.2f}, {1.f, -0.2f}})
+        .AddRootSlot(Encoding::Streamed, 42, {{0.f, 0.f}, {1.f, 0.5f}})
+        .AddFloat(Encoding::Streamed, speed, {{0.f, 0.f}, {1.f, 1.f}});
+    AnimationClip& clip = BuildClip(builder, {7, 8, 14, 42});
+    ClipMuscleConstant& muscle = *clip.GetMuscleClip();
+    muscle.m_StartX.t = {0.f, 1.f, 0.f, 0.f};
+    muscle.m_DeltaPose.m_RootX.t = {-1.f, 0.f, 0.f, 0.f};
+    muscle.m_KeepOriginalPositionY = false;
+    Bind({&clip});
+    DestroyNodeOutput(m_Result, m_Alloc);
+    m_Constant.isHumanoid = true;
+    m_Result = CreateNodeOutput(m_Constant.valueConstant, false, true, false, m_Alloc);
+    m_Output.result = m_Result;
+    m_Clip->SetClip(&clip);
+    m_Clip->m_PreviousTime = 0.25f;
+    m_Clip->m_Time = 0.5f;
+
+    Process();
+    const HumanPose absolute = *m_Result->humanPose;
+    const xform motion = m_Result->motion->m_MotionX;
+    EXPECT_NEAR(motion.t.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(absolute.m_GoalArray[0].m_X.t.x, 0.2f, 1e-5f);
+    EXPECT_NE(m_Result->motion->m_Velocity.x, 0.f);
+
+    m_Input.additive = true;
+    Process();
+    const HumanPose& pose = *m_Result->humanPose;
+    // The root back on the motion, less the reference root at the start.
+    EXPECT_NEAR(pose.m_RootX.t.x, motion.t.x + absolute.m_RootX.t.x, 1e-5f);
+    EXPECT_NEAR(pose.m_RootX.t.y, motion.t.y + absolute.m_RootX.t.y - 1.f, 1e-5f);
+    // The muscle less its reference value, 0 at the start.
+    EXPECT_NEAR(pose.m_DoFArray[0], 0.25f, 1e-5f);
+    for (const HumanGoal& goal : pose.m_GoalArray)
+    {
+        EXPECT_EQ(goal.m_X.t.x, 0.f);
+        EXPECT_EQ(goal.m_X.t.y, 0.f);
+        EXPECT_EQ(goal.m_X.t.z, 0.f);
+        EXPECT_EQ(goal.m_X.q.w, 1.f);
+        EXPECT_EQ(goal.m_X.s.x, 1.f);
+    }
+    EXPECT_EQ(m_Result->motion->m_Velocity.x, 0.f);
+    EXPECT_EQ(m_Result->motion->m_MotionX.t.x, 0.f);
+    // The base pose is the additive pose too.
+    ASSERT_NE(m_Result->humanPoseBase, nullptr);
+    EXPECT_EQ(m_Result->humanPoseBase->m_DoFArray[0], pose.m_DoFArray[0]);
+    // Generic values are relative to the reference as well: 0.5 less 0.
+    EXPECT_NEAR(Value(), 0.5f, 1e-5f);
 }
 
 TEST_F(ClipPlayableTest, EventWindowsCoverTheFrameUnwrappedAndCutAtTheTransitionEnd)

@@ -10,9 +10,12 @@
 #include "Runtime/Animator/rotavex/MotionRecord.h"
 #include "Runtime/Animator/rotavex/ValueArray.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Tests/Support/HumanoidBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -54,6 +57,11 @@ public:
             result.motion->m_Velocity = velocity;
         }
         output.ikOnFeet |= footIK;
+        if (constant.isHumanoid && fingers)
+        {
+            for (HandPose* hand : {&result.humanPose->m_LeftHandPose, &result.humanPose->m_RightHandPose})
+                std::fill(std::begin(hand->m_DoFArray), std::end(hand->m_DoFArray), *fingers);
+        }
     }
 
     void CollectAnimationEvents(dynamic_array<ClipEventWindow>& windows, float weight) override
@@ -66,6 +74,8 @@ public:
     EvaluationInput lastInput;
     math::float4 velocity{0.f, 0.f, 0.f, 0.f};
     bool footIK = false;
+    // Every finger of both hands, for a humanoid result.
+    std::optional<float> fingers;
 
 private:
     std::vector<std::optional<float>> m_Values;
@@ -466,6 +476,46 @@ TEST_F(AnimationPlayableTest, HumanoidResultsBlendValuesAsGenericOnes)
     EXPECT_NEAR(Float(0), 3.4f, 1e-5f);
     EXPECT_NEAR(Float(1), 0.5f + kDefaults[1], 1e-5f);
     EXPECT_EQ(m_Result->motion->m_Velocity.x, 0.f);
+}
+
+// The hand bits of a layer's body mask reach only the hands the avatar's
+// human has: a missing hand keeps the neutral fingers every layer leaves.
+TEST_F(AnimationPlayableTest, HandPoseBitsReachOnlyTheHandsTheAvatarHas)
+{
+    DestroyNodeOutput(m_Result, m_Alloc);
+    m_Constant.isHumanoid = true;
+    m_Result = CreateNodeOutput(m_ValueConstant, false, true, false, m_Alloc);
+    m_Output.result = m_Result;
+    test::HumanoidBuilder humanoid;
+    const struct
+    {
+        bool left, right;
+    } kCases[] = {{true, false}, {false, true}, {true, true}, {false, false}};
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(std::string(c.left ? "left" : "no left") + ", " + (c.right ? "right" : "no right"));
+        humanoid.human()->m_HasLeftHand = c.left ? 1 : 0;
+        humanoid.human()->m_HasRightHand = c.right ? 1 : 0;
+        AvatarConstant* avatar = CreateAvatarConstant(humanoid.skeleton(), humanoid.defaultPose(), nullptr,
+                                                      humanoid.human(), nullptr, -1, xform{}, m_Alloc);
+        m_Constant.avatarConstant = avatar;
+        AnimationLayerMixerPlayable& layers = Make<AnimationLayerMixerPlayable>();
+        FixedValues& base = Values({});
+        base.fingers = 0.25f;
+        FixedValues& over = Values({});
+        over.fingers = 0.75f;
+        Add(layers, base, 1.f);
+        Add(layers, over, 0.5f);
+        Evaluate(layers);
+        const float blended = 0.25f + (0.75f - 0.25f) * 0.5f;
+        EXPECT_NEAR(m_Result->humanPose->m_LeftHandPose.m_DoFArray[0], c.left ? blended : 0.f, 1e-6f);
+        EXPECT_NEAR(m_Result->humanPose->m_LeftHandPose.m_DoFArray[19], c.left ? blended : 0.f, 1e-6f);
+        EXPECT_NEAR(m_Result->humanPose->m_RightHandPose.m_DoFArray[0], c.right ? blended : 0.f, 1e-6f);
+        EXPECT_NEAR(m_Result->humanPose->m_RightHandPose.m_DoFArray[19], c.right ? blended : 0.f, 1e-6f);
+        ReleaseGraph(&layers);
+        DestroyAvatarConstant(avatar, m_Alloc);
+        m_Constant.avatarConstant = nullptr;
+    }
 }
 
 // ---- Pose

@@ -98,7 +98,10 @@ protected:
         binding.classID = 95;
         binding.attribute = attribute;
         AnimationClip& clip = *ProduceObject<AnimationClip>();
-        ClipBuilder().SetTiming(0.f, 1.f, true).AddFloat(ClipBuilder::Encoding::Constant, binding, {{0.f, 1.f}}).Build(clip);
+        ClipBuilder()
+            .SetTiming(0.f, 1.f, true)
+            .AddFloat(ClipBuilder::Encoding::Constant, binding, {{0.f, 1.f}})
+            .Build(clip);
         return clip;
     }
 
@@ -128,7 +131,10 @@ protected:
         return *playable;
     }
 
-    AnimatorControllerPlayable& NewPlayable(const ControllerBuilder& builder) { return NewPlayable(&NewController(builder)); }
+    AnimatorControllerPlayable& NewPlayable(const ControllerBuilder& builder)
+    {
+        return NewPlayable(&NewController(builder));
+    }
 
     static StateMachineOutput& Output(const AnimatorControllerPlayable& playable, std::uint32_t machine = 0)
     {
@@ -696,5 +702,107 @@ TEST_F(ControllerPlayableTest, AStateReadsItsParametersOnlyWithinTheirArrays)
     clip = Leaf(read.GetMotionSetMixer(0, 0)->GetInput(0));
     EXPECT_TRUE(clip->m_Mirror);
     EXPECT_EQ(clip->m_CycleOffset, 1.5f);
+}
+
+// How long a state lasts and how far it moves in one frame.
+TEST_F(ControllerPlayableTest, AStatesDurationComesFromItsTreesSpeedsAndSynchronizedLayers)
+{
+    auto single = [](float speed) {
+        ControllerBuilder builder = States(1);
+        builder.machines[0].states[0].speed = speed;
+        return builder;
+    };
+    // Trees of 2 and 4 seconds on motion sets 0 and 1, the second layer at
+    // 0.5 and counting for the timing: (1 - 0.5) x 2 + 0.5 x 4.
+    ControllerBuilder synced = States(1);
+    synced.machines[0].motionSetCount = 2;
+    ControllerBuilder::State& state = synced.machines[0].states[0];
+    state.treeIndices = {0, 1};
+    state.trees = {{ControllerBuilder::Node{.clipID = 0, .duration = 2.f}},
+                   {ControllerBuilder::Node{.clipID = 0, .duration = 4.f}}};
+    synced.layers.push_back(
+        {.stateMachine = 0, .motionSet = 1, .defaultWeight = 0.5f, .syncedLayerAffectsTiming = true});
+    ControllerBuilder notTiming = synced;
+    notTiming.layers[1].syncedLayerAffectsTiming = false;
+
+    const struct
+    {
+        const char* name;
+        ControllerBuilder builder;
+        float duration;
+    } kCases[] = {
+        {"a one-second clip", single(1.f), 1.f},
+        {"at half speed", single(-0.5f), 2.f},
+        {"standing still", single(0.f), std::numeric_limits<float>::infinity()},
+        {"a synchronized layer that counts for the timing", synced, 3.f},
+        {"a synchronized layer that does not", notTiming, 2.f},
+    };
+    for (const auto& c : kCases)
+    {
+        AnimatorControllerPlayable& playable = NewPlayable(c.builder);
+        playable.UpdateGraph(kFrame);
+        AnimatorStateInfo info;
+        ASSERT_TRUE(playable.GetAnimatorStateInfo(0, kCurrentState, info)) << c.name;
+        EXPECT_FLOAT_EQ(info.duration, c.duration) << c.name;
+        const float advanced = std::isinf(c.duration) ? 0.f : kFrame / c.duration;
+        EXPECT_FLOAT_EQ(info.normalizedTime, advanced) << c.name;
+    }
+}
+
+// A motion set that only one side of a transition plays fades its layer
+// with the transition instead of crossfading inside it.
+TEST_F(ControllerPlayableTest, AMotionSetOnlyOneSidePlaysFadesWithTheTransition)
+{
+    ControllerBuilder builder = Crossfade();
+    builder.machines[0].motionSetCount = 2;
+    builder.machines[0].states[0].treeIndices = {0, -1};
+    builder.machines[0].states[1].treeIndices = {0, 0};
+    builder.layers.push_back({.stateMachine = 0, .motionSet = 1, .defaultWeight = 1.f});
+    builder.machines[0].states[1].transitions.push_back(builder.machines[0].states[0].transitions[0]);
+    builder.machines[0].states[1].transitions[0].destination = 0;
+    AnimatorControllerPlayable& playable = NewPlayable(builder);
+    AnimationLayerMixerPlayable* layers = playable.GetLayerMixer();
+    AnimationMixerPlayable* second = playable.GetMotionSetMixer(0, 1);
+    playable.UpdateGraph(kFrame);
+    EXPECT_EQ(layers->GetInputWeight(1), 0.f);
+
+    // Into B, which plays motion set 1: the layer fades in, B at full weight.
+    playable.SetTrigger(kGo);
+    for (int k = 0; k <= 8; ++k)
+        playable.UpdateGraph(kFrame);
+    for (int k = 0; k < 4; ++k)
+        playable.UpdateGraph(kFrame);
+    // Back to A, which does not: the layer fades out with B held at full.
+    playable.SetTrigger(kGo);
+    playable.UpdateGraph(kFrame);
+    for (int k = 1; k < 8; ++k)
+    {
+        SCOPED_TRACE("frame " + std::to_string(k));
+        playable.UpdateGraph(kFrame);
+        EXPECT_FLOAT_EQ(layers->GetInputWeight(1), 1.f - float(k) / 8.f);
+        EXPECT_EQ(second->GetInputWeight(0), 1.f);
+        EXPECT_EQ(second->GetInputWeight(1), 0.f);
+    }
+}
+
+TEST_F(ControllerPlayableTest, AZeroDurationTransitionEndsInTheFrameItStarts)
+{
+    ControllerBuilder builder = Crossfade();
+    builder.machines[0].states[0].transitions[0].duration = 0.f;
+    AnimatorControllerPlayable& playable = NewPlayable(builder);
+    playable.UpdateGraph(kFrame);
+    playable.SetTrigger(kGo);
+    playable.UpdateGraph(kFrame);
+    EXPECT_FALSE(playable.IsInTransition(0));
+    EXPECT_EQ(CurrentState(playable), kB);
+    EXPECT_EQ(playable.GetMotionSetMixer(0, 0)->GetInputWeight(1), 1.f);
+
+    // A machine without states only zeroes its auto weights.
+    ControllerBuilder empty;
+    empty.machines.push_back({});
+    empty.layers.push_back({});
+    AnimatorControllerPlayable& nothing = NewPlayable(empty);
+    nothing.UpdateGraph(kFrame);
+    EXPECT_EQ(nothing.GetStateMachineMemory(0)->m_MotionSetAutoWeightArray[0], 0.f);
 }
 } // namespace

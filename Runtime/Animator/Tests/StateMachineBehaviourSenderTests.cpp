@@ -191,7 +191,10 @@ class BehaviourSenderTest : public SceneScriptTest
 protected:
     void SetUp() override
     {
-        for (int slot = 0; slot < 7; ++slot)
+        // Stand-ins for the animation module's own registration, where the
+        // start-up has not made it.
+        m_OwnSlots = GetScriptingMethodSlotName(kScriptingMethodOnStateEnter) == nullptr;
+        for (int slot = 0; m_OwnSlots && slot < 7; ++slot)
             RegisterScriptingMethodSlot(kScriptingMethodOnStateEnter + slot, &AcceptMethod, kMessageNames[slot]);
         SetScriptingInternalCallRegistration(&RegisterEngineInternalCalls);
         static const char* const kArgs[] = {"AnimatorTests"};
@@ -215,7 +218,7 @@ protected:
         DestroyDirectorModule();
         SceneScriptTest::TearDown();
         CleanupScriptingRuntime();
-        for (int slot = 0; slot < 7; ++slot)
+        for (int slot = 0; m_OwnSlots && slot < 7; ++slot)
             RegisterScriptingMethodSlot(kScriptingMethodOnStateEnter + slot, nullptr, nullptr);
     }
 
@@ -295,6 +298,7 @@ protected:
     }
 
     std::vector<AnimatorControllerPlayable*> m_Playables;
+    bool m_OwnSlots = false;
 };
 
 TEST_F(BehaviourSenderTest, EachEnabledBehaviourOfTheStateGetsTheOverloadItDefines)
@@ -305,8 +309,8 @@ TEST_F(BehaviourSenderTest, EachEnabledBehaviourOfTheStateGetsTheOverloadItDefin
     // A's range names an index past the instances; B's runs past the index
     // list.
     AnimatorController& controller =
-        NewController({&four, &three, &disabled}, {{StateKey{kA, 0}, StateRange{0, 4}}, {StateKey{kB, 0}, StateRange{2, 9}}},
-                      {0, 7, 2, 1});
+        NewController({&four, &three, &disabled},
+                      {{StateKey{kA, 0}, StateRange{0, 4}}, {StateKey{kB, 0}, StateRange{2, 9}}}, {0, 7, 2, 1});
     AnimatorControllerPlayable& playable = NewPlayable(controller);
     const BehaviourMessageContext& context = playable.GetMessageContext();
     ASSERT_EQ(playable.GetBehaviourInstances().size(), 3u);
@@ -339,7 +343,8 @@ TEST_F(BehaviourSenderTest, ABehaviourThatInvalidatesThePlayableStopsTheDelivery
 {
     MonoBehaviour& invalidating = NewBehaviour("Invalidating");
     MonoBehaviour& three = NewBehaviour("ThreeEnter");
-    AnimatorController& controller = NewController({&invalidating, &three}, {{StateKey{kA, 0}, StateRange{0, 2}}}, {0, 1});
+    AnimatorController& controller =
+        NewController({&invalidating, &three}, {{StateKey{kA, 0}, StateRange{0, 2}}}, {0, 1});
     AnimatorControllerPlayable& playable = NewPlayable(controller);
     EXPECT_TRUE(SendStateMessage(playable.GetMessageContext(), StateA(), 0, kOnStateEnter));
     EXPECT_EQ(s_Calls, std::vector<std::string>{Entered("invalidating")});

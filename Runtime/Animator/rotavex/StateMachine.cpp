@@ -37,7 +37,7 @@ bool SenderStopped(const StateMachineInput& input)
     return input.sender != nullptr && !IsBehaviourSenderValid(*input.sender);
 }
 
-// A bool or trigger parameter's value; false when it is missing.
+// The parameter of the id; null when the controller has none.
 const ValueConstant* FindParameter(const ValueArrayConstant* constant, std::uint32_t id)
 {
     const std::int32_t index = FindValueIndex(constant, id);

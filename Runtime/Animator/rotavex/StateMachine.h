@@ -98,7 +98,8 @@ std::uint32_t GetTransitionCount(std::int32_t list, const StateMachineConstant& 
 void CleanAfterTransition(StateMachineOutput& output, StateMachineMemory& memory);
 
 // Transitions.
-bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConstant* constant, const ValueArray* values);
+bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConstant* constant,
+                       const ValueArray* values);
 void EvaluateTransition(const TransitionConstant& transition, const TransitionTiming& timing, TransitionResult& result,
                         const ValueArrayConstant* constant);
 void ConsumeTriggers(const OffsetPtr<ConditionConstant>* conditions, std::uint32_t count,

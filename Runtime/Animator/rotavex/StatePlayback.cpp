@@ -80,8 +80,9 @@ AnimationClip* ReplacedClip(const StateMachineInput& input, AnimationClip* clip)
     {
         if (map->entries[i].clipInstanceID != clip->GetInstanceID())
             continue;
-        if (AnimationClip* replacement = ObjectCast<AnimationClip>(InstanceIDToObject(map->entries[i].replacementInstanceID)))
-            return replacement;
+        Object* replacement = InstanceIDToObject(map->entries[i].replacementInstanceID);
+        if (AnimationClip* clip = ObjectCast<AnimationClip>(replacement))
+            return clip;
         break;
     }
     return clip;

@@ -24,6 +24,12 @@ protected:
     // curves, or keep the encodings in slot order).
     ClipMuscleConstant& Build(const ClipBuilder& builder, const std::vector<std::uint32_t>& slots = {})
     {
+        return *BuildClip(builder, slots).GetMuscleClip();
+    }
+
+    // The same, for a caller that plays the clip itself.
+    AnimationClip& BuildClip(const ClipBuilder& builder, const std::vector<std::uint32_t>& slots = {})
+    {
         AnimationClip* clip = ProduceObject<AnimationClip>();
         builder.Build(*clip);
         ClipMuscleConstant& constant = *clip->GetMuscleClip();
@@ -42,7 +48,7 @@ protected:
         DestroyClipMemory(memory, heap);
         constant.m_ValueArrayDelta.Set(deltas);
         constant.m_ValueArrayDeltaCount = count;
-        return constant;
+        return *clip;
     }
 };
 } // namespace rotavex::test
