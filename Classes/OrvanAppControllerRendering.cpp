@@ -30,6 +30,8 @@ std::unique_ptr<EAGLContext> s_ProbedContext;
 MTLDevice* s_MetalDevice = nullptr;
 // Where the platform keeps the framework; the bundle stands for it.
 const char kMetalBundle[] = "/System/Library/Frameworks/Metal.framework";
+// The device threading asked for before Metal made it direct (-1: untouched).
+int s_ThreadingBeforeMetal = -1;
 RenderingAPIProbe s_Probe = nullptr;
 // The OpenGL ES surface extensions, set by InitRenderingGLES.
 bool s_HasDiscardFramebuffer = false;
@@ -178,6 +180,7 @@ void OrvanAppController::selectRenderingAPI()
         // The layers, drawables and surface records are the main thread's
         // here, and the device's table reaches them: the device runs on the
         // main thread rather than behind the render worker.
+        s_ThreadingBeforeMetal = GetRequestedGfxThreadingMode();
         SetRequestedGfxThreadingMode(kGfxRequestDirect);
     }
     // The device is created for the API chosen here; its video memory
@@ -382,6 +385,9 @@ void ResetAppControllerState()
         s_MetalDevice->release();
         s_MetalDevice = nullptr;
     }
+    if (s_ThreadingBeforeMetal >= 0)
+        SetRequestedGfxThreadingMode(s_ThreadingBeforeMetal);
+    s_ThreadingBeforeMetal = -1;
     s_ProbedContext.reset();
     s_Probe = nullptr;
     ResetStartScheduled();

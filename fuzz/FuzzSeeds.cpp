@@ -37,6 +37,8 @@
 //                   and byte order
 //   medialibrary    a library.json, a playlist and a tagged MP3 or a WAV
 //   export          an MP3 by libmp3lame and a 16-bit WAV
+//   movie           three-frame FFV1 movies in Matroska, with and without
+//                   sound, whole and from the second frame
 //   gikit_blocks    the GI kit's objects of a small floor-and-wall system
 //                   from its precompute, and an RGBX form
 //   gidata_readers  the same system's GI data files from the GI data writer
@@ -61,6 +63,7 @@
 #include "Runtime/Substance/SubstanceArchive.h"
 #include "Tests/Support/GIDataWriter.h"
 #include "Platform/MediaLibrary/Tests/MediaFixtures.h"
+#include "Tests/Support/MovieWriter.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
@@ -834,6 +837,30 @@ void MixerLayoutSeeds()
     save("single", 1, single);
 }
 
+// Movie: byte 0 the time range, then the file.
+void MovieSeeds()
+{
+    const std::string path = s_Out + "/movie-seed.mkv";
+    TestMovie movie;
+    movie.width = 8;
+    movie.height = 6;
+    movie.frames = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    if (!WriteTestMovie(path, movie).empty())
+        Fail("cannot make the movie seed");
+    const Bytes plain = ReadFile(path);
+    movie.audio = true;
+    if (!WriteTestMovie(path, movie).empty())
+        Fail("cannot make the movie seed with sound");
+    const Bytes sound = ReadFile(path);
+    std::remove(path.c_str());
+    Save("movie", "whole", 0, plain);
+    Save("movie", "second-frame", 1, plain);
+    Save("movie", "sound", 0, sound);
+    // The file's and the segment's element ids, the document type and the
+    // codec ids.
+    SaveDictionary("movie", {"\x1a" "\x45\xdf\xa3", "\x18\x53\x80\x67", "matroska", "V_FFV1", "A_PCM/INT/LIT"});
+}
+
 // Media library: byte 0 the song's extension, two little-endian lengths, a
 // library.json, an .m3u and a tagged song (see the target). Export: byte 0
 // odd for MP3, even for WAV, then the file.
@@ -1525,6 +1552,7 @@ int main(int argc, char** argv)
     AudioSeeds();
     MixerLayoutSeeds();
     MediaSeeds();
+    MovieSeeds();
     TextAssetReaderSeeds();
     LocalizationSeeds();
     GIKitSeeds();

@@ -57,6 +57,8 @@ packages=(
   # The media library stand-in: tags, reading, resampling, AAC in M4A; sox is
   # the peer its export benchmark is measured against.
   libtag1-dev libsndfile1-dev libsoxr-dev libavcodec-dev libavformat-dev libavutil-dev
+  # The movie player stand-in turns decoded frames into BGRA with this.
+  libswscale-dev
   sox libsox-fmt-mp3
 )
 

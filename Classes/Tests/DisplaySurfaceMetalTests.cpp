@@ -1,7 +1,9 @@
 #include "Classes/Tests/ShellTestFixture.h"
 #include "Classes/Orvan/DisplaySurfaceMTL.h"
 #include "Classes/Orvan/TextureCache.h"
+#include "Classes/Orvan/VideoPlayer.h"
 #include "Classes/UI/OrvanView.h"
+#include "Platform/Foundation/FoundationClock.h"
 #include "Platform/GLES/FrameSink.h"
 #include "Platform/GLES/ShellGL.h"
 #include "Platform/Metal/CoreVideo.h"
@@ -15,6 +17,7 @@
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/Platform/iOS/DisplayGlue.h"
 #include "Runtime/UI/CanvasDisplays.h"
+#include "Tests/Support/MovieWriter.h"
 
 #include "Classes/Tests/AppCommand.h"
 
@@ -331,7 +334,8 @@ TEST_F(DisplaySurfaceMetal, ATargetMadeWithTheCacheAndThenWithoutReleasesTheCach
     // The target is the cache texture, whose storage is the pixel buffer's.
     EXPECT_EQ(surface.targetColorRT, GetMetalTextureFromCVTextureCache(surface.cacheTexture));
     EXPECT_EQ(surface.targetColorRT->label(), "targetColorRT");
-    EXPECT_EQ(GetTextureFromCVTextureCache(surface.cacheTexture), reinterpret_cast<std::uintptr_t>(surface.targetColorRT));
+    EXPECT_EQ(GetTextureFromCVTextureCache(surface.cacheTexture),
+              reinterpret_cast<std::uintptr_t>(surface.targetColorRT));
     Frame();
     auto* buffer = static_cast<CVPixelBuffer*>(static_cast<MTLObject*>(surface.pixelBuffer));
     ASSERT_EQ(CVPixelBufferLockBaseAddress(buffer, kCVPixelBufferLock_ReadOnly), kCVReturnSuccess);
@@ -401,5 +405,37 @@ TEST(PlayerOnMetal, TheDemoListingMetalFirstRunsOnMetalAndPresentsItsDrawables)
         for (std::size_t c = 0; c < 3; ++c)
             differing += shot.rgba[i + c] != first.rgba[i + c] ? 1 : 0;
     EXPECT_EQ(differing, 0) << "the screenshot is not the presented picture";
+}
+TEST_F(DisplaySurfaceMetal, TexturePlaybackAnswersTheDueFrameAsAMetalTexture)
+{
+    StartApp();
+    ASSERT_EQ(OrvanSelectedRenderingAPI(), apiMetal);
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("orvan-metal-movie-" + std::to_string(::getpid()) + ".mkv")).string();
+    TestMovie movie;
+    movie.frames = {{200, 10, 20}, {5, 180, 40}, {30, 60, 250}};
+    ASSERT_EQ(WriteTestMovie(path, movie), "");
+
+    VideoPlayer player;
+    ASSERT_TRUE(player.loadVideo("file://" + path));
+    for (int i = 0; i < 4; ++i)
+        MainRunLoop::main().runPendingBlocks();
+    ASSERT_TRUE(player.readyToPlay());
+    // The player's time moves with a manual clock for the test's span; the
+    // app's queues, started before, keep waiting on the system's.
+    static auto* clock = new FoundationManualClock();  // read by queue threads after the test
+    clock->setAbsoluteTime(CFAbsoluteTimeGetCurrent());
+    SetFoundationClock(clock);
+    ASSERT_TRUE(player.playToTexture());
+    clock->advance(0.15);
+    const std::intptr_t handle = player.curFrameTexture();
+    ASSERT_NE(handle, 0);
+    const auto* texture = reinterpret_cast<const MTLTexture*>(handle);
+    std::uint8_t bgra[4] = {};
+    texture->getBytes(bgra, 4, 4, MTLRegion{MTLOrigin{}, MTLSize{1, 1, 1}}, 0, 0);
+    EXPECT_EQ(std::vector<int>(bgra, bgra + 4), (std::vector<int>{40, 180, 5, 255})) << "the second colour";
+    player.unloadPlayer();
+    SetFoundationClock(nullptr);
+    std::filesystem::remove(path);
 }
 } // namespace

@@ -1,4 +1,4 @@
-#include "Classes/Tests/ShellTestFixture.h"
+#include "Classes/Tests/MesaShellTest.h"
 #include "Classes/Orvan/DisplaySurfaceGLES.h"
 #include "Classes/Orvan/TextureCache.h"
 #include "Platform/Metal/CoreVideo.h"
@@ -25,7 +25,6 @@ namespace
 {
 // The engine on the real driver: a real OpenGL ES device whose frame clears
 // the back buffer and presents.
-GfxDevice* s_Device = nullptr;
 int s_DisableDepth = 0;
 // A red corner (bottom left) over the clear: a flipped or shifted copy shows.
 bool s_MarkCorner = false;
@@ -35,16 +34,7 @@ const std::uint8_t kClearBytes[4] = {51, 102, 153, 255};
 
 ShellEngine MakeMesaEngine()
 {
-    ShellEngine engine = kRecordingEngine;
-    engine.initApplicationGraphics = [] {
-        ++s_Engine.graphicsStarts;
-        s_Device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
-        if (s_Device == nullptr)
-            return false;
-        SetGfxDevice(s_Device);
-        NotifyGfxInited();
-        return true;
-    };
+    ShellEngine engine = MesaShellEngine();
     engine.playerLoopStep = [](bool) {
         ++s_Engine.frames;
         s_Device->BeginFrame();
@@ -59,8 +49,6 @@ ShellEngine MakeMesaEngine()
         s_Device->PresentFrame();
     };
     engine.getDisableDepthAndStencilBuffers = [] { return s_DisableDepth; };
-    engine.installMainDisplayBuffers = InstallMainDisplayBuffers;
-    engine.onDisplayDisconnected = OnDisplayDisconnected;
     return engine;
 }
 const ShellEngine kMesaEngine = MakeMesaEngine();
@@ -68,17 +56,13 @@ const ShellEngine kMesaEngine = MakeMesaEngine();
 class DisplaySurfaceOnMesa : public AppControllerTest
 {
 protected:
-    static void SetUpTestSuite() { setenv("LP_NUM_THREADS", "2", 1); }
+    static void SetUpTestSuite() { LimitMesaThreads(); }
 
     void SetUp() override
     {
         AppControllerTest::SetUp();
-        if (EAGLContext::Create(kEAGLRenderingAPIOpenGLES3) == nullptr)
+        if (!UseMesaEngine(&kMesaEngine))
             GTEST_SKIP() << "no EGL context on the surfaceless platform here";
-        SetShellEngine(&kMesaEngine);
-        // The real probe: the shell then builds OpenGL ES surfaces.
-        SetRenderingAPIProbe(nullptr);
-        s_Engine.graphicsAPIs = {11};
         s_DisableDepth = 0;
         s_MarkCorner = false;
         SetShellFrameSink(&m_Sink);
@@ -86,13 +70,7 @@ protected:
 
     void TearDown() override
     {
-        if (s_Device != nullptr)
-        {
-            DestroyDisplayEngineBuffers();
-            SetGfxDevice(nullptr);
-            delete s_Device;
-            s_Device = nullptr;
-        }
+        DestroyMesaDevice();
         SetShellFrameSink(nullptr);
         AppControllerTest::TearDown();
     }

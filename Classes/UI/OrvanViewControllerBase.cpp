@@ -206,3 +206,15 @@ void AttemptRotationToDeviceOrientation()
 {
     UIViewController::attemptRotationToDeviceOrientation();
 }
+
+void ObjCSetKnownInstanceMethod(Class cls, SEL selector, IMP implementation)
+{
+    Method method = class_getInstanceMethod(cls, selector);
+    if (method == nullptr)
+    {
+        ShellAssertionFailure("m");
+        return;
+    }
+    // Added when the method is inherited, replaced when the class has its own.
+    class_replaceMethod(cls, selector, implementation, method_getTypeEncoding(method));
+}

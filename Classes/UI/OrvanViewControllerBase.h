@@ -6,6 +6,7 @@
 // plug-ins. Main thread.
 
 #include "Platform/Foundation/NSNotificationCenter.h"
+#include "Platform/Foundation/ObjCRuntime.h"
 #include "Platform/Host/UIViewController.h"
 
 #include <functional>
@@ -107,6 +108,12 @@ struct ViewControllerListener
 void RegisterViewControllerListener(const ViewControllerListener* listener);
 // Removes the listener from all seven notifications.
 void UnregisterViewControllerListener(const ViewControllerListener* listener);
+
+// Gives the class the implementation of an operation it already answers
+// (with the answering method's type encoding): added to the class, or in
+// place of its own. A class that does not answer the selector is a broken
+// precondition: the assertion failure "m".
+void ObjCSetKnownInstanceMethod(Class cls, SEL selector, IMP implementation);
 
 // [UIViewController attemptRotationToDeviceOrientation], for the screen
 // manager.

@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in for Foundation's error: a domain, a code and a description. A
-// value type; any thread.
+// Stand-in for Foundation's error: a domain, a code, a description and an
+// optional failure reason. A value type; any thread.
 
 #include "Platform/Foundation/NSString.h"
 
@@ -11,6 +11,8 @@ struct NSError
     NSString domain;
     long code = 0;
     NSString localizedDescription;
+    // Empty when the error gives none.
+    NSString localizedFailureReason{};
 
     // The form an error takes in a log line ("%@"):
     // Error Domain=<domain> Code=<code> "<description>".

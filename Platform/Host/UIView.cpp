@@ -235,7 +235,38 @@ void UIViewControllerTransitionCoordinator::complete()
             block();
 }
 
-UIViewController::~UIViewController() = default;
+UIViewController::~UIViewController()
+{
+    if (m_Presented != nullptr)
+        m_Presented->m_Presenting = nullptr;
+}
+
+void UIViewController::presentViewController(std::shared_ptr<UIViewController> controller)
+{
+    if (m_Presented != nullptr)
+        m_Presented->m_Presenting = nullptr;
+    m_Presented = std::move(controller);
+    if (m_Presented != nullptr)
+        m_Presented->m_Presenting = this;
+}
+
+void UIViewController::dismissViewControllerAnimated(bool)
+{
+    UIViewController* presenter = m_Presented != nullptr ? this : m_Presenting;
+    if (presenter == nullptr || presenter->m_Presented == nullptr || presenter->m_Presented->m_BeingDismissed)
+        return;
+    // The dismissed controller lives until its dismissal has run.
+    std::shared_ptr<UIViewController> dismissed = presenter->m_Presented;
+    dismissed->m_BeingDismissed = true;
+    if (dismissed->transitioningDelegate != nullptr)
+        dismissed->transitioningDelegate->animationControllerForDismissedController(*dismissed);
+    dismissed->m_BeingDismissed = false;
+    if (presenter->m_Presented == dismissed)
+    {
+        presenter->m_Presented.reset();
+        dismissed->m_Presenting = nullptr;
+    }
+}
 
 long UIViewController::interfaceOrientation() const
 {

@@ -85,6 +85,18 @@ enum UIForceTouchCapability
     UIForceTouchCapabilityAvailable = 2,
 };
 
+// A colour in the device's RGB space, components from 0 to 1.
+struct UIColor
+{
+    double red = 0.0;
+    double green = 0.0;
+    double blue = 0.0;
+    double alpha = 0.0;
+    bool operator==(const UIColor&) const = default;
+    static UIColor clearColor() { return UIColor{}; }
+    static UIColor blackColor() { return UIColor{0.0, 0.0, 0.0, 1.0}; }
+};
+
 class UIView : public std::enable_shared_from_this<UIView>
 {
 public:
@@ -110,6 +122,8 @@ public:
     void setAutoresizingMask(int mask) { m_AutoresizingMask = mask; }
     bool autoresizesSubviews() const { return m_AutoresizesSubviews; }
     void setAutoresizesSubviews(bool value) { m_AutoresizesSubviews = value; }
+    // Clear by default.
+    UIColor backgroundColor;
 
     // Touch and accessibility switches, kept as set.
     bool multipleTouchEnabled = false;

@@ -29,6 +29,17 @@ private:
     std::vector<std::function<void()>> m_Completions;
 };
 
+class UIViewController;
+
+// Asked for the animations of a presented controller's transitions; null
+// answers the system's own.
+class UIViewControllerTransitioningDelegate
+{
+public:
+    virtual ~UIViewControllerTransitioningDelegate() = default;
+    virtual const void* animationControllerForDismissedController(UIViewController& /*dismissed*/) { return nullptr; }
+};
+
 class UIViewController
 {
 public:
@@ -60,7 +71,20 @@ public:
     virtual void viewWillTransitionToSize(CGSize size, UIViewControllerTransitionCoordinator* coordinator);
 
     const std::shared_ptr<UIViewController>& presentedViewController() const { return m_Presented; }
-    void presentViewController(std::shared_ptr<UIViewController> controller) { m_Presented = std::move(controller); }
+    // The controller that presented this one; null when none did.
+    UIViewController* presentingViewController() const { return m_Presenting; }
+    // presentViewController:animated:completion: at once (the host has no
+    // transitions to wait for).
+    void presentViewController(std::shared_ptr<UIViewController> controller);
+    // dismissViewControllerAnimated:completion: on the presented controller
+    // this one presented, or on this one when it presented none and was
+    // presented; its transitioning delegate is asked first, while the
+    // controller is being dismissed.
+    void dismissViewControllerAnimated(bool animated);
+    bool isBeingPresented() const { return false; }
+    bool isBeingDismissed() const { return m_BeingDismissed; }
+    // Not owned.
+    UIViewControllerTransitioningDelegate* transitioningDelegate = nullptr;
 
     // [UIViewController attemptRotationToDeviceOrientation]; the host counts
     // the requests.
@@ -74,6 +98,8 @@ public:
 private:
     std::shared_ptr<UIView> m_View;
     std::shared_ptr<UIViewController> m_Presented;
+    UIViewController* m_Presenting = nullptr;
+    bool m_BeingDismissed = false;
     int m_BaseRotationCalls = 0;
 };
 

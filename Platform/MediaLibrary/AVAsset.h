@@ -1,11 +1,16 @@
 #pragma once
 // Stand-in for the device's media assets: an asset opened by URL (a library
-// song's "ipod-library" URL, a "file://" URL or an absolute path) with its
-// protection, readability and exportability, its audio tracks, and the
-// passthrough export session, which copies the asset's bytes. Completions of
-// exports run on AVAssetExportSessionQueue(), a queue of the platform's own.
-// Assets are immutable once opened; any thread.
+// song's "ipod-library" URL, a "file://" URL, an absolute path, or an
+// "http(s)" URL of a movie) with its protection, readability and
+// exportability, its tracks (audio as the song decoders read it, video and
+// the audio of movies as libavformat reads it), duration and playability,
+// and the passthrough export session, which copies the asset's bytes.
+// Completions of exports run on AVAssetExportSessionQueue(), a queue of the
+// platform's own; the asynchronous loading of keys answers on the main run
+// loop. Assets are immutable once opened; any thread.
 
+#include "Platform/Host/UIGeometry.h"
+#include "Platform/MediaLibrary/CMTime.h"
 #include "Platform/MediaLibrary/MediaLibrary.h"
 
 #include <functional>
@@ -14,12 +19,32 @@
 #include <vector>
 
 class NSOperationQueue;
+struct AVAssetProbe;
+
+extern const char AVMediaTypeAudio[];
+extern const char AVMediaTypeVideo[];
 
 struct AVAssetTrack
 {
-    int naturalTimeScale = 0;  // the track's sample rate
+    int naturalTimeScale = 0;  // an audio track's sample rate
     int channelCount = 0;
+    std::string mediaType = AVMediaTypeAudio;
+    int trackID = 0;
+    // A video track's frame size in pixels.
+    CGSize naturalSize;
 };
+
+enum AVKeyValueStatus
+{
+    AVKeyValueStatusUnknown = 0,
+    AVKeyValueStatusLoading = 1,
+    AVKeyValueStatusLoaded = 2,
+    AVKeyValueStatusFailed = 3,
+    AVKeyValueStatusCancelled = 4,
+};
+
+// [NSURL isFileURL] of the asset URLs: "file://" URLs and absolute paths.
+bool NSURLIsFileURL(const std::string& url);
 
 class AVURLAsset
 {
@@ -33,15 +58,31 @@ public:
     bool isReadable() const { return m_Readable; }
     bool isExportable() const { return m_Exportable; }
     const std::vector<AVAssetTrack>& tracks() const { return m_Tracks; }
+    std::vector<AVAssetTrack> tracksWithMediaType(const std::string& mediaType) const;
+    // Invalid when the asset could not be opened or tells no duration.
+    CMTime duration() const { return m_Duration; }
+    // Some track has a decoder.
+    bool isPlayable() const { return m_Playable; }
+    // loadValuesAsynchronouslyForKeys:completionHandler: the handler runs
+    // on a later turn of the main run loop, every key settled.
+    void loadValuesAsynchronouslyForKeys(const std::vector<std::string>& keys, std::function<void()> handler) const;
+    // "tracks", "playable" and "duration" load when the asset could be
+    // opened; otherwise, and for other keys, they fail with the reason.
+    AVKeyValueStatus statusOfValueForKey(const std::string& key, std::string* error) const;
     // The file the asset's bytes are in; empty when none.
     const std::string& filePath() const { return m_FilePath; }
 
 private:
+    void Take(const AVAssetProbe& probe);
+
     std::string m_URL;
     std::string m_FilePath;
     bool m_Protected = false;
     bool m_Readable = false;
     bool m_Exportable = false;
+    bool m_Opened = false;
+    bool m_Playable = false;
+    CMTime m_Duration = kCMTimeInvalid;
     std::vector<AVAssetTrack> m_Tracks;
 };
 

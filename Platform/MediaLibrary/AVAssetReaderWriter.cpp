@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/NSOperationQueue.h"
 #include "Platform/MediaLibrary/AudioCodecs.h"
+#include "Platform/MediaLibrary/MovieCodecs.h"
 
 #include <soxr.h>
 
@@ -62,7 +63,7 @@ std::shared_ptr<AVAssetReader> AVAssetReader::assetReaderWithAsset(AVAssetPtr as
             *error = "Cannot Open";
         return nullptr;
     }
-    for (const AVAssetTrack& track : asset->tracks())
+    for (const AVAssetTrack& track : asset->tracksWithMediaType(AVMediaTypeAudio))
     {
         if (std::string refused = MediaCodecs::RefuseSongRate(track.naturalTimeScale); !refused.empty())
         {
@@ -82,6 +83,90 @@ AVAssetReader::~AVAssetReader()
 {
     if (m_Output)
         m_Output->m_Reader = nullptr;
+    if (m_TrackOutput)
+        m_TrackOutput->m_Reader = nullptr;
+}
+
+std::shared_ptr<AVAssetReaderTrackOutput> AVAssetReaderTrackOutput::assetReaderTrackOutputWithTrack(
+    const AVAssetTrack& track, const AVOutputSettings*)
+{
+    auto output = std::make_shared<AVAssetReaderTrackOutput>();
+    output->m_Track = track;
+    return output;
+}
+
+bool AVAssetReader::canAddOutput(const AVAssetReaderTrackOutput& output) const
+{
+    if (m_Output != nullptr || m_TrackOutput != nullptr || m_Status != AVAssetReaderStatusUnknown ||
+        output.m_Reader != nullptr || output.m_Track.mediaType != AVMediaTypeVideo)
+        return false;
+    for (const AVAssetTrack& track : m_Asset->tracks())
+        if (track.trackID == output.m_Track.trackID && track.mediaType == AVMediaTypeVideo)
+            return true;
+    return false;
+}
+
+void AVAssetReader::addOutput(std::shared_ptr<AVAssetReaderTrackOutput> output)
+{
+    if (output == nullptr || !canAddOutput(*output))
+        return;
+    output->m_Reader = this;
+    m_TrackOutput = std::move(output);
+}
+
+void AVAssetReader::cancelReading()
+{
+    if (m_Status == AVAssetReaderStatusReading || m_Status == AVAssetReaderStatusUnknown)
+        m_Status = AVAssetReaderStatusCancelled;
+    m_Decoder.reset();
+    m_Movie.reset();
+}
+
+CMSampleBufferPtr AVAssetReader::ReadFrame()
+{
+    if (m_Status != AVAssetReaderStatusReading || m_Movie == nullptr)
+        return nullptr;
+    MediaCodecs::MovieFrame frame;
+    if (!m_Movie->Next(frame))
+    {
+        m_Status = m_Movie->failed() ? AVAssetReaderStatusFailed : AVAssetReaderStatusCompleted;
+        if (m_Movie->failed())
+            m_Error = m_Movie->error();
+        m_Movie.reset();
+        return nullptr;
+    }
+    // A buffer as the device's reader gives it: one that either texture
+    // cache maps.
+    CVAttributes attributes;
+    attributes.setNumber(kCVPixelBufferPixelFormatTypeKey, kCVPixelFormatType_32BGRA);
+    attributes.setNumber(kCVPixelBufferWidthKey, frame.width);
+    attributes.setNumber(kCVPixelBufferHeightKey, frame.height);
+    attributes.setBoolean(kCVPixelBufferMetalCompatibilityKey, true);
+    attributes.setBoolean(kCVPixelBufferOpenGLESCompatibilityKey, true);
+    attributes.setDictionary(kCVPixelBufferIOSurfacePropertiesKey, CVAttributes());
+    CVPixelBuffer* pixels = nullptr;
+    if (CVPixelBufferCreate(nullptr, std::size_t(frame.width), std::size_t(frame.height), kCVPixelFormatType_32BGRA,
+                            &attributes, &pixels) != kCVReturnSuccess ||
+        CVPixelBufferLockBaseAddress(pixels, 0) != kCVReturnSuccess)
+    {
+        CFRelease(pixels);
+        m_Status = AVAssetReaderStatusFailed;
+        m_Error = "Cannot Decode";
+        m_Movie.reset();
+        return nullptr;
+    }
+    std::memcpy(CVPixelBufferGetBaseAddress(pixels), frame.bgra.data(), frame.bgra.size());
+    CVPixelBufferUnlockBaseAddress(pixels, 0);
+    auto buffer = std::make_shared<CMSampleBuffer>();
+    buffer->imageBuffer = MTLRef<CVPixelBuffer>::Adopt(pixels);
+    buffer->presentationTimeStamp = frame.presentationTime;
+    buffer->duration = frame.duration;
+    return buffer;
+}
+
+CMSampleBufferPtr AVAssetReaderTrackOutput::copyNextSampleBuffer()
+{
+    return m_Reader != nullptr ? m_Reader->ReadFrame() : nullptr;
 }
 
 std::shared_ptr<AVAssetReaderAudioMixOutput> AVAssetReaderAudioMixOutput::assetReaderAudioMixOutputWithAudioTracks(
@@ -94,7 +179,7 @@ std::shared_ptr<AVAssetReaderAudioMixOutput> AVAssetReaderAudioMixOutput::assetR
 
 bool AVAssetReader::canAddOutput(const AVAssetReaderAudioMixOutput& output) const
 {
-    return m_Output == nullptr && m_Status == AVAssetReaderStatusUnknown && !output.m_Tracks.empty() &&
+    return m_Output == nullptr && m_TrackOutput == nullptr && m_Status == AVAssetReaderStatusUnknown && !output.m_Tracks.empty() &&
            output.m_Reader == nullptr && output.m_Tracks.size() <= m_Asset->tracks().size();
 }
 
@@ -110,6 +195,20 @@ bool AVAssetReader::startReading()
 {
     if (m_Status != AVAssetReaderStatusUnknown)
         return false;
+    if (m_TrackOutput != nullptr)
+    {
+        std::string error;
+        m_Movie = MediaCodecs::MovieFrameDecoder::Open(m_Asset->filePath(), m_TrackOutput->m_Track.trackID, timeRange,
+                                                       &error);
+        if (m_Movie == nullptr)
+        {
+            m_Status = AVAssetReaderStatusFailed;
+            m_Error = std::move(error);
+            return false;
+        }
+        m_Status = AVAssetReaderStatusReading;
+        return true;
+    }
     m_Decoder = m_Output ? MediaCodecs::OpenDecoder(m_Asset->filePath()) : nullptr;
     if (m_Decoder == nullptr)
     {

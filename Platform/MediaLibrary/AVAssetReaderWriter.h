@@ -1,7 +1,10 @@
 #pragma once
 // Stand-in for the device's asset reader and writer. The reader's audio-mix
 // output hands out the asset's decoded audio as buffers of interleaved 32-bit
-// floats at the source's rate and channels. The writer's audio input takes
+// floats at the source's rate and channels; its track output hands out a
+// video track's frames, one buffer a frame in presentation order, as 32-bit
+// BGRA pixels (libavcodec decodes, libswscale converts) within the reader's
+// time range. A reader takes one output. The writer's audio input takes
 // such buffers and converts them to its output settings: the channels to one
 // (the mean of the source's) or two (a mono source doubled, more than two
 // cut to the first two), the rate by libsoxr so that n source frames become
@@ -10,6 +13,7 @@
 // reader or writer is used by one thread at a time.
 
 #include "Platform/MediaLibrary/AVAsset.h"
+#include "Platform/Metal/CoreVideo.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,6 +27,7 @@ namespace MediaCodecs
 {
 class Decoder;
 class Encoder;
+class MovieFrameDecoder;
 }
 
 // The output settings' keys and the format codes they take.
@@ -60,12 +65,30 @@ std::vector<std::uint8_t> AVChannelLayoutRecord(std::uint32_t tag);
 
 struct CMSampleBuffer
 {
+    // Audio.
     int rate = 0;
     int channels = 0;
     std::vector<float> samples;  // interleaved
     std::size_t frames() const { return channels > 0 ? samples.size() / channels : 0; }
+
+    // Video: one frame, a BGRA pixel buffer that either texture cache takes.
+    MTLRef<CVPixelBuffer> imageBuffer;
+
+    CMTime presentationTimeStamp = kCMTimeInvalid;
+    CMTime duration = kCMTimeInvalid;
 };
 using CMSampleBufferPtr = std::shared_ptr<const CMSampleBuffer>;
+
+inline CMTime CMSampleBufferGetPresentationTimeStamp(const CMSampleBuffer& buffer)
+{
+    return buffer.presentationTimeStamp;
+}
+
+// The buffer's frame, not retained for the caller; null for audio.
+inline CVPixelBuffer* CMSampleBufferGetImageBuffer(const CMSampleBuffer& buffer)
+{
+    return buffer.imageBuffer.get();
+}
 
 enum AVAssetReaderStatus
 {
@@ -94,6 +117,30 @@ private:
     AVAssetReader* m_Reader = nullptr;
 };
 
+// The output settings of a track output: numbers by key
+// (kCVPixelBufferPixelFormatTypeKey).
+using AVOutputSettings = std::map<std::string, double>;
+
+class AVAssetReaderTrackOutput
+{
+public:
+    // outputSettings null: the track's own format; a video track's frames
+    // are always made as BGRA here, the one format the players ask for.
+    static std::shared_ptr<AVAssetReaderTrackOutput> assetReaderTrackOutputWithTrack(
+        const AVAssetTrack& track, const AVOutputSettings* outputSettings);
+    // Kept as set: the buffers handed out are the output's own either way.
+    bool alwaysCopiesSampleData = true;
+    const AVAssetTrack& track() const { return m_Track; }
+    // The next frame while the reader reads; null at the end of the track or
+    // the time range, or after a failure (the reader's status tells which).
+    CMSampleBufferPtr copyNextSampleBuffer();
+
+private:
+    friend class AVAssetReader;
+    AVAssetTrack m_Track;
+    AVAssetReader* m_Reader = nullptr;
+};
+
 class AVAssetReader
 {
 public:
@@ -104,18 +151,31 @@ public:
     // True for one output over tracks of the asset, before reading starts.
     bool canAddOutput(const AVAssetReaderAudioMixOutput& output) const;
     void addOutput(std::shared_ptr<AVAssetReaderAudioMixOutput> output);
+    // True for one output over a video track of the asset (one the asset
+    // holds, by its ID), before reading starts.
+    bool canAddOutput(const AVAssetReaderTrackOutput& output) const;
+    void addOutput(std::shared_ptr<AVAssetReaderTrackOutput> output);
+    // What a track output reads; all of the asset by default. The audio-mix
+    // output reads the whole song whatever it says.
+    CMTimeRange timeRange = {kCMTimeZero, kCMTimePositiveInfinity};
     bool startReading();
+    // Stops reading (status cancelled); later buffers are null.
+    void cancelReading();
     AVAssetReaderStatus status() const { return m_Status; }
     const std::string& error() const { return m_Error; }
 
 private:
     friend class AVAssetReaderAudioMixOutput;
+    friend class AVAssetReaderTrackOutput;
     explicit AVAssetReader(AVAssetPtr asset);
     CMSampleBufferPtr ReadBuffer();
+    CMSampleBufferPtr ReadFrame();
 
     AVAssetPtr m_Asset;
     std::shared_ptr<AVAssetReaderAudioMixOutput> m_Output;
+    std::shared_ptr<AVAssetReaderTrackOutput> m_TrackOutput;
     std::unique_ptr<MediaCodecs::Decoder> m_Decoder;
+    std::unique_ptr<MediaCodecs::MovieFrameDecoder> m_Movie;
     AVAssetReaderStatus m_Status = AVAssetReaderStatusUnknown;
     std::string m_Error;
     std::size_t m_BlocksRead = 0;

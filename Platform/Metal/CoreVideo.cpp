@@ -2,7 +2,6 @@
 
 #include "Platform/GLES/EAGLContext.h"
 #include "Platform/Metal/MetalDevice.h"
-#include "Runtime/Core/Logging/LogAssert.h"
 
 #include <GLES3/gl3.h>
 

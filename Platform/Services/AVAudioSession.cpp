@@ -1,6 +1,7 @@
 #include "Platform/Services/AVAudioSession.h"
 
 #include "Platform/Foundation/NSNotificationCenter.h"
+#include "Platform/Services/AVPlayer.h"
 
 const char AVAudioSessionCategoryPlayAndRecord[] = "AVAudioSessionCategoryPlayAndRecord";
 const char AVAudioSessionPortHeadphones[] = "Headphones";
@@ -35,6 +36,8 @@ void AVAudioSession::setHeadphonesConnected(bool connected)
     if (m_Headphones == connected)
         return;
     m_Headphones = connected;
+    if (!connected)
+        AVPlayerPauseForRouteChange();
     NSNotificationCenter::defaultCenter().postNotification(AVAudioSessionRouteChangeNotification, this);
 }
 
@@ -43,4 +46,5 @@ void AVAudioSession::reset()
     m_Category.clear();
     m_Override = AVAudioSessionPortOverrideNone;
     m_Headphones = false;
+    m_Active = false;
 }

@@ -1,6 +1,8 @@
 #pragma once
-// Stand-in for the device's audio session: the category, the output-port
-// override, the current route's outputs and route-change notifications. The
+// Stand-in for the device's audio session: the category, activation, the
+// output-port override, the current route's outputs and route-change
+// notifications (pulling the headphones out pauses the movie players, as on
+// the device, before the change is posted). The
 // headless host has no audio hardware: the route is the built-in speaker
 // until a test or host plugs headphones in. Main thread.
 
@@ -24,6 +26,12 @@ public:
     static AVAudioSession& sharedInstance();
 
     bool setCategory(const std::string& category);
+    bool setActive(bool active)
+    {
+        m_Active = active;
+        return true;
+    }
+    bool isActive() const { return m_Active; }
     const std::string& category() const { return m_Category; }
     bool overrideOutputAudioPort(AVAudioSessionPortOverride portOverride);
     AVAudioSessionPortOverride outputOverride() const { return m_Override; }
@@ -41,4 +49,5 @@ private:
     std::string m_Category;
     AVAudioSessionPortOverride m_Override = AVAudioSessionPortOverrideNone;
     bool m_Headphones = false;
+    bool m_Active = false;
 };

@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Transform.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace
@@ -58,7 +59,7 @@ void* CurveOf(const AnimationState& state, std::size_t i, LegacyStateCurve::Kind
 }
 
 // Infinities and NaNs times 0 are NaN, finite values 0: one comparison.
-bool IsFiniteSum(const Vector3f& v)
+bool IsFiniteSum(Vector3f v)
 {
     return v.x * 0.0f + v.y * 0.0f + v.z * 0.0f == 0.0f;
 }
@@ -73,6 +74,25 @@ void RefuseNonFinite(const Object& target)
     ReportLogEntryOnce("An animation curve gave a transform a value that is not a finite number; the transform keeps "
                        "its value",
                        kLogModeWarning, target.GetInstanceID());
+}
+
+// A blended position or scale into its transform, a non-finite one refused.
+// Checked in the registers the blend left it in; only the copy the setter
+// reads goes to memory (reading a part of a store still in flight back
+// would stall).
+void WriteVectorTarget(const LegacyBoundCurve& record, Vector3f value)
+{
+    auto* transform = static_cast<Transform*>(record.bound.targetObject);
+    if (!IsFiniteSum(value))
+    {
+        RefuseNonFinite(*transform);
+        return;
+    }
+    const Vector3f stored = value;
+    if (record.bound.targetType == kTargetPosition)
+        transform->SetLocalPosition(stored);
+    else
+        transform->SetLocalScale(stored);
 }
 
 bool UsableKeys(const auto& curve)
@@ -124,6 +144,7 @@ void Animation::ClearBoundCurves()
 {
     m_BoundCurves.clear();
     m_StateMasks.clear();
+    m_LoneCurves.clear();
     m_AnimatedTransforms.clear();
     m_AnimatedChannels = 0;
     m_ActiveCount = 0;
@@ -175,6 +196,7 @@ void Animation::RebindCurves()
     if (m_BoundCurves.size() != map.size())
         m_BoundCurves.resize_initialized(map.size(), LegacyBoundCurve{});
     m_StateMasks.resize_initialized(map.size(), 0u);
+    m_LoneCurves.resize_initialized(map.size(), nullptr);
 
     m_CheckedErasures = GetIDMapErasureCount();
     for (AnimationState* state : m_States)
@@ -223,6 +245,12 @@ bool Animation::UpdateActiveStates()
             if (CurveOf(*m_ActiveStates[k], i, kind) != nullptr)
                 mask |= 1u << k;
         m_StateMasks[i] = mask;
+        // A position or scale of one state, by far the most common value,
+        // takes its curve's value as it is: the curve is found here once.
+        const std::uint32_t type = m_BoundCurves[i].bound.targetType;
+        m_LoneCurves[i] = std::popcount(mask) == 1 && (type == kTargetPosition || type == kTargetScale)
+                              ? CurveOf(*m_ActiveStates[std::countr_zero(mask)], i, LegacyStateCurve::kVector)
+                              : nullptr;
     }
     return true;
 }
@@ -244,25 +272,18 @@ void Animation::BlendValue(std::size_t i, AnimationState* const* states, const f
     case kTargetPosition:
     case kTargetScale:
     {
-        Vector3f sum;
         // One state alone has weight 1: its value as it is.
+        Vector3f blended = Vector3f(0.0f, 0.0f, 0.0f);
         if (count == 1)
-            sum = static_cast<Vector3Curve*>(CurveOf(*states[0], i, kind))->Evaluate(states[0]->GetWrappedTime());
+            blended = static_cast<Vector3Curve*>(CurveOf(*states[0], i, kind))->Evaluate(states[0]->GetWrappedTime());
         else
         {
-            sum = Vector3f(0.0f, 0.0f, 0.0f);
             for (int k = 0; k < count; ++k)
-                sum += static_cast<Vector3Curve*>(CurveOf(*states[k], i, kind))
-                           ->Evaluate(states[k]->GetWrappedTime()) *
-                       weights[k];
+                blended += static_cast<Vector3Curve*>(CurveOf(*states[k], i, kind))
+                               ->Evaluate(states[k]->GetWrappedTime()) *
+                           weights[k];
         }
-        auto* transform = static_cast<Transform*>(record.bound.targetObject);
-        if (!IsFiniteSum(sum))
-            RefuseNonFinite(*transform);
-        else if (type == kTargetPosition)
-            transform->SetLocalPosition(sum);
-        else
-            transform->SetLocalScale(sum);
+        WriteVectorTarget(record, blended);
         break;
     }
     case kTargetRotation:
@@ -316,6 +337,12 @@ void Animation::BlendFast()
         const std::uint32_t mask = m_StateMasks[i];
         if (mask == 0)
             continue;
+        if (void* lone = m_LoneCurves[i])
+        {
+            const AnimationState& state = *m_ActiveStates[std::countr_zero(mask)];
+            WriteVectorTarget(m_BoundCurves[i], static_cast<Vector3Curve*>(lone)->Evaluate(state.GetWrappedTime()));
+            continue;
+        }
         if (mask != lastMask)
         {
             // Values animated by the same states share one weight vector.
@@ -395,6 +422,5 @@ void Animation::SampleAndBlend()
         BlendFast();
     const TransformChangeMask mask =
         TransformChangeMask(m_AnimatedChannels) | (m_AnimatePhysics ? kAnimatePhysicsChange : 0);
-    for (Transform* transform : m_AnimatedTransforms)
-        transform->SendTransformChanged(mask);
+    Transform::SendTransformChanged(m_AnimatedTransforms.data(), m_AnimatedTransforms.size(), mask);
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Objects/TransformStorage.h"
 #include "Runtime/Player/AnimationBinding.h"
 
+#include <mutex>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -45,13 +46,16 @@ bool IsFinite(const rotavex::math::float4& v)
 
 // Clips and scripts that produce a bad value tend to do so every frame: each
 // target is reported once while it stays among the last few reported. The
-// writers run on the main thread only.
+// animator writes the transforms of separate hierarchies from separate jobs,
+// so the list is shared under a lock.
 void ReportNonFinite(const Object* target)
 {
     constexpr int kRemembered = 32;
+    static std::mutex s_Lock;
     static int s_Reported[kRemembered] = {};
     static int s_Next = 0;
     const int id = target != nullptr ? target->GetInstanceID() : 0;
+    std::lock_guard<std::mutex> lock(s_Lock);
     for (int reported : s_Reported)
         if (reported == id && id != 0)
             return;

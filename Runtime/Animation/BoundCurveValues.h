@@ -3,7 +3,9 @@
 // accessors of one bound curve, and the batch writers the animator calls
 // after each evaluation (float values, object references, the transforms of
 // its hierarchy, its root, a skeleton pose). Main thread, with no other
-// scene change running; nothing allocates.
+// scene change running, except that the transform and skeleton writers may
+// run in a job for each transform hierarchy, one job per hierarchy at a
+// time; nothing allocates.
 //
 // Bad input: unbound curves are skipped. Values come from clips and
 // scripts: a NaN or infinite float is refused, the target keeps its value,

@@ -2,7 +2,9 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/DirectorModule.h"
+#include "Runtime/Animator/AnimationScriptingClasses.h"
 #include "Runtime/Animator/rotavex/Avatar.h"
+#include "Runtime/Animator/rotavex/AvatarEvaluation.h"
 #include "Runtime/Animator/rotavex/Clip.h"
 #include "Runtime/Animator/rotavex/ClipRootMotion.h"
 #include "Runtime/Animator/rotavex/ClipSampling.h"
@@ -20,6 +22,45 @@
 #include <cmath>
 
 using namespace rotavex;
+
+namespace
+{
+// A generic clip moves its avatar's root-motion node itself; with that
+// motion carried by the root instead, the node's values are taken relative
+// to the motion transform, along the chain from the root to the node.
+void ReexpressRootValues(const AvatarConstant& avatar, const TransformBinding* bindings, ValueArray* values,
+                         const xform& motion, memory::Allocator& temp)
+{
+    const Skeleton* chain = avatar.m_MotionSkeleton.Get();
+    const Skeleton* skeleton = avatar.m_AvatarSkeleton.Get();
+    const std::int32_t* toAvatar = avatar.m_MotionToAvatarIndices.Get();
+    const SkeletonPose* defaults = avatar.m_AvatarSkeletonPose.Get();
+    if (chain == nullptr || skeleton == nullptr || toAvatar == nullptr || defaults == nullptr || bindings == nullptr ||
+        values == nullptr || chain->m_Count == 0 || avatar.m_MotionToAvatarCount != chain->m_Count)
+        return;
+    // Every node of the chain must stand for a node of the avatar.
+    for (std::uint32_t i = 0; i < chain->m_Count; ++i)
+        if (toAvatar[i] < 0 || std::uint32_t(toAvatar[i]) >= skeleton->m_Count ||
+            std::uint32_t(toAvatar[i]) >= defaults->m_Count)
+            return;
+    SkeletonPose* local = CreateSkeletonPose(chain, temp);
+    SkeletonPose* global = CreateSkeletonPose(chain, temp);
+    if (local != nullptr && global != nullptr)
+    {
+        const std::int32_t last = std::int32_t(chain->m_Count) - 1;
+        ValuesToPoseChain(chain, defaults, values, bindings, toAvatar, local, last, -1);
+        SkeletonPoseComputeGlobal(chain, local, global);
+        local->m_X[0] = motion;
+        if (avatar.m_MotionNodeIndex > 0 && last >= 1)
+            SkeletonPoseComputeGlobalChain(chain, local, global, last - 1, 0);
+        SkeletonPoseComputeLocalChain(chain, global, local, last, last);
+        local->m_X[0] = xform();
+        PoseChainToValues(chain, local, bindings, toAvatar, values, last, -1);
+    }
+    DestroySkeletonPose(global, temp);
+    DestroySkeletonPose(local, temp);
+}
+} // namespace
 
 AnimationClipPlayable::~AnimationClipPlayable()
 {
@@ -213,6 +254,16 @@ void AnimationClipPlayable::ProcessAnimation(const EvaluationConstant& constant,
         }
         else if (motionNode && input.additive)
             MotionRecord::Clear(record);
+        else if (motionNode)
+        {
+            const auto* bindings = static_cast<const TransformBinding*>(constant.skeletonValueMap);
+            if (loopBlend)
+            {
+                ReexpressRootValues(*constant.avatarConstant, bindings, start, record.m_MotionStartX, temp);
+                ReexpressRootValues(*constant.avatarConstant, bindings, stop, record.m_MotionStopX, temp);
+            }
+            ReexpressRootValues(*constant.avatarConstant, bindings, result.values, record.m_MotionX, temp);
+        }
 
         const std::int32_t gravity = constant.gravityWeightIndex;
         if (gravity >= 0 && std::uint32_t(gravity) < result.mask->m_FloatCount &&
@@ -301,4 +352,9 @@ void AnimationClipPlayable::CollectAnimationEvents(dynamic_array<ClipEventWindow
         window.previousTime = previous;
     }
     AnimationPlayable::CollectAnimationEvents(windows, weight);
+}
+
+ScriptingClassPtr AnimationClipPlayable::GetScriptClass() const
+{
+    return GetAnimationScriptingClasses().animationClipPlayable;
 }

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/DirectorPlayer.h"
+#include "Runtime/Animator/Animator.h"
 #include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Files/AssetBundle.h"
@@ -248,6 +249,7 @@ void RegisterClassList()
     RegisterAnimationClasses();
     RegisterAnimatorControllerClasses();
     RegisterDirectorPlayerClass();
+    RegisterAnimatorClass();
     RegisterCloudServicesClasses();
     RegisterConnectClasses();
     RegisterAnalyticsManagerClass();

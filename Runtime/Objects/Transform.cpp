@@ -636,6 +636,30 @@ void Transform::SendTransformChanged(TransformChangeMask mask)
         DispatchTransformChanges(*m_Access.hierarchy, m_Access.index, mask);
 }
 
+void Transform::SendTransformChanged(Transform* const* transforms, std::size_t count, TransformChangeMask mask)
+{
+    ASSERT(CurrentThread::IsMainThread(), "transform changes are dispatched on the main thread");
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        Transform* transform = transforms[i];
+        if (transform == nullptr)
+            continue;
+        ASSERT(transform->HasHierarchy(), "transform without hierarchy");
+        if (!transform->HasHierarchy())
+            continue;
+        // What the dispatch leaves for a leaf without receivers: its changes
+        // recorded and, with nobody to tell, cleared again. Earlier
+        // receivers' handlers may have changed the tree, so each is looked
+        // at in its turn.
+        TransformHierarchy& hierarchy = *transform->m_Access.hierarchy;
+        const std::int32_t node = transform->m_Access.index;
+        if (hierarchy.deepChildCounts[node] == 1 && !hierarchy.GetChangeInterest(node))
+            hierarchy.pendingChangeMasks[node] = 0;
+        else
+            DispatchTransformChanges(hierarchy, node, mask);
+    }
+}
+
 void Transform::NotifyTransformChange(TransformChangeMask mask)
 {
     SendTransformChanged(mask);

@@ -101,6 +101,7 @@ public:
     // Written by the hierarchy bookkeeping only.
     void SetTransformAccessInternal(TransformHierarchy* hierarchy, std::int32_t index)
     {
+        NoteTransformEdit();
         m_Access.hierarchy = hierarchy;
         m_Access.index = index;
     }
@@ -230,6 +231,10 @@ public:
 
     // DispatchTransformChanges on the transform's node.
     void SendTransformChanged(TransformChangeMask mask);
+    // SendTransformChanged on each in turn (null entries skipped), for
+    // callers that change many transforms at once: a childless transform
+    // that nobody listens to costs only clearing its pending changes.
+    static void SendTransformChanged(Transform* const* transforms, std::size_t count, TransformChangeMask mask);
     // Dispatch, then for a parent change the activation refresh and
     // "OnTransformParentChanged" over the subtree, or for a sibling order
     // change "OnTransformChildrenChanged" to the father.

@@ -195,10 +195,12 @@ void ClipBuilder::Build(AnimationClip& clip) const
         frameCount = std::int32_t(std::floor((end - begin) * m_DenseRate + 0.5f)) + 1;
     }
     const std::size_t denseCurves = byEncoding[1].size();
+    const std::size_t curveCount = byEncoding[0].size() + denseCurves + byEncoding[2].size();
 
     const std::size_t bytes = sizeof(rotavex::ClipMuscleConstant) + sizeof(rotavex::Clip) +
                               sizeof(rotavex::ValueArrayConstant) + 4 * words.size() +
-                              4 * denseCurves * std::size_t(frameCount) + 4 * byEncoding[2].size() + 64;
+                              4 * denseCurves * std::size_t(frameCount) + 4 * byEncoding[2].size() +
+                              sizeof(rotavex::ValueDelta) * curveCount + 64;
     rotavex::ClipMuscleConstant& constant = clip.CreateMuscleClip(std::uint32_t(bytes));
     rotavex::memory::Allocator& allocator = clip.GetClipAllocator();
     constant.m_StartTime = m_Start;
@@ -239,6 +241,33 @@ void ClipBuilder::Build(AnimationClip& clip) const
     auto* values = static_cast<rotavex::ValueArrayConstant*>(allocator.Allocate(sizeof(rotavex::ValueArrayConstant), 8));
     std::memset(static_cast<void*>(values), 0, sizeof(rotavex::ValueArrayConstant));
     data->m_Binding.Set(new (values) rotavex::ValueArrayConstant());
+
+    // The animator's slots find their curves by index, and the root motion
+    // reads every curve's values at the clip's ends.
+    std::uint32_t curve = 0;
+    for (int e = 0; e < 3; ++e)
+    {
+        for (const Channel& channel : m_Channels)
+        {
+            if (int(channel.encoding) != e)
+                continue;
+            if (channel.binding.classID == kAnimatorClassID && channel.binding.customType == kAnimatorValueCustomType &&
+                channel.binding.attribute < std::size(constant.m_IndexArray))
+                constant.m_IndexArray[channel.binding.attribute] = std::int32_t(curve);
+            curve += std::uint32_t(channel.curves.size());
+        }
+    }
+    rotavex::ValueDelta* deltas = Allocate<rotavex::ValueDelta>(allocator, curveCount);
+    std::size_t next = 0;
+    for (int e = 0; e < 3; ++e)
+        for (const Keys* keys : byEncoding[e])
+        {
+            deltas[next].m_Start = keys->empty() ? 0.0f : (e == 2 ? keys->front().second : ValueAt(*keys, m_Start));
+            deltas[next].m_Stop = keys->empty() ? 0.0f : (e == 2 ? keys->front().second : ValueAt(*keys, m_Stop));
+            ++next;
+        }
+    constant.m_ValueArrayDeltaCount = std::uint32_t(curveCount);
+    constant.m_ValueArrayDelta.Set(deltas);
 
     dynamic_array<GenericBinding>& generic = clip.GetBindingConstant().genericBindings;
     generic.clear();

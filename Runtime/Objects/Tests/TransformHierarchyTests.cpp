@@ -9,8 +9,12 @@
 #include "Runtime/Core/Memory/TLSAllocator.h"
 #include "Runtime/Math/FloatMath.h"
 #include "Runtime/Objects/TransformStorage.h"
+#include "Runtime/Objects/TransformWorld.h"
 
 #include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -220,6 +224,51 @@ TEST_F(TransformHierarchyTest, DispatchMasksPropagateDownTheSubtree)
         for (int slot : SequenceSlots(hierarchy))
             EXPECT_EQ(hierarchy.pendingChangeMasks[slot], 0) << c.name << " slot " << slot;
     }
+}
+
+TEST_F(TransformHierarchyTest, ABatchOfChangeNoticesSendsWhatOneNoticeEachWould)
+{
+    // Leaves with and without interest, a parent whose quiet child listens,
+    // a transform under another of the batch, and a null entry; each with a
+    // deferred change left on it first.
+    Transform* root = NewTransform("root");
+    Transform* quietLeaf = NewChild(root, "quietLeaf");
+    Transform* listeningLeaf = NewChild(root, "listeningLeaf");
+    Transform* parent = NewChild(root, "parent");
+    Transform* below = NewChild(parent, "below");
+    Transform* belowChild = NewChild(below, "belowChild");
+    for (Transform* t : {listeningLeaf, parent, belowChild})
+        t->SupportedMessagesDidChange(8);
+    Transform* const batch[] = {quietLeaf, parent, nullptr, listeningLeaf, below};
+    const TransformHierarchy& hierarchy = *root->GetTransformAccess().hierarchy;
+
+    std::vector<std::pair<const Transform*, int>> sent[2];
+    std::vector<int> pending[2];
+    for (const bool batched : {false, true})
+    {
+        float step = batched ? 2.0f : 1.0f;
+        for (Transform* t : {quietLeaf, listeningLeaf, parent, below, belowChild})
+            t->SetLocalPosition(Vector3f(step += 1.0f, 0, 0));
+        below->SetLocalRotation(EulerToQuaternion(Vector3f(0, step, 0)));
+        m_Bridge.messages.clear();
+        const TransformChangeMask mask = kPositionChanged | kRotationChanged | 32;
+        if (batched)
+        {
+            Transform::SendTransformChanged(batch, std::size(batch), mask);
+        }
+        else
+        {
+            for (Transform* t : batch)
+                if (t != nullptr)
+                    t->SendTransformChanged(mask);
+        }
+        sent[batched] = ChangeMasks();
+        for (int slot : SequenceSlots(hierarchy))
+            pending[batched].push_back(hierarchy.pendingChangeMasks[slot]);
+    }
+    EXPECT_FALSE(sent[0].empty());
+    EXPECT_EQ(sent[1], sent[0]);
+    EXPECT_EQ(pending[1], pending[0]);
 }
 
 TEST_F(TransformHierarchyTest, UnchangedValuesMarkAndSendNothing)
@@ -542,4 +591,78 @@ TEST_F(TransformHierarchyTest, RandomReparentingKeepsEveryInvariantAndWorldPose)
         if (testing::Test::HasFailure())
             break;
     }
+}
+
+namespace
+{
+// The world rotation-scale and point conversion worked out node by node,
+// every node multiplied in: what the skipping of plain nodes must match.
+Matrix3x3 EveryNodeRotationAndScale(const TransformHierarchy& hierarchy, std::int32_t node)
+{
+    Matrix3x3 world;
+    RotationMatrixFromQuaternion(hierarchy.localTransforms[node].rotation, world);
+    world.Scale(hierarchy.localTransforms[node].scale);
+    for (std::int32_t p = hierarchy.parentIndices[node]; p != -1; p = hierarchy.parentIndices[p])
+    {
+        Matrix3x3 parent;
+        RotationMatrixFromQuaternion(hierarchy.localTransforms[p].rotation, parent);
+        parent.Scale(hierarchy.localTransforms[p].scale);
+        world = parent * world;
+    }
+    return world;
+}
+
+Vector3f EveryNodePoint(const TransformHierarchy& hierarchy, std::int32_t node, Vector3f v)
+{
+    for (std::int32_t p = node; p != -1; p = hierarchy.parentIndices[p])
+    {
+        const TransformTRS& trs = hierarchy.localTransforms[p];
+        v = trs.position + RotateVectorByQuat(trs.rotation, Scale(trs.scale, v));
+    }
+    return v;
+}
+} // namespace
+
+TEST_F(TransformHierarchyTest, PlainNodesAreSkippedWithTheSameBitsAsMultiplyingThemIn)
+{
+    // Chains of plain nodes (no turn, scale 1) among others, with -0,
+    // infinities, NaN, denormals and large values in their local values.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[] = {0.0f, -0.0f, 1.5f, -2.0f, 1e30f, -1e-40f, 3e38f, inf, nan};
+    const Quaternionf rotations[] = {Quaternionf(0, 0, 0, 1), Quaternionf(0, 0, 0, 1), Quaternionf(0, 0, 0, 1),
+                                     Quaternionf(-0.0f, 0, 0, 1), Quaternionf(0, 0, 0, -1),
+                                     EulerToQuaternion(Vector3f(0.3f, -1.1f, 2.0f))};
+    const Vector3f scales[] = {Vector3f(1, 1, 1), Vector3f(1, 1, 1), Vector3f(1, 1, 1), Vector3f(1, -0.0f, 1),
+                               Vector3f(2, 0.5f, 3), Vector3f(-1, 1, 1), Vector3f(0, 0, 0), Vector3f(1, inf, 1)};
+    std::mt19937 random(7);
+    const auto pick = [&](const auto& table) { return table[random() % std::size(table)]; };
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    int skipped = 0;
+    for (int trial = 0; trial < 400; ++trial)
+    {
+        Transform* node = NewTransform("root");
+        const int depth = 1 + int(random() % 6);
+        for (int d = 0; d < depth; ++d)
+        {
+            // Mostly ordinary positions, so the skip gets its chance.
+            const bool odd = random() % 4 == 0;
+            node->SetLocalPosition(odd ? Vector3f(pick(values), pick(values), pick(values))
+                                       : Vector3f(float(d) + 0.25f, -3.0f, 10.0f));
+            node->SetLocalRotation(pick(rotations));
+            node->SetLocalScale(pick(scales));
+            if (d + 1 < depth)
+                node = NewChild(node, "node");
+        }
+        const TransformAccess access = node->GetTransformAccess();
+        const TransformHierarchy& hierarchy = *access.hierarchy;
+        const Matrix3x3 skippedWorld = GetWorldRotationAndScale(hierarchy, access.index);
+        EXPECT_TRUE(same(skippedWorld, EveryNodeRotationAndScale(hierarchy, access.index))) << "trial " << trial;
+        const Vector3f point(pick(values), 1.0f, -0.0f);
+        EXPECT_TRUE(same(TransformPointRecursive(hierarchy, access.index, point), EveryNodePoint(hierarchy, access.index, point)))
+            << "trial " << trial;
+        for (std::int32_t p = hierarchy.parentIndices[access.index]; p != -1; p = hierarchy.parentIndices[p])
+            skipped += FloatToBits(hierarchy.localTransforms[p].rotation.w) == FloatToBits(1.0f) ? 1 : 0;
+    }
+    EXPECT_GT(skipped, 100) << "plain nodes were met";
 }

@@ -1,0 +1,849 @@
+// The Animator's two passes over a batch, its evaluation job with the root
+// motion it yields, the main-thread application of that motion, the
+// behaviour messages and the writes into the hierarchy.
+#include "Runtime/Animator/Animator.h"
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorBindings.h"
+#include "Runtime/Animation/BoundCurveValues.h"
+#include "Runtime/Animation/RootMotionData.h"
+#include "Runtime/Animator/AnimatorControllerPlayable.h"
+#include "Runtime/Animator/ClipEventWindow.h"
+#include "Runtime/Animator/StateMachineBehaviourSender.h"
+#include "Runtime/Animator/rotavex/ControllerMemory.h"
+#include "Runtime/Animator/rotavex/Avatar.h"
+#include "Runtime/Animator/rotavex/AvatarEvaluation.h"
+#include "Runtime/Animator/rotavex/HumanPose.h"
+#include "Runtime/Animator/rotavex/MotionRecord.h"
+#include "Runtime/Animator/rotavex/ValueArray.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TransformStorage.h"
+
+#include <algorithm>
+#include <functional>
+#include <cmath>
+
+using namespace rotavex;
+
+namespace
+{
+constexpr int kSupportsAnimatorMove = 0x40;
+constexpr int kSupportsAnimatorIK = 0x80;
+constexpr std::int32_t kUpdateMessages = 7;
+constexpr std::int32_t kMoveMessage = 8;
+constexpr std::int32_t kIKMessage = 16;
+
+// The record the managed AnimatorClipInfo is laid out as.
+struct AnimatorClipInfoRecord
+{
+    std::int32_t clipInstanceID;
+    float weight;
+};
+
+class DestroyImmediateDisallowed
+{
+public:
+    DestroyImmediateDisallowed() : m_Previous(IsDestroyImmediateDisallowed()) { SetDestroyImmediateDisallowed(true); }
+    ~DestroyImmediateDisallowed() { SetDestroyImmediateDisallowed(m_Previous); }
+    DestroyImmediateDisallowed(const DestroyImmediateDisallowed&) = delete;
+    DestroyImmediateDisallowed& operator=(const DestroyImmediateDisallowed&) = delete;
+
+private:
+    bool m_Previous;
+};
+
+math::float4 NormalisedOrIdentity(const math::float4& q)
+{
+    const float lengthSquared = math::Dot(q, q);
+    if (!(lengthSquared > 1e-30f))
+        return math::QuatIdentity();
+    return q * (1.f / std::sqrt(lengthSquared));
+}
+
+Vector3f ToVector3(const math::float4& v)
+{
+    return Vector3f(v.x, v.y, v.z);
+}
+
+// Animators a script callback may have destroyed meanwhile are dropped from
+// the later steps of a pass: each entry keeps the instance id it had.
+struct Member
+{
+    Animator* animator;
+    std::int32_t instanceID;
+
+    Animator* Alive() const { return FindObjectInIDMap(instanceID) == animator ? animator : nullptr; }
+};
+} // namespace
+
+// The steps of the passes that reach into one Animator's records.
+struct AnimatorPasses
+{
+    // A job list for count jobs: on the stack up to its size, else from the
+    // temporary allocator until the batch ends.
+    class JobList
+    {
+    public:
+        explicit JobList(std::size_t count)
+        {
+            if (count > Animator::kStackJobCount)
+                m_Heap = static_cast<JobInfo*>(
+                    LabelledNew(sizeof(JobInfo) * count, kMemTempAlloc, 16, __FILE__, __LINE__));
+        }
+        ~JobList()
+        {
+            if (m_Heap != nullptr)
+                LabelledDelete(m_Heap, kMemTempAlloc);
+        }
+        JobList(const JobList&) = delete;
+        JobList& operator=(const JobList&) = delete;
+
+        void Add(JobFunc* function, void* userData) { Jobs()[m_Count++] = JobInfo{function, userData}; }
+        // Every job of the list, waited for.
+        void Run()
+        {
+            if (m_Count == 0)
+                return;
+            if (GetJobQueue() == nullptr)
+            {
+                for (int i = 0; i < m_Count; ++i)
+                    Jobs()[i].function(Jobs()[i].userData);
+                return;
+            }
+            JobFence fence;
+            ScheduleDifferentJobs(fence, Jobs(), m_Count);
+            SyncFence(fence);
+        }
+
+    private:
+        JobInfo* Jobs() { return m_Heap != nullptr ? m_Heap : m_Stack; }
+
+        JobInfo m_Stack[Animator::kStackJobCount];
+        JobInfo* m_Heap = nullptr;
+        int m_Count = 0;
+    };
+
+    // One job batch over the Animators (the bound ones only when asked).
+    static void RunJobs(JobFunc* function, const dynamic_array<Member>& members, bool boundOnly)
+    {
+        JobList jobs(members.size());
+        for (const Member& member : members)
+        {
+            Animator& animator = *member.animator;
+            if (boundOnly && (!animator.m_AvatarBound || animator.m_GenericBindings == nullptr))
+                continue;
+            jobs.Add(function, &animator);
+        }
+        jobs.Run();
+    }
+
+    static void UpdateJob(void* userData)
+    {
+        Animator& animator = *static_cast<Animator*>(userData);
+        Animator::EvaluateGraphJob(animator);
+        if (animator.m_CurrentPlayable != nullptr && (animator.m_StateFlags & Animator::kFiringEvents) == 0)
+            animator.m_CurrentPlayable->CollectAnimationEvents(animator.m_FiredEvents, 1.0f);
+    }
+
+    static void RetargetJob(void* userData)
+    {
+        Animator& a = *static_cast<Animator*>(userData);
+        bool multiLayer = false;
+        for (AnimationPlayable* playable : a.m_ControllerPlayables)
+            multiLayer = multiLayer || LayerCount(playable) > 1;
+        RetargetHumanPose(a.m_AvatarConstant, a.m_AvatarInput, a.m_AvatarOutput, a.m_AvatarMemory,
+                          a.m_AvatarWorkspace, !multiLayer);
+    }
+
+    static void IKJob(void* userData)
+    {
+        Animator& a = *static_cast<Animator*>(userData);
+        if (a.m_AvatarWorkspace->ikPass == 0)
+            return;
+        EvaluateHumanIK(a.m_AvatarConstant, a.m_AvatarInput, a.m_AvatarOutput, a.m_AvatarMemory, a.m_AvatarWorkspace,
+                        a.m_AvatarWorkspace->computeHints != 0);
+        WriteHumanSkeletonPose(a.m_AvatarConstant, a.m_AvatarInput, a.m_AvatarOutput, a.m_AvatarMemory,
+                               a.m_AvatarWorkspace);
+    }
+
+    // Animators under one transform hierarchy share its bookkeeping: each
+    // hierarchy's writes form one job, the Animators in batch order.
+    struct WriteRun
+    {
+        const std::pair<const void*, Animator*>* first;
+        std::size_t count;
+    };
+
+    static void WriteRunJob(void* userData)
+    {
+        const WriteRun& run = *static_cast<const WriteRun*>(userData);
+        for (std::size_t i = 0; i < run.count; ++i)
+            WriteJob(*run.first[i].second);
+    }
+
+    static void RunWriteJobs(const dynamic_array<Member>& members)
+    {
+        dynamic_array<std::pair<const void*, Animator*>> byHierarchy(kMemTempAlloc);
+        byHierarchy.reserve(members.size());
+        for (const Member& member : members)
+        {
+            Animator* animator = member.Alive();
+            if (animator == nullptr || !animator->m_AvatarBound || animator->m_GenericBindings == nullptr ||
+                animator->m_AvatarWorkspace->writePending == 0 || animator->m_GameObject == nullptr)
+                continue;
+            const Transform* transform = animator->m_GameObject->QueryTransform();
+            if (transform == nullptr)
+                continue;
+            byHierarchy.push_back({transform->GetTransformAccess().hierarchy, animator});
+        }
+        if (byHierarchy.empty())
+            return;
+        std::stable_sort(byHierarchy.begin(), byHierarchy.end(),
+                         [](const auto& a, const auto& b) { return std::less<const void*>()(a.first, b.first); });
+        dynamic_array<WriteRun> runs(kMemTempAlloc);
+        runs.reserve(byHierarchy.size());
+        for (std::size_t i = 0; i < byHierarchy.size();)
+        {
+            std::size_t j = i + 1;
+            while (j < byHierarchy.size() && byHierarchy[j].first == byHierarchy[i].first)
+                ++j;
+            runs.push_back(WriteRun{&byHierarchy[i], j - i});
+            i = j;
+        }
+        JobList jobs(runs.size());
+        for (WriteRun& run : runs)
+            jobs.Add(&WriteRunJob, &run);
+        jobs.Run();
+    }
+
+    static void WriteJob(Animator& a)
+    {
+        AvatarWorkspace& workspace = *a.m_AvatarWorkspace;
+        if (workspace.writePending == 0)
+            return;
+        workspace.writePending = 0;
+        AvatarOutput& output = *a.m_AvatarOutput;
+        const AvatarConstant* constant = a.m_AvatarConstant;
+        const bool human = AvatarHasHuman(constant);
+        if (a.m_HasTransformHierarchy)
+        {
+            if (human && a.m_AvatarBindings != nullptr && output.skeletonPose != nullptr)
+                SetSkeletonPoseToTransforms(*a.m_AvatarBindings, *output.skeletonPose, 1);
+            if (output.values != nullptr)
+                SetTransformPropertyValues(*a.m_GenericBindings, *output.values, a.m_GameObject->QueryTransform());
+            return;
+        }
+        const Skeleton* skeleton = constant->m_AvatarSkeleton.Get();
+        if (skeleton == nullptr || skeleton->m_Count == 0 || output.skeletonPose == nullptr ||
+            output.matrixPose == nullptr)
+            return;
+        const ControllerBindings* values = a.m_GenericBindings->controllerBindings;
+        ValuesToPose(skeleton, constant->m_AvatarSkeletonPose.Get(), output.values, values->nodeChannels,
+                     output.skeletonPose, human ? constant->m_AvatarToHumanIndices.Get() : nullptr, 1);
+        if (!human)
+            output.skeletonPose->m_X[0] = a.m_AvatarMemory->m_AvatarX;
+        SkeletonPoseToMatrices(output.skeletonPose, output.matrixPose);
+        MatrixPoseComputeGlobal(skeleton, output.matrixPose, output.matrixPose);
+        if (a.m_AvatarBindings != nullptr)
+            WriteOptimizedHierarchy(*a.m_GenericBindings, *output.matrixPose, *a.m_AvatarBindings);
+        a.m_AvatarMemory->m_SkeletonPoseOutputReady = 1;
+    }
+
+    // Each exposed transform as seen from the root (bone 0): the bone's
+    // frame taken into the root's, split into an orthonormal rotation and
+    // the scale along its axes.
+    static void WriteOptimizedHierarchy(const AnimatorBindings& bindings, const MatrixPose& global,
+                                        const SkeletonTransformBindings& avatarBindings)
+    {
+        if (global.m_Count == 0)
+            return;
+        const Matrix& root = global.m_M[0];
+        const math::float4 c0 = root.m_Col[0], c1 = root.m_Col[1], c2 = root.m_Col[2];
+        // Columns of the inverse of the root's 3x3 part, by cofactors.
+        math::float4 inv[3] = {{1.f, 0.f, 0.f, 0.f}, {0.f, 1.f, 0.f, 0.f}, {0.f, 0.f, 1.f, 0.f}};
+        const math::float4 r0 = math::Cross(c1, c2);
+        const math::float4 r1 = math::Cross(c2, c0);
+        const math::float4 r2 = math::Cross(c0, c1);
+        const float determinant = c0.x * r0.x + c0.y * r0.y + c0.z * r0.z;
+        if (std::fabs(determinant) >= 1e-30f)
+        {
+            const float d = 1.f / determinant;
+            // Rows of the inverse are r0, r1, r2 over the determinant.
+            inv[0] = {r0.x * d, r1.x * d, r2.x * d, 0.f};
+            inv[1] = {r0.y * d, r1.y * d, r2.y * d, 0.f};
+            inv[2] = {r0.z * d, r1.z * d, r2.z * d, 0.f};
+        }
+        const auto apply = [&](const math::float4& v) {
+            return math::float4{inv[0].x * v.x + inv[1].x * v.y + inv[2].x * v.z,
+                                inv[0].y * v.x + inv[1].y * v.y + inv[2].y * v.z,
+                                inv[0].z * v.x + inv[1].z * v.y + inv[2].z * v.z, 0.f};
+        };
+        const auto dot3 = [](const math::float4& a, const math::float4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+        for (std::uint32_t i = 0; i < avatarBindings.exposedCount; ++i)
+        {
+            const ExposedTransform& entry = avatarBindings.exposed[i];
+            if (entry.transform == nullptr || entry.skeletonIndex < 0 ||
+                std::uint32_t(entry.skeletonIndex) >= global.m_Count)
+                continue;
+            const Matrix& bone = global.m_M[std::size_t(entry.skeletonIndex)];
+            const math::float4 position = apply(bone.m_Col[3] - root.m_Col[3]);
+            const math::float4 a = apply(bone.m_Col[0]);
+            const math::float4 b = apply(bone.m_Col[1]);
+            const math::float4 c = apply(bone.m_Col[2]);
+            math::float4 x{1.f, 0.f, 0.f, 0.f}, y{0.f, 1.f, 0.f, 0.f}, z{0.f, 0.f, 1.f, 0.f};
+            const float lengthA = std::sqrt(dot3(a, a));
+            const math::float4 e = b - a * (dot3(a, b) / std::max(dot3(a, a), 1e-30f));
+            const float lengthE = std::sqrt(dot3(e, e));
+            if (lengthA > 1e-30f && lengthE > 1e-30f)
+            {
+                x = a * (1.f / lengthA);
+                y = e * (1.f / lengthE);
+                z = math::Cross(x, y);
+            }
+            const Quaternionf rotation = AxesToQuaternion(x, y, z);
+            entry.transform->SetLocalPosition(ToVector3(position));
+            entry.transform->SetLocalRotation(rotation);
+            if (i < bindings.scaleAnimatedCount && bindings.scaleAnimated[i] != 0)
+                entry.transform->SetLocalScale(Vector3f(dot3(x, a), dot3(y, b), dot3(z, c)));
+        }
+    }
+
+    // The largest component first, from the diagonal's signs.
+    static Quaternionf AxesToQuaternion(const math::float4& x, const math::float4& y, const math::float4& z)
+    {
+        const float m00 = x.x, m10 = x.y, m20 = x.z;
+        const float m01 = y.x, m11 = y.y, m21 = y.z;
+        const float m02 = z.x, m12 = z.y, m22 = z.z;
+        float qx, qy, qz, qw;
+        if (m22 < 0.f)
+        {
+            if (m00 > m11)
+            {
+                const float t = 1.f + m00 - m11 - m22;
+                const float s = 0.5f / std::sqrt(t);
+                qx = t * s;
+                qy = (m10 + m01) * s;
+                qz = (m02 + m20) * s;
+                qw = (m21 - m12) * s;
+            }
+            else
+            {
+                const float t = 1.f - m00 + m11 - m22;
+                const float s = 0.5f / std::sqrt(t);
+                qx = (m10 + m01) * s;
+                qy = t * s;
+                qz = (m21 + m12) * s;
+                qw = (m02 - m20) * s;
+            }
+        }
+        else
+        {
+            if (m00 < -m11)
+            {
+                const float t = 1.f - m00 - m11 + m22;
+                const float s = 0.5f / std::sqrt(t);
+                qx = (m02 + m20) * s;
+                qy = (m21 + m12) * s;
+                qz = t * s;
+                qw = (m10 - m01) * s;
+            }
+            else
+            {
+                const float t = 1.f + m00 + m11 + m22;
+                const float s = 0.5f / std::sqrt(t);
+                qx = (m21 - m12) * s;
+                qy = (m02 - m20) * s;
+                qz = (m10 - m01) * s;
+                qw = t * s;
+            }
+        }
+        const float length = std::sqrt(qx * qx + qy * qy + qz * qz + qw * qw);
+        return length > 0.f ? Quaternionf(qx / length, qy / length, qz / length, qw / length)
+                            : Quaternionf(0.f, 0.f, 0.f, 1.f);
+    }
+
+    static std::int32_t LayerCount(AnimationPlayable* playable);
+    static bool LayerHasIKPass(AnimationPlayable* playable, std::int32_t layer);
+    static void AdvanceOwnedPlayable(Animator& animator, float deltaTime);
+    static void MarkFirstEvaluationDone(Animator& animator);
+
+    static void FireEvents(Animator& a)
+    {
+        if ((a.m_StateFlags & Animator::kFiringEvents) != 0 || a.m_FiredEvents.empty())
+            return;
+        a.m_StateFlags |= Animator::kFiringEvents;
+        struct Done
+        {
+            Animator& animator;
+            ~Done()
+            {
+                animator.m_FiredEvents.clear();
+                animator.m_FiredEvents.shrink_to_fit();
+                animator.m_StateFlags &= ~Animator::kFiringEvents;
+            }
+        } done{a};
+        if (a.m_CurrentPlayable == nullptr)
+            return;
+        // Handlers may append (a nested evaluation) or rebind: read by index.
+        for (std::size_t i = 0; i < a.m_FiredEvents.size() && a.m_AvatarBound; ++i)
+        {
+            const ClipEventWindow window = a.m_FiredEvents[i];
+            if (window.clip == nullptr)
+                continue;
+            const AnimatorClipInfoRecord clipInfo{window.clipInstanceID, window.weight};
+            const bool negative = window.effectiveSpeed < 0.f;
+            window.clip->FireAnimationEvents(&a, &window.stateInfo, &clipInfo, window.previousTime, window.time,
+                                             negative);
+        }
+    }
+
+    static void UpdatePass(dynamic_array<PrepareFrameItem>& batch, bool manual, float batchStep)
+    {
+        dynamic_array<Member> list(kMemTempAlloc);
+        list.reserve(batch.size());
+        for (PrepareFrameItem& entry : batch)
+        {
+            auto* animator = static_cast<Animator*>(entry.player);
+            if (animator == nullptr)
+                continue;
+            animator->TakeGraphChange();
+            if (entry.root != nullptr)
+            {
+                AnimationPlayable* found = entry.root->GetKind() == AnimationPlayable::kAnimationKind
+                                               ? static_cast<AnimationPlayable*>(entry.root)
+                                               : AnimationPlayable::FindAnimationInput(entry.root, entry.outputIndex);
+                if (found == nullptr)
+                    continue;
+                animator->SetPlayable(found);
+            }
+            if (!animator->GetEnabled() && !manual)
+                continue;
+            if (!animator->EnsureBound())
+                continue;
+            if (animator->m_AvatarMemory->m_FirstEval != 0 || animator->m_Visible ||
+                animator->m_CullingMode != Animator::kCullCompletely)
+                list.push_back(Member{animator, animator->GetInstanceID()});
+        }
+
+        const TimeManager* time = GetTimeManager();
+        for (const Member& member : list)
+        {
+            Animator& a = *member.animator;
+            const float step = a.m_UpdateMode == Animator::kUnscaledTime && ::IsPlaying() && time != nullptr
+                                   ? float(time->GetUnscaledDeltaTime())
+                                   : batchStep;
+            a.m_AvatarInput->deltaTime = step;
+            a.m_AvatarInput->linearVelocityBlending = a.m_LinearVelocityBlending ? 1 : 0;
+            SyncFence(a.m_JobFence);
+            a.m_AvatarMemory->m_SkeletonPoseOutputReady = 0;
+            if (manual && a.m_OwnedPlayable != nullptr)
+                AdvanceOwnedPlayable(a, step);
+        }
+
+        RunJobs(&UpdateJob, list, true);
+
+        {
+            DestroyImmediateDisallowed disallowed;
+            for (const Member& member : list)
+            {
+                Animator* a = member.Alive();
+                if (a == nullptr || !a->m_AvatarBound)
+                    continue;
+                FireEvents(*a);
+                if (a->m_AvatarBound)
+                    Animator::SendStateMessages(*a, kUpdateMessages);
+            }
+        }
+
+        for (const Member& member : list)
+        {
+            Animator* a = member.Alive();
+            if (a == nullptr || !a->m_AvatarBound)
+                continue;
+            Animator::ApplyRootMotion(*a);
+            if ((a = member.Alive()) != nullptr)
+                MarkFirstEvaluationDone(*a);
+        }
+    }
+
+    static void WritePass(dynamic_array<PrepareFrameItem>& batch, bool manual, float batchStep)
+    {
+        dynamic_array<Member> writeList(kMemTempAlloc);
+        dynamic_array<Member> ikList(kMemTempAlloc);
+        writeList.reserve(batch.size());
+        ikList.reserve(batch.size());
+        std::int32_t layerCount = 0;
+        for (PrepareFrameItem& entry : batch)
+        {
+            auto* animator = static_cast<Animator*>(entry.player);
+            if (animator == nullptr || (!animator->GetEnabled() && !manual))
+                continue;
+            if (!animator->EnsureBound() || !animator->m_Visible)
+                continue;
+            const Member member{animator, animator->GetInstanceID()};
+            writeList.push_back(member);
+            for (AnimationPlayable* playable : animator->m_ControllerPlayables)
+                layerCount = std::max(layerCount, LayerCount(playable));
+            AvatarWorkspace& workspace = *animator->m_AvatarWorkspace;
+            if (animator->HasHumanAvatar())
+            {
+                ikList.push_back(member);
+                workspace.computeHints = 1;
+                workspace.ikPass = 1;
+            }
+            workspace.writePending = 1;
+        }
+
+        if (!ikList.empty())
+        {
+            RunJobs(&RetargetJob, ikList, true);
+            RunJobs(&IKJob, ikList, true);
+            RunWriteJobs(ikList);
+        }
+        for (std::int32_t layer = 0; layer < layerCount; ++layer)
+        {
+            for (const Member& member : ikList)
+            {
+                Animator* a = member.Alive();
+                if (a == nullptr || !a->m_AvatarBound)
+                    continue;
+                bool sent = false;
+                for (AnimationPlayable* playable : a->m_ControllerPlayables)
+                    if (LayerHasIKPass(playable, layer))
+                        sent = true;
+                if (sent)
+                    Animator::SendAnimatorIK(*a, layer);
+                if ((a = member.Alive()) == nullptr || !a->m_AvatarBound)
+                    continue;
+                a->m_AvatarWorkspace->computeHints = 0;
+                a->m_AvatarWorkspace->ikPass = sent ? 1 : 0;
+                a->m_AvatarWorkspace->writePending = sent ? 1 : 0;
+            }
+            dynamic_array<Member> alive(kMemTempAlloc);
+            for (const Member& member : ikList)
+                if (member.Alive() != nullptr)
+                    alive.push_back(member);
+            RunJobs(&IKJob, alive, true);
+            RunWriteJobs(alive);
+        }
+        RunWriteJobs(writeList);
+
+        DestroyImmediateDisallowed disallowed;
+        for (const Member& member : writeList)
+        {
+            Animator* a = member.Alive();
+            if (a == nullptr || a->m_GameObject == nullptr || !a->m_GameObject->IsActiveInHierarchy() ||
+                !a->m_AvatarBound || a->m_GenericBindings == nullptr)
+                continue;
+            if (a->m_AvatarOutput->values != nullptr)
+            {
+                SetGenericPPtrPropertyValues(*a->m_GenericBindings, *a->m_AvatarOutput->values);
+                SetGenericFloatPropertyValues(*a->m_GenericBindings, *a->m_AvatarOutput->values);
+            }
+            if (a->m_HasTransformHierarchy || a->m_AvatarConstant != nullptr)
+                if (Transform* transform = a->m_GameObject->QueryTransform())
+                    FlushPendingTransformChanges(*transform);
+            if (a->m_AvatarMemory != nullptr)
+                a->m_AvatarMemory->m_FirstEval = a->m_AvatarMemory->m_FirstEval != 0 && batchStep == 0.f ? 1 : 0;
+        }
+    }
+};
+
+AnimatorControllerPlayable* AsController(AnimationPlayable* playable)
+{
+    return static_cast<AnimatorControllerPlayable*>(playable);
+}
+
+std::int32_t AnimatorPasses::LayerCount(AnimationPlayable* playable)
+{
+    AnimatorControllerPlayable* controller = AsController(playable);
+    return controller != nullptr && controller->IsValid() ? controller->GetLayerCount() : 0;
+}
+
+bool AnimatorPasses::LayerHasIKPass(AnimationPlayable* playable, std::int32_t layer)
+{
+    AnimatorControllerPlayable* controller = AsController(playable);
+    if (controller == nullptr || !controller->IsValid() || layer < 0 || layer >= controller->GetLayerCount())
+        return false;
+    const ControllerConstant& constant = *controller->GetMemory().constant;
+    return constant.m_LayerArray[layer]->m_IKPass;
+}
+
+// A manual evaluation steps the state machines itself; a first update that
+// moves time (or any one of a disabled Animator) counts as the first
+// evaluation.
+void AnimatorPasses::AdvanceOwnedPlayable(Animator& a, float deltaTime)
+{
+    auto& owned = *AsController(a.m_OwnedPlayable);
+    if (ControllerMemory* memory = owned.GetMemory().memory)
+        if (memory->m_FirstEval == 0 && (deltaTime != 0.f || !a.GetEnabled()))
+            memory->m_FirstEval = 1;
+    owned.UpdateGraph(deltaTime);
+    AllocateGraphMemory(&owned, a.m_EvaluationConstant);
+}
+
+void AnimatorPasses::MarkFirstEvaluationDone(Animator& a)
+{
+    for (AnimationPlayable* playable : a.m_ControllerPlayables)
+        AsController(playable)->MarkFirstEvaluationDone();
+}
+
+void Animator::EvaluateAnimators(dynamic_array<PrepareFrameItem>& batch, bool updatePass, bool writePass, bool manual)
+{
+    float step = 0.f;
+    if (!batch.empty() && batch[0].record != nullptr)
+        step = float(batch[0].record->frame.time - batch[0].record->frame.previousTime);
+    if (updatePass)
+        AnimatorPasses::UpdatePass(batch, manual, step);
+    if (writePass)
+        AnimatorPasses::WritePass(batch, manual, step);
+}
+
+// ---- Root motion
+
+void Animator::EvaluateGraphJob(Animator& a)
+{
+    a.m_DeltaPosition = Vector3f(0.f, 0.f, 0.f);
+    a.m_Velocity = Vector3f(0.f, 0.f, 0.f);
+    a.m_AngularVelocity = Vector3f(0.f, 0.f, 0.f);
+    AvatarOutput& out = *a.m_AvatarOutput;
+    const HumanPoseMask bodyMask = FullHumanPoseMask();
+    EvaluationInput input;
+    input.avatarInput = a.m_AvatarInput;
+    input.bodyMask = &bodyMask;
+    NodeOutput node;
+    node.values = out.values;
+    node.mask = out.mask;
+    node.motion = out.motion;
+    node.humanPose = out.humanPose;
+    node.humanPoseBase = out.humanPoseBase;
+    EvaluationOutput output;
+    output.result = &node;
+    const EvaluationConstant& constant = a.m_EvaluationConstant;
+    AnimationPlayable* root = a.m_OwnedPlayable != nullptr ? a.m_OwnedPlayable : a.m_CurrentPlayable;
+    if (root != nullptr && node.values != nullptr && node.mask != nullptr)
+    {
+        root->BeginEvaluation(constant, nullptr);
+        AllocateGraphMemory(root, constant);
+        BeginAnimationResult(constant, input, output);
+        root->ProcessAnimation(constant, input, output);
+        FinishAnimationResult(constant, input, output);
+    }
+    a.m_AvatarInput->footIK = output.ikOnFeet ? 1 : 0;
+    ComputeFeetPivot(a.m_AvatarConstant, a.m_AvatarInput, a.m_AvatarMemory, a.m_AvatarWorkspace, &out);
+
+    const MotionRecord* motion = out.motion;
+    if (motion == nullptr || (!constant.isHumanoid && !constant.hasRootMotion))
+        return;
+    const math::float4 q = NormalisedOrIdentity(a.m_AvatarMemory->m_AvatarX.q);
+    math::float4 s = a.m_AvatarMemory->m_AvatarX.s;
+    if (constant.isHumanoid)
+        s = s * GetAvatarHuman(a.m_AvatarConstant)->m_Scale;
+    const math::float4 delta = MotionRecord::DeltaPosition(*motion);
+    a.m_DeltaPosition = ToVector3(math::QuatRotate(q, math::Mul(delta, s)));
+    a.m_Velocity = ToVector3(math::QuatRotate(q, math::Mul(motion->m_Velocity, s)));
+    a.m_AngularVelocity = ToVector3(math::QuatRotate(q, motion->m_AngularVelocity));
+    ApplyRootMotionToAvatarX(a.m_AvatarConstant, a.m_AvatarInput, &out, a.m_AvatarMemory, a.m_AvatarWorkspace);
+}
+
+void Animator::ApplyRootMotion(Animator& a)
+{
+    a.m_StateFlags |= kApplyingRootMotion;
+    struct Done
+    {
+        Animator& animator;
+        ~Done() { animator.m_StateFlags &= ~kApplyingRootMotion; }
+    } done{a};
+    GameObject* gameObject = a.m_GameObject;
+    if (gameObject == nullptr)
+        return;
+    const std::int32_t id = a.GetInstanceID();
+    bool sent = false;
+    if ((gameObject->GetSupportedMessages() & kSupportsAnimatorMove) != 0)
+    {
+        MessageData none;
+        a.SendMessage(kOnAnimatorMove, none);
+        sent = true;
+        // A script may destroy the Animator outright.
+        if (FindObjectInIDMap(id) != &a)
+            return;
+    }
+    bool received = false;
+    {
+        DestroyImmediateDisallowed disallowed;
+        received = SendStateMessages(a, kMoveMessage);
+    }
+    Transform* transform = a.m_GameObject != nullptr ? a.m_GameObject->QueryTransform() : nullptr;
+    if (!sent && !received)
+    {
+        if (a.m_ApplyRootMotion)
+            SendBuiltinMove(a);
+        if (FindObjectInIDMap(id) != &a)
+            return;
+        transform = a.m_GameObject != nullptr ? a.m_GameObject->QueryTransform() : nullptr;
+        const RootMotionWrite write = a.m_ApplyRootMotion ? RootMotionWrite::ScaleOnly : RootMotionWrite::All;
+        if (a.m_AvatarBound && a.m_GenericBindings != nullptr && transform != nullptr &&
+            a.m_AvatarOutput->values != nullptr && HasRootTransformValues(*a.m_GenericBindings, write))
+            SetRootTransformValues(*a.m_GenericBindings, *a.m_AvatarOutput->values, *transform, write);
+    }
+    if (a.m_AvatarBound && transform != nullptr)
+    {
+        Vector3f position;
+        Quaternionf rotation;
+        transform->GetPositionAndRotation(position, rotation);
+        a.m_AvatarMemory->m_AvatarX.t = math::float4{position.x, position.y, position.z, 0.f};
+        a.m_AvatarMemory->m_AvatarX.q = math::float4{rotation.x, rotation.y, rotation.z, rotation.w};
+    }
+}
+
+void Animator::SendBuiltinMove(Animator& a)
+{
+    if ((a.m_StateFlags & kApplyingRootMotion) == 0)
+        return;
+    const math::float4 q =
+        a.m_AvatarBound ? NormalisedOrIdentity(a.m_AvatarMemory->m_AvatarX.q) : math::QuatIdentity();
+    RootMotionData data;
+    data.deltaPosition = a.m_DeltaPosition;
+    data.targetRotation = Quaternionf(q.x, q.y, q.z, q.w);
+    data.gravityWeight =
+        a.m_AvatarOutput != nullptr && a.m_AvatarOutput->motion != nullptr ? a.m_AvatarOutput->motion->m_GravityWeight
+                                                                           : 0.f;
+    data.didApply = false;
+    const std::int32_t id = a.GetInstanceID();
+    MessageData message = MessageData::FromPointer(kMessageArgRootMotion, &data);
+    a.SendMessage(kOnAnimatorMoveBuiltin, message);
+    if (FindObjectInIDMap(id) != &a || !a.m_AvatarBound || data.didApply)
+        return;
+    if (a.m_Velocity == Vector3f(0.f, 0.f, 0.f) && a.m_AngularVelocity == Vector3f(0.f, 0.f, 0.f))
+        return;
+    Transform* transform = a.m_GameObject != nullptr ? a.m_GameObject->QueryTransform() : nullptr;
+    if (transform == nullptr)
+        return;
+    const math::float4& t = a.m_AvatarMemory->m_AvatarX.t;
+    transform->SetPositionAndRotation(Vector3f(t.x, t.y, t.z), data.targetRotation);
+}
+
+// ---- Behaviour messages
+
+bool Animator::SendStateMessages(Animator& animator, std::int32_t mask)
+{
+    if (animator.m_CurrentPlayable == nullptr)
+        return false;
+    bool anyBehaviours = false;
+    for (AnimationPlayable* playable : animator.m_ControllerPlayables)
+        anyBehaviours = anyBehaviours || AsController(playable)->HasBehaviourInstances();
+    if (!anyBehaviours)
+        return false;
+    // Messages may change the Animator's graph: the walk keeps its own list.
+    dynamic_array<AnimationPlayable*> playables(animator.m_ControllerPlayables, kMemTempAlloc);
+    bool received = false;
+    for (AnimationPlayable* playable : playables)
+    {
+        AnimatorControllerPlayable& controller = *AsController(playable);
+        const AnimatorControllerPlayable::Memory& memory = controller.GetMemory();
+        if (memory.constant == nullptr || !controller.HasBehaviourInstances() || memory.memory == nullptr ||
+            memory.memory->m_FirstEval == 0 || !animator.m_AvatarBound)
+            continue;
+        const ControllerConstant& constant = *memory.constant;
+        for (std::uint32_t machine = 0; machine < constant.m_StateMachineCount; ++machine)
+        {
+            const StateMachineOutput* output = memory.workspace != nullptr && memory.workspace->stateMachineOutputs != nullptr
+                                                   ? memory.workspace->stateMachineOutputs[machine]
+                                                   : nullptr;
+            const StateMachineMemory* state = memory.memory->m_StateMachineMemory[machine].Get();
+            if (output == nullptr || state == nullptr)
+                continue;
+            for (std::uint32_t layer = 0; layer < constant.m_LayerCount; ++layer)
+            {
+                if (constant.m_LayerArray[layer]->m_StateMachineIndex != machine)
+                    continue;
+                const std::int32_t current = output->m_CurrentMessage;
+                const std::int32_t next = output->m_NextMessage;
+                const bool exiting = (current & kOnStateExit) != 0;
+                AnimatorStateInfo info;
+                if ((current & mask) != 0 &&
+                    controller.GetStateInfo(std::int32_t(layer),
+                                            std::uint32_t(exiting ? state->m_ExitStateIndex : state->m_CurrentStateIndex),
+                                            info))
+                    received |= SendStateMessage(controller.GetMessageContext(), info, std::int32_t(layer),
+                                                 current & mask);
+                if (!animator.m_AvatarBound)
+                    return received;
+                if ((next & mask) != 0 &&
+                    controller.GetStateInfo(std::int32_t(layer),
+                                            std::uint32_t(exiting ? state->m_CurrentStateIndex : state->m_NextStateIndex),
+                                            info))
+                    received |= SendStateMessage(controller.GetMessageContext(), info, std::int32_t(layer),
+                                                 next & mask);
+                if (!animator.m_AvatarBound)
+                    return received;
+            }
+        }
+    }
+    return received;
+}
+
+void Animator::SendAnimatorIK(Animator& animator, std::int32_t layer)
+{
+    GameObject* gameObject = animator.m_GameObject;
+    if (gameObject != nullptr && (gameObject->GetSupportedMessages() & kSupportsAnimatorIK) != 0)
+    {
+        MessageData data = MessageData::FromInt(layer);
+        animator.SendMessage(kOnAnimatorIK, data);
+    }
+    DestroyImmediateDisallowed disallowed;
+    SendStateMessages(animator, kIKMessage);
+}
+
+// ---- Skinning pose
+
+const MatrixPose* Animator::GetSkinningPose(std::int32_t rootIndex, Quaternionf& rootRotation, bool& mustRelease)
+{
+    mustRelease = false;
+    if (!m_AvatarBound || m_AvatarOutput == nullptr || m_AvatarOutput->matrixPose == nullptr)
+        return nullptr;
+    const Skeleton* skeleton = m_AvatarConstant->m_AvatarSkeleton.Get();
+    if (skeleton == nullptr)
+        return nullptr;
+    const bool validRoot = rootIndex >= 0 && std::uint32_t(rootIndex) < skeleton->m_Count;
+    if (m_AvatarMemory->m_SkeletonPoseOutputReady != 0)
+    {
+        const math::float4 q = validRoot ? SkeletonNodeGlobalRotation(skeleton, m_AvatarOutput->skeletonPose, rootIndex)
+                                         : math::QuatIdentity();
+        rootRotation = Quaternionf(q.x, q.y, q.z, q.w);
+        return m_AvatarOutput->matrixPose;
+    }
+    memory::RotavexAllocator temp(kMemTempAlloc);
+    SkeletonPose* pose = CreateSkeletonPose(skeleton, temp);
+    MatrixPose* matrices = CreateMatrixPose(skeleton, temp);
+    if (pose == nullptr || matrices == nullptr)
+    {
+        DestroySkeletonPose(pose, temp);
+        DestroyMatrixPose(matrices, temp);
+        return nullptr;
+    }
+    if (const SkeletonPose* defaults = m_AvatarConstant->m_AvatarSkeletonPose.Get())
+        SkeletonPoseCopy(defaults, pose);
+    if (pose->m_Count > 0)
+        pose->m_X[0] = m_AvatarMemory->m_AvatarX;
+    SkeletonPoseToMatrices(pose, matrices);
+    MatrixPoseComputeGlobal(skeleton, matrices, matrices);
+    const math::float4 q = validRoot ? SkeletonNodeGlobalRotation(skeleton, pose, rootIndex) : math::QuatIdentity();
+    rootRotation = Quaternionf(q.x, q.y, q.z, q.w);
+    DestroySkeletonPose(pose, temp);
+    mustRelease = true;
+    return matrices;
+}
+
+void Animator::ReleaseSkinningPose(const MatrixPose* pose)
+{
+    if (pose == nullptr)
+        return;
+    memory::RotavexAllocator temp(kMemTempAlloc);
+    DestroyMatrixPose(const_cast<MatrixPose*>(pose), temp);
+}
