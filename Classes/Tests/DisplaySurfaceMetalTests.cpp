@@ -492,7 +492,9 @@ TEST_F(DisplaySurfaceMetal, TexturePlaybackAnswersTheDueFrameAsAMetalTexture)
 // The same demo scene on both devices: the first frame on Metal (data listing
 // Metal first) matches the OpenGL ES run within 2 per channel, triangle
 // edges aside (at most 0.5% of the pixels may differ more), and the Metal
-// run's screenshot is its own first picture.
+// run's screenshot is its own first picture. Two frames: the demo's script
+// has its download done by the end, so a slow run leaves no coroutine
+// suspended at exit.
 TEST(PlayerOnMetal, TheDemoSceneOnMetalLooksAsOnOpenGLES)
 {
     const std::string folder = testing::TempDir() + "/metal-picture";
@@ -500,7 +502,7 @@ TEST(PlayerOnMetal, TheDemoSceneOnMetalLooksAsOnOpenGLES)
     std::filesystem::remove_all(folder, ignored);
     const auto run = [&folder](const char* data, const std::string& name, const std::string& extra) {
         const std::string command = std::string("\"") + kPlayerPath + "\" -datafolder \"" + data +
-                                    "\" -frames 1 -framefolder \"" + folder + "/" + name + "\" -app-home \"" +
+                                    "\" -frames 2 -framefolder \"" + folder + "/" + name + "\" -app-home \"" +
                                     folder + "/" + name + "-home\" " + extra + " > \"" + folder + "/" + name +
                                     ".log\" 2>&1";
         return std::system(command.c_str());
