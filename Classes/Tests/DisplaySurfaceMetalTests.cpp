@@ -20,7 +20,9 @@
 #include "Tests/Support/MovieWriter.h"
 
 #include "Classes/Tests/AppCommand.h"
+#include "Tests/Support/ImageComparer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +37,10 @@ namespace
 GfxDevice* s_MetalDevice = nullptr;
 const float kMetalClear[4] = {0.2f, 0.4f, 0.6f, 1.0f};
 const std::uint8_t kMetalClearBytes[4] = {51, 102, 153, 255};
+// A red corner (bottom left, 100 x 40) over the clear: a flipped or shifted
+// copy shows.
+bool s_MetalMarkCorner = false;
+const float kMetalCorner[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 
 ShellEngine MakeMetalEngine()
 {
@@ -52,6 +58,12 @@ ShellEngine MakeMetalEngine()
         ++s_Engine.frames;
         s_MetalDevice->BeginFrame();
         s_MetalDevice->Clear(kGfxClearColor | kGfxClearDepth, kMetalClear, 1.0f, 0);
+        if (s_MetalMarkCorner)
+        {
+            s_MetalDevice->SetScissorRect(RectInt{0, 0, 100, 40});
+            s_MetalDevice->Clear(kGfxClearColor, kMetalCorner, 1.0f, 0);
+            s_MetalDevice->DisableScissor();
+        }
         s_MetalDevice->EndFrame();
         s_MetalDevice->PresentFrame();
     };
@@ -74,6 +86,7 @@ protected:
         // surfaces.
         SetRenderingAPIProbe(nullptr);
         s_Engine.graphicsAPIs = {16, 11};
+        s_MetalMarkCorner = false;
         SetShellFrameSink(&m_Sink);
     }
 
@@ -256,6 +269,7 @@ TEST_F(DisplaySurfaceMetal, TheSurfacesFollowTheRequestAndEachFrameTakesANewDraw
             EXPECT_EQ(display.height, 320);
             EXPECT_FLOAT_EQ(display.texelSize[0], 1.0f / 240.0f);
             EXPECT_FLOAT_EQ(display.texelSize[1], -1.0f / 320.0f);
+            EXPECT_TRUE(SinkShowsTheClear(750, 1334));
         }
         const std::size_t shownFrames = m_Sink.Hashes().size();
         EXPECT_GE(shownFrames, 1u);
@@ -264,6 +278,40 @@ TEST_F(DisplaySurfaceMetal, TheSurfacesFollowTheRequestAndEachFrameTakesANewDraw
         EXPECT_NE(TextureOf(Main().systemColorBuffer), shown) << "a frame took the last frame's drawable";
         EXPECT_TRUE(s_Assertions.empty()) << s_Assertions.front();
         EXPECT_TRUE(GetGfxMetalDevice()->ValidationErrors().empty()) << GetGfxMetalDevice()->ValidationErrors()[0];
+    }
+}
+
+// The engine's bottom-left corner is the screen's, whether the engine draws
+// into the drawable or into a target copied onto it at present.
+TEST_F(DisplaySurfaceMetal, TheEnginesPictureReachesTheScreenTheRightWayUp)
+{
+    for (const CGSize renderSize : {CGSize{0, 0}, CGSize{375, 667}})
+    {
+        SCOPED_TRACE(renderSize.width);
+        TearDown();
+        SetUp();
+        s_MetalMarkCorner = true;
+        s_Engine.antiAliasing = renderSize.width > 0 ? 4 : 0;
+        StartApp();
+        if (renderSize.width > 0)
+            ScreenManagerIPhone().SetRequestedResolution(int(renderSize.width), int(renderSize.height), 1, 60);
+        Frame();
+        Frame();
+        ASSERT_EQ(Main().targetColorRT != nullptr, renderSize.width > 0);
+        const FrameImage& shown = m_Sink.LastFrame();
+        ASSERT_EQ(shown.width, 750);
+        ASSERT_EQ(shown.height, 1334);
+        // Rows top first: the corner is at the bottom left, at the
+        // rendering size's scale.
+        const int scale = renderSize.width > 0 ? 2 : 1;
+        const auto at = [&shown](int x, int y) { return &shown.rgba[(std::size_t(y) * 750 + std::size_t(x)) * 4]; };
+        EXPECT_EQ(at(2, 1331)[0], 255);
+        EXPECT_EQ(at(2, 1331)[2], 0);
+        EXPECT_EQ(at(100 * scale - 3, 1334 - 40 * scale + 2)[0], 255);
+        EXPECT_EQ(at(100 * scale + 2, 1331)[0], kMetalClearBytes[0]);
+        EXPECT_EQ(at(2, 1334 - 40 * scale - 3)[0], kMetalClearBytes[0]);
+        EXPECT_EQ(at(2, 2)[0], kMetalClearBytes[0]);
+        EXPECT_TRUE(s_Assertions.empty()) << s_Assertions.front();
     }
 }
 
@@ -363,6 +411,8 @@ TEST_F(DisplaySurfaceMetal, ATargetMadeWithTheCacheAndThenWithoutReleasesTheCach
     ASSERT_NE(surface.targetColorRT, nullptr);
     EXPECT_EQ(surface.targetColorRT->width(), 750u);
     EXPECT_EQ(CVLiveObjectCount(), before);
+    Frame();
+    EXPECT_TRUE(SinkShowsTheClear(750, 1334));
     EXPECT_TRUE(s_Assertions.empty()) << s_Assertions.front();
 }
 
@@ -438,4 +488,59 @@ TEST_F(DisplaySurfaceMetal, TexturePlaybackAnswersTheDueFrameAsAMetalTexture)
     SetFoundationClock(nullptr);
     std::filesystem::remove(path);
 }
+
+// The same demo scene on both devices: the first frame on Metal (data listing
+// Metal first) matches the OpenGL ES run within 2 per channel, triangle
+// edges aside (at most 0.5% of the pixels may differ more), and the Metal
+// run's screenshot is its own first picture. Two frames: the demo's script
+// has its download done by the end, so a slow run leaves no coroutine
+// suspended at exit.
+TEST(PlayerOnMetal, TheDemoSceneOnMetalLooksAsOnOpenGLES)
+{
+    const std::string folder = testing::TempDir() + "/metal-picture";
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    const auto run = [&folder](const char* data, const std::string& name, const std::string& extra) {
+        const std::string command = std::string("\"") + kPlayerPath + "\" -datafolder \"" + data +
+                                    "\" -frames 2 -framefolder \"" + folder + "/" + name + "\" -app-home \"" +
+                                    folder + "/" + name + "-home\" " + extra + " > \"" + folder + "/" + name +
+                                    ".log\" 2>&1";
+        return std::system(command.c_str());
+    };
+    std::filesystem::create_directories(folder, ignored);
+    ASSERT_EQ(run(ORVAN_DEMO_METAL_DATA, "metal", "-screenshot \"" + folder + "/metal-shot.png\""), 0)
+        << "see " << folder << "/metal.log";
+    ASSERT_EQ(run(ORVAN_DEMO_DATA_PARENT "/Data", "gles", ""), 0) << "see " << folder << "/gles.log";
+    FrameImage metal, gles, shot;
+    ASSERT_TRUE(ReadPNG(folder + "/metal/frame-0.png", metal));
+    ASSERT_TRUE(ReadPNG(folder + "/gles/frame-0.png", gles));
+    ASSERT_TRUE(ReadPNG(folder + "/metal-shot.png", shot));
+    ASSERT_EQ(metal.width, gles.width);
+    ASSERT_EQ(metal.height, gles.height);
+    std::size_t beyond = 0;
+    for (std::size_t i = 0; i < metal.rgba.size(); i += 4)
+    {
+        int worst = 0;
+        for (std::size_t c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(int(metal.rgba[i + c]) - int(gles.rgba[i + c])));
+        beyond += worst > 2 ? 1 : 0;
+    }
+    const std::size_t pixels = metal.rgba.size() / 4;
+    EXPECT_LE(beyond * 200, pixels) << beyond << " of " << pixels << " pixels differ by more than 2";
+    if (beyond * 200 > pixels)
+    {
+        EXPECT_TRUE(ImagesEqual(metal, gles, "metal-demo"));
+    }
+    // The scene shows: the centre is the lit cube, not the clear.
+    const std::size_t centre = (std::size_t(metal.height / 2) * std::size_t(metal.width) + std::size_t(metal.width / 2)) * 4;
+    EXPECT_NE(metal.rgba[centre + 2], kMetalClearBytes[2]);
+    ASSERT_EQ(shot.width, metal.width);
+    ASSERT_EQ(shot.height, metal.height);
+    std::size_t shotDiffering = 0;
+    for (std::size_t i = 0; i < shot.rgba.size(); i += 4)
+        for (std::size_t c = 0; c < 3; ++c)
+            shotDiffering += shot.rgba[i + c] != metal.rgba[i + c] ? 1 : 0;
+    EXPECT_EQ(shotDiffering, 0u) << "the screenshot is not the presented picture";
+}
+
 } // namespace
