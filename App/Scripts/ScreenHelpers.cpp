@@ -2,12 +2,14 @@
 
 #include "App/Scripts/Ads/RBAdEvents.h"
 #include "App/Scripts/Analytics/EventManager.h"
+#include "App/Scripts/PlayerController.h"
 #include "App/Scripts/StartScreens.h"
 #include "App/UIToolkit/Interaction/EventDelegate.h"
 #include "App/UIToolkit/Interaction/TweenBase.h"
 #include "App/UIToolkit/Interaction/UIButton.h"
 #include "App/UIToolkit/Widgets/UIPanel.h"
 #include "App/UIToolkit/Widgets/UIWidget.h"
+#include "Scripts/EngineApi/Animation/AnimationApi.h"
 #include "Scripts/EngineApi/Audio/AudioApi.h"
 #include "Scripts/EngineApi/Core/Debug.h"
 #include "Scripts/EngineApi/Core/PlayerPrefs.h"
@@ -50,8 +52,7 @@ namespace AppScripts
     {
         Debug::Log(Scripting::NewString(kToggleLine));
         isOpen = !isOpen;
-        // FIXME: set the animator's play-state flag (the player's
-        // playStateKey) to isOpen once the engine animator takes script calls.
+        animator->SetBool(Scripting::NewString(PlayerController::playStateKey), isOpen);
         const std::string name = Scripting::ToUTF8(get_gameObject()->get_name());
         if (isOpen)
         {

@@ -27,6 +27,7 @@ namespace AdScripts
 
 namespace OrvanEngine
 {
+    class Animator;
     class AudioSource;
 }
 
@@ -46,8 +47,9 @@ namespace AppScripts
         void toggle();
         void closeIfOpen();
 
-        // Stored. The engine animator: it plays the open and close states.
-        Scripting::Ref<OrvanEngine::Component> animator;
+        // Stored. The engine animator: it plays the open and close states
+        // on its "playState" bool.
+        Scripting::Ref<OrvanEngine::Animator> animator;
         Scripting::Bool isOpen;
     };
 

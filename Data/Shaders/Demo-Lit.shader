@@ -51,6 +51,28 @@ void main() {
 }
 #endif
 " }
+      SubProgram "metal " { ConstBuffer "Globals" 128 Matrix 0 [glstate_matrix_mvp] Matrix 64 [_Object2World] BindCB "Globals" 0 Bind "vertex" ATTR0 Bind "normal" ATTR2 "#include <metal_stdlib>
+using namespace metal;
+struct Globals {
+    float4x4 glstate_matrix_mvp;
+    float4x4 _Object2World;
+};
+struct In {
+    float4 position [[attribute(0)]];
+    float3 normal [[attribute(2)]];
+};
+struct Out {
+    float4 position [[position]];
+    float3 normal;
+};
+vertex Out xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]])
+{
+    Out out;
+    out.position = g.glstate_matrix_mvp * in.position;
+    out.normal = normalize((g._Object2World * float4(in.normal, 0.0)).xyz);
+    return out;
+}
+" }
       SubProgram "gles3 " { Keywords { "DYNAMICLIGHTMAP_ON" } Bind "vertex" Vertex Bind "normal" Normal Bind "texcoord2" TexCoord2 "#version 300 es
 #define DYNAMICLIGHTMAP_ON 1
 #ifdef VERTEX
@@ -88,6 +110,32 @@ void main() {
     fragColor = vec4(_Color.rgb * (indirect + d * _LightColor0.rgb), 1.0);
 }
 #endif
+" }
+      SubProgram "metal " { ConstBuffer "Globals" 144 Matrix 0 [glstate_matrix_mvp] Matrix 64 [_Object2World] Vector 128 [orvan_DynamicLightmapST] BindCB "Globals" 0 Keywords { "DYNAMICLIGHTMAP_ON" } Bind "vertex" ATTR0 Bind "normal" ATTR2 Bind "texcoord2" ATTR6 "#include <metal_stdlib>
+using namespace metal;
+struct Globals {
+    float4x4 glstate_matrix_mvp;
+    float4x4 _Object2World;
+    float4 orvan_DynamicLightmapST;
+};
+struct In {
+    float4 position [[attribute(0)]];
+    float3 normal [[attribute(2)]];
+    float2 uv2 [[attribute(6)]];
+};
+struct Out {
+    float4 position [[position]];
+    float3 normal;
+    float2 lightmapUV;
+};
+vertex Out xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]])
+{
+    Out out;
+    out.position = g.glstate_matrix_mvp * in.position;
+    out.normal = normalize((g._Object2World * float4(in.normal, 0.0)).xyz);
+    out.lightmapUV = in.uv2 * g.orvan_DynamicLightmapST.xy + g.orvan_DynamicLightmapST.zw;
+    return out;
+}
 " }
     }
     Program "fp" {
@@ -137,6 +185,47 @@ void main() {
 }
 #endif
 " }
+      SubProgram "metal " { ConstBuffer "Globals" 176 Vector 0 [_Color] Vector 16 [_WorldSpaceLightPos0] Vector 32 [_LightColor0] Vector 48 [orvan_SHAr] Vector 64 [orvan_SHAg] Vector 80 [orvan_SHAb] Vector 96 [orvan_SHBr] Vector 112 [orvan_SHBg] Vector 128 [orvan_SHBb] Vector 144 [orvan_SHC] Vector 160 [orvan_ColorSpaceGrey] BindCB "Globals" 0 "#include <metal_stdlib>
+using namespace metal;
+struct Globals {
+    float4 _Color;
+    float4 _WorldSpaceLightPos0;
+    float4 _LightColor0;
+    float4 orvan_SHAr;
+    float4 orvan_SHAg;
+    float4 orvan_SHAb;
+    float4 orvan_SHBr;
+    float4 orvan_SHBg;
+    float4 orvan_SHBb;
+    float4 orvan_SHC;
+    float4 orvan_ColorSpaceGrey;
+};
+struct In {
+    float4 position [[position]];
+    float3 normal;
+};
+// The ambient probe is linear in every colour space, the lights and colours
+// are in the active one: in gamma space (grey 0.5) the ambient is taken there.
+float3 AmbientInActiveSpace(float3 c, float grey)
+{
+    if (grey < 0.3)
+        return c;
+    c = max(c, float3(0.0));
+    return mix(12.92 * c, 1.055 * pow(c, float3(0.4166667)) - 0.055, step(float3(0.0031308), c));
+}
+fragment float4 xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]])
+{
+    float3 n = normalize(in.normal);
+    float4 n1 = float4(n, 1.0);
+    float3 ambient = float3(dot(g.orvan_SHAr, n1), dot(g.orvan_SHAg, n1), dot(g.orvan_SHAb, n1));
+    float4 b = n.xyzz * n.yzzx;
+    ambient += float3(dot(g.orvan_SHBr, b), dot(g.orvan_SHBg, b), dot(g.orvan_SHBb, b));
+    ambient += g.orvan_SHC.rgb * (n.x * n.x - n.y * n.y);
+    ambient = AmbientInActiveSpace(ambient, g.orvan_ColorSpaceGrey.r);
+    float d = max(0.0, dot(n, g._WorldSpaceLightPos0.xyz));
+    return float4(g._Color.rgb * (ambient + d * g._LightColor0.rgb), 1.0);
+}
+" }
       SubProgram "gles3 " { Keywords { "DYNAMICLIGHTMAP_ON" } "#version 300 es
 #define DYNAMICLIGHTMAP_ON 1
 #ifdef VERTEX
@@ -174,6 +263,32 @@ void main() {
     fragColor = vec4(_Color.rgb * (indirect + d * _LightColor0.rgb), 1.0);
 }
 #endif
+" }
+      SubProgram "metal " { ConstBuffer "Globals" 64 Vector 0 [_Color] Vector 16 [_WorldSpaceLightPos0] Vector 32 [_LightColor0] Vector 48 [orvan_DynamicLightmap_HDR] BindCB "Globals" 0 Keywords { "DYNAMICLIGHTMAP_ON" } SetTexture 0 [orvan_DynamicLightmap] 2D 0 "#include <metal_stdlib>
+using namespace metal;
+struct Globals {
+    float4 _Color;
+    float4 _WorldSpaceLightPos0;
+    float4 _LightColor0;
+    float4 orvan_DynamicLightmap_HDR;
+};
+struct In {
+    float4 position [[position]];
+    float3 normal;
+    float2 lightmapUV;
+};
+// The realtime GI texel is RGBM over the range in x and linear; y takes it
+// into the active colour space. It holds the indirect light, the sky's
+// among it, so the ambient probe is not added again.
+fragment float4 xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]],
+    texture2d<float> orvan_DynamicLightmap [[texture(0)]], sampler s [[sampler(0)]])
+{
+    float3 n = normalize(in.normal);
+    float4 t = orvan_DynamicLightmap.sample(s, in.lightmapUV);
+    float3 indirect = pow(g.orvan_DynamicLightmap_HDR.x * t.a * t.rgb, float3(g.orvan_DynamicLightmap_HDR.y));
+    float d = max(0.0, dot(n, g._WorldSpaceLightPos0.xyz));
+    return float4(g._Color.rgb * (indirect + d * g._LightColor0.rgb), 1.0);
+}
 " }
     }
   }
@@ -231,6 +346,30 @@ void main() {
 }
 #endif
 " }
+      SubProgram "metal " { ConstBuffer "Globals" 128 Matrix 0 [glstate_matrix_mvp] Matrix 64 [_Object2World] BindCB "Globals" 0 Bind "vertex" ATTR0 Bind "normal" ATTR2 "#include <metal_stdlib>
+using namespace metal;
+struct Globals {
+    float4x4 glstate_matrix_mvp;
+    float4x4 _Object2World;
+};
+struct In {
+    float4 position [[attribute(0)]];
+    float3 normal [[attribute(2)]];
+};
+struct Out {
+    float4 position [[position]];
+    float3 normal;
+    float3 worldPos;
+};
+vertex Out xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]])
+{
+    Out out;
+    out.position = g.glstate_matrix_mvp * in.position;
+    out.normal = normalize((g._Object2World * float4(in.normal, 0.0)).xyz);
+    out.worldPos = (g._Object2World * in.position).xyz;
+    return out;
+}
+" }
       SubProgram "gles3 " { Keywords { "POINT" } Bind "vertex" Vertex Bind "normal" Normal "#version 300 es
 #define POINT 1
 #ifdef VERTEX
@@ -281,6 +420,30 @@ void main() {
     fragColor = vec4(_Color.rgb * d * atten * _LightColor0.rgb, 0.0);
 }
 #endif
+" }
+      SubProgram "metal " { ConstBuffer "Globals" 128 Matrix 0 [glstate_matrix_mvp] Matrix 64 [_Object2World] BindCB "Globals" 0 Keywords { "POINT" } Bind "vertex" ATTR0 Bind "normal" ATTR2 "#include <metal_stdlib>
+using namespace metal;
+struct Globals {
+    float4x4 glstate_matrix_mvp;
+    float4x4 _Object2World;
+};
+struct In {
+    float4 position [[attribute(0)]];
+    float3 normal [[attribute(2)]];
+};
+struct Out {
+    float4 position [[position]];
+    float3 normal;
+    float3 worldPos;
+};
+vertex Out xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]])
+{
+    Out out;
+    out.position = g.glstate_matrix_mvp * in.position;
+    out.normal = normalize((g._Object2World * float4(in.normal, 0.0)).xyz);
+    out.worldPos = (g._Object2World * in.position).xyz;
+    return out;
+}
 " }
       SubProgram "gles3 " { Keywords { "SPOT" } Bind "vertex" Vertex Bind "normal" Normal "#version 300 es
 #define SPOT 1
@@ -333,6 +496,30 @@ void main() {
 }
 #endif
 " }
+      SubProgram "metal " { ConstBuffer "Globals" 128 Matrix 0 [glstate_matrix_mvp] Matrix 64 [_Object2World] BindCB "Globals" 0 Keywords { "SPOT" } Bind "vertex" ATTR0 Bind "normal" ATTR2 "#include <metal_stdlib>
+using namespace metal;
+struct Globals {
+    float4x4 glstate_matrix_mvp;
+    float4x4 _Object2World;
+};
+struct In {
+    float4 position [[attribute(0)]];
+    float3 normal [[attribute(2)]];
+};
+struct Out {
+    float4 position [[position]];
+    float3 normal;
+    float3 worldPos;
+};
+vertex Out xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]])
+{
+    Out out;
+    out.position = g.glstate_matrix_mvp * in.position;
+    out.normal = normalize((g._Object2World * float4(in.normal, 0.0)).xyz);
+    out.worldPos = (g._Object2World * in.position).xyz;
+    return out;
+}
+" }
     }
     Program "fp" {
       SubProgram "gles3 " { "#version 300 es
@@ -384,6 +571,26 @@ void main() {
     fragColor = vec4(_Color.rgb * d * atten * _LightColor0.rgb, 0.0);
 }
 #endif
+" }
+      SubProgram "metal " { ConstBuffer "Globals" 48 Vector 0 [_Color] Vector 16 [_WorldSpaceLightPos0] Vector 32 [_LightColor0] BindCB "Globals" 0 "#include <metal_stdlib>
+using namespace metal;
+struct Globals {
+    float4 _Color;
+    float4 _WorldSpaceLightPos0;
+    float4 _LightColor0;
+};
+struct In {
+    float4 position [[position]];
+    float3 normal;
+    float3 worldPos;
+};
+fragment float4 xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]])
+{
+    float3 l = g._WorldSpaceLightPos0.xyz;
+    float atten = 1.0;
+    float d = max(0.0, dot(normalize(in.normal), l));
+    return float4(g._Color.rgb * d * atten * g._LightColor0.rgb, 0.0);
+}
 " }
       SubProgram "gles3 " { Keywords { "POINT" } "#version 300 es
 #define POINT 1
@@ -436,6 +643,31 @@ void main() {
 }
 #endif
 " }
+      SubProgram "metal " { ConstBuffer "Globals" 112 Vector 0 [_Color] Vector 16 [_WorldSpaceLightPos0] Vector 32 [_LightColor0] Matrix 48 [_LightMatrix0] BindCB "Globals" 0 Keywords { "POINT" } "#include <metal_stdlib>
+using namespace metal;
+struct Globals {
+    float4 _Color;
+    float4 _WorldSpaceLightPos0;
+    float4 _LightColor0;
+    // Light space over the range: its squared length is d^2 / range^2, and a
+    // spot's x and y over w run over -0.5..0.5 across the cone.
+    float4x4 _LightMatrix0;
+};
+struct In {
+    float4 position [[position]];
+    float3 normal;
+    float3 worldPos;
+};
+fragment float4 xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]])
+{
+    float4 c = g._LightMatrix0 * float4(in.worldPos, 1.0);
+    float3 l = normalize(g._WorldSpaceLightPos0.xyz - in.worldPos);
+    // The falloff the deferred lights use, so both paths agree.
+    float atten = max(0.0, 1.0 - dot(c.xyz, c.xyz));
+    float d = max(0.0, dot(normalize(in.normal), l));
+    return float4(g._Color.rgb * d * atten * g._LightColor0.rgb, 0.0);
+}
+" }
       SubProgram "gles3 " { Keywords { "SPOT" } "#version 300 es
 #define SPOT 1
 #ifdef VERTEX
@@ -487,6 +719,35 @@ void main() {
 }
 #endif
 " }
+      SubProgram "metal " { ConstBuffer "Globals" 112 Vector 0 [_Color] Vector 16 [_WorldSpaceLightPos0] Vector 32 [_LightColor0] Matrix 48 [_LightMatrix0] BindCB "Globals" 0 Keywords { "SPOT" } SetTexture 0 [_LightTexture0] 2D 0 "#include <metal_stdlib>
+using namespace metal;
+struct Globals {
+    float4 _Color;
+    float4 _WorldSpaceLightPos0;
+    float4 _LightColor0;
+    // Light space over the range: its squared length is d^2 / range^2, and a
+    // spot's x and y over w run over -0.5..0.5 across the cone.
+    float4x4 _LightMatrix0;
+};
+struct In {
+    float4 position [[position]];
+    float3 normal;
+    float3 worldPos;
+};
+fragment float4 xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]], texture2d<float> _LightTexture0 [[texture(0)]], sampler s [[sampler(0)]])
+{
+    float4 c = g._LightMatrix0 * float4(in.worldPos, 1.0);
+    float3 l = normalize(g._WorldSpaceLightPos0.xyz - in.worldPos);
+    // The falloff the deferred lights use, so both paths agree.
+    float atten = max(0.0, 1.0 - dot(c.xyz, c.xyz));
+    // Outside the cone, or behind the light, the cookie would clamp to its
+    // border and light the whole scissor rectangle.
+    float2 uv = c.xy / c.w;
+    atten *= c.w > 0.0 && dot(uv, uv) <= 0.25 ? _LightTexture0.sample(s, uv + 0.5).a : 0.0;
+    float d = max(0.0, dot(normalize(in.normal), l));
+    return float4(g._Color.rgb * d * atten * g._LightColor0.rgb, 0.0);
+}
+" }
     }
   }
   Pass {
@@ -535,6 +796,28 @@ void main() {
 }
 #endif
 " }
+      SubProgram "metal " { ConstBuffer "Globals" 112 Matrix 0 [glstate_matrix_mvp] Vector 64 [orvan_LightmapST] Vector 80 [orvan_DynamicLightmapST] Vector 96 [orvan_MetaVertexControl] BindCB "Globals" 0 Bind "vertex" ATTR0 Bind "texcoord1" ATTR5 Bind "texcoord2" ATTR6 "#include <metal_stdlib>
+using namespace metal;
+struct Globals {
+    float4x4 glstate_matrix_mvp;
+    float4 orvan_LightmapST;
+    float4 orvan_DynamicLightmapST;
+    float4 orvan_MetaVertexControl;
+};
+struct In {
+    float4 position [[attribute(0)]];
+    float2 uv1 [[attribute(5)]];
+    float2 uv2 [[attribute(6)]];
+};
+vertex float4 xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]])
+{
+    // The renderer's texels in its system's lightmap: baked (x) or
+    // realtime (y) UVs, laid out over the unit square.
+    float2 uv = g.orvan_MetaVertexControl.x > 0.5 ? in.uv1 * g.orvan_LightmapST.xy + g.orvan_LightmapST.zw
+                                                  : in.uv2 * g.orvan_DynamicLightmapST.xy + g.orvan_DynamicLightmapST.zw;
+    return g.glstate_matrix_mvp * float4(uv, 0.0, 1.0);
+}
+" }
     }
     Program "fp" {
       SubProgram "gles3 " { "#version 300 es
@@ -578,6 +861,33 @@ void main() {
     }
 }
 #endif
+" }
+      SubProgram "metal " { ConstBuffer "Globals" 64 Vector 0 [_Color] Vector 16 [_EmissionColor] Vector 32 [orvan_MetaFragmentControl] Float 48 [orvan_OneOverOutputBoost] Float 52 [orvan_MaxOutputValue] Float 56 [orvan_UseLinearSpace] BindCB "Globals" 0 "#include <metal_stdlib>
+using namespace metal;
+struct Globals {
+    float4 _Color;
+    float4 _EmissionColor;
+    float4 orvan_MetaFragmentControl;
+    float orvan_OneOverOutputBoost;
+    float orvan_MaxOutputValue;
+    float orvan_UseLinearSpace;
+};
+float3 ToLinear(float3 c)
+{
+    return mix(c / 12.92, pow((c + 0.055) / 1.055, float3(2.4)), step(float3(0.04045), c));
+}
+fragment float4 xlatMtlMain(constant Globals& g [[buffer(0)]])
+{
+    if (g.orvan_MetaFragmentControl.y > 0.5) {
+        // Emission as RGBM over a range of 97, linear.
+        float3 e = g.orvan_UseLinearSpace > 0.5 ? g._EmissionColor.rgb : ToLinear(g._EmissionColor.rgb);
+        float m = ceil(max(max(e.r, e.g), max(e.b, 1e-6)) / 97.0 * 255.0) / 255.0;
+        return float4(e / (97.0 * m), m);
+    }
+    // The albedo the GI kit reads, linear and kept below one.
+    float3 a = g.orvan_UseLinearSpace > 0.5 ? g._Color.rgb : ToLinear(g._Color.rgb);
+    return float4(min(pow(a, float3(g.orvan_OneOverOutputBoost)), float3(g.orvan_MaxOutputValue)), 1.0);
+}
 " }
     }
   }

@@ -34,7 +34,7 @@ void main() {
 }
 #endif
 " }
-      SubProgram "metal " { Bind "vertex" Vertex Bind "texcoord" TexCoord "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 64 Matrix 0 [glstate_matrix_mvp] BindCB "Globals" 0 Bind "vertex" ATTR0 Bind "texcoord" ATTR3 "#include <metal_stdlib>
 using namespace metal;
 struct Globals { float4x4 glstate_matrix_mvp; };
 struct In {
@@ -83,7 +83,7 @@ void main() {
 }
 #endif
 " }
-      SubProgram "metal " { SetTexture 0 [_CameraDepthTexture] 2D 0 SetTexture 1 [_CameraGBufferTexture2] 2D 1 "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 16 Vector 0 [_ZBufferParams] BindCB "Globals" 0 SetTexture 0 [_CameraDepthTexture] 2D 0 SetTexture 1 [_CameraGBufferTexture2] 2D 1 "#include <metal_stdlib>
 using namespace metal;
 struct Globals {
     float4 _ZBufferParams;

@@ -48,7 +48,7 @@ void main() {
 }
 #endif
 " }
-      SubProgram "metal " { Bind "vertex" Vertex Bind "texcoord" TexCoord "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 64 Matrix 0 [glstate_matrix_mvp] BindCB "Globals" 0 Bind "vertex" ATTR0 Bind "texcoord" ATTR3 "#include <metal_stdlib>
 using namespace metal;
 struct Globals { float4x4 glstate_matrix_mvp; };
 struct In {
@@ -110,7 +110,7 @@ void main() {
 }
 #endif
 " }
-      SubProgram "metal " { SetTexture 0 [_MainTex] CUBE 0 "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 16 Float 0 [_Texel] Float 4 [_Level] Float 8 [_Scale] Float 12 [_Radius] BindCB "Globals" 0 SetTexture 0 [_MainTex] CUBE 0 "#include <metal_stdlib>
 using namespace metal;
 struct Globals {
     float _Texel;

@@ -68,7 +68,7 @@ void main() {
 }
 #endif
 " }
-      SubProgram "metal " { Bind "vertex" Vertex Bind "normal" Normal "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 64 Matrix 0 [glstate_matrix_mvp] BindCB "Globals" 0 Bind "vertex" ATTR0 Bind "normal" ATTR1 "#include <metal_stdlib>
 using namespace metal;
 struct Globals { float4x4 glstate_matrix_mvp; };
 struct In {
@@ -149,7 +149,7 @@ void main() {
 }
 #endif
 " }
-      SubProgram "metal " { SetTexture 0 [_CameraDepthTexture] 2D 0 SetTexture 1 [_CameraGBufferTexture1] 2D 1 SetTexture 2 [_CameraGBufferTexture2] 2D 2 "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 16 Vector 0 [_LightColor] BindCB "Globals" 0 SetTexture 0 [_CameraDepthTexture] 2D 0 SetTexture 1 [_CameraGBufferTexture1] 2D 1 SetTexture 2 [_CameraGBufferTexture2] 2D 2 "#include <metal_stdlib>
 using namespace metal;
 struct Globals {
     float4 _LightColor;
@@ -195,7 +195,7 @@ void main() {
 }
 #endif
 " }
-      SubProgram "metal " { Bind "vertex" Vertex Bind "normal" Normal "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 64 Matrix 0 [glstate_matrix_mvp] BindCB "Globals" 0 Bind "vertex" ATTR0 Bind "normal" ATTR1 "#include <metal_stdlib>
 using namespace metal;
 struct Globals { float4x4 glstate_matrix_mvp; };
 struct In {
@@ -243,7 +243,7 @@ void main() {
 }
 #endif
 " }
-      SubProgram "metal " { SetTexture 0 [_CameraReflectionsTexture] 2D 0 SetTexture 1 [_CameraGBufferTexture1] 2D 1 "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 16 Vector 0 [_ScreenParams] BindCB "Globals" 0 SetTexture 0 [_CameraReflectionsTexture] 2D 0 SetTexture 1 [_CameraGBufferTexture1] 2D 1 "#include <metal_stdlib>
 using namespace metal;
 struct Globals {
     float4 _ScreenParams;

@@ -15,7 +15,7 @@ out lowp vec4 fragColor;
 void main() { fragColor = vec4(1.0, 0.0, 1.0, 1.0); }
 #endif
 " }
-      SubProgram "metal " { Bind "vertex" Vertex "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 64 Matrix 0 [glstate_matrix_mvp] BindCB "Globals" 0 Bind "vertex" ATTR0 "#include <metal_stdlib>
 using namespace metal;
 struct Globals { float4x4 glstate_matrix_mvp; };
 struct In { float4 position [[attribute(0)]]; };

@@ -31,7 +31,7 @@ void main() {
 }
 #endif
 " }
-      SubProgram "metal " { Bind "vertex" Vertex Bind "color" Color Bind "texcoord" TexCoord "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 64 Matrix 0 [glstate_matrix_mvp] BindCB "Globals" 0 Bind "vertex" ATTR0 Bind "color" ATTR1 Bind "texcoord" ATTR3 "#include <metal_stdlib>
 using namespace metal;
 struct Globals { float4x4 glstate_matrix_mvp; };
 struct In {
@@ -79,7 +79,7 @@ void main() {
 }
 #endif
 " }
-      SubProgram "metal " { SetTexture 0 [_HaloFalloff] 2D 0 "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 16 Vector 0 [_HaloFalloff_ST] BindCB "Globals" 0 SetTexture 0 [_HaloFalloff] 2D 0 "#include <metal_stdlib>
 using namespace metal;
 struct Globals {
     float4 _HaloFalloff_ST;

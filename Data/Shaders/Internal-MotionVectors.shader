@@ -36,7 +36,7 @@ void main() {
 }
 #endif
 " }
-      SubProgram "metal " { Bind "vertex" Vertex "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 64 Matrix 0 [glstate_matrix_mvp] BindCB "Globals" 0 Bind "vertex" ATTR0 "#include <metal_stdlib>
 using namespace metal;
 struct Globals { float4x4 glstate_matrix_mvp; };
 struct In {
@@ -84,7 +84,7 @@ void main() {
 }
 #endif
 " }
-      SubProgram "metal " { "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 16 Vector 0 [unused] BindCB "Globals" 0 "#include <metal_stdlib>
 using namespace metal;
 struct Globals {
     float4 unused;
@@ -143,7 +143,7 @@ void main() {
 }
 #endif
 " }
-      SubProgram "metal " { Bind "vertex" Vertex Bind "normal" Normal "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 64 Matrix 0 [glstate_matrix_mvp] BindCB "Globals" 0 Bind "vertex" ATTR0 Bind "normal" ATTR1 "#include <metal_stdlib>
 using namespace metal;
 struct Globals { float4x4 glstate_matrix_mvp; };
 struct In {
@@ -203,7 +203,7 @@ void main() {
 }
 #endif
 " }
-      SubProgram "metal " { SetTexture 0 [_CameraDepthTexture] 2D 0 "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 16 Vector 0 [_ScreenParams] BindCB "Globals" 0 SetTexture 0 [_CameraDepthTexture] 2D 0 "#include <metal_stdlib>
 using namespace metal;
 struct Globals {
     float4 _ScreenParams;
@@ -261,7 +261,7 @@ void main() {
 }
 #endif
 " }
-      SubProgram "metal " { Bind "vertex" Vertex Bind "normal" Normal "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 64 Matrix 0 [glstate_matrix_mvp] BindCB "Globals" 0 Bind "vertex" ATTR0 Bind "normal" ATTR1 "#include <metal_stdlib>
 using namespace metal;
 struct Globals { float4x4 glstate_matrix_mvp; };
 struct In {
@@ -321,7 +321,7 @@ void main() {
 }
 #endif
 " }
-      SubProgram "metal " { SetTexture 0 [_CameraDepthTexture] 2D 0 "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 16 Vector 0 [_ScreenParams] BindCB "Globals" 0 SetTexture 0 [_CameraDepthTexture] 2D 0 "#include <metal_stdlib>
 using namespace metal;
 struct Globals {
     float4 _ScreenParams;

@@ -765,7 +765,7 @@ void main() {
 }
 #endif
 " }
-      SubProgram "metal " { Bind "vertex" Vertex Bind "normal" Normal "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 64 Matrix 0 [glstate_matrix_mvp] BindCB "Globals" 0 Bind "vertex" ATTR0 Bind "normal" ATTR1 "#include <metal_stdlib>
 using namespace metal;
 struct Globals { float4x4 glstate_matrix_mvp; };
 struct In {
@@ -1540,7 +1540,7 @@ void main() {
 }
 #endif
 " }
-      SubProgram "metal " { SetTexture 0 [_CameraDepthTexture] 2D 0 SetTexture 1 [_CameraNormalsTexture] 2D 1 "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 16 Vector 0 [_LightColor] BindCB "Globals" 0 SetTexture 0 [_CameraDepthTexture] 2D 0 SetTexture 1 [_CameraNormalsTexture] 2D 1 "#include <metal_stdlib>
 using namespace metal;
 struct Globals {
     float4 _LightColor;
@@ -2313,7 +2313,7 @@ void main() {
 }
 #endif
 " }
-      SubProgram "metal " { Bind "vertex" Vertex Bind "normal" Normal "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 64 Matrix 0 [glstate_matrix_mvp] BindCB "Globals" 0 Bind "vertex" ATTR0 Bind "normal" ATTR1 "#include <metal_stdlib>
 using namespace metal;
 struct Globals { float4x4 glstate_matrix_mvp; };
 struct In {
@@ -3088,7 +3088,7 @@ void main() {
 }
 #endif
 " }
-      SubProgram "metal " { SetTexture 0 [_CameraDepthTexture] 2D 0 SetTexture 1 [_CameraNormalsTexture] 2D 1 "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 16 Vector 0 [_LightColor] BindCB "Globals" 0 SetTexture 0 [_CameraDepthTexture] 2D 0 SetTexture 1 [_CameraNormalsTexture] 2D 1 "#include <metal_stdlib>
 using namespace metal;
 struct Globals {
     float4 _LightColor;

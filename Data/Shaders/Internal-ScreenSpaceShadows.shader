@@ -82,6 +82,28 @@ void main() {
 }
 #endif
 " }
+      SubProgram "metal " { ConstBuffer "Globals" 64 Matrix 0 [glstate_matrix_mvp] BindCB "Globals" 0 Bind "vertex" ATTR0 Bind "normal" ATTR2 Bind "texcoord" ATTR3 "#include <metal_stdlib>
+using namespace metal;
+struct Globals { float4x4 glstate_matrix_mvp; };
+struct In {
+    float4 position [[attribute(0)]];
+    float3 normal [[attribute(2)]];
+    float2 uv [[attribute(3)]];
+};
+struct Out {
+    float4 position [[position]];
+    float2 uv;
+    float3 ray;
+};
+vertex Out xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]])
+{
+    Out out;
+    out.position = g.glstate_matrix_mvp * in.position;
+    out.uv = in.uv;
+    out.ray = in.normal;
+    return out;
+}
+" }
       SubProgram "gles3 " { Keywords { "SHADOWS_SOFT" } Bind "vertex" Vertex Bind "normal" Normal Bind "texcoord" TexCoord "#version 300 es
 #define SHADOWS_SOFT 1
 #ifdef VERTEX
@@ -157,6 +179,28 @@ void main() {
 }
 #endif
 " }
+      SubProgram "metal " { ConstBuffer "Globals" 64 Matrix 0 [glstate_matrix_mvp] BindCB "Globals" 0 Keywords { "SHADOWS_SOFT" } Bind "vertex" ATTR0 Bind "normal" ATTR2 Bind "texcoord" ATTR3 "#include <metal_stdlib>
+using namespace metal;
+struct Globals { float4x4 glstate_matrix_mvp; };
+struct In {
+    float4 position [[attribute(0)]];
+    float3 normal [[attribute(2)]];
+    float2 uv [[attribute(3)]];
+};
+struct Out {
+    float4 position [[position]];
+    float2 uv;
+    float3 ray;
+};
+vertex Out xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]])
+{
+    Out out;
+    out.position = g.glstate_matrix_mvp * in.position;
+    out.uv = in.uv;
+    out.ray = in.normal;
+    return out;
+}
+" }
     }
     Program "fp" {
       SubProgram "gles3 " { "#version 300 es
@@ -229,6 +273,71 @@ void main() {
     fragColor = vec4(shadow);
 }
 #endif
+" }
+      SubProgram "metal " { ConstBuffer "Globals" 624 Matrix 0 [orvan_WorldToShadow] 4 4 Matrix 256 [orvan_CameraToWorld] Matrix 320 [orvan_CameraInvProjection] Vector 384 [_ZBufferParams] Vector 400 [orvan_OrthoParams] Vector 416 [_LightSplitsNear] Vector 432 [_LightSplitsFar] Vector 448 [orvan_ShadowSplitSpheres] 4 4 Vector 512 [orvan_ShadowSplitSqRadii] Vector 528 [orvan_ShadowFadeCenterAndType] Vector 544 [_LightShadowData] Vector 560 [_ShadowOffsets] 4 4 BindCB "Globals" 0 SetTexture 0 [_CameraDepthTexture] 2D 0 SetTexture 1 [_ShadowMapTexture] 2D 1 "#include <metal_stdlib>
+using namespace metal;
+constexpr sampler shadowSampler(compare_func::less_equal, filter::linear);
+struct Globals {
+    float4x4 orvan_WorldToShadow[4];
+    float4x4 orvan_CameraToWorld;
+    float4x4 orvan_CameraInvProjection;
+    float4 _ZBufferParams;
+    float4 orvan_OrthoParams;
+    float4 _LightSplitsNear;
+    float4 _LightSplitsFar;
+    float4 orvan_ShadowSplitSpheres[4];
+    float4 orvan_ShadowSplitSqRadii;
+    float4 orvan_ShadowFadeCenterAndType;
+    float4 _LightShadowData;
+    float4 _ShadowOffsets[4];
+};
+struct In {
+    float4 position [[position]];
+    float2 uv;
+    float3 ray;
+};
+// The cascade a point falls in: by the split spheres for the stable fit,
+// by view depth for the close one; none past the last.
+float4 CascadeWeights(float3 world, float viewDepth, constant Globals& g)
+{
+    if (g.orvan_ShadowFadeCenterAndType.w > 0.5) {
+        float3 d0 = world - g.orvan_ShadowSplitSpheres[0].xyz;
+        float3 d1 = world - g.orvan_ShadowSplitSpheres[1].xyz;
+        float3 d2 = world - g.orvan_ShadowSplitSpheres[2].xyz;
+        float3 d3 = world - g.orvan_ShadowSplitSpheres[3].xyz;
+        float4 w = float4(float4(dot(d0, d0), dot(d1, d1), dot(d2, d2), dot(d3, d3)) < g.orvan_ShadowSplitSqRadii);
+        w.yzw = clamp(w.yzw - w.xyz, 0.0, 1.0);
+        return w;
+    }
+    return float4(float4(viewDepth) >= g._LightSplitsNear) * float4(float4(viewDepth) < g._LightSplitsFar);
+}
+float SampleShadow(depth2d<float> map, float3 coord, constant Globals& g)
+{
+    return map.sample_compare(shadowSampler, coord.xy, coord.z);
+}
+fragment float4 xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]],
+    depth2d<float> _CameraDepthTexture [[texture(0)]], depth2d<float> _ShadowMapTexture [[texture(1)]],
+    sampler s [[sampler(0)]])
+{
+    float depth = _CameraDepthTexture.sample(s, in.uv);
+    float3 view;
+    if (g.orvan_OrthoParams.w > 0.5) {
+        float4 p = g.orvan_CameraInvProjection * float4(in.uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
+        view = float3(p.xy, -p.z) / p.w;
+    } else
+        view = in.ray / (g._ZBufferParams.x * depth + g._ZBufferParams.y);
+    float4 world = g.orvan_CameraToWorld * float4(view, 1.0);
+    float4 w = CascadeWeights(world.xyz, view.z, g);
+    float3 coord = w.x * (g.orvan_WorldToShadow[0] * world).xyz + w.y * (g.orvan_WorldToShadow[1] * world).xyz +
+                   w.z * (g.orvan_WorldToShadow[2] * world).xyz + w.w * (g.orvan_WorldToShadow[3] * world).xyz;
+    // Past the last cascade nothing is in shadow.
+    float lit = dot(w, float4(1.0)) > 0.0 ? SampleShadow(_ShadowMapTexture, coord, g) : 1.0;
+    float shadow = mix(g._LightShadowData.x, 1.0, lit);
+    float3 fromFade = world.xyz - g.orvan_ShadowFadeCenterAndType.xyz;
+    float distance = g.orvan_ShadowFadeCenterAndType.w > 0.5 ? length(fromFade) : view.z;
+    shadow = clamp(shadow + clamp(distance * g._LightShadowData.z + g._LightShadowData.w, 0.0, 1.0), 0.0, 1.0);
+    return float4(shadow);
+}
 " }
       SubProgram "gles3 " { Keywords { "SHADOWS_SOFT" } "#version 300 es
 #define SHADOWS_SOFT 1
@@ -304,6 +413,74 @@ void main() {
     fragColor = vec4(shadow);
 }
 #endif
+" }
+      SubProgram "metal " { ConstBuffer "Globals" 624 Matrix 0 [orvan_WorldToShadow] 4 4 Matrix 256 [orvan_CameraToWorld] Matrix 320 [orvan_CameraInvProjection] Vector 384 [_ZBufferParams] Vector 400 [orvan_OrthoParams] Vector 416 [_LightSplitsNear] Vector 432 [_LightSplitsFar] Vector 448 [orvan_ShadowSplitSpheres] 4 4 Vector 512 [orvan_ShadowSplitSqRadii] Vector 528 [orvan_ShadowFadeCenterAndType] Vector 544 [_LightShadowData] Vector 560 [_ShadowOffsets] 4 4 BindCB "Globals" 0 Keywords { "SHADOWS_SOFT" } SetTexture 0 [_CameraDepthTexture] 2D 0 SetTexture 1 [_ShadowMapTexture] 2D 1 "#include <metal_stdlib>
+using namespace metal;
+constexpr sampler shadowSampler(compare_func::less_equal, filter::linear);
+struct Globals {
+    float4x4 orvan_WorldToShadow[4];
+    float4x4 orvan_CameraToWorld;
+    float4x4 orvan_CameraInvProjection;
+    float4 _ZBufferParams;
+    float4 orvan_OrthoParams;
+    float4 _LightSplitsNear;
+    float4 _LightSplitsFar;
+    float4 orvan_ShadowSplitSpheres[4];
+    float4 orvan_ShadowSplitSqRadii;
+    float4 orvan_ShadowFadeCenterAndType;
+    float4 _LightShadowData;
+    float4 _ShadowOffsets[4];
+};
+struct In {
+    float4 position [[position]];
+    float2 uv;
+    float3 ray;
+};
+// The cascade a point falls in: by the split spheres for the stable fit,
+// by view depth for the close one; none past the last.
+float4 CascadeWeights(float3 world, float viewDepth, constant Globals& g)
+{
+    if (g.orvan_ShadowFadeCenterAndType.w > 0.5) {
+        float3 d0 = world - g.orvan_ShadowSplitSpheres[0].xyz;
+        float3 d1 = world - g.orvan_ShadowSplitSpheres[1].xyz;
+        float3 d2 = world - g.orvan_ShadowSplitSpheres[2].xyz;
+        float3 d3 = world - g.orvan_ShadowSplitSpheres[3].xyz;
+        float4 w = float4(float4(dot(d0, d0), dot(d1, d1), dot(d2, d2), dot(d3, d3)) < g.orvan_ShadowSplitSqRadii);
+        w.yzw = clamp(w.yzw - w.xyz, 0.0, 1.0);
+        return w;
+    }
+    return float4(float4(viewDepth) >= g._LightSplitsNear) * float4(float4(viewDepth) < g._LightSplitsFar);
+}
+float SampleShadow(depth2d<float> map, float3 coord, constant Globals& g)
+{
+    float s = 0.0;
+    for (int i = 0; i < 4; ++i)
+        s += map.sample_compare(shadowSampler, coord.xy + g._ShadowOffsets[i].xy, coord.z);
+    return s * 0.25;
+}
+fragment float4 xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]],
+    depth2d<float> _CameraDepthTexture [[texture(0)]], depth2d<float> _ShadowMapTexture [[texture(1)]],
+    sampler s [[sampler(0)]])
+{
+    float depth = _CameraDepthTexture.sample(s, in.uv);
+    float3 view;
+    if (g.orvan_OrthoParams.w > 0.5) {
+        float4 p = g.orvan_CameraInvProjection * float4(in.uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
+        view = float3(p.xy, -p.z) / p.w;
+    } else
+        view = in.ray / (g._ZBufferParams.x * depth + g._ZBufferParams.y);
+    float4 world = g.orvan_CameraToWorld * float4(view, 1.0);
+    float4 w = CascadeWeights(world.xyz, view.z, g);
+    float3 coord = w.x * (g.orvan_WorldToShadow[0] * world).xyz + w.y * (g.orvan_WorldToShadow[1] * world).xyz +
+                   w.z * (g.orvan_WorldToShadow[2] * world).xyz + w.w * (g.orvan_WorldToShadow[3] * world).xyz;
+    // Past the last cascade nothing is in shadow.
+    float lit = dot(w, float4(1.0)) > 0.0 ? SampleShadow(_ShadowMapTexture, coord, g) : 1.0;
+    float shadow = mix(g._LightShadowData.x, 1.0, lit);
+    float3 fromFade = world.xyz - g.orvan_ShadowFadeCenterAndType.xyz;
+    float distance = g.orvan_ShadowFadeCenterAndType.w > 0.5 ? length(fromFade) : view.z;
+    shadow = clamp(shadow + clamp(distance * g._LightShadowData.z + g._LightShadowData.w, 0.0, 1.0), 0.0, 1.0);
+    return float4(shadow);
+}
 " }
     }
   }
@@ -384,6 +561,28 @@ void main() {
 }
 #endif
 " }
+      SubProgram "metal " { ConstBuffer "Globals" 64 Matrix 0 [glstate_matrix_mvp] BindCB "Globals" 0 Bind "vertex" ATTR0 Bind "normal" ATTR2 Bind "texcoord" ATTR3 "#include <metal_stdlib>
+using namespace metal;
+struct Globals { float4x4 glstate_matrix_mvp; };
+struct In {
+    float4 position [[attribute(0)]];
+    float3 normal [[attribute(2)]];
+    float2 uv [[attribute(3)]];
+};
+struct Out {
+    float4 position [[position]];
+    float2 uv;
+    float3 ray;
+};
+vertex Out xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]])
+{
+    Out out;
+    out.position = g.glstate_matrix_mvp * in.position;
+    out.uv = in.uv;
+    out.ray = in.normal;
+    return out;
+}
+" }
       SubProgram "gles3 " { Keywords { "SHADOWS_SOFT" } Bind "vertex" Vertex Bind "normal" Normal Bind "texcoord" TexCoord "#version 300 es
 #define SHADOWS_SOFT 1
 #ifdef VERTEX
@@ -462,6 +661,28 @@ void main() {
 }
 #endif
 " }
+      SubProgram "metal " { ConstBuffer "Globals" 64 Matrix 0 [glstate_matrix_mvp] BindCB "Globals" 0 Keywords { "SHADOWS_SOFT" } Bind "vertex" ATTR0 Bind "normal" ATTR2 Bind "texcoord" ATTR3 "#include <metal_stdlib>
+using namespace metal;
+struct Globals { float4x4 glstate_matrix_mvp; };
+struct In {
+    float4 position [[attribute(0)]];
+    float3 normal [[attribute(2)]];
+    float2 uv [[attribute(3)]];
+};
+struct Out {
+    float4 position [[position]];
+    float2 uv;
+    float3 ray;
+};
+vertex Out xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]])
+{
+    Out out;
+    out.position = g.glstate_matrix_mvp * in.position;
+    out.uv = in.uv;
+    out.ray = in.normal;
+    return out;
+}
+" }
     }
     Program "fp" {
       SubProgram "gles3 " { "#version 300 es
@@ -534,6 +755,71 @@ void main() {
     fragColor = vec4(shadow);
 }
 #endif
+" }
+      SubProgram "metal " { ConstBuffer "Globals" 624 Matrix 0 [orvan_WorldToShadow] 4 4 Matrix 256 [orvan_CameraToWorld] Matrix 320 [orvan_CameraInvProjection] Vector 384 [_ZBufferParams] Vector 400 [orvan_OrthoParams] Vector 416 [_LightSplitsNear] Vector 432 [_LightSplitsFar] Vector 448 [orvan_ShadowSplitSpheres] 4 4 Vector 512 [orvan_ShadowSplitSqRadii] Vector 528 [orvan_ShadowFadeCenterAndType] Vector 544 [_LightShadowData] Vector 560 [_ShadowOffsets] 4 4 BindCB "Globals" 0 SetTexture 0 [_CameraDepthTexture] 2D 0 SetTexture 1 [_ShadowMapTexture] 2D 1 "#include <metal_stdlib>
+using namespace metal;
+constexpr sampler shadowSampler(compare_func::less_equal, filter::linear);
+struct Globals {
+    float4x4 orvan_WorldToShadow[4];
+    float4x4 orvan_CameraToWorld;
+    float4x4 orvan_CameraInvProjection;
+    float4 _ZBufferParams;
+    float4 orvan_OrthoParams;
+    float4 _LightSplitsNear;
+    float4 _LightSplitsFar;
+    float4 orvan_ShadowSplitSpheres[4];
+    float4 orvan_ShadowSplitSqRadii;
+    float4 orvan_ShadowFadeCenterAndType;
+    float4 _LightShadowData;
+    float4 _ShadowOffsets[4];
+};
+struct In {
+    float4 position [[position]];
+    float2 uv;
+    float3 ray;
+};
+// The cascade a point falls in: by the split spheres for the stable fit,
+// by view depth for the close one; none past the last.
+float4 CascadeWeights(float3 world, float viewDepth, constant Globals& g)
+{
+    if (g.orvan_ShadowFadeCenterAndType.w > 0.5) {
+        float3 d0 = world - g.orvan_ShadowSplitSpheres[0].xyz;
+        float3 d1 = world - g.orvan_ShadowSplitSpheres[1].xyz;
+        float3 d2 = world - g.orvan_ShadowSplitSpheres[2].xyz;
+        float3 d3 = world - g.orvan_ShadowSplitSpheres[3].xyz;
+        float4 w = float4(float4(dot(d0, d0), dot(d1, d1), dot(d2, d2), dot(d3, d3)) < g.orvan_ShadowSplitSqRadii);
+        w.yzw = clamp(w.yzw - w.xyz, 0.0, 1.0);
+        return w;
+    }
+    return float4(float4(viewDepth) >= g._LightSplitsNear) * float4(float4(viewDepth) < g._LightSplitsFar);
+}
+float SampleShadow(depth2d<float> map, float3 coord, constant Globals& g)
+{
+    return map.sample_compare(shadowSampler, coord.xy, coord.z);
+}
+fragment float4 xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]],
+    depth2d<float> _CameraDepthTexture [[texture(0)]], depth2d<float> _ShadowMapTexture [[texture(1)]],
+    sampler s [[sampler(0)]])
+{
+    float depth = _CameraDepthTexture.sample(s, in.uv);
+    float3 view;
+    if (g.orvan_OrthoParams.w > 0.5) {
+        float4 p = g.orvan_CameraInvProjection * float4(in.uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
+        view = float3(p.xy, -p.z) / p.w;
+    } else
+        view = in.ray / (g._ZBufferParams.x * depth + g._ZBufferParams.y);
+    float4 world = g.orvan_CameraToWorld * float4(view, 1.0);
+    float4 w = CascadeWeights(world.xyz, view.z, g);
+    float3 coord = w.x * (g.orvan_WorldToShadow[0] * world).xyz + w.y * (g.orvan_WorldToShadow[1] * world).xyz +
+                   w.z * (g.orvan_WorldToShadow[2] * world).xyz + w.w * (g.orvan_WorldToShadow[3] * world).xyz;
+    // Past the last cascade nothing is in shadow.
+    float lit = dot(w, float4(1.0)) > 0.0 ? SampleShadow(_ShadowMapTexture, coord, g) : 1.0;
+    float shadow = mix(g._LightShadowData.x, 1.0, lit);
+    float3 fromFade = world.xyz - g.orvan_ShadowFadeCenterAndType.xyz;
+    float distance = g.orvan_ShadowFadeCenterAndType.w > 0.5 ? length(fromFade) : view.z;
+    shadow = clamp(shadow + clamp(distance * g._LightShadowData.z + g._LightShadowData.w, 0.0, 1.0), 0.0, 1.0);
+    return float4(shadow);
+}
 " }
       SubProgram "gles3 " { Keywords { "SHADOWS_SOFT" } "#version 300 es
 #define SHADOWS_SOFT 1
@@ -612,6 +898,77 @@ void main() {
     fragColor = vec4(shadow);
 }
 #endif
+" }
+      SubProgram "metal " { ConstBuffer "Globals" 624 Matrix 0 [orvan_WorldToShadow] 4 4 Matrix 256 [orvan_CameraToWorld] Matrix 320 [orvan_CameraInvProjection] Vector 384 [_ZBufferParams] Vector 400 [orvan_OrthoParams] Vector 416 [_LightSplitsNear] Vector 432 [_LightSplitsFar] Vector 448 [orvan_ShadowSplitSpheres] 4 4 Vector 512 [orvan_ShadowSplitSqRadii] Vector 528 [orvan_ShadowFadeCenterAndType] Vector 544 [_LightShadowData] Vector 560 [_ShadowOffsets] 4 4 BindCB "Globals" 0 Keywords { "SHADOWS_SOFT" } SetTexture 0 [_CameraDepthTexture] 2D 0 SetTexture 1 [_ShadowMapTexture] 2D 1 "#include <metal_stdlib>
+using namespace metal;
+constexpr sampler shadowSampler(compare_func::less_equal, filter::linear);
+struct Globals {
+    float4x4 orvan_WorldToShadow[4];
+    float4x4 orvan_CameraToWorld;
+    float4x4 orvan_CameraInvProjection;
+    float4 _ZBufferParams;
+    float4 orvan_OrthoParams;
+    float4 _LightSplitsNear;
+    float4 _LightSplitsFar;
+    float4 orvan_ShadowSplitSpheres[4];
+    float4 orvan_ShadowSplitSqRadii;
+    float4 orvan_ShadowFadeCenterAndType;
+    float4 _LightShadowData;
+    float4 _ShadowOffsets[4];
+};
+struct In {
+    float4 position [[position]];
+    float2 uv;
+    float3 ray;
+};
+// The cascade a point falls in: by the split spheres for the stable fit,
+// by view depth for the close one; none past the last.
+float4 CascadeWeights(float3 world, float viewDepth, constant Globals& g)
+{
+    if (g.orvan_ShadowFadeCenterAndType.w > 0.5) {
+        float3 d0 = world - g.orvan_ShadowSplitSpheres[0].xyz;
+        float3 d1 = world - g.orvan_ShadowSplitSpheres[1].xyz;
+        float3 d2 = world - g.orvan_ShadowSplitSpheres[2].xyz;
+        float3 d3 = world - g.orvan_ShadowSplitSpheres[3].xyz;
+        float4 w = float4(float4(dot(d0, d0), dot(d1, d1), dot(d2, d2), dot(d3, d3)) < g.orvan_ShadowSplitSqRadii);
+        w.yzw = clamp(w.yzw - w.xyz, 0.0, 1.0);
+        return w;
+    }
+    return float4(float4(viewDepth) >= g._LightSplitsNear) * float4(float4(viewDepth) < g._LightSplitsFar);
+}
+// 5x5 texel taps, each filtered by the hardware's comparison.
+float SampleShadow(depth2d<float> map, float3 coord, constant Globals& g)
+{
+    float2 texel = abs(g._ShadowOffsets[3].xy) * 2.0;
+    float s = 0.0;
+    for (int y = -2; y <= 2; ++y)
+        for (int x = -2; x <= 2; ++x)
+            s += map.sample_compare(shadowSampler, coord.xy + float2(float(x), float(y)) * texel, coord.z);
+    return s / 25.0;
+}
+fragment float4 xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]],
+    depth2d<float> _CameraDepthTexture [[texture(0)]], depth2d<float> _ShadowMapTexture [[texture(1)]],
+    sampler s [[sampler(0)]])
+{
+    float depth = _CameraDepthTexture.sample(s, in.uv);
+    float3 view;
+    if (g.orvan_OrthoParams.w > 0.5) {
+        float4 p = g.orvan_CameraInvProjection * float4(in.uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
+        view = float3(p.xy, -p.z) / p.w;
+    } else
+        view = in.ray / (g._ZBufferParams.x * depth + g._ZBufferParams.y);
+    float4 world = g.orvan_CameraToWorld * float4(view, 1.0);
+    float4 w = CascadeWeights(world.xyz, view.z, g);
+    float3 coord = w.x * (g.orvan_WorldToShadow[0] * world).xyz + w.y * (g.orvan_WorldToShadow[1] * world).xyz +
+                   w.z * (g.orvan_WorldToShadow[2] * world).xyz + w.w * (g.orvan_WorldToShadow[3] * world).xyz;
+    // Past the last cascade nothing is in shadow.
+    float lit = dot(w, float4(1.0)) > 0.0 ? SampleShadow(_ShadowMapTexture, coord, g) : 1.0;
+    float shadow = mix(g._LightShadowData.x, 1.0, lit);
+    float3 fromFade = world.xyz - g.orvan_ShadowFadeCenterAndType.xyz;
+    float distance = g.orvan_ShadowFadeCenterAndType.w > 0.5 ? length(fromFade) : view.z;
+    shadow = clamp(shadow + clamp(distance * g._LightShadowData.z + g._LightShadowData.w, 0.0, 1.0), 0.0, 1.0);
+    return float4(shadow);
+}
 " }
     }
   }

@@ -20,7 +20,7 @@ void main() {
 }
 #endif
 " }
-      SubProgram "metal " { Bind "vertex" Vertex "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 64 Matrix 0 [glstate_matrix_mvp] BindCB "Globals" 0 Bind "vertex" ATTR0 "#include <metal_stdlib>
 using namespace metal;
 struct Globals { float4x4 glstate_matrix_mvp; };
 struct In {
@@ -53,7 +53,7 @@ void main() {
 }
 #endif
 " }
-      SubProgram "metal " { "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 16 Vector 0 [unused] BindCB "Globals" 0 "#include <metal_stdlib>
 using namespace metal;
 struct Globals {
     float4 unused;

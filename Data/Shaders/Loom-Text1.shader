@@ -41,6 +41,34 @@ void main() {
 }
 #endif
 " }
+      SubProgram "metal " { ConstBuffer "Globals" 96 Matrix 0 [glstate_matrix_mvp] Vector 64 [_ClipRange0] Vector 80 [_ClipArgs0] BindCB "Globals" 0 Bind "vertex" ATTR0 Bind "color" ATTR1 Bind "texcoord" ATTR3 "#include <metal_stdlib>
+using namespace metal;
+struct Globals {
+    float4x4 glstate_matrix_mvp;
+    float4 _ClipRange0;
+    float4 _ClipArgs0;
+};
+struct In {
+    float4 position [[attribute(0)]];
+    float4 color [[attribute(1)]];
+    float2 uv [[attribute(3)]];
+};
+struct Out {
+    float4 position [[position]];
+    float4 tint;
+    float2 uv;
+    float2 clip0;
+};
+vertex Out xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]])
+{
+    Out out;
+    out.position = g.glstate_matrix_mvp * in.position;
+    out.tint = in.color;
+    out.uv = in.uv;
+    out.clip0 = float2(in.position.x * g._ClipArgs0.w - in.position.y * g._ClipArgs0.z, in.position.x * g._ClipArgs0.z + in.position.y * g._ClipArgs0.w) * g._ClipRange0.zw + g._ClipRange0.xy;
+    return out;
+}
+" }
     }
     Program "fp" {
       SubProgram "gles3 " { "#version 300 es
@@ -77,6 +105,27 @@ void main() {
     fragColor = c;
 }
 #endif
+" }
+      SubProgram "metal " { ConstBuffer "Globals" 16 Vector 0 [_ClipArgs0] BindCB "Globals" 0 SetTexture 0 [_MainTex] 2D 0 "#include <metal_stdlib>
+using namespace metal;
+struct Globals {
+    float4 _ClipArgs0;
+};
+struct In {
+    float4 position [[position]];
+    float4 tint;
+    float2 uv;
+    float2 clip0;
+};
+fragment float4 xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]], texture2d<float> _MainTex [[texture(0)]], sampler s [[sampler(0)]])
+{
+    float f = 1.0;
+    float2 edge0 = (float2(1.0) - abs(in.clip0)) * g._ClipArgs0.xy;
+    f = min(f, min(edge0.x, edge0.y));
+    float4 c = float4(in.tint.rgb, in.tint.a * _MainTex.sample(s, in.uv).a);
+    c.a *= clamp(f, 0.0, 1.0);
+    return c;
+}
 " }
     }
   }

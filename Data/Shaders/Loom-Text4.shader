@@ -65,6 +65,46 @@ void main() {
 }
 #endif
 " }
+      SubProgram "metal " { ConstBuffer "Globals" 192 Matrix 0 [glstate_matrix_mvp] Vector 64 [_ClipRange0] Vector 80 [_ClipArgs0] Vector 96 [_ClipRange1] Vector 112 [_ClipArgs1] Vector 128 [_ClipRange2] Vector 144 [_ClipArgs2] Vector 160 [_ClipRange3] Vector 176 [_ClipArgs3] BindCB "Globals" 0 Bind "vertex" ATTR0 Bind "color" ATTR1 Bind "texcoord" ATTR3 "#include <metal_stdlib>
+using namespace metal;
+struct Globals {
+    float4x4 glstate_matrix_mvp;
+    float4 _ClipRange0;
+    float4 _ClipArgs0;
+    float4 _ClipRange1;
+    float4 _ClipArgs1;
+    float4 _ClipRange2;
+    float4 _ClipArgs2;
+    float4 _ClipRange3;
+    float4 _ClipArgs3;
+};
+struct In {
+    float4 position [[attribute(0)]];
+    float4 color [[attribute(1)]];
+    float2 uv [[attribute(3)]];
+};
+struct Out {
+    float4 position [[position]];
+    float4 tint;
+    float2 uv;
+    float2 clip0;
+    float2 clip1;
+    float2 clip2;
+    float2 clip3;
+};
+vertex Out xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]])
+{
+    Out out;
+    out.position = g.glstate_matrix_mvp * in.position;
+    out.tint = in.color;
+    out.uv = in.uv;
+    out.clip0 = float2(in.position.x * g._ClipArgs0.w - in.position.y * g._ClipArgs0.z, in.position.x * g._ClipArgs0.z + in.position.y * g._ClipArgs0.w) * g._ClipRange0.zw + g._ClipRange0.xy;
+    out.clip1 = float2(in.position.x * g._ClipArgs1.w - in.position.y * g._ClipArgs1.z, in.position.x * g._ClipArgs1.z + in.position.y * g._ClipArgs1.w) * g._ClipRange1.zw + g._ClipRange1.xy;
+    out.clip2 = float2(in.position.x * g._ClipArgs2.w - in.position.y * g._ClipArgs2.z, in.position.x * g._ClipArgs2.z + in.position.y * g._ClipArgs2.w) * g._ClipRange2.zw + g._ClipRange2.xy;
+    out.clip3 = float2(in.position.x * g._ClipArgs3.w - in.position.y * g._ClipArgs3.z, in.position.x * g._ClipArgs3.z + in.position.y * g._ClipArgs3.w) * g._ClipRange3.zw + g._ClipRange3.xy;
+    return out;
+}
+" }
     }
     Program "fp" {
       SubProgram "gles3 " { "#version 300 es
@@ -125,6 +165,39 @@ void main() {
     fragColor = c;
 }
 #endif
+" }
+      SubProgram "metal " { ConstBuffer "Globals" 64 Vector 0 [_ClipArgs0] Vector 16 [_ClipArgs1] Vector 32 [_ClipArgs2] Vector 48 [_ClipArgs3] BindCB "Globals" 0 SetTexture 0 [_MainTex] 2D 0 "#include <metal_stdlib>
+using namespace metal;
+struct Globals {
+    float4 _ClipArgs0;
+    float4 _ClipArgs1;
+    float4 _ClipArgs2;
+    float4 _ClipArgs3;
+};
+struct In {
+    float4 position [[position]];
+    float4 tint;
+    float2 uv;
+    float2 clip0;
+    float2 clip1;
+    float2 clip2;
+    float2 clip3;
+};
+fragment float4 xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]], texture2d<float> _MainTex [[texture(0)]], sampler s [[sampler(0)]])
+{
+    float f = 1.0;
+    float2 edge0 = (float2(1.0) - abs(in.clip0)) * g._ClipArgs0.xy;
+    f = min(f, min(edge0.x, edge0.y));
+    float2 edge1 = (float2(1.0) - abs(in.clip1)) * g._ClipArgs1.xy;
+    f = min(f, min(edge1.x, edge1.y));
+    float2 edge2 = (float2(1.0) - abs(in.clip2)) * g._ClipArgs2.xy;
+    f = min(f, min(edge2.x, edge2.y));
+    float2 edge3 = (float2(1.0) - abs(in.clip3)) * g._ClipArgs3.xy;
+    f = min(f, min(edge3.x, edge3.y));
+    float4 c = float4(in.tint.rgb, in.tint.a * _MainTex.sample(s, in.uv).a);
+    c.a *= clamp(f, 0.0, 1.0);
+    return c;
+}
 " }
     }
   }

@@ -31,6 +31,30 @@ void main() {
 }
 #endif
 " }
+      SubProgram "metal " { ConstBuffer "Globals" 64 Matrix 0 [glstate_matrix_mvp] BindCB "Globals" 0 Bind "vertex" ATTR0 Bind "color" ATTR1 Bind "texcoord" ATTR3 "#include <metal_stdlib>
+using namespace metal;
+struct Globals {
+    float4x4 glstate_matrix_mvp;
+};
+struct In {
+    float4 position [[attribute(0)]];
+    float4 color [[attribute(1)]];
+    float2 uv [[attribute(3)]];
+};
+struct Out {
+    float4 position [[position]];
+    float4 tint;
+    float2 uv;
+};
+vertex Out xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]])
+{
+    Out out;
+    out.position = g.glstate_matrix_mvp * in.position;
+    out.tint = in.color;
+    out.uv = in.uv;
+    return out;
+}
+" }
     }
     Program "fp" {
       SubProgram "gles3 " { "#version 300 es
@@ -57,6 +81,19 @@ void main() {
     fragColor = vec4(1.0, 1.0, 1.0, dot(texture(_MainTex, uv), mask));
 }
 #endif
+" }
+      SubProgram "metal " { SetTexture 0 [_MainTex] 2D 0 "#include <metal_stdlib>
+using namespace metal;
+struct In {
+    float4 position [[position]];
+    float4 tint;
+    float2 uv;
+};
+fragment float4 xlatMtlMain(In in [[stage_in]], texture2d<float> _MainTex [[texture(0)]], sampler s [[sampler(0)]])
+{
+    float4 mask = clamp(in.tint * 4.0 - 3.0, 0.0, 1.0);
+    return float4(1.0, 1.0, 1.0, dot(_MainTex.sample(s, in.uv), mask));
+}
 " }
     }
   }

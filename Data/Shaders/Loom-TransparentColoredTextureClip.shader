@@ -37,6 +37,33 @@ void main() {
 }
 #endif
 " }
+      SubProgram "metal " { ConstBuffer "Globals" 80 Matrix 0 [glstate_matrix_mvp] Vector 64 [_ClipRange0] BindCB "Globals" 0 Bind "vertex" ATTR0 Bind "color" ATTR1 Bind "texcoord" ATTR3 "#include <metal_stdlib>
+using namespace metal;
+struct Globals {
+    float4x4 glstate_matrix_mvp;
+    float4 _ClipRange0;
+};
+struct In {
+    float4 position [[attribute(0)]];
+    float4 color [[attribute(1)]];
+    float2 uv [[attribute(3)]];
+};
+struct Out {
+    float4 position [[position]];
+    float4 tint;
+    float2 uv;
+    float2 clipUV;
+};
+vertex Out xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]])
+{
+    Out out;
+    out.position = g.glstate_matrix_mvp * in.position;
+    out.tint = in.color;
+    out.uv = in.uv;
+    out.clipUV = (in.position.xy * g._ClipRange0.zw + g._ClipRange0.xy) * 0.5 + float2(0.5);
+    return out;
+}
+" }
     }
     Program "fp" {
       SubProgram "gles3 " { "#version 300 es
@@ -69,6 +96,21 @@ void main() {
     fragColor = c;
 }
 #endif
+" }
+      SubProgram "metal " { SetTexture 0 [_MainTex] 2D 0 SetTexture 1 [_ClipTex] 2D 1 "#include <metal_stdlib>
+using namespace metal;
+struct In {
+    float4 position [[position]];
+    float4 tint;
+    float2 uv;
+    float2 clipUV;
+};
+fragment float4 xlatMtlMain(In in [[stage_in]], texture2d<float> _MainTex [[texture(0)]], sampler s [[sampler(0)]], texture2d<float> _ClipTex [[texture(1)]], sampler clipSampler [[sampler(1)]])
+{
+    float4 c = _MainTex.sample(s, in.uv) * in.tint;
+    c.a *= _ClipTex.sample(clipSampler, in.clipUV).a;
+    return c;
+}
 " }
     }
   }

@@ -32,7 +32,7 @@ void main() {
 }
 #endif
 " }
-      SubProgram "metal " { Bind "vertex" Vertex Bind "color" Color Bind "texcoord" TexCoord "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 80 Matrix 0 [glstate_matrix_mvp] VectorHalf 64 [_Color] 4 BindCB "Globals" 0 Bind "vertex" ATTR0 Bind "color" ATTR1 Bind "texcoord" ATTR3 "#include <metal_stdlib>
 using namespace metal;
 struct Globals { float4x4 glstate_matrix_mvp; half4 _Color; };
 struct In {
@@ -82,7 +82,7 @@ void main() {
 }
 #endif
 " }
-      SubProgram "metal " { SetTexture 0 [_MainTex] 2D 0 "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 16 Vector 0 [_MainTex_ST] BindCB "Globals" 0 SetTexture 0 [_MainTex] 2D 0 "#include <metal_stdlib>
 using namespace metal;
 struct Globals {
     float4 _MainTex_ST;

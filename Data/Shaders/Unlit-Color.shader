@@ -22,7 +22,7 @@ void main() {
 }
 #endif
 " }
-      SubProgram "metal " { Bind "vertex" Vertex "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 64 Matrix 0 [glstate_matrix_mvp] BindCB "Globals" 0 Bind "vertex" ATTR0 "#include <metal_stdlib>
 using namespace metal;
 struct Globals { float4x4 glstate_matrix_mvp; };
 struct In {
@@ -56,7 +56,7 @@ void main() {
 }
 #endif
 " }
-      SubProgram "metal " { Vector 0 [_Color] "#include <metal_stdlib>
+      SubProgram "metal " { ConstBuffer "Globals" 8 VectorHalf 0 [_Color] 4 BindCB "Globals" 0 "#include <metal_stdlib>
 using namespace metal;
 struct Globals {
     half4 _Color;

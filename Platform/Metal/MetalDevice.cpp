@@ -652,6 +652,9 @@ void MTLRenderCommandEncoder::setViewport(double x, double y, double width, doub
 {
     char text[128];
     std::snprintf(text, sizeof(text), "setViewport %g %g %g %g %g %g", x, y, width, height, znear, zfar);
+    m_HasViewport = true;
+    const double viewport[6] = {x, y, width, height, znear, zfar};
+    std::copy(viewport, viewport + 6, m_Viewport);
     Encode(text, [] {});
 }
 
@@ -660,6 +663,9 @@ void MTLRenderCommandEncoder::setScissorRect(std::uint32_t x, std::uint32_t y, s
 {
     char text[96];
     std::snprintf(text, sizeof(text), "setScissorRect %u %u %u %u", x, y, width, height);
+    m_HasScissor = true;
+    const std::uint32_t scissor[4] = {x, y, width, height};
+    std::copy(scissor, scissor + 4, m_Scissor);
     Encode(text, [] {});
 }
 

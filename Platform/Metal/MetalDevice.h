@@ -140,6 +140,7 @@ struct MTLTextureDescriptor
 
 class MTLDevice;
 class MTLCommandBuffer;
+struct MTLDrawCall;
 
 // Anything a command buffer can use; remembers the unfinished buffers that do.
 class MTLResource : public MTLObject
@@ -322,7 +323,8 @@ public:
     // Draws are validated against the pass and the bound state (a pipeline,
     // its attachment formats and sample count, a buffer behind every vertex
     // attribute the vertex function reads, vertex and index ranges inside
-    // their buffers); a refused draw is reported and encodes nothing.
+    // their buffers); a refused draw is reported and encodes nothing. The GPU
+    // rasterises a draw's triangles with the state bound when it was encoded.
     void drawPrimitives(MTLPrimitiveType type, std::uint32_t vertexStart, std::uint32_t vertexCount,
                         std::uint32_t instanceCount = 1);
     void drawIndexedPrimitives(MTLPrimitiveType type, std::uint32_t indexCount, MTLIndexType indexType,
@@ -349,6 +351,8 @@ private:
     bool ValidateDraw(const char* what, std::uint32_t firstVertex, std::uint32_t vertexCount,
                       std::uint32_t instanceCount);
     void UseBoundResources();
+    // Hands the GPU a copy of the bound state with the draw's own fields.
+    void EncodeDraw(const std::string& line, const std::function<void(MTLDrawCall&)>& fill);
 
     MTLRenderPassDescriptor m_Pass;
     MTLRef<MTLRenderPipelineState> m_Pipeline;
@@ -359,6 +363,15 @@ private:
     MTLRef<MTLTexture> m_FragmentTextures[kMTLMaxBufferArguments];
     MTLRef<MTLSamplerState> m_VertexSamplers[kMTLMaxBufferArguments];
     MTLRef<MTLSamplerState> m_FragmentSamplers[kMTLMaxBufferArguments];
+    std::uint32_t m_StencilReference = 0;
+    MTLCullMode m_CullMode = MTLCullMode::None;
+    MTLWinding m_Winding = MTLWinding::Clockwise;
+    float m_DepthBias[3] = {0, 0, 0};
+    MTLTriangleFillMode m_FillMode = MTLTriangleFillMode::Fill;
+    bool m_HasViewport = false;
+    double m_Viewport[6] = {0, 0, 0, 0, 0, 1};
+    bool m_HasScissor = false;
+    std::uint32_t m_Scissor[4] = {0, 0, 0, 0};
 };
 
 enum class MTLCommandBufferStatus : std::uint32_t

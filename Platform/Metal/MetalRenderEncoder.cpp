@@ -1,11 +1,14 @@
 // The render encoder's state commands and its draws with the checks the
-// platform's validation layer makes. Draws encode no pixels yet.
+// platform's validation layer makes; the GPU rasterises what passes them.
 
 #include "Platform/Metal/MetalDevice.h"
+
+#include "Platform/Metal/MetalRasterizerInternal.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -49,17 +52,20 @@ void MTLRenderCommandEncoder::setDepthStencilState(MTLDepthStencilState* state)
 
 void MTLRenderCommandEncoder::setStencilReferenceValue(std::uint32_t value)
 {
+    m_StencilReference = value;
     Encode("setStencilReferenceValue " + std::to_string(value), [] {});
 }
 
 void MTLRenderCommandEncoder::setCullMode(MTLCullMode mode)
 {
+    m_CullMode = mode;
     static const char* const kNames[] = {"none", "front", "back"};
     Encode(std::string("setCullMode ") + kNames[std::min<std::uint32_t>(std::uint32_t(mode), 2)], [] {});
 }
 
 void MTLRenderCommandEncoder::setFrontFacingWinding(MTLWinding winding)
 {
+    m_Winding = winding;
     Encode(std::string("setFrontFacingWinding ") +
                (winding == MTLWinding::Clockwise ? "clockwise" : "counterclockwise"),
            [] {});
@@ -67,6 +73,9 @@ void MTLRenderCommandEncoder::setFrontFacingWinding(MTLWinding winding)
 
 void MTLRenderCommandEncoder::setDepthBias(float depthBias, float slopeScale, float clamp)
 {
+    m_DepthBias[0] = depthBias;
+    m_DepthBias[1] = slopeScale;
+    m_DepthBias[2] = clamp;
     char text[96];
     std::snprintf(text, sizeof(text), "setDepthBias %g %g %g", depthBias, slopeScale, clamp);
     Encode(text, [] {});
@@ -74,6 +83,7 @@ void MTLRenderCommandEncoder::setDepthBias(float depthBias, float slopeScale, fl
 
 void MTLRenderCommandEncoder::setTriangleFillMode(MTLTriangleFillMode mode)
 {
+    m_FillMode = mode;
     Encode(std::string("setTriangleFillMode ") + (mode == MTLTriangleFillMode::Lines ? "lines" : "fill"), [] {});
 }
 
@@ -228,7 +238,12 @@ void MTLRenderCommandEncoder::drawPrimitives(MTLPrimitiveType type, std::uint32_
         return;
     }
     UseBoundResources();
-    Encode(line, [] {});
+    EncodeDraw(line, [=](MTLDrawCall& draw) {
+        draw.primitive = type;
+        draw.vertexStart = vertexStart;
+        draw.vertexCount = vertexCount;
+        draw.instanceCount = instanceCount;
+    });
 }
 
 void MTLRenderCommandEncoder::drawIndexedPrimitives(MTLPrimitiveType type, std::uint32_t indexCount,
@@ -279,5 +294,44 @@ void MTLRenderCommandEncoder::drawIndexedPrimitives(MTLPrimitiveType type, std::
     }
     UseBoundResources();
     Use(indexBuffer);
-    Encode(line, [] {});
+    EncodeDraw(line, [=](MTLDrawCall& draw) {
+        draw.primitive = type;
+        draw.vertexCount = indexCount;
+        draw.instanceCount = instanceCount;
+        draw.indexed = true;
+        draw.indexBuffer = indexBuffer;
+        draw.indexType = indexType;
+        draw.indexOffset = indexBufferOffset;
+        draw.baseVertex = baseVertex;
+    });
+}
+
+void MTLRenderCommandEncoder::EncodeDraw(const std::string& line, const std::function<void(MTLDrawCall&)>& fill)
+{
+    auto draw = std::make_shared<MTLDrawCall>();
+    draw->pass = m_Pass;
+    draw->pipeline = m_Pipeline;
+    draw->depthStencil = m_DepthStencil;
+    draw->stencilReference = m_StencilReference;
+    draw->cullMode = m_CullMode;
+    draw->winding = m_Winding;
+    draw->depthBias = m_DepthBias[0];
+    draw->slopeScale = m_DepthBias[1];
+    draw->biasClamp = m_DepthBias[2];
+    draw->fillMode = m_FillMode;
+    draw->hasViewport = m_HasViewport;
+    std::copy(m_Viewport, m_Viewport + 6, draw->viewport);
+    draw->hasScissor = m_HasScissor;
+    std::copy(m_Scissor, m_Scissor + 4, draw->scissor);
+    for (int i = 0; i < kMTLMaxBufferArguments; ++i)
+    {
+        draw->vertex.buffers[i] = {m_VertexBuffers[i].buffer, m_VertexBuffers[i].offset};
+        draw->fragment.buffers[i] = {m_FragmentBuffers[i].buffer, m_FragmentBuffers[i].offset};
+        draw->vertex.textures[i] = m_VertexTextures[i];
+        draw->fragment.textures[i] = m_FragmentTextures[i];
+        draw->vertex.samplers[i] = m_VertexSamplers[i];
+        draw->fragment.samplers[i] = m_FragmentSamplers[i];
+    }
+    fill(*draw);
+    Encode(line, [draw] { MTLRasterize(*draw); });
 }

@@ -1,10 +1,9 @@
 #include "Platform/Metal/MetalStates.h"
 
 #include "Platform/Metal/MetalDevice.h"
+#include "Platform/Metal/MetalShaderInternal.h"
 
-#include <regex>
 #include <set>
-#include <sstream>
 
 std::uint32_t MTLVertexFormatSize(MTLVertexFormat format)
 {
@@ -42,10 +41,43 @@ MTLRenderPipelineState::MTLRenderPipelineState(const MTLRenderPipelineDescriptor
     setLabel(descriptor.label);
 }
 
-MTLFunction::MTLFunction(std::string name, MTLFunctionType type, std::vector<std::uint32_t> attributes)
-    : m_Name(std::move(name)), m_Type(type), m_Attributes(std::move(attributes))
+MTLFunction::MTLFunction(std::string name, MTLFunctionType type, std::shared_ptr<const MTLShader::Module> module,
+                         int entry)
+    : m_Name(std::move(name)), m_Type(type), m_Module(std::move(module)), m_Entry(entry)
 {
     setLabel(m_Name);
+    if (m_Type != MTLFunctionType::Vertex)
+        return;
+    std::set<std::uint32_t> attributes;
+    for (const MTLShader::Parameter& parameter : m_Module->functions[std::size_t(m_Entry)].parameters)
+        if (parameter.semantic == MTLShader::Semantic::StageIn)
+            for (const MTLShader::Member& member : m_Module->structs[std::size_t(parameter.type.structIndex)].members)
+                if (member.semantic == MTLShader::Semantic::Attribute && member.index >= 0 &&
+                    member.index < kMTLMaxVertexAttributes)
+                    attributes.insert(std::uint32_t(member.index));
+    m_Attributes.assign(attributes.begin(), attributes.end());
+}
+
+std::vector<MTLArgument> MTLFunction::BufferArguments() const
+{
+    std::vector<MTLArgument> arguments;
+    for (const MTLShader::Parameter& parameter : m_Module->functions[std::size_t(m_Entry)].parameters)
+    {
+        if (parameter.semantic != MTLShader::Semantic::Buffer)
+            continue;
+        MTLArgument argument;
+        argument.name = parameter.name;
+        argument.typeName = m_Module->TypeName(parameter.type);
+        argument.index = std::uint32_t(parameter.index);
+        std::uint32_t align = 1;
+        MTLShader::ByteLayout(*m_Module, parameter.type, argument.size, align);
+        if (parameter.type.base == MTLShader::Base::Struct && parameter.type.arrayLength == 0)
+            for (const MTLShader::Member& member : m_Module->structs[std::size_t(parameter.type.structIndex)].members)
+                argument.members.push_back({member.name, m_Module->TypeName(member.type), member.byteOffset,
+                                            member.byteSize});
+        arguments.push_back(std::move(argument));
+    }
+    return arguments;
 }
 
 MTLFunction* MTLLibrary::newFunctionWithName(const std::string& name) const
@@ -64,50 +96,29 @@ std::vector<std::string> MTLLibrary::functionNames() const
     return names;
 }
 
-// Entry points are found by their stage keyword; every vertex function of a
-// source is taken to read each attribute index the source declares (the
-// sources we compile hold one vertex function each).
 MTLLibrary* MTLCompileLibrary(const std::string& source, const MTLCompileOptions&, MTLError* error)
 {
-    std::istringstream lines(source);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number)
+    std::string description, reason;
+    std::shared_ptr<const MTLShader::Module> module = MTLShader::Compile(source, description, reason);
+    if (!module)
     {
-        const std::size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line.compare(start, 6, "#error") != 0)
-            continue;
         if (error != nullptr)
         {
-            std::string message = line.substr(start + 6);
-            message.erase(0, message.find_first_not_of(" \t"));
-            error->localizedDescription = "Compilation failed";
-            error->localizedFailureReason =
-                "program_source:" + std::to_string(number) + ":" + std::to_string(start + 2) + ": error: " + message;
+            error->localizedDescription = description;
+            error->localizedFailureReason = reason;
         }
         return nullptr;
     }
-
-    static const std::regex kAttribute(R"(\[\[\s*attribute\s*\(\s*(\d+)\s*\)\s*\]\])");
-    std::set<std::uint32_t> attributes;
-    for (auto it = std::sregex_iterator(source.begin(), source.end(), kAttribute); it != std::sregex_iterator(); ++it)
-    {
-        const unsigned long index = std::stoul((*it)[1].str());
-        if (index < kMTLMaxVertexAttributes)
-            attributes.insert(std::uint32_t(index));
-    }
-
-    static const std::regex kEntry(R"(\b(vertex|fragment|kernel)\s+[A-Za-z_][\w:<>]*\s+([A-Za-z_]\w*)\s*\()");
     std::vector<MTLRef<MTLFunction>> functions;
-    for (auto it = std::sregex_iterator(source.begin(), source.end(), kEntry); it != std::sregex_iterator(); ++it)
+    for (std::size_t i = 0; i < module->functions.size(); ++i)
     {
-        const std::string stage = (*it)[1].str();
-        const MTLFunctionType type = stage == "vertex"     ? MTLFunctionType::Vertex
-                                     : stage == "fragment" ? MTLFunctionType::Fragment
-                                                           : MTLFunctionType::Kernel;
-        std::vector<std::uint32_t> reads;
-        if (type == MTLFunctionType::Vertex)
-            reads.assign(attributes.begin(), attributes.end());
-        functions.push_back(MTLRef<MTLFunction>::Adopt(new MTLFunction((*it)[2].str(), type, std::move(reads))));
+        const MTLShader::Function& function = module->functions[i];
+        if (function.stage == MTLShader::Stage::Helper)
+            continue;
+        const MTLFunctionType type = function.stage == MTLShader::Stage::Vertex     ? MTLFunctionType::Vertex
+                                     : function.stage == MTLShader::Stage::Fragment ? MTLFunctionType::Fragment
+                                                                                    : MTLFunctionType::Kernel;
+        functions.push_back(MTLRef<MTLFunction>::Adopt(new MTLFunction(function.name, type, module, int(i))));
     }
     return new MTLLibrary(std::move(functions));
 }

@@ -16,6 +16,7 @@
 #include "Platform/Metal/MetalObject.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -248,19 +249,50 @@ enum class MTLFunctionType : std::uint32_t
     Kernel,
 };
 
+namespace MTLShader
+{
+struct Module;
+}
+
+// A member of a struct a function's argument reads, as laid out in memory.
+struct MTLStructMember
+{
+    std::string name;
+    std::string typeName;
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+};
+
+// A buffer argument of a function: its binding index and its layout.
+struct MTLArgument
+{
+    std::string name;
+    std::string typeName;
+    std::uint32_t index = 0;
+    std::uint32_t size = 0;
+    std::vector<MTLStructMember> members;  // empty unless the type is a struct
+};
+
 class MTLFunction : public MTLObject
 {
 public:
-    MTLFunction(std::string name, MTLFunctionType type, std::vector<std::uint32_t> attributes);
+    MTLFunction(std::string name, MTLFunctionType type, std::shared_ptr<const MTLShader::Module> module, int entry);
     const std::string& name() const { return m_Name; }
     MTLFunctionType functionType() const { return m_Type; }
     // Vertex attribute indices the function reads (vertex functions).
     const std::vector<std::uint32_t>& Attributes() const { return m_Attributes; }
+    // The buffers the function reads, by binding index.
+    std::vector<MTLArgument> BufferArguments() const;
+    // The compiled program (the stand-in's rasteriser runs it).
+    const MTLShader::Module& Module() const { return *m_Module; }
+    int Entry() const { return m_Entry; }
 
 private:
     std::string m_Name;
     MTLFunctionType m_Type;
     std::vector<std::uint32_t> m_Attributes;
+    std::shared_ptr<const MTLShader::Module> m_Module;
+    int m_Entry;
 };
 
 struct MTLCompileOptions

@@ -52,7 +52,7 @@ float TimeStillToPlay(const std::vector<AnimationState*>& states)
 
 Animation::Animation(MemoryLabel label)
     : Behaviour(label), m_AnimatedTransforms(label), m_CullingRenderers(label), m_BoundCurves(label),
-      m_StateMasks(label), m_ManagerLink(this)
+      m_StateMasks(label), m_LoneCurves(label), m_ManagerLink(this)
 {
 }
 
@@ -296,8 +296,10 @@ int Animation::GetStateCount()
 
 AnimationState* Animation::GetStateAtIndex(int index)
 {
+    if (index < 0)
+        return nullptr;
     BuildAnimationStates();
-    if (index < 0 || index >= int(m_States.size()))
+    if (index >= int(m_States.size()))
         return nullptr;
     return m_States[std::size_t(index)];
 }

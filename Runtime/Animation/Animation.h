@@ -89,7 +89,7 @@ public:
     // The states, built from the clips when there are none.
     void BuildAnimationStates();
     int GetStateCount();
-    // Null outside 0..count-1.
+    // Null outside 0..count-1; a negative index builds nothing.
     AnimationState* GetStateAtIndex(int index);
     AnimationState* GetState(const std::string& name);
     AnimationState* GetStateByClip(const AnimationClip* clip);
@@ -164,6 +164,9 @@ private:
     // activeStates that animate it (bit k for activeStates[k]).
     dynamic_array<LegacyBoundCurve> m_BoundCurves;
     dynamic_array<std::uint32_t> m_StateMasks;
+    // Beside each value driven by one active state alone, a position or
+    // scale, that state's curve (else null); found with the masks.
+    dynamic_array<void*> m_LoneCurves;
     std::vector<AnimationState*> m_States;
     AnimationState* m_ActiveStates[kMaxActiveStates] = {};
     std::int32_t m_ActiveCount = 0;

@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Transform.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace
@@ -143,6 +144,7 @@ void Animation::ClearBoundCurves()
 {
     m_BoundCurves.clear();
     m_StateMasks.clear();
+    m_LoneCurves.clear();
     m_AnimatedTransforms.clear();
     m_AnimatedChannels = 0;
     m_ActiveCount = 0;
@@ -194,6 +196,7 @@ void Animation::RebindCurves()
     if (m_BoundCurves.size() != map.size())
         m_BoundCurves.resize_initialized(map.size(), LegacyBoundCurve{});
     m_StateMasks.resize_initialized(map.size(), 0u);
+    m_LoneCurves.resize_initialized(map.size(), nullptr);
 
     m_CheckedErasures = GetIDMapErasureCount();
     for (AnimationState* state : m_States)
@@ -242,6 +245,12 @@ bool Animation::UpdateActiveStates()
             if (CurveOf(*m_ActiveStates[k], i, kind) != nullptr)
                 mask |= 1u << k;
         m_StateMasks[i] = mask;
+        // A position or scale of one state, by far the most common value,
+        // takes its curve's value as it is: the curve is found here once.
+        const std::uint32_t type = m_BoundCurves[i].bound.targetType;
+        m_LoneCurves[i] = std::popcount(mask) == 1 && (type == kTargetPosition || type == kTargetScale)
+                              ? CurveOf(*m_ActiveStates[std::countr_zero(mask)], i, LegacyStateCurve::kVector)
+                              : nullptr;
     }
     return true;
 }
@@ -328,6 +337,12 @@ void Animation::BlendFast()
         const std::uint32_t mask = m_StateMasks[i];
         if (mask == 0)
             continue;
+        if (void* lone = m_LoneCurves[i])
+        {
+            const AnimationState& state = *m_ActiveStates[std::countr_zero(mask)];
+            WriteVectorTarget(m_BoundCurves[i], static_cast<Vector3Curve*>(lone)->Evaluate(state.GetWrappedTime()));
+            continue;
+        }
         if (mask != lastMask)
         {
             // Values animated by the same states share one weight vector.
@@ -345,15 +360,6 @@ void Animation::BlendFast()
             for (int k = 0; k < count; ++k)
                 weights[k] = sum > 0.0001f ? weights[k] / sum : 0.0f;
             lastMask = mask;
-        }
-        // A position or scale of one state, by far the most common value,
-        // without the general blend's dispatch: its curve's value as it is.
-        const LegacyBoundCurve& record = m_BoundCurves[i];
-        if (count == 1 && (record.bound.targetType == kTargetPosition || record.bound.targetType == kTargetScale))
-        {
-            auto* curve = static_cast<Vector3Curve*>(CurveOf(*states[0], i, LegacyStateCurve::kVector));
-            WriteVectorTarget(record, curve->Evaluate(states[0]->GetWrappedTime()));
-            continue;
         }
         BlendValue(i, states, weights, count);
     }

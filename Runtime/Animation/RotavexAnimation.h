@@ -1,10 +1,12 @@
 #pragma once
 // The animation module object: the engine's IAnimation, through which other
-// subsystems register their animation bindings and skinned renderers fetch
-// an animator's pose. Published at engine core start-up, before the
-// classes' own start-ups register their bindings, together with the
-// skinning pose-fetch hook; both are withdrawn at shutdown. Main thread
-// only, except the pose fetch, which runs where the skinning runs it.
+// subsystems register their animation bindings and skinned renderers map
+// their bones to an animator's skeleton, wait for its evaluation and fetch
+// its pose. Published at engine core start-up, before the classes' own
+// start-ups register their bindings, together with the skinning pose job;
+// both are withdrawn at shutdown. Main thread only, except the pose job,
+// which runs where the skinning runs it. What it needs of an Animator comes
+// through the Animator's pose query (AnimatorPoseQuery.h).
 
 #include "Runtime/Player/ModuleInterfaces.h"
 
@@ -14,7 +16,14 @@ public:
     // Forwards to the binding registry; dropped (with the registry's
     // error) when it is out of range.
     void RegisterBinding(int classID, int customType, IAnimationBinding* binding) override;
-    // The installed pose-fetch hook; null after shutdown.
+    // Each bone's avatar skeleton node, in order, stopping at the first bone
+    // the skeleton lacks (an error naming the avatar; the later outputs
+    // keep their values). False for an Animator that keeps its transform
+    // hierarchy or has no avatar skeleton; zero bones map.
+    bool BindSkeletonIndices(Object& animator, const std::uint32_t* nameHashes, int count,
+                             std::uint16_t* skeletonIndices) override;
+    JobFence* GetAnimatorJobFence(Object& animator) override;
+    // The installed pose job; null after shutdown.
     SkinMatrixJobFunction GetSkinMatrixJob() override;
 };
 
@@ -28,8 +37,10 @@ void CreateRotavexAnimation();
 // Clears the hook, publishes null and frees what the creation made.
 void DestroyRotavexAnimation();
 
-// The pose-fetch hook's body: the bone matrices of the linked animator's
-// current pose into the record's output. No animator of this engine
-// evaluates a pose yet, so every matrix is the identity and the missing
-// pose is reported.
-void FetchSkinningPose(void* poseFetchJob);
+// The pose job, over a SkinMatrixJobData: one matrix per bone from the
+// animator's global skeleton pose, either the node's matrix itself (raw
+// mode) or relative to the root node's position and rotation (its scale
+// left out), times the bone's bind pose when the record holds the mesh
+// data. Without a pose every matrix is the identity and the missing pose is
+// reported. The record stays the caller's (RunSkinMatrixJob frees it).
+void SkinningPoseJob(void* jobData);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/DirectorModule.h"
+#include "Runtime/Animator/AnimationScriptingClasses.h"
 #include "Runtime/Animator/rotavex/Avatar.h"
 #include "Runtime/Animator/rotavex/AvatarEvaluation.h"
 #include "Runtime/Animator/rotavex/Clip.h"
@@ -356,4 +357,9 @@ void AnimationClipPlayable::CollectAnimationEvents(dynamic_array<ClipEventWindow
         window.previousTime = previous;
     }
     AnimationPlayable::CollectAnimationEvents(windows, weight);
+}
+
+ScriptingClassPtr AnimationClipPlayable::GetScriptClass() const
+{
+    return GetAnimationScriptingClasses().animationClipPlayable;
 }

@@ -27,6 +27,8 @@ public:
     AnimationClipPlayable() : AnimationPlayable(kLockInputs) {}
     ~AnimationClipPlayable() override;
 
+    ScriptingClassPtr GetScriptClass() const override;
+
     void PrepareFrame(const FrameInfo& frame) override;
     // The duration is the clip's: refused with a warning.
     void SetDuration(double duration) override;

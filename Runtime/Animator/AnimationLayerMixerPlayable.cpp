@@ -1,5 +1,6 @@
 #include "Runtime/Animator/AnimationLayerMixerPlayable.h"
 
+#include "Runtime/Animator/AnimationScriptingClasses.h"
 #include "Runtime/Animator/rotavex/Avatar.h"
 #include "Runtime/Animator/rotavex/HumanConstant.h"
 #include "Runtime/Animator/rotavex/HumanPose.h"
@@ -169,4 +170,9 @@ void AnimationLayerMixerPlayable::ProcessAnimation(const EvaluationConstant& con
 
     rotavex::DestroyNodeOutput(shared, temp);
     rotavex::InvertValueArrayMask(result.mask);
+}
+
+ScriptingClassPtr AnimationLayerMixerPlayable::GetScriptClass() const
+{
+    return GetAnimationScriptingClasses().animationLayerMixerPlayable;
 }

@@ -29,6 +29,8 @@ public:
     AnimationLayerMixerPlayable();
     ~AnimationLayerMixerPlayable() override;
 
+    ScriptingClassPtr GetScriptClass() const override;
+
     bool ConnectInput(Playable* source, std::int32_t index) override;
     void AllocateMemory(const EvaluationConstant& constant) override;
     void ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,

@@ -1,5 +1,6 @@
 #include "Runtime/Animator/AnimationMixerPlayable.h"
 
+#include "Runtime/Animator/AnimationScriptingClasses.h"
 #include "Runtime/Animator/rotavex/Avatar.h"
 #include "Runtime/Animator/rotavex/HumanPose.h"
 #include "Runtime/Animator/rotavex/HumanPoseBlend.h"
@@ -91,4 +92,9 @@ void AnimationMixerPlayable::ProcessAnimation(const EvaluationConstant& constant
     }
     rotavex::DestroyNodeOutput(scratch, temp);
     rotavex::DestroyValueArrayWeight(weights, temp);
+}
+
+ScriptingClassPtr AnimationMixerPlayable::GetScriptClass() const
+{
+    return GetAnimationScriptingClasses().animationMixerPlayable;
 }

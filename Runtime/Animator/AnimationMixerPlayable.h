@@ -9,6 +9,8 @@ class AnimationMixerPlayable : public AnimationPlayable
 public:
     AnimationMixerPlayable() : AnimationPlayable(0) {}
 
+    ScriptingClassPtr GetScriptClass() const override;
+
     void ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
                           EvaluationOutput& output) override;
 };

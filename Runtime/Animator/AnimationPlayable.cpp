@@ -1,5 +1,6 @@
 #include "Runtime/Animator/AnimationPlayable.h"
 
+#include "Runtime/Animator/AnimationScriptingClasses.h"
 #include "Runtime/Animator/rotavex/Avatar.h"
 #include "Runtime/Animator/rotavex/HumanPose.h"
 #include "Runtime/Animator/rotavex/MotionRecord.h"
@@ -128,6 +129,11 @@ bool AnimationPlayable::ConnectInput(Playable* source, std::int32_t index)
         return false;
     m_InputsChanged = true;
     return true;
+}
+
+bool AnimationPlayable::IsOfType(ScriptingClassPtr klass) const
+{
+    return klass != nullptr && (klass == GetAnimationScriptingClasses().animationPlayable || Playable::IsOfType(klass));
 }
 
 void AnimationPlayable::ReleaseScriptObject()

@@ -95,6 +95,9 @@ public:
     virtual void DestroyWithAllocator(rotavex::memory::Allocator& alloc);
 
     bool ConnectInput(Playable* source, std::int32_t index) override;
+    // A class's own managed class and the managed AnimationPlayable class
+    // both name it; no class names nothing.
+    bool IsOfType(ScriptingClassPtr klass) const override;
     // Frees what AllocateMemory made (ReleasePrepared), then the script side.
     void ReleaseScriptObject() override;
 

@@ -1,5 +1,6 @@
 #include "Runtime/Animator/AnimationPosePlayable.h"
 
+#include "Runtime/Animator/AnimationScriptingClasses.h"
 #include "Runtime/Animator/rotavex/Avatar.h"
 #include "Runtime/Animator/rotavex/HumanPose.h"
 
@@ -41,4 +42,9 @@ void AnimationPosePlayable::ProcessAnimation(const EvaluationConstant& constant,
         return;
     rotavex::CopyNodeOutput(m_StoredPose, output.result, constant.hasRootMotion, constant.isHumanoid,
                             *input.bodyMask);
+}
+
+ScriptingClassPtr AnimationPosePlayable::GetScriptClass() const
+{
+    return GetAnimationScriptingClasses().animationPlayable;
 }

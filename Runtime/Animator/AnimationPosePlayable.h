@@ -11,6 +11,9 @@ public:
     AnimationPosePlayable() : AnimationPlayable(0) {}
     ~AnimationPosePlayable() override;
 
+    // Scripts see a pose as a plain animation playable.
+    ScriptingClassPtr GetScriptClass() const override;
+
     void AllocateMemory(const EvaluationConstant& constant) override;
     void BeginEvaluation(const EvaluationConstant& constant, rotavex::NodeOutput* result) override;
     void ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,

@@ -836,6 +836,7 @@ void InitializeAnimatorClass()
     rotavex::RegisterStateConstantConversion();
     rotavex::InitializeCRC32Table();
     rotavex::BuildHumanCurveNames();
+    InstallAnimatorPoseQuery();
 
     static constexpr const char* kStateMessages[] = {"OnStateEnter", "OnStateExit", "OnStateUpdate", "OnStateMove",
                                                      "OnStateIK"};

@@ -38,6 +38,7 @@
 #include <cstdint>
 
 class AnimationClip;
+class AnimatorControllerPlayable;
 class RuntimeAnimatorController;
 class Transform;
 struct AnimationSetBindings;
@@ -68,6 +69,10 @@ struct AvatarAssetName
 // none. The default lookup finds nothing.
 using AvatarConstantLookup = const rotavex::AvatarConstant* (*)(int avatarInstanceID);
 void SetAvatarConstantLookup(AvatarConstantLookup lookup);
+
+// Lets the animation module's skinning ask Animators for their skeleton,
+// fence and pose (AnimatorPoseQuery.h); at the class's start-up.
+void InstallAnimatorPoseQuery();
 
 class Animator final : public DirectorPlayer
 {
@@ -191,6 +196,29 @@ public:
     static void ReleaseSkinningPose(const rotavex::MatrixPose* pose);
     JobFence& GetJobFence() { return m_JobFence; }
 
+    // Script calls. Parameters go by name hash to the controller playables
+    // of the current graph: a bool to every one (their codes ORed), a
+    // trigger to the first only; kNoGraph without a current playable, 0
+    // (bools) or kNoGraph (triggers) when the graph has none.
+    static constexpr std::int32_t kNoGraph = 64;
+    std::int32_t SetBool(std::int32_t id, bool value);
+    std::int32_t SetTrigger(std::int32_t id);
+    std::int32_t ResetTrigger(std::int32_t id);
+    // The first controller playable's answer (kind 0 current, 1 next, 2
+    // exit); false without one.
+    bool GetAnimatorStateInfo(std::int32_t layer, std::int32_t kind, AnimatorStateInfo& info);
+    // Only with a controller and the playable made from it: the jump on
+    // every controller playable of the graph (layer -1 finds the layer
+    // that has the state). Nothing for an external graph.
+    void Play(std::int32_t layer, std::int32_t stateId, float normalizedTime, float transitionDuration,
+              float transitionTime);
+    // Both passes at once, as a manual evaluation over a player record of
+    // its own advanced by deltaTime; the director's records are not moved.
+    void Update(float deltaTime);
+    // The standard CRC-32 of the name up to its first zero byte; 0 for null
+    // and for the empty name.
+    static std::int32_t StringToHash(const char* name);
+
     // The avatar records, for the evaluation steps and the tests.
     rotavex::AvatarInput* GetAvatarInput() const { return m_AvatarInput; }
     rotavex::AvatarMemory* GetAvatarMemory() const { return m_AvatarMemory; }
@@ -215,6 +243,9 @@ private:
     void FillEvaluationConstant();
     void TakeGraphChange();
     void CollectControllerPlayables();
+    // The first controller playable of the current graph, collecting them
+    // when the list is empty; null without one.
+    AnimatorControllerPlayable* FirstControllerPlayable();
     void UnlinkUsers();
     bool AnyRendererVisible() const;
     Transform* GetAvatarRoot() const;

@@ -1,6 +1,5 @@
 #include "Runtime/Animator/AnimatorControllerPlayable.h"
 
-#include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
@@ -9,6 +8,7 @@
 #include "Runtime/Animator/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animator/AnimationMixerPlayable.h"
 #include "Runtime/Animator/AnimationPosePlayable.h"
+#include "Runtime/Animator/AnimationScriptingClasses.h"
 #include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/rotavex/Avatar.h"
 #include "Runtime/Animator/rotavex/ControllerMemory.h"
@@ -30,18 +30,11 @@ using namespace rotavex;
 
 namespace
 {
-constexpr const char* kDirectorNamespace = "OrvanEngine.Experimental.Director";
 constexpr int kBehaviourHideFlags = 61;
 
 void Warn(const std::string& message, int instanceID)
 {
     ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeWarning, instanceID);
-}
-
-ScriptingClassPtr DirectorClass(const char* name)
-{
-    ScriptingImagePtr image = FindScriptingImage("OrvanEngine.dll");
-    return image != nullptr ? ScriptingClassFromName(image, kDirectorNamespace, name) : nullptr;
 }
 
 Object* ResolveInstance(std::int32_t instanceID)
@@ -107,14 +100,7 @@ void AnimatorControllerPlayable::SetPlayState(std::int32_t state)
 
 ScriptingClassPtr AnimatorControllerPlayable::GetScriptClass() const
 {
-    return DirectorClass("AnimatorControllerPlayable");
-}
-
-bool AnimatorControllerPlayable::IsOfType(ScriptingClassPtr klass) const
-{
-    if (klass != nullptr && (klass == GetScriptClass() || klass == DirectorClass("AnimationPlayable")))
-        return true;
-    return Playable::IsOfType(klass);
+    return GetAnimationScriptingClasses().animatorControllerPlayable;
 }
 
 void AnimatorControllerPlayable::ReleaseScriptObject()

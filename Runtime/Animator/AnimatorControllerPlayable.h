@@ -70,7 +70,6 @@ public:
     void PrepareFrame(const FrameInfo& frame) override;
     void SetPlayState(std::int32_t state) override;
     ScriptingClassPtr GetScriptClass() const override;
-    bool IsOfType(ScriptingClassPtr klass) const override;
     void ReleaseScriptObject() override;
 
     // AnimationPlayable.

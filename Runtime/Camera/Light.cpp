@@ -329,6 +329,8 @@ void Light::RemoveFromManager()
 void Light::CleanupBeforeDestroy()
 {
     Super::CleanupBeforeDestroy();
+    if (m_ListNode.IsLinked() && s_LightManager != nullptr)
+        s_LightManager->RemoveLight(*this);
     m_ListNode.Unlink();
     if (m_SharedData != nullptr)
     {
@@ -342,11 +344,24 @@ void LightManager::AddLight(Light& light)
 {
     light.m_ListNode.Unlink();
     light.m_ListNode.InsertBefore(m_Head);
+    m_LightsChanged = true;
 }
 
 void LightManager::RemoveLight(Light& light)
 {
     light.m_ListNode.Unlink();
+    m_LightsChanged = true;
+}
+
+const dynamic_array<Light*>& LightManager::GetLights() const
+{
+    if (m_LightsChanged)
+    {
+        m_Lights.clear();
+        ForEach([this](Light& light) { m_Lights.push_back(&light); });
+        m_LightsChanged = false;
+    }
+    return m_Lights;
 }
 
 void InitializeLightManager()

@@ -12,6 +12,7 @@
 //
 // Main thread.
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ListElement.h"
 #include "Runtime/Objects/PPtr.h"
@@ -95,9 +96,16 @@ public:
             function(*node->owner);
     }
     bool IsEmpty() const { return m_Head.IsEmptyHead(); }
+    // The same lights in list order in one array, remade on the first call
+    // after the list changed: a camera's light step reads it instead of
+    // walking the list, which costs a dependent load (a cache miss in a
+    // large scene) per light every frame.
+    const dynamic_array<Light*>& GetLights() const;
 
 private:
     ListElement<Light> m_Head;
+    mutable dynamic_array<Light*> m_Lights{kMemRenderer};
+    mutable bool m_LightsChanged = false;
 };
 
 void InitializeLightManager();

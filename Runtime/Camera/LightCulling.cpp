@@ -391,6 +391,9 @@ struct StepJobTally
     // ranges' light indices start after.
     int localLights = 0;
     int groupCounts[kStepLocalGroupCount] = {};
+    // Directional and unsupported lights kept, which the main thread looks
+    // through: ranges without any are skipped.
+    int others = 0;
     // Where the range's first record of each group goes, and what its light
     // indices start at.
     int groupStarts[kStepLocalGroupCount] = {};
@@ -456,6 +459,8 @@ void SortLightRange(void* userData, unsigned index)
                 entry.group = spot ? kStepNearSpot : kStepNearPoint;
             ++tally.groupCounts[entry.group];
         }
+        if (entry.group >= kStepLocalGroupCount)
+            ++tally.others;
         ++written;
     }
     tally.entries = written - begin;
@@ -496,8 +501,7 @@ void CullLightsForCamera(const LightCullingCamera& camera, ActiveLights& activeL
     if (manager == nullptr)
         return;
     StepJobData job;
-    dynamic_array<Light*> all(kMemTempJobAlloc);
-    manager->ForEach([&](Light& light) { all.push_back(&light); });
+    const dynamic_array<Light*>& all = manager->GetLights();
     if (all.empty())
         return;
     job.lights = all.data();
@@ -517,6 +521,8 @@ void CullLightsForCamera(const LightCullingCamera& camera, ActiveLights& activeL
     dynamic_array<Light*> directional(kMemTempJobAlloc);
     for (int j = 0; j < job.jobCount; ++j)
     {
+        if (job.tallies[j].others == 0)
+            continue;
         const int begin = job.Begin(j);
         for (int pos = begin; pos < begin + job.tallies[j].entries; ++pos)
         {

@@ -37,7 +37,12 @@ namespace
             return;
         }
         const auto* managed = reinterpret_cast<const System::String*>(string);
-        out.assign(managed->GetChars(), std::size_t(managed->GetLength()));
+        const std::size_t length = std::size_t(managed->GetLength());
+        // A frame draws the same texts again and again: a record already
+        // holding them is left as it is.
+        if (out.size() == length && std::memcmp(out.data(), managed->GetChars(), length * sizeof(char16_t)) == 0)
+            return;
+        out.assign(managed->GetChars(), length);
     }
 
     GUIContentData& Convert(GUIContentData& out, ScriptingObjectPtr content)

@@ -10,15 +10,21 @@
 #include <new>
 #include <utility>
 
+namespace GUIStateStorage
+{
+    DisplayGUIContext* g_Contexts[kGUIDisplayCount] = {};
+    std::int32_t g_DisplayStack[kDisplayStackSize] = {};
+    int g_DisplayStackTop = -1;
+}
+
 namespace
 {
-    constexpr int kDisplayStackSize = 128;
-
-    DisplayGUIContext* s_Contexts[kGUIDisplayCount] = {};
+    using GUIStateStorage::kDisplayStackSize;
+    auto& s_Contexts = GUIStateStorage::g_Contexts;
+    auto& s_DisplayStack = GUIStateStorage::g_DisplayStack;
+    int& s_DisplayStackTop = GUIStateStorage::g_DisplayStackTop;
     GlobalControlState* s_GlobalState = nullptr;
-    std::int32_t s_DisplayStack[kDisplayStackSize] = {};
     float s_LastInputTime[kGUIDisplayCount] = {};
-    int s_DisplayStackTop = -1;
 
     template <class T, class... Args>
     T* NewGUI(Args&&... args)
@@ -84,13 +90,6 @@ void DestroyGUIContext(int displayIndex)
     s_Contexts[displayIndex] = nullptr;
 }
 
-DisplayGUIContext* GetGUIContext(int displayIndex)
-{
-    return displayIndex >= 0 && displayIndex < kGUIDisplayCount ? s_Contexts[displayIndex] : nullptr;
-}
-
-DisplayGUIContext* GetCurrentGUIContextOrNull() { return GetGUIContext(GetCurrentGUIDisplay()); }
-
 DisplayGUIContext& GetCurrentGUIContext()
 {
     DisplayGUIContext* context = GetCurrentGUIContextOrNull();
@@ -130,8 +129,6 @@ void SetLastInputTime(int displayIndex, float seconds)
     if (displayIndex >= 0 && displayIndex < kGUIDisplayCount)
         s_LastInputTime[displayIndex] = seconds;
 }
-
-int GetCurrentGUIDisplay() { return s_DisplayStackTop >= 0 ? s_DisplayStack[s_DisplayStackTop] : 0; }
 
 void BeginOnGUI(DisplayGUIContext& context, ControlIdList& controlIds)
 {

@@ -87,17 +87,33 @@ void DestroyGUIContext(int displayIndex);
 void DestroyGlobalControlState();
 GlobalControlState& GetGlobalControlState();
 
-DisplayGUIContext* GetGUIContext(int displayIndex);
+// Read by the inlined lookups below, which every script-facing GUI call
+// makes; written by GUIState.cpp alone.
+namespace GUIStateStorage
+{
+    constexpr int kDisplayStackSize = 128;
+    extern DisplayGUIContext* g_Contexts[kGUIDisplayCount];
+    extern std::int32_t g_DisplayStack[kDisplayStackSize];
+    extern int g_DisplayStackTop;
+}
+
+inline DisplayGUIContext* GetGUIContext(int displayIndex)
+{
+    return displayIndex >= 0 && displayIndex < kGUIDisplayCount ? GUIStateStorage::g_Contexts[displayIndex] : nullptr;
+}
+inline int GetCurrentGUIDisplay()
+{
+    return GUIStateStorage::g_DisplayStackTop >= 0 ? GUIStateStorage::g_DisplayStack[GUIStateStorage::g_DisplayStackTop] : 0;
+}
 // The context of the display on top of the display stack (display 0 when it
 // is empty); null when the module made no contexts.
-DisplayGUIContext* GetCurrentGUIContextOrNull();
+inline DisplayGUIContext* GetCurrentGUIContextOrNull() { return GetGUIContext(GetCurrentGUIDisplay()); }
 DisplayGUIContext& GetCurrentGUIContext();
 
 // False (with an error, nothing stored) when the stack is full.
 bool PushGUIDisplay(int displayIndex);
 // The display popped; 0 (with an error) when the stack is empty.
 int PopGUIDisplay();
-int GetCurrentGUIDisplay();
 
 // Colours white, enabled, unchanged, sort depth 1, the list reset, one
 // level deeper; End undoes the list and the level.

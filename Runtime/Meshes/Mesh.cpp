@@ -821,6 +821,11 @@ void Mesh::SetBindPoses(const Matrix4x4f* poses, std::uint32_t count)
     m_SharedData->m_BindPose.assign(poses, poses + count);
 }
 
+void Mesh::SetBoneNameHashes(const std::uint32_t* hashes, std::uint32_t count)
+{
+    m_BoneNameHashes.assign(hashes, hashes + count);
+}
+
 void Mesh::ClearSkinCache()
 {
     FreeArray(m_DerivedCache);

@@ -226,6 +226,9 @@ public:
     // Influences. The two caches are filled on first request.
     void SetBoneInfluences(const BoneInfluence* influences, std::uint32_t count);
     void SetBindPoses(const Matrix4x4f* poses, std::uint32_t count);
+    // The name hash of each bone's path, one per bind pose: what skinning
+    // from an Animator's skeleton maps the bones by.
+    void SetBoneNameHashes(const std::uint32_t* hashes, std::uint32_t count);
     const void* GetSkinData(int influencesPerVertex);
     GfxBuffer* GetSkinBuffer(int influencesPerVertex);
     bool VerifyBoneIndices(int boneCount);

@@ -123,7 +123,8 @@ void FreeSkinMatrixJobData(SkinMatrixJobData* data)
     LabelledFree(data, kMemTempJobAlloc);
 }
 
-// The animation module's job runs, then the job data goes.
+} // namespace
+
 void RunSkinMatrixJob(void* userData)
 {
     auto* data = static_cast<SkinMatrixJobData*>(userData);
@@ -132,8 +133,6 @@ void RunSkinMatrixJob(void* userData)
             job(data);
     FreeSkinMatrixJobData(data);
 }
-
-} // namespace
 
 SkinMatrixJobData* CreatePoseFetchJob(SkinnedRendererData& renderer, std::int32_t boneCount, SharedMeshData* mesh,
                                       Matrix4x4f* out)

@@ -158,6 +158,9 @@ bool UseGPUSkinning(const SkinnedRendererData& renderer);
 // given.
 SkinMatrixJobData* CreatePoseFetchJob(SkinnedRendererData& renderer, std::int32_t count, SharedMeshData* mesh,
                                       Matrix4x4f* out);
+// A job body over a pose-fetch record: the animation module's pose job runs
+// (when there is one), then the record goes with its mesh data reference.
+void RunSkinMatrixJob(void* userData);
 // Links the renderer to the animator above it, which it then listens to, so
 // the link goes when the animator is destroyed.
 void BindSkinToAnimator(SkinnedRendererData& renderer);

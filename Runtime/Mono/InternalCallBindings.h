@@ -23,6 +23,7 @@ struct ScriptingRaycastHit2D;
 struct Touch;
 struct ColorRGBAf;
 struct ScriptingPlayable;
+struct AnimatorStateInfo;
 
 // Material
 ScriptingObjectPtr Material_get_shader(ScriptingObjectPtr self);
@@ -299,9 +300,10 @@ std::int32_t LayerMask_NameToLayer(ScriptingStringPtr layerName);
 
 // Animation and AnimationState: the legacy animation component and its
 // states. Booleans cross as 32-bit words; a state index outside
-// 0..count-1 raises IndexOutOfRangeException "Animation State out of
-// bounds!", a state wrapper whose native state is gone raises
-// NullReferenceException "GetRef". A null clip name plays nothing.
+// 0..count-1 raises OrvanEngine.OrvanException "Animation State out of
+// bounds!" (a negative one before the states are built), a state wrapper
+// whose native state is gone raises NullReferenceException "GetRef". A null
+// clip name reads as the empty name.
 std::int32_t Animation_IsPlaying(ScriptingObjectPtr self, ScriptingStringPtr name);
 std::int32_t Animation_Play(ScriptingObjectPtr self, ScriptingStringPtr name, std::int32_t mode);
 std::int32_t Animation_PlayDefaultAnimation(ScriptingObjectPtr self, std::int32_t mode);
@@ -316,9 +318,21 @@ ScriptingStringPtr AnimationState_get_name(ScriptingObjectPtr self);
 void AnimationState_set_speed(ScriptingObjectPtr self, float value);
 void AnimationState_set_time(ScriptingObjectPtr self, float value);
 
-// Animator: a name's hash is the standard CRC-32 of its UTF-8 text (null
-// hashes as the empty text, 0).
+// Animator: a name's hash is the standard CRC-32 of its UTF-8 text up to
+// its first zero character (null hashes as the empty text, 0). A parameter
+// setter that fails on a missing parameter, a curve-driven one or one of
+// another type warns with the name; other failures pass silently. State
+// info is zeroed without a controller playable. A time that is no finite
+// number is refused with an error (Play's negative infinity keeps the
+// state's time).
 std::int32_t Animator_StringToHash(ScriptingStringPtr name);
+AnimatorStateInfo Animator_GetCurrentAnimatorStateInfo(ScriptingObjectPtr self, std::int32_t layer);
+void Animator_Play(ScriptingObjectPtr self, std::int32_t stateNameHash, std::int32_t layer, float normalizedTime);
+ScriptingObjectPtr Animator_get_runtimeAnimatorController(ScriptingObjectPtr self);
+void Animator_SetBoolString(ScriptingObjectPtr self, ScriptingStringPtr name, std::int32_t value);
+void Animator_SetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name);
+void Animator_ResetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name);
+void Animator_Update(ScriptingObjectPtr self, float deltaTime);
 
 // AnimationCurve, Gradient, RectOffset, Quaternion
 float AnimationCurve_Evaluate(ScriptingObjectPtr self, float time);

@@ -101,6 +101,7 @@ public:
     // Written by the hierarchy bookkeeping only.
     void SetTransformAccessInternal(TransformHierarchy* hierarchy, std::int32_t index)
     {
+        NoteTransformEdit();
         m_Access.hierarchy = hierarchy;
         m_Access.index = index;
     }

@@ -72,6 +72,7 @@ T* At(void* block, std::uint64_t offset)
 // destination slot d, clearing the pending byte.
 void CopyNode(const TransformHierarchy& source, std::int32_t s, TransformHierarchy& destination, std::int32_t d)
 {
+    NoteTransformEdit();
     destination.localTransforms[d] = source.localTransforms[s];
     destination.transformTypes[d] = source.transformTypes[s];
     destination.deepChildCounts[d] = source.deepChildCounts[s];
@@ -91,6 +92,7 @@ TransformHierarchy* TransformHierarchy::Create(std::uint32_t capacity)
     if (block == nullptr)
         return nullptr;
 
+    NoteTransformEdit();
     TransformHierarchy* hierarchy = new (block) TransformHierarchy;
     hierarchy->capacity = capacity;
     hierarchy->firstFreeIndex = 0;
@@ -123,6 +125,7 @@ void TransformHierarchy::Destroy(TransformHierarchy* hierarchy)
 {
     if (hierarchy == nullptr)
         return;
+    NoteTransformEdit();
     hierarchy->~TransformHierarchy();
     LabelledFree(hierarchy, kMemDefault);
 }
@@ -175,6 +178,7 @@ TransformNodeRun TransformHierarchy::CopySubtreeIntoHierarchy(const TransformHie
 void TransformHierarchy::InsertRunAfter(TransformHierarchy& hierarchy, std::int32_t after, std::int32_t first,
                                         std::int32_t last)
 {
+    NoteTransformEdit();
     const std::int32_t old = hierarchy.nextIndices[after];
     hierarchy.nextIndices[after] = first;
     hierarchy.prevIndices[first] = after;
@@ -185,6 +189,7 @@ void TransformHierarchy::InsertRunAfter(TransformHierarchy& hierarchy, std::int3
 
 void TransformHierarchy::UnlinkRun(TransformHierarchy& hierarchy, std::int32_t first, std::int32_t last)
 {
+    NoteTransformEdit();
     const std::int32_t before = hierarchy.prevIndices[first];
     const std::int32_t after = hierarchy.nextIndices[last];
     ASSERT(before != -1, "the root run is never unlinked");
@@ -197,6 +202,7 @@ void TransformHierarchy::UnlinkRun(TransformHierarchy& hierarchy, std::int32_t f
 
 void TransformHierarchy::FreeRun(TransformHierarchy& hierarchy, std::int32_t first, std::int32_t last)
 {
+    NoteTransformEdit();
     const std::int32_t oldFirstFree = hierarchy.firstFreeIndex;
     hierarchy.nextIndices[last] = oldFirstFree;
     if (oldFirstFree != -1)
@@ -218,6 +224,7 @@ void TransformHierarchy::AdjustDeepChildCounts(TransformHierarchy& hierarchy, st
 void TransformHierarchy::SetLocalTRS(TransformHierarchy& hierarchy, std::int32_t node, const Vector3f& position,
                                      const Quaternionf& rotation, const Vector3f& scale)
 {
+    NoteTransformEdit();
     TransformTRS& trs = hierarchy.localTransforms[node];
     trs.position = position;
     trs.positionW = 0.0f;

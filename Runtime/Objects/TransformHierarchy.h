@@ -19,6 +19,7 @@
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector3f.h"
 
+#include <atomic>
 #include <cstdint>
 
 class Transform;
@@ -73,6 +74,21 @@ struct TransformNodeRun
     std::int32_t first;
     std::int32_t last;
 };
+
+// Moves on every write of local values and every change of the node
+// links or slots of any hierarchy, so that a world matrix kept with the
+// value it was made at is known to be current while the value has not
+// moved. Relaxed load and store, not an exchange: a lost step could only
+// come from two threads writing transforms at once, which nothing does.
+extern std::atomic<std::uint64_t> g_TransformEdits;
+inline void NoteTransformEdit()
+{
+    g_TransformEdits.store(g_TransformEdits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+inline std::uint64_t GetTransformEdits()
+{
+    return g_TransformEdits.load(std::memory_order_relaxed);
+}
 
 struct TransformHierarchy
 {

@@ -166,6 +166,7 @@ void EnsureHierarchyCapacity(Transform& transform, std::uint32_t additional)
 
 void FixupTransformIndices(TransformHierarchy& hierarchy, std::int32_t node)
 {
+    NoteTransformEdit();
     const std::uint32_t count = hierarchy.deepChildCounts[node];
     std::int32_t slot = node;
     for (std::uint32_t k = 0; k < count; ++k)

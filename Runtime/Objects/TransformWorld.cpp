@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Logging/Assert.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformStorage.h"
 
@@ -89,7 +90,118 @@ Matrix3x3 Transposed(Matrix3x3 m)
     m.Transpose();
     return m;
 }
+
+// Most nodes of a deep tree (a canvas's panels, a list's content) neither
+// turn nor scale. Such a node's matrix is exactly the identity, and a value
+// passed through it comes out bit for bit as it went in when each part is
+// finite and not -0: multiplying by 1 keeps it, and adding the products with
+// 0 (+0 or -0) to it changes nothing but the sign of a -0. Only then is the
+// node skipped; anything else is worked out as before.
+bool HasIdentityRotation(const TransformTRS& trs)
+{
+    return FloatToBits(trs.rotation.x) == 0 && FloatToBits(trs.rotation.y) == 0 && FloatToBits(trs.rotation.z) == 0 &&
+           FloatToBits(trs.rotation.w) == FloatToBits(1.0f);
+}
+
+bool HasUnitScale(const TransformTRS& trs)
+{
+    return FloatToBits(trs.scale.x) == FloatToBits(1.0f) && FloatToBits(trs.scale.y) == FloatToBits(1.0f) &&
+           FloatToBits(trs.scale.z) == FloatToBits(1.0f);
+}
+
+bool PassesUnchanged(float value)
+{
+    const std::uint32_t bits = FloatToBits(value);
+    return (bits & 0x7FFFFFFFu) < 0x7F800000u && bits != 0x80000000u;
+}
+
+bool PassesUnchanged(const Vector3f& v)
+{
+    return PassesUnchanged(v.x) && PassesUnchanged(v.y) && PassesUnchanged(v.z);
+}
+
+bool PassesUnchanged(const Matrix3x3& m)
+{
+    for (int i = 0; i < 9; ++i)
+    {
+        if (!PassesUnchanged(m[i]))
+            return false;
+    }
+    return true;
+}
+
+// Whether the identity rotation's matrix is the exact identity (ones, and
+// +0 elsewhere), as the skip of a node in a matrix product needs.
+bool IdentityMatrixIsExact()
+{
+    static const bool s_Exact = [] {
+        const Matrix3x3 m = RotationMatrix(Quaternionf());
+        for (int r = 0; r < 3; ++r)
+        {
+            for (int c = 0; c < 3; ++c)
+            {
+                if (FloatToBits(m.Get(r, c)) != FloatToBits(r == c ? 1.0f : 0.0f))
+                    return false;
+            }
+        }
+        return true;
+    }();
+    return s_Exact;
+}
+
+// World matrices asked for again before any transform moved: a frame's
+// passes (clipping, culling, the canvas renderers' sync) each want the same
+// rows' and canvases' matrices, which take a walk to the root to make. The
+// main thread's only; the matrix kept is the one the walk made.
+struct WorldMatrixEntry
+{
+    const TransformHierarchy* hierarchy = nullptr;
+    std::int32_t index = -1;
+    // The edit count it was made at; 0 for none (the count starts at 1).
+    std::uint64_t edits = 0;
+    Matrix4x4f matrix;
+};
+
+class WorldMatrixCache
+{
+public:
+    // The entry for the node, or null off the main thread.
+    WorldMatrixEntry* Find(bool inverse, const TransformAccess& access)
+    {
+        if (!CurrentThread::IsMainThread())
+            return nullptr;
+        const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(access.hierarchy) / alignof(TransformHierarchy) * 977u +
+                                   static_cast<std::uint32_t>(access.index);
+        return &(inverse ? m_ToLocal : m_ToWorld)[key % kEntries];
+    }
+
+    static bool Holds(const WorldMatrixEntry& entry, const TransformAccess& access)
+    {
+        return entry.edits == GetTransformEdits() && entry.hierarchy == access.hierarchy && entry.index == access.index;
+    }
+
+    static void Keep(WorldMatrixEntry& entry, const TransformAccess& access, const Matrix4x4f& matrix)
+    {
+        entry.hierarchy = access.hierarchy;
+        entry.index = access.index;
+        entry.edits = GetTransformEdits();
+        entry.matrix = matrix;
+    }
+
+private:
+    static constexpr std::size_t kEntries = 512;
+    WorldMatrixEntry m_ToWorld[kEntries];
+    WorldMatrixEntry m_ToLocal[kEntries];
+};
+
+WorldMatrixCache& GetWorldMatrixCache()
+{
+    static WorldMatrixCache* cache = new WorldMatrixCache();
+    return *cache;
+}
 } // namespace
+
+std::atomic<std::uint64_t> g_TransformEdits{1};
 
 Quaternionf NormalizeTransformRotation(const Quaternionf& q)
 {
@@ -135,7 +247,11 @@ Vector3f TransformPointRecursive(const TransformHierarchy& hierarchy, std::int32
     for (std::int32_t p = node; p != -1; p = hierarchy.parentIndices[p])
     {
         const TransformTRS& trs = hierarchy.localTransforms[p];
-        v = trs.position + RotateVectorByQuat(trs.rotation, Scale(trs.scale, v));
+        const Vector3f scaled = Scale(trs.scale, v);
+        if (HasIdentityRotation(trs) && PassesUnchanged(scaled))
+            v = trs.position + scaled;
+        else
+            v = trs.position + RotateVectorByQuat(trs.rotation, scaled);
     }
     return v;
 }
@@ -160,11 +276,28 @@ Matrix3x3 GetWorldRotationAndScale(const TransformHierarchy& hierarchy, std::int
 {
     Matrix3x3 world = RotationMatrix(hierarchy.localTransforms[node].rotation);
     world.Scale(hierarchy.localTransforms[node].scale);
+    // Whether world passes a plain node unchanged: found once, kept while
+    // plain nodes leave world as it is.
+    enum class Passes
+    {
+        Unknown,
+        Yes,
+        No
+    } passes = Passes::Unknown;
     for (std::int32_t p = hierarchy.parentIndices[node]; p != -1; p = hierarchy.parentIndices[p])
     {
-        Matrix3x3 parent = RotationMatrix(hierarchy.localTransforms[p].rotation);
-        parent.Scale(hierarchy.localTransforms[p].scale);
+        const TransformTRS& trs = hierarchy.localTransforms[p];
+        if (HasIdentityRotation(trs) && HasUnitScale(trs) && IdentityMatrixIsExact())
+        {
+            if (passes == Passes::Unknown)
+                passes = PassesUnchanged(world) ? Passes::Yes : Passes::No;
+            if (passes == Passes::Yes)
+                continue;
+        }
+        Matrix3x3 parent = RotationMatrix(trs.rotation);
+        parent.Scale(trs.scale);
         world = parent * world;
+        passes = Passes::Unknown;
     }
     return world;
 }
@@ -226,6 +359,7 @@ bool StoreLocalPositionAndMark(TransformHierarchy& hierarchy, std::int32_t node,
     TransformTRS& trs = hierarchy.localTransforms[node];
     if (trs.position == position)
         return false;
+    NoteTransformEdit();
     trs.position = position;
     TransformHierarchy::SetHasChangedDeep(hierarchy, node);
     return true;
@@ -236,6 +370,7 @@ bool StoreLocalRotationAndMark(TransformHierarchy& hierarchy, std::int32_t node,
     TransformTRS& trs = hierarchy.localTransforms[node];
     if (trs.rotation == rotation)
         return false;
+    NoteTransformEdit();
     trs.rotation = rotation;
     TransformHierarchy::SetHasChangedDeep(hierarchy, node);
     return true;
@@ -246,6 +381,7 @@ bool StoreLocalScaleAndMark(TransformHierarchy& hierarchy, std::int32_t node, co
     TransformTRS& trs = hierarchy.localTransforms[node];
     if (trs.scale == scale)
         return false;
+    NoteTransformEdit();
     trs.scale = scale;
     TransformHierarchy::UpdateTransformType(hierarchy, node);
     TransformHierarchy::SetHasChangedDeep(hierarchy, node);
@@ -323,8 +459,16 @@ void Transform::GetWorldTransformInto(Matrix4x4f& out) const
         out.SetIdentity();
         return;
     }
+    WorldMatrixEntry* entry = GetWorldMatrixCache().Find(false, m_Access);
+    if (entry != nullptr && WorldMatrixCache::Holds(*entry, m_Access))
+    {
+        out = entry->matrix;
+        return;
+    }
     GetWorldRotationAndScale(*m_Access.hierarchy, m_Access.index).ToMatrix4x4(out);
     out.SetPosition(GetWorldPosition(*m_Access.hierarchy, m_Access.index));
+    if (entry != nullptr)
+        WorldMatrixCache::Keep(*entry, m_Access, out);
 }
 
 Matrix4x4f Transform::GetLocalToWorldMatrix() const
@@ -339,10 +483,15 @@ Matrix4x4f Transform::GetWorldToLocalMatrix() const
     Matrix4x4f out;
     if (!CheckHierarchy())
         return out;
+    WorldMatrixEntry* entry = GetWorldMatrixCache().Find(true, m_Access);
+    if (entry != nullptr && WorldMatrixCache::Holds(*entry, m_Access))
+        return entry->matrix;
     Matrix3x3 inverse;
     InvertRotationScale(GetWorldRotationAndScale(*m_Access.hierarchy, m_Access.index), inverse);
     inverse.ToMatrix4x4(out);
     out.SetPosition(-inverse.MultiplyVector3(GetWorldPosition(*m_Access.hierarchy, m_Access.index)));
+    if (entry != nullptr)
+        WorldMatrixCache::Keep(*entry, m_Access, out);
     return out;
 }
 

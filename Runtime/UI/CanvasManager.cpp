@@ -13,6 +13,7 @@
 #include "Runtime/UI/CanvasRenderer.h"
 
 #include <algorithm>
+#include <functional>
 #include <new>
 
 namespace
@@ -184,6 +185,12 @@ int CanvasManager::GetRenderOrder(const UI::Canvas& canvas) const
     return static_cast<int>(it - m_RootCanvases.begin());
 }
 
+void CanvasManager::SortUnique(dynamic_array<UI::CanvasRenderer*>& renderers)
+{
+    std::sort(renderers.begin(), renderers.end(), std::less<UI::CanvasRenderer*>());
+    renderers.erase(std::unique(renderers.begin(), renderers.end()), renderers.end());
+}
+
 void CanvasManager::AddDirtyRenderer(UI::Canvas* canvas, UI::CanvasRenderer& renderer)
 {
     if (canvas == nullptr)
@@ -191,7 +198,14 @@ void CanvasManager::AddDirtyRenderer(UI::Canvas* canvas, UI::CanvasRenderer& ren
     const GameObject* gameObject = canvas->GetGameObjectPtr();
     if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
         return;
-    m_DirtyRenderers[canvas].insert(&renderer);
+    auto found = m_DirtyRenderers.find(canvas);
+    if (found == m_DirtyRenderers.end())
+        found = m_DirtyRenderers.emplace(canvas, dynamic_array<UI::CanvasRenderer*>(kMemRenderer)).first;
+    dynamic_array<UI::CanvasRenderer*>& renderers = found->second;
+    renderers.push_back(&renderer);
+    const std::size_t count = renderers.size();
+    if (count >= 64 && (count & (count - 1)) == 0)
+        SortUnique(renderers);
 }
 
 void CanvasManager::RemoveDirtyRenderer(UI::Canvas* canvas, UI::CanvasRenderer& renderer)
@@ -200,7 +214,7 @@ void CanvasManager::RemoveDirtyRenderer(UI::Canvas* canvas, UI::CanvasRenderer& 
         return;
     auto it = m_DirtyRenderers.find(canvas);
     if (it != m_DirtyRenderers.end())
-        it->second.erase(&renderer);
+        it->second.erase(std::remove(it->second.begin(), it->second.end(), &renderer), it->second.end());
 }
 
 void CanvasManager::ForgetCanvas(UI::Canvas& canvas)
@@ -219,10 +233,11 @@ void CanvasManager::SyncDirtyRenderers(UI::Canvas& canvas)
     auto it = m_DirtyRenderers.find(&canvas);
     if (it == m_DirtyRenderers.end())
         return;
-    // A sync may mark other renderers of the canvas; take the set first.
-    std::set<UI::CanvasRenderer*> renderers;
+    // A sync may mark other renderers of the canvas; take the list first.
+    dynamic_array<UI::CanvasRenderer*> renderers(kMemTempAlloc);
     renderers.swap(it->second);
     m_DirtyRenderers.erase(it);
+    SortUnique(renderers);
     for (UI::CanvasRenderer* renderer : renderers)
         renderer->SyncToCanvas();
 }

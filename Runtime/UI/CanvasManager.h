@@ -15,7 +15,6 @@
 #include "Runtime/UI/Forward.h"
 
 #include <map>
-#include <set>
 
 class Camera;
 
@@ -64,10 +63,15 @@ public:
 
 private:
     CanvasManager();
+    static void SortUnique(dynamic_array<UI::CanvasRenderer*>& renderers);
 
     dynamic_array<UI::Canvas*> m_RootCanvases;
-    // Ordered by pointer value, as the sync order depends on it.
-    std::map<UI::Canvas*, std::set<UI::CanvasRenderer*>> m_DirtyRenderers;
+    // Ordered by pointer value, as the sync order depends on it. Each
+    // canvas's renderers as marked, repeats and all (a frame of a moving
+    // list marks every row): sorted by pointer and made unique when synced,
+    // the order of a set of them, and on the way whenever the list doubles
+    // past 64, so that repeats never pile up.
+    std::map<UI::Canvas*, dynamic_array<UI::CanvasRenderer*>> m_DirtyRenderers;
 };
 
 CanvasManager* GetCanvasManager();

@@ -49,6 +49,22 @@ namespace OrvanEngine
             return Ref<System::Object>(BoxScriptingValue(Scripting::ClassOf<std::int32_t>::Get(), &id));
         }
 
+        // The map's value under the boxed id, found as the map's own key
+        // comparison finds it (an Int32 key of equal value) without boxing a
+        // key for the lookup: every GUI pass selects its context thrice.
+        Ref<System::Object> FindByIdKey(const System::Collections::Hashtable& map, std::int32_t id)
+        {
+            const ScriptingClassPtr int32 = Scripting::ClassOf<std::int32_t>::Get();
+            for (std::int32_t i = 0; i < map.m_Count; ++i)
+            {
+                const auto key = reinterpret_cast<ScriptingObjectPtr>(map.m_Keys.Data()[i].Get());
+                if (key != nullptr && GetScriptingObjectClass(key) == int32 &&
+                    *static_cast<const std::int32_t*>(UnboxScriptingObject(key)) == id)
+                    return map.m_Values.Data()[i];
+            }
+            return nullptr;
+        }
+
         float Clamp(float value, float lo, float hi) { return value < lo ? lo : (value > hi ? hi : value); }
 
         // A replayed container where the layout event recorded a control.
@@ -328,7 +344,7 @@ namespace OrvanEngine
             windowContexts = NewMap();
         }
         const Ref<System::Collections::Hashtable> map = forWindow ? windowContexts : scriptContexts;
-        Ref<GUILayoutContext> ctx(static_cast<GUILayoutContext*>(map->get_Item(Key(id)).Get()));
+        Ref<GUILayoutContext> ctx(static_cast<GUILayoutContext*>(FindByIdKey(*map, id).Get()));
         if (ctx == nullptr)
         {
             ctx = GUILayoutContext::New();
@@ -467,7 +483,8 @@ namespace OrvanEngine
             return current->activeContainer->NextItem()->rect;
         if (style == nullptr)
             ThrowScriptingNullReference();
-        if (style->GetLayoutMetrics().heightDependsOnWidth)
+        const GUILayoutMetrics& metrics = style->GetLayoutMetrics();
+        if (metrics.heightDependsOnWidth)
         {
             current->activeContainer->Add(Ref<GUILayoutItem>(GUILayoutWrappedItem::New(style, content, constraints).Get()));
             return kPlaceholderRect;
@@ -489,7 +506,6 @@ namespace OrvanEngine
         // A style fixed both ways measures to its fixed size, as the native
         // measuring answers without reading the content; a null content
         // still goes there for its warning.
-        const GUILayoutMetrics& metrics = style->GetLayoutMetrics();
         const bool fixed = metrics.fixedWidth != 0.0f && metrics.fixedHeight != 0.0f && content != nullptr &&
                            style->m_Ptr.m_Value != 0;
         const Vector2 size = fixed ? Vector2(metrics.fixedWidth, metrics.fixedHeight)

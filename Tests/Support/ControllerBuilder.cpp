@@ -1,5 +1,7 @@
 #include "Tests/Support/ControllerBuilder.h"
 
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/rotavex/ControllerTransfer.h"
 #include "Runtime/Math/Vector2f.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
@@ -297,4 +299,16 @@ std::vector<std::uint8_t> ControllerBuilder::StreamBytes(std::uint32_t controlle
     TransferControllerConstant(transfer, controllerSize, constant, allocator);
     (void)transfer.GetCachedWriter().FinishWrite();
     return std::vector<std::uint8_t>(buffer.begin(), buffer.end());
+}
+
+AnimatorController& ControllerBuilder::NewController(const std::vector<AnimationClip*>& clips) const
+{
+    auto& controller = *static_cast<AnimatorController*>(
+        Produce(AnimatorController::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
+    controller.SetName("Test Controller");
+    controller.SetControllerConstant(Build(controller.GetAllocator()));
+    for (AnimationClip* clip : clips)
+        controller.GetAnimationClips().push_back(PPtr<AnimationClip>(clip->GetInstanceID()));
+    controller.FinishLoad(AwakeFromLoadMode::Default);
+    return controller;
 }

@@ -20,6 +20,9 @@
 #include <utility>
 #include <vector>
 
+class AnimationClip;
+class AnimatorController;
+
 class ControllerBuilder
 {
 public:
@@ -113,4 +116,7 @@ public:
     rotavex::ControllerConstant* Build(rotavex::memory::Allocator& allocator) const;
     // "m_ControllerSize" (the size given) then "m_Controller", native order.
     std::vector<std::uint8_t> StreamBytes(std::uint32_t controllerSize = 0) const;
+    // A controller asset over Build's constant, its clips those given, loaded
+    // as a stored one is; the caller destroys it.
+    AnimatorController& NewController(const std::vector<AnimationClip*>& clips = {}) const;
 };

@@ -32,8 +32,10 @@ FakeMetalShell::FakeMetalShell(std::uint32_t width, std::uint32_t height, bool w
     };
     callbacks.startFrameRendering = [] { s_Current->StartFrame(); };
     callbacks.endFrameRendering = [](MTLCommandBuffer* buffer) {
-        if (buffer != nullptr)
-            buffer->presentDrawable([] { s_Current->m_Presented.fetch_add(1); });
+        if (buffer == nullptr)
+            return;
+        s_Current->m_LastPresented = s_Current->m_Current;
+        buffer->presentDrawable([] { s_Current->m_Presented.fetch_add(1); });
     };
     callbacks.getMainDisplayColorSurface = [] { return s_Current->m_Color; };
     callbacks.getMainDisplayDepthSurface = [] { return s_Current->m_Depth; };

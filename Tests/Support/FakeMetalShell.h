@@ -27,6 +27,8 @@ public:
     MTLCommandQueue* Queue() { return m_Queue.get(); }
     // The drawable of the current frame (null before the first frame start).
     MTLTexture* Drawable() const { return m_Drawables[m_Current].get(); }
+    // The drawable the last present handed over (null before one).
+    MTLTexture* PresentedDrawable() const { return m_LastPresented >= 0 ? m_Drawables[m_LastPresented].get() : nullptr; }
     RenderSurfaceBase* ColorSurface() const { return m_Color; }
     RenderSurfaceBase* DepthSurface() const { return m_Depth; }
     // Gives the surfaces back to the device that made them; call before the
@@ -47,6 +49,7 @@ private:
     std::uint32_t m_Width, m_Height;
     MTLRef<MTLTexture> m_Drawables[3];
     int m_Current = 0;
+    int m_LastPresented = -1;
     RenderSurfaceBase* m_Color = nullptr;
     RenderSurfaceBase* m_Depth = nullptr;
     int m_InitRenderingCalls = 0;

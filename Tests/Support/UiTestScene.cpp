@@ -1,5 +1,7 @@
 #include "Tests/Support/UiTestScene.h"
 
+#include "Tests/Support/FakeMetalShell.h"
+
 #include "App/UIToolkit/Interaction/Localization.h"
 #include "App/UIToolkit/Interaction/TweenBase.h"
 #include "App/UIToolkit/Interaction/TypewriterEffect.h"
@@ -41,6 +43,8 @@
 #include "Scripts/IMGUI/GUISkin.h"
 #include "Scripts/IMGUI/GUIStyle.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -368,7 +372,7 @@ namespace
         s_ErrorShader = BakeShaderFile(folder / "Internal-ErrorShader.shader");
         s_ClearShader = BakeShaderFile(folder / "Internal-Clear.shader");
         SetBuiltinShaderFinder(&FindBuiltinShader);
-        for (const char* file : {"UI-Default.shader", "Sprites-Default.shader", "Unlit-Texture.shader"})
+        for (const char* file : {"UI-Default.shader", "Sprites-Default.shader", "Unlit-Texture.shader", "Demo-Lit.shader"})
             BakeShaderFile(folder / file);
         for (const auto& entry : std::filesystem::directory_iterator(folder))
         {
@@ -381,8 +385,13 @@ namespace
 
 struct UiTestScene::EngineDevice
 {
-    std::unique_ptr<GfxDeviceGLES> device;
+    std::unique_ptr<GfxDevice> device;
     RecordingFrameSink sink;
+    // The Metal device's shell, and a pool for what the scene's set-up and
+    // teardown autorelease (each frame runs in a pool of its own).
+    std::unique_ptr<FakeMetalShell> metalShell;
+    std::unique_ptr<MTLAutoreleasePoolScope> metalPool;
+    FrameImage metalFrame;
     bool madeJobQueue = false;
     bool madePassContext = false;
     int previousWidth = 0;
@@ -390,29 +399,44 @@ struct UiTestScene::EngineDevice
 
     // Before the object model starts: the device every texture, mesh and
     // shader of the scene is made on.
-    bool Start(int width, int height)
+    bool Start(int width, int height, bool metal)
     {
-        // The software rasteriser starts one thread per core unless told.
-        setenv("LP_NUM_THREADS", "2", 1);
         RunInitCallbacks();
-        previousWidth = GetShellScreenWidth();
-        previousHeight = GetShellScreenHeight();
-        // A context another fixture left keeps its back buffer's size; the
-        // scene's screen needs a back buffer of its own size.
-        if (GetCurrentNativeContext() != nullptr && (previousWidth != width || previousHeight != height))
-            ReleaseShellGLResources();
-        SetShellScreenSize(width, height);
-        if (!CreateMasterGraphicsContext(3))
-            return false;
-        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x)));
-        if (device == nullptr)
+        if (metal)
         {
-            ReleaseShellGLResources();
-            return false;
+            metalPool = std::make_unique<MTLAutoreleasePoolScope>();
+            metalShell = std::make_unique<FakeMetalShell>(std::uint32_t(width), std::uint32_t(height));
+            device.reset(CreateGfxDeviceMetal(kGfxRendererMetal));
+            if (device == nullptr)
+            {
+                metalShell.reset();
+                metalPool.reset();
+                return false;
+            }
+        }
+        else
+        {
+            // The software rasteriser starts one thread per core unless told.
+            setenv("LP_NUM_THREADS", "2", 1);
+            previousWidth = GetShellScreenWidth();
+            previousHeight = GetShellScreenHeight();
+            // A context another fixture left keeps its back buffer's size; the
+            // scene's screen needs a back buffer of its own size.
+            if (GetCurrentNativeContext() != nullptr && (previousWidth != width || previousHeight != height))
+                ReleaseShellGLResources();
+            SetShellScreenSize(width, height);
+            if (!CreateMasterGraphicsContext(3))
+                return false;
+            device.reset(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
+            if (device == nullptr)
+            {
+                ReleaseShellGLResources();
+                return false;
+            }
+            SetShellFrameSink(&sink);
         }
         SetRealGfxDevice(device.get());
         SetGfxDevice(device.get());
-        SetShellFrameSink(&sink);
         TextureIdMap::Initialize();
         // Cameras cull through the job queue; one worker is enough.
         if (GetJobQueue() == nullptr)
@@ -451,6 +475,19 @@ struct UiTestScene::EngineDevice
             DestroyGlobalShaderPassContext();
         if (madeJobQueue)
             DestroyJobQueue();
+        if (metalShell)
+        {
+            // The shell's surfaces go back to the device that made them.
+            metalShell->ReleaseSurfaces();
+            SetGfxDevice(nullptr);
+            SetRealGfxDevice(nullptr);
+            device.reset();
+            metalShell.reset();
+            TextureIdMap::Uninitialize();
+            TextureRecordPool::Destroy();
+            metalPool.reset();
+            return;
+        }
         TextureIdMap::Uninitialize();
         SetShellFrameSink(nullptr);
         SetGfxDevice(nullptr);
@@ -460,6 +497,26 @@ struct UiTestScene::EngineDevice
         // fixture finds the size it set.
         ReleaseShellGLResources();
         SetShellScreenSize(previousWidth, previousHeight);
+    }
+
+    // The drawable the frame presented, as the OpenGL ES frame sink keeps
+    // frames: RGBA, top row first (the drawable's own order).
+    void ReadMetalFrame()
+    {
+        const MTLTexture* drawable = metalShell != nullptr ? metalShell->PresentedDrawable() : nullptr;
+        if (drawable == nullptr)
+            return;
+        metalFrame.width = int(drawable->width());
+        metalFrame.height = int(drawable->height());
+        const std::vector<std::uint8_t>& bgra = drawable->Storage(0, 0);
+        metalFrame.rgba.assign(bgra.size(), 0);
+        for (std::size_t i = 0; i + 3 < bgra.size(); i += 4)
+        {
+            metalFrame.rgba[i] = bgra[i + 2];
+            metalFrame.rgba[i + 1] = bgra[i + 1];
+            metalFrame.rgba[i + 2] = bgra[i];
+            metalFrame.rgba[i + 3] = bgra[i + 3];
+        }
     }
 };
 
@@ -509,7 +566,7 @@ UiTestScene::UiTestScene(const Options& options)
     if (options.engineDevice)
     {
         m_Engine = std::make_unique<EngineDevice>();
-        if (!m_Engine->Start(options.screenWidth, options.screenHeight))
+        if (!m_Engine->Start(options.screenWidth, options.screenHeight, options.metalDevice))
         {
             m_Engine.reset();
             SetGfxDevice(&m_Device);
@@ -689,6 +746,8 @@ bool UiTestScene::DeviceReady() const
 const FrameImage& UiTestScene::PresentedFrame() const
 {
     static const FrameImage s_None;
+    if (m_Engine && m_Engine->metalShell)
+        return m_Engine->metalFrame;
     return m_Engine ? m_Engine->sink.LastFrame() : s_None;
 }
 
@@ -714,6 +773,13 @@ void UiTestScene::RenderAudio(unsigned frames)
 void UiTestScene::StepFrame(double seconds)
 {
     s_Nanoseconds += std::uint64_t(std::llround(seconds * 1e9));
+    if (m_Engine && m_Engine->metalShell)
+    {
+        // As the shell runs each frame of the Metal device.
+        RunInAutoreleasePool([] { PlayerLoop(true); });
+        m_Engine->ReadMetalFrame();
+        return;
+    }
     PlayerLoop(true);
 }
 

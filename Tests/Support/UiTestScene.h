@@ -7,10 +7,10 @@
 // camera and panel through the toolkit's own CreateUIHierarchy.
 //
 // With engineDevice the scene draws as the player does instead: the OpenGL
-// ES device on the real driver (EGL surfaceless), the shaders of Data/Shaders
-// baked and found by name, and each StepFrame rendering the cameras through
-// the player loop into a back buffer of the screen's size, which is read back
-// when the frame is presented.
+// ES device on the real driver (EGL surfaceless), or the Metal device on the
+// fake shell, the shaders of Data/Shaders baked and found by name, and each
+// StepFrame rendering the cameras through the player loop into a back buffer
+// of the screen's size, which is read back when the frame is presented.
 //
 // The script runtime starts once per test program (StartRuntime, from a
 // test environment): internal calls are fixed when it starts. One scene at a
@@ -59,6 +59,9 @@ public:
         // Renders through the OpenGL ES device and the baked shaders (see
         // above); the UI camera clears to opaque black.
         bool engineDevice = false;
+        // With engineDevice: the Metal device on the fake shell in place of
+        // the OpenGL ES one, each frame's drawable read back at present.
+        bool metalDevice = false;
 
         // Runs the audio system on the capture output at this rate (0: no
         // audio), with the file system its clips and file downloads read.

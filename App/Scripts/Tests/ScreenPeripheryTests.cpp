@@ -7,6 +7,7 @@
 #include "App/Scripts/Ads/RBAdEvents.h"
 #include "App/Scripts/Ads/RBAdPlatform.h"
 #include "App/Scripts/BackKeyStack.h"
+#include "App/Scripts/PlayerController.h"
 #include "App/Scripts/ScreenHelpers.h"
 #include "App/Scripts/SmallControllers.h"
 #include "App/Scripts/StartScreens.h"
@@ -20,14 +21,23 @@
 #include "App/UIToolkit/Widgets/UITexture.h"
 #include "Platform/Host/UIApplication.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Animation/DirectorModule.h"
+#include "Runtime/Animator/Animator.h"
+#include "Runtime/Animator/AnimatorController.h"
+#include "Runtime/Animator/AnimatorControllerPlayable.h"
+#include "Runtime/Animator/rotavex/Memory.h"
+#include "Runtime/Animator/rotavex/ValueArray.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/InputManager.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Scripts/EngineApi/Animation/AnimationApi.h"
 #include "Scripts/EngineApi/Audio/AudioApi.h"
 #include "Scripts/EngineApi/Core/PlayerPrefs.h"
 #include "Scripts/EngineApi/Physics/Colliders.h"
 #include "Scripts/EngineApi/Rendering/RenderingApi.h"
+#include "Tests/Support/ControllerBuilder.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -102,7 +112,7 @@ namespace
         {
             if (online)
                 std::ofstream(ProbeFile()) << "ok";
-            slide = SceneObject(SlidePanel::kPanelName)->AddComponent<SlidePanel>();
+            slide = NewSlidePanel(SlidePanel::kPanelName);
             slide->isOpen = true;
             panelButton = Button("NoConnection", 0, 0, 200, 100);
             const Ref<ConnectionCheck> check = SceneObject("Check")->AddComponent<ConnectionCheck>();
@@ -112,6 +122,16 @@ namespace
             scene.StepFrame();
             panelButton->get_gameObject()->SetActive(false);
             return check;
+        }
+
+        // A slide panel on an object of that name, with the Animator it
+        // plays.
+        Ref<SlidePanel> NewSlidePanel(const char* name)
+        {
+            const Ref<OrvanEngine::GameObject> object = SceneObject(name);
+            const Ref<SlidePanel> panel = object->AddComponent<SlidePanel>();
+            panel->animator = object->AddComponent<OrvanEngine::Animator>();
+            return panel;
         }
 
         // Frames enough for a file download to finish.
@@ -179,12 +199,12 @@ TEST_F(PeripheryTest, AfterASkipTheSlidePanelOpensAndRaisesTheCheckTwiceItself)
     ConnectionCheck::add_OnCheck(
         Scripting::NewClosureDelegate<ConnectionCheck::CheckHandler>([&raised](bool v) { raised.push_back(v); }));
     LoadingScreen::skipped = true;
-    const Ref<SlidePanel> other = SceneObject("OtherPanel")->AddComponent<SlidePanel>();
+    const Ref<SlidePanel> other = NewSlidePanel("OtherPanel");
     scene.StepFrame();
     EXPECT_FALSE(other->isOpen) << "another panel does not open";
     EXPECT_TRUE(raised.empty());
 
-    const Ref<SlidePanel> panel = SceneObject(SlidePanel::kPanelName)->AddComponent<SlidePanel>();
+    const Ref<SlidePanel> panel = NewSlidePanel(SlidePanel::kPanelName);
     scene.StepFrame();
     EXPECT_TRUE(panel->isOpen);
     EXPECT_FALSE(bool(LoadingScreen::skipped)) << "the skip is read once";
@@ -196,10 +216,44 @@ TEST_F(PeripheryTest, AfterASkipTheSlidePanelOpensAndRaisesTheCheckTwiceItself)
     EXPECT_EQ(raised.size(), 3u) << "closing raises nothing";
 }
 
+// The panel's toggle sets its Animator's play-state flag, the parameter its
+// controller's open and close states go by.
+TEST_F(PeripheryTest, TheSlidePanelSetsItsAnimatorsPlayStateFlag)
+{
+    CreateDirectorModule();
+    ControllerBuilder builder;
+    builder.machines.push_back({});
+    builder.machines[0].states.push_back({});
+    builder.layers.push_back({});
+    builder.parameters.push_back({rotavex::CRC32(PlayerController::playStateKey), rotavex::kBoolType, 0.f});
+    AnimatorController& controller = builder.NewController();
+    auto* playable = NewPlayable<AnimatorControllerPlayable>();
+    playable->SetController(&controller);
+
+    const Ref<SlidePanel> panel = NewSlidePanel("Drawer");
+    static_cast<::Animator*>(GetCachedPtrFromScriptingObject(panel->animator.Get()))->Play(playable, nullptr);
+    auto flag = [&] {
+        bool value = false;
+        EXPECT_EQ(playable->GetBool(rotavex::CRC32(PlayerController::playStateKey), value), kParameterDone);
+        return value;
+    };
+    panel->toggle();
+    EXPECT_TRUE(flag());
+    panel->toggle();
+    EXPECT_FALSE(flag());
+
+    OrvanEngine::Object::DestroyImmediate(panel->get_gameObject());
+    playable->SetController(nullptr);
+    GetDirectorModule().DestroyPlayable(playable);
+    DestroyObject(&controller);
+    scene.StepFrame();
+    DestroyDirectorModule();
+}
+
 TEST_F(PeripheryTest, OnlyATaggedButtonTogglesTheSlidePanel)
 {
     GetTagManager()->RegisterTag(kFirstUserTag, SlidePanelButton::kButtonTag);
-    const Ref<SlidePanel> panel = SceneObject(SlidePanel::kPanelName)->AddComponent<SlidePanel>();
+    const Ref<SlidePanel> panel = NewSlidePanel(SlidePanel::kPanelName);
     const Ref<UIButton> untagged = Button("Untagged", -200, 0);
     untagged->get_gameObject()->AddComponent<SlidePanelButton>();
     const Ref<UIButton> tagged = Button("Tagged", 200, 0);

@@ -258,7 +258,7 @@ TEST(MetalStandIn, TheCompilerFindsFunctionsByEntryNameAndFailsOnAnError)
         "vertex float4 vert(In in [[stage_in]]) { return float4(in.p, 1); }\n"
         "fragment half4 frag() { return half4(1); }\n",
         MTLCompileOptions{}, &error));
-    ASSERT_TRUE(library);
+    ASSERT_TRUE(library) << error.localizedFailureReason;
     EXPECT_EQ(library->functionNames(), (std::vector<std::string>{"vert", "frag"}));
     auto vertex = MTLRef<MTLFunction>::Adopt(library->newFunctionWithName("vert"));
     ASSERT_TRUE(vertex);

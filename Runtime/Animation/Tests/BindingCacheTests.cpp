@@ -6,7 +6,6 @@
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Core/Utilities/Hash.h"
-#include "Runtime/Meshes/MeshSkinning.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/RectTransform.h"
@@ -16,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 namespace
@@ -126,8 +124,8 @@ TEST_F(BindingCacheTest, TheModuleForwardsRegistrationsUntilItIsDestroyed)
     EXPECT_EQ(cache->GetIsActiveHash(), Crc("m_IsActive"));
     // The module's own: the RectTransform binding and the pose fetch.
     EXPECT_NE(cache->GetCustomBinding(28), nullptr);
-    EXPECT_EQ(GetPlayerLoopHooks().SkinningPoseFetch, &FetchSkinningPose);
-    EXPECT_EQ(module->GetSkinMatrixJob(), &FetchSkinningPose);
+    EXPECT_EQ(GetPlayerLoopHooks().SkinningPoseFetch, &SkinningPoseJob);
+    EXPECT_EQ(module->GetSkinMatrixJob(), &SkinningPoseJob);
 
     ClaimingBinding binding("m_Depth", 5);
     const int before = cache->GetRegistrationCount();
@@ -303,22 +301,6 @@ TEST_F(ResolutionTest, CustomBindingsGetTheFirstComponentOfTheirClass)
     // No registered binding under the type.
     record.customType = 26;
     EXPECT_EQ(Bind(record, twice, bound), -1);
-}
-
-TEST_F(BindingCacheTest, WithoutAnAnimatedPoseThePoseFetchWritesIdentities)
-{
-    Matrix4x4f matrices[2];
-    matrices[0].SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
-    matrices[1].SetTranslate(Vector3f(4.0f, 5.0f, 6.0f));
-    SkinMatrixJobData job{nullptr, nullptr, 0, 2, nullptr, 0, matrices};
-    ScopedLogCapture log;
-    FetchSkinningPose(&job);
-    ASSERT_EQ(log.GetMessages().size(), 1u);
-    EXPECT_NE(log.GetMessages()[0].find("no animated pose. thread failure."), std::string::npos);
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    for (const Matrix4x4f& matrix : matrices)
-        EXPECT_EQ(std::memcmp(matrix.GetPtr(), identity.GetPtr(), sizeof identity.m_Data), 0);
 }
 
 TEST_F(ResolutionTest, ARectTransformsDepthIsItsOwnBinding)

@@ -6,8 +6,11 @@
 #include "Runtime/Animation/Tests/LegacyAnimationTestSupport.h"
 
 #include "Runtime/Animation/AnimationManager.h"
+#include "Runtime/Animation/Tests/RaisedException.h"
+#include "Runtime/Animator/AnimationScriptingClasses.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Mono/InternalCallBindings.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -486,4 +489,57 @@ TEST_F(LegacyAnimationTest, OlderStoresReadIntoTheCurrentForm)
         DestroyObjectHighLevel(copy);
     }
     DestroyObjectHighLevel(loaded);
+}
+
+// The component's script calls on their native side: the list is built when
+// a call needs it, a null name is the empty name, an index outside the list
+// raises the engine's exception, and a state keeps one wrapper.
+TEST_F(LegacyAnimationTest, ScriptCallsBuildTheStatesWhenAskedAndGuardTheirIndex)
+{
+    AnimationClip& legacy = NewClip("Open");
+    AnimationClip& notLegacy = NewClip("Generic");
+    notLegacy.SetLegacy(false);
+    const std::vector<PPtr<AnimationClip>> clips = {PPtr<AnimationClip>(&legacy), PPtr<AnimationClip>(&notLegacy)};
+    ScriptingObjectPtr self = animationRef.Get();
+    const char* const kBuilt = "must be marked as Legacy.";
+    const std::string kOutOfBounds = "OrvanException: Animation State out of bounds!";
+    {
+        ScopedLogCapture log;
+        animation->SetClips(clips);
+        EXPECT_EQ(Animation_GetStateCount(self), 1);
+        EXPECT_TRUE(log.Contains(kBuilt)) << "counting builds the list";
+    }
+    {
+        ScopedLogCapture log;
+        animation->SetClips(clips);
+        EXPECT_EQ(Raised([&] { Animation_GetStateAtIndex(self, -1); }), kOutOfBounds);
+        EXPECT_FALSE(log.Contains(kBuilt)) << "a negative index builds nothing";
+        EXPECT_EQ(Raised([&] { Animation_GetStateAtIndex(self, 1); }), kOutOfBounds);
+        EXPECT_TRUE(log.Contains(kBuilt)) << "the index of the count builds, then raises";
+    }
+    ScriptingObjectPtr open = Animation_GetStateAtIndex(self, 0);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(Animation_GetStateAtIndex(self, 0), open) << "one wrapper while it lives";
+    EXPECT_EQ(GetScriptingObjectClass(open), GetAnimationScriptingClasses().animationState);
+    EXPECT_EQ(ScriptingStringToUTF8(AnimationState_get_name(open)), "Open");
+
+    // A state of the empty name answers a null one.
+    AddClip(NewClip(""));
+    EXPECT_EQ(Animation_IsPlaying(self, nullptr), 0);
+    EXPECT_EQ(Animation_Play(self, nullptr, 0), 1);
+    EXPECT_EQ(Animation_IsPlaying(self, nullptr), 1);
+    EXPECT_EQ(Animation_IsPlaying(self, NewScriptingString("Open")), 0);
+
+    // Names cross whole, zero characters and all; times cross as the
+    // nearest single-precision value.
+    AnimationState state;
+    state.Init(std::string("Open\0Close", 10), &legacy, 0, false, 0.0);
+    state.SetTime(0.1);
+    ScriptingObjectPtr wrapper = state.GetScriptingWrapper(GetAnimationScriptingClasses().animationState);
+    ScriptingStringPtr name = AnimationState_get_name(wrapper);
+    EXPECT_EQ(ScriptingStringToUTF8(name), std::string("Open\0Close", 10));
+    EXPECT_EQ(AnimationState_get_time(wrapper), static_cast<float>(0.1));
+
+    EXPECT_EQ(Raised([] { AnimationState_get_speed(nullptr); }), "NullReferenceException: GetRef");
+    EXPECT_EQ(Raised([] { Animation_GetStateCount(nullptr); }), "NullReferenceException: ");
 }

@@ -2,6 +2,7 @@
 // What a call raised for scripts, as "ExceptionClass: message", or
 // "<nothing raised>".
 
+#include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"

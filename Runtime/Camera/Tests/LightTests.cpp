@@ -73,6 +73,9 @@ protected:
     {
         std::vector<Light*> lights;
         GetLightManager()->ForEach([&](Light& light) { lights.push_back(&light); });
+        // The culling's array of the lights follows every change of the list.
+        const dynamic_array<Light*>& array = GetLightManager()->GetLights();
+        EXPECT_EQ(std::vector<Light*>(array.begin(), array.end()), lights);
         return lights;
     }
 

@@ -121,6 +121,7 @@ void WakeSemaphore::Wait()
 JobQueue::JobQueue(unsigned workerCount, std::uint64_t tempAllocatorSize, int processorBase, const char* queueName,
                    const char* workerThreadName)
     : m_WorkerCount(workerCount)
+    , m_SpinYields(workerCount >= static_cast<unsigned>(GetThreadProcessorCount()))
     , m_WakeSemaphore(static_cast<int>(workerCount))
     , m_QueueName(queueName)
     , m_WorkerThreadName(workerThreadName)
@@ -760,7 +761,7 @@ void JobQueue::WaitForJobGroup(JobGroup* group, std::uint64_t version)
             if (++idleRounds < kSpinRoundsBeforeYield ||
                 TicksToNanoseconds(GetMonotonicTicks() - spinStart) < kSpinNanosecondsBeforeSleep)
             {
-                CpuYield();
+                SpinPause();
                 continue;
             }
             idleRounds = 0;
@@ -843,12 +844,25 @@ bool JobQueue::SpinForWork()
             {
                 found = !m_ReadyStack.IsEmpty() || !m_PendingQueue->IsEmpty() ||
                         m_QuitMode.load(std::memory_order_relaxed) != 0;
-                CpuYield();
+                SpinPause();
             }
         }
     }
     m_SpinningWorkerCount.fetch_sub(1);
     return found;
+}
+
+void JobQueue::SpinPause() const
+{
+    // With at least a worker per processor, a spinning thread may hold the
+    // processor of a thread that was pushed off in the middle of a job (the
+    // waiting main thread runs jobs too, so threads outnumber processors):
+    // the whole group then waits for that job. Yielding hands the processor
+    // over when someone is waiting for it and costs a system call otherwise.
+    if (m_SpinYields)
+        Thread::Sleep(0);
+    else
+        CpuYield();
 }
 
 int JobQueue::CalculateJobCountWithMinIndicesPerJob(int itemCount, int minimumPerJob) const

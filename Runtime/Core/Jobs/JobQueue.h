@@ -155,6 +155,8 @@ private:
     void WorkerLoop();
     // An idle worker's look for work before it sleeps: true when some came.
     bool SpinForWork();
+    // One pause of a spin-wait.
+    void SpinPause() const;
 
     // Hot, shared by every thread: each on its own cache line.
     alignas(64) AtomicStack m_ReadyStack;
@@ -171,6 +173,9 @@ private:
     // main-thread group takes it (exchange) and signals it.
     std::atomic<Semaphore*> m_MainThreadSleeper{nullptr};
     unsigned m_WorkerCount = 0;
+    // At least as many workers as processors of the creating thread: spins
+    // give up the processor at each look (see SpinPause).
+    bool m_SpinYields = false;
     Thread* m_Threads = nullptr;
     WakeSemaphore m_WakeSemaphore;
     const char* m_QueueName;

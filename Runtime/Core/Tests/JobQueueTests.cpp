@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -391,6 +392,78 @@ TEST(JobQueue, WaitersThatHelpDoNotDeadlockWhenJobsWaitForJobs)
                 ASSERT_EQ(sum.load(), 3 * kJobsPerTree) << "workers " << workers << " round " << round;
             }
         });
+    }
+}
+
+namespace
+{
+// Keeps the calling thread (and the threads it starts) on the first count
+// processors it may run on, for the scope; holds false when it has fewer.
+class ProcessorRestriction
+{
+public:
+    explicit ProcessorRestriction(int count)
+    {
+        CPU_ZERO(&m_Saved);
+        if (sched_getaffinity(0, sizeof(m_Saved), &m_Saved) != 0 || CPU_COUNT(&m_Saved) < count)
+            return;
+        cpu_set_t restricted;
+        CPU_ZERO(&restricted);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
+        {
+            if (CPU_ISSET(cpu, &m_Saved))
+            {
+                CPU_SET(cpu, &restricted);
+                ++taken;
+            }
+        }
+        m_Applied = sched_setaffinity(0, sizeof(restricted), &restricted) == 0;
+    }
+    ~ProcessorRestriction()
+    {
+        if (m_Applied)
+            sched_setaffinity(0, sizeof(m_Saved), &m_Saved);
+    }
+    explicit operator bool() const { return m_Applied; }
+
+private:
+    cpu_set_t m_Saved;
+    bool m_Applied = false;
+};
+}
+
+TEST(JobQueue, GroupsCompleteWithAsManyWorkersAsProcessorsOrMore)
+{
+    // With a worker per processor or more, idle workers and the waiting
+    // thread give their processor up while they spin; no group may be held
+    // up for it, and a job nobody waits for must still wake a worker.
+    for (int processors : {1, 2})
+    {
+        ProcessorRestriction restriction(processors);
+        if (!restriction)
+            continue;
+        for (unsigned workers : {0u, 1u, 2u, 3u})
+        {
+            JobQueue queue(workers, 0, -1, "Test", "Worker Thread");
+            RunWithDeadline(std::chrono::seconds(120), "groups on few processors", [&] {
+                for (int round = 0; round < 200; ++round)
+                {
+                    std::atomic<int> count{0};
+                    JobFence fence;
+                    queue.ScheduleJobForEach(fence, &IncrementForEach, &count, 8, nullptr);
+                    SyncFence(fence);
+                    ASSERT_EQ(count.load(), 8) << processors << " processors, " << workers << " workers";
+                    if (workers == 0)
+                        continue;
+                    // Nobody helps: only a worker woken for it runs the job.
+                    std::atomic<int> unwaited{0};
+                    JobFence single;
+                    queue.ScheduleJob(single, &Increment, &unwaited);
+                    SpinUntil([&] { return IsJobFenceDone(single); });
+                    ASSERT_EQ(unwaited.load(), 1) << processors << " processors, " << workers << " workers";
+                }
+            });
+        }
     }
 }
 

@@ -11,7 +11,7 @@ namespace
     constexpr std::uint32_t kTimebaseNumerator = 1;
     constexpr std::uint32_t kTimebaseDenominator = 1;
 
-    int ReadProcessorCount()
+    int ReadThreadProcessorCount()
     {
         cpu_set_t set;
         CPU_ZERO(&set);
@@ -46,6 +46,11 @@ std::uint64_t TicksToNanoseconds(std::uint64_t ticks, std::uint32_t numerator, s
     return static_cast<std::uint64_t>(product / denominator);
 }
 
+int GetThreadProcessorCount()
+{
+    return ReadThreadProcessorCount();
+}
+
 int GetProcessorCount()
 {
     // Racing first calls compute the same value; relaxed is enough.
@@ -53,7 +58,7 @@ int GetProcessorCount()
     int count = s_Count.load(std::memory_order_relaxed);
     if (count == 0)
     {
-        count = ReadProcessorCount();
+        count = ReadThreadProcessorCount();
         s_Count.store(count, std::memory_order_relaxed);
     }
     return count;

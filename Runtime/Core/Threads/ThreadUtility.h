@@ -28,3 +28,6 @@ std::uint64_t TicksToNanoseconds(std::uint64_t ticks, std::uint32_t numerator, s
 // Processors this process may run on (its affinity mask), read once and
 // cached; at least 1.
 int GetProcessorCount();
+// Processors the calling thread may run on now (its own affinity mask, read
+// on every call); at least 1.
+int GetThreadProcessorCount();

@@ -351,3 +351,119 @@ TEST_F(MetalDrawTest, AClearInAnOpenPassIsAQuadThatWritesOnlyWhatItClearsAndRest
     EXPECT_EQ(CountLines(Log(), "render setRenderPipelineState Unlit"), 1);
     EXPECT_TRUE(m_Shell->Device().ValidationErrors().empty());
 }
+
+namespace
+{
+// A program pair that draws the colour of its fragment constants.
+const char* const kColorProgramSource = R"(#include <metal_stdlib>
+using namespace metal;
+struct VGlobals { float4x4 glstate_matrix_mvp; };
+struct FGlobals { float4 _Color; };
+struct Inputs { float4 position [[attribute(0)]]; };
+vertex float4 mainVertex(Inputs input [[stage_in]], constant VGlobals& g [[buffer(0)]])
+{
+    return g.glstate_matrix_mvp * input.position;
+}
+fragment half4 mainFragment(constant FGlobals& g [[buffer(0)]]) { return half4(g._Color); }
+)";
+
+// The pixel at (x, y), rows from the bottom, of the current target.
+std::vector<int> PixelAt(GfxDeviceMetal& device, int x, int y, int width, int height)
+{
+    Image image(width, height, TextureFormat::RGBA32);
+    EXPECT_TRUE(device.ReadbackImage(image, 0, 0, width, height, 0, 0));
+    const std::uint8_t* pixel = image.GetRowPtr(y) + x * 4;
+    return {pixel[0], pixel[1], pixel[2], pixel[3]};
+}
+
+float DepthAt(RenderSurfaceBase* depth, int x, int y)
+{
+    MTLTexture* texture = TextureOf(depth);
+    float value;
+    std::memcpy(&value, texture->Storage(0, 0).data() + (std::size_t(y) * texture->width() + std::size_t(x)) * 4, 4);
+    return value;
+}
+
+int StencilAt(RenderSurfaceBase* depth, int x, int y)
+{
+    MTLTexture* stencil = AsMetal(depth)->secondTexture;
+    return stencil->Storage(0, 0)[std::size_t(y) * stencil->width() + std::size_t(x)];
+}
+} // namespace
+
+// The clear quad honours the depth and stencil asked for, as a clear by load
+// actions does, and the programs it displaced draw with their own constants.
+TEST_F(MetalDrawTest, QuadClearsReadBackWhatTheyClearAndTheRestoredProgramDrawsItsOwnColour)
+{
+    RenderSurfaceBase* color = Color(8, 8);
+    RenderSurfaceBase* depth = Depth(8, 8);
+    SetRenderTargets(*m_Device, 1, &color, depth, 0, -1, 0, 0);
+    Programs programs = Compile(m_Shell->Device(), kColorProgramSource);
+    GpuProgramParameters vertexParameters, fragmentParameters;
+    InitBuiltinParamNames();
+    vertexParameters.AddConstantBuffer("VGlobals", 64);
+    vertexParameters.AddValueParam("glstate_matrix_mvp", 0, 0, kShaderParamFloat, 4, 4, 0, 0, nullptr);
+    vertexParameters.MakeReady();
+    fragmentParameters.AddConstantBuffer("FGlobals", 16);
+    fragmentParameters.AddVectorParam("_Color", 0, 0, kShaderParamFloat, 4, 0, nullptr);
+    fragmentParameters.MakeReady();
+    ValueStream vertexValues;
+    vertexValues.Word(kPreparedListEnd);
+    vertexValues.Word(kPreparedListEnd);
+    vertexValues.Word(0);
+    vertexValues.Word(kPreparedValuesEnd);
+    ValueStream fragmentValues;
+    fragmentValues.Word(kPreparedListEnd);
+    fragmentValues.Value(0, {1.0f, 0.0f, 0.0f, 1.0f});
+    fragmentValues.Word(kPreparedListEnd);
+    fragmentValues.Word(0);
+    fragmentValues.Word(kPreparedValuesEnd);
+    GpuProgramSet set;
+    set.programs[1] = programs.vertex.get();
+    set.programs[2] = programs.fragment.get();
+    GpuProgramParameterRecords records;
+    records.parameters[1] = &vertexParameters;
+    records.parameters[2] = &fragmentParameters;
+    GpuProgramPreparedValues prepared;
+    prepared.values[1] = vertexValues.data();
+    prepared.values[2] = fragmentValues.data();
+    GfxDepthState always;
+    always.depthFunc = 8;
+    always.depthWrite = 0;
+    m_Device->SetDepthState(m_Device->CreateDepthState(always));
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f);
+    m_Device->SetProjectionMatrix(ortho);
+    m_Device->SetViewMatrix(Matrix4x4f());
+    m_Device->SetWorldMatrix(Matrix4x4f());
+    auto draw = [&] {
+        m_Device->SetShadersThreadable(set, &records, &prepared);
+        DrawQuad();
+    };
+
+    // Depth only: the colour stays, the depth is the one asked for.
+    draw();
+    const float blue[4] = {0, 0, 1, 1};
+    m_Device->Clear(kGfxClearDepth, blue, 0.25f, 0);
+    EXPECT_EQ(PixelAt(*m_Device, 3, 3, 8, 8), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_NEAR(DepthAt(depth, 3, 3), 0.25f, 1e-5f);
+
+    // Stencil 5 gives 5, in an open pass.
+    draw();
+    m_Device->Clear(kGfxClearStencil, blue, 1.0f, 5);
+    PixelAt(*m_Device, 0, 0, 8, 8);
+    EXPECT_EQ(StencilAt(depth, 0, 0), 5);
+    EXPECT_EQ(StencilAt(depth, 7, 7), 5);
+    EXPECT_NEAR(DepthAt(depth, 3, 3), 0.25f, 1e-5f);
+
+    // A colour clear in the pass, then the displaced programs draw again
+    // without being bound anew: red from their carried constants.
+    draw();
+    m_Device->Clear(kGfxClearColor, blue, 1.0f, 0);
+    EXPECT_EQ(PixelAt(*m_Device, 3, 3, 8, 8), (std::vector<int>{0, 0, 255, 255}));
+    draw();
+    m_Device->Clear(kGfxClearColor, blue, 1.0f, 0);
+    DrawQuad();
+    EXPECT_EQ(PixelAt(*m_Device, 3, 3, 8, 8), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_TRUE(m_Shell->Device().ValidationErrors().empty());
+}

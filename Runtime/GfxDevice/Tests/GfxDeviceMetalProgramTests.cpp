@@ -35,6 +35,15 @@ TEST_F(MetalDeviceTest, ProgramsCompileTheirEntryOrReportThemselvesNotSupported)
     // The source follows, line by line.
     EXPECT_EQ(console.Count("#error unknown type 'float5'"), 1);
 
+    // A construct outside the language subset fails with its line.
+    const std::string loop = "fragment half4 xlatMtlMain() {\n    float x = 0;\n    while (x < 1) x += 1;\n    return half4(x);\n}\n";
+    GpuProgram* unsupported = m_Device->CreateGpuProgram(kGpuProgramTypeMetalFragment, loop.data(),
+                                                         std::uint32_t(loop.size()), output);
+    EXPECT_FALSE(unsupported->IsSupported());
+    EXPECT_EQ(console.Count("Compilation failed\nprogram_source:3:5: error: 'while' is not supported by this compiler\n\n"),
+              1);
+    m_Device->DestroyGpuProgram(unsupported);
+
     // Destroying a bound program unbinds it from every stage.
     m_Device->SetBoundPrograms(metal, static_cast<GpuProgramMetal*>(missing));
     m_Device->DestroyGpuProgram(program);
@@ -76,4 +85,16 @@ TEST_F(MetalDeviceTest, TheFinalBlitKeepsOnePipelinePerDestinationFormat)
     EXPECT_EQ(CountLines(log, "refused"), 0);
     EXPECT_EQ(m_Device->GetRenderEncoder(), nullptr);
     EXPECT_TRUE(m_Shell->Device().ValidationErrors().empty());
+
+    // The blit of a source of the drawable's size reads back as the source.
+    RenderSurfaceBase* picture = Color(160, 120);
+    std::vector<std::uint8_t> pixels(160 * 120 * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = std::uint8_t((i * 7 + i / 640 * 13) & 255);
+    TextureOf(picture)->replaceRegion({{0, 0, 0}, {160, 120, 1}}, 0, 0, pixels.data(), 160 * 4, 0);
+    blit.Prepare(drawable);
+    blit.Draw(*m_Device, picture->textureID);
+    Image image(160, 120, TextureFormat::RGBA32);
+    EXPECT_TRUE(m_Device->ReadbackImage(image, 0, 0, 160, 120, 0, 0));
+    EXPECT_EQ(TextureOf(drawable)->Storage(0, 0), pixels);
 }

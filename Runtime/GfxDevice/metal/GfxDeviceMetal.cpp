@@ -109,6 +109,9 @@ void GfxDeviceMetal::InitCaps(GraphicsCaps& caps, MTLDevice& device)
     caps.hasNativeDepthTexture = caps.hasNativeShadowMap = true;
     caps.hasHalfVertexComponents = caps.hasBlendMinMax = true;
     caps.hasTransformFeedback = caps.hasTimerQuery = false;
+    // Clip space holds depth over 0..w: projections are taken there, whatever
+    // another device set before.
+    caps.usesMinusOneToOneClipDepth = false;
     const int memoryMB = GetGfxShellPhysicalMemoryMB();
     caps.videoMemoryMB = float(NextPowerOfTwo(memoryMB) / 4);
 

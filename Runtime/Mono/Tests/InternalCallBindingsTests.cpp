@@ -210,11 +210,14 @@ TEST_F(InternalCallBindingsTest, CurvesTakeSortedFiniteKeys)
     EXPECT_EQ(GetCachedPtrFromScriptingObject(gradient), nullptr);
 }
 
-TEST_F(InternalCallBindingsTest, AnimatorNamesHashAsTheStandardCRC32)
+TEST_F(InternalCallBindingsTest, AnimatorNamesHashAsTheStandardCRC32UpToTheirFirstZero)
 {
     EXPECT_EQ(static_cast<std::uint32_t>(Animator_StringToHash(NewScriptingString("123456789"))), 0xCBF43926u);
     EXPECT_EQ(Animator_StringToHash(NewScriptingString("")), 0);
     EXPECT_EQ(Animator_StringToHash(nullptr), 0);
+    EXPECT_EQ(Animator_StringToHash(NewScriptingStringWithLength("123456789\0Run", 13)),
+              static_cast<std::int32_t>(0xCBF43926u));
+    EXPECT_EQ(Animator_StringToHash(NewScriptingStringWithLength("\0Run", 4)), 0);
 }
 
 TEST(QuaternionBindings, SlerpClampsAndEulerRoundTrips)

@@ -112,10 +112,12 @@ TEST_F(InternalCallsTest, EngineCallSitesResolveTheEngineRegistrations)
     EXPECT_NE(ResolveInternalCall(position->GetLookupString()), nullptr);
     EXPECT_EQ(position->Get(), ResolveInternalCall("OrvanEngine.Transform::INTERNAL_get_position"));
 
-    // Entries whose subsystem has not given them a function yet.
-    InternalCallSite* unbound = FindEngineInternalCallSite("OrvanEngine.Animator", "Play");
-    ASSERT_NE(unbound, nullptr);
-    EXPECT_EQ(MessageOf([&] { unbound->Get(); }), unbound->GetLookupString());
+    // Every entry of the table has its function.
+    for (int i = 0; i < GetEngineInternalCallCount(); ++i)
+    {
+        InternalCallSite& site = GetEngineInternalCallSite(i);
+        EXPECT_NE(ResolveInternalCall(site.GetLookupString()), nullptr) << site.GetLookupString();
+    }
     InternalCallSite* light = FindEngineInternalCallSite("OrvanEngine.Light", "INTERNAL_get_color");
     ASSERT_NE(light, nullptr);
     EXPECT_EQ(light->Get(), ResolveInternalCall("OrvanEngine.Light::INTERNAL_get_color"));

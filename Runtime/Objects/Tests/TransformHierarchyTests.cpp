@@ -9,8 +9,12 @@
 #include "Runtime/Core/Memory/TLSAllocator.h"
 #include "Runtime/Math/FloatMath.h"
 #include "Runtime/Objects/TransformStorage.h"
+#include "Runtime/Objects/TransformWorld.h"
 
 #include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -587,4 +591,78 @@ TEST_F(TransformHierarchyTest, RandomReparentingKeepsEveryInvariantAndWorldPose)
         if (testing::Test::HasFailure())
             break;
     }
+}
+
+namespace
+{
+// The world rotation-scale and point conversion worked out node by node,
+// every node multiplied in: what the skipping of plain nodes must match.
+Matrix3x3 EveryNodeRotationAndScale(const TransformHierarchy& hierarchy, std::int32_t node)
+{
+    Matrix3x3 world;
+    RotationMatrixFromQuaternion(hierarchy.localTransforms[node].rotation, world);
+    world.Scale(hierarchy.localTransforms[node].scale);
+    for (std::int32_t p = hierarchy.parentIndices[node]; p != -1; p = hierarchy.parentIndices[p])
+    {
+        Matrix3x3 parent;
+        RotationMatrixFromQuaternion(hierarchy.localTransforms[p].rotation, parent);
+        parent.Scale(hierarchy.localTransforms[p].scale);
+        world = parent * world;
+    }
+    return world;
+}
+
+Vector3f EveryNodePoint(const TransformHierarchy& hierarchy, std::int32_t node, Vector3f v)
+{
+    for (std::int32_t p = node; p != -1; p = hierarchy.parentIndices[p])
+    {
+        const TransformTRS& trs = hierarchy.localTransforms[p];
+        v = trs.position + RotateVectorByQuat(trs.rotation, Scale(trs.scale, v));
+    }
+    return v;
+}
+} // namespace
+
+TEST_F(TransformHierarchyTest, PlainNodesAreSkippedWithTheSameBitsAsMultiplyingThemIn)
+{
+    // Chains of plain nodes (no turn, scale 1) among others, with -0,
+    // infinities, NaN, denormals and large values in their local values.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[] = {0.0f, -0.0f, 1.5f, -2.0f, 1e30f, -1e-40f, 3e38f, inf, nan};
+    const Quaternionf rotations[] = {Quaternionf(0, 0, 0, 1), Quaternionf(0, 0, 0, 1), Quaternionf(0, 0, 0, 1),
+                                     Quaternionf(-0.0f, 0, 0, 1), Quaternionf(0, 0, 0, -1),
+                                     EulerToQuaternion(Vector3f(0.3f, -1.1f, 2.0f))};
+    const Vector3f scales[] = {Vector3f(1, 1, 1), Vector3f(1, 1, 1), Vector3f(1, 1, 1), Vector3f(1, -0.0f, 1),
+                               Vector3f(2, 0.5f, 3), Vector3f(-1, 1, 1), Vector3f(0, 0, 0), Vector3f(1, inf, 1)};
+    std::mt19937 random(7);
+    const auto pick = [&](const auto& table) { return table[random() % std::size(table)]; };
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    int skipped = 0;
+    for (int trial = 0; trial < 400; ++trial)
+    {
+        Transform* node = NewTransform("root");
+        const int depth = 1 + int(random() % 6);
+        for (int d = 0; d < depth; ++d)
+        {
+            // Mostly ordinary positions, so the skip gets its chance.
+            const bool odd = random() % 4 == 0;
+            node->SetLocalPosition(odd ? Vector3f(pick(values), pick(values), pick(values))
+                                       : Vector3f(float(d) + 0.25f, -3.0f, 10.0f));
+            node->SetLocalRotation(pick(rotations));
+            node->SetLocalScale(pick(scales));
+            if (d + 1 < depth)
+                node = NewChild(node, "node");
+        }
+        const TransformAccess access = node->GetTransformAccess();
+        const TransformHierarchy& hierarchy = *access.hierarchy;
+        const Matrix3x3 skippedWorld = GetWorldRotationAndScale(hierarchy, access.index);
+        EXPECT_TRUE(same(skippedWorld, EveryNodeRotationAndScale(hierarchy, access.index))) << "trial " << trial;
+        const Vector3f point(pick(values), 1.0f, -0.0f);
+        EXPECT_TRUE(same(TransformPointRecursive(hierarchy, access.index, point), EveryNodePoint(hierarchy, access.index, point)))
+            << "trial " << trial;
+        for (std::int32_t p = hierarchy.parentIndices[access.index]; p != -1; p = hierarchy.parentIndices[p])
+            skipped += FloatToBits(hierarchy.localTransforms[p].rotation.w) == FloatToBits(1.0f) ? 1 : 0;
+    }
+    EXPECT_GT(skipped, 100) << "plain nodes were met";
 }

@@ -9,8 +9,11 @@
 #include "Runtime/Objects/TransformStorage.h"
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -584,4 +587,75 @@ TEST_F(TransformTest, AccessorsBeforeFinishingUseTheSerializedValues)
     t->SetLocalPositionAndNotify(Vector3f(4, 5, 6));
     t->SyncSerializedLocalValues();
     EXPECT_EQ(t->GetSerializedLocalPosition(), Vector3f(4, 5, 6));
+}
+
+// World matrices kept on the main thread between writes: after every way a
+// transform's world can change, the main thread reads the matrices another
+// thread makes from scratch, bit for bit.
+TEST_F(TransformTest, KeptWorldMatricesFollowEveryWriteBitForBit)
+{
+    Transform* root = NewTransform("root");
+    Transform* parent = NewChild(root, "parent");
+    Transform* child = NewChild(parent, "child");
+    Transform* other = NewTransform("other");
+    root->SetLocalScale(Vector3f(2, 2, 2));
+    parent->SetLocalPosition(Vector3f(1, 2, 3));
+    child->SetLocalPosition(Vector3f(-4, 0.5f, 0));
+    other->SetLocalRotation(AboutZ(30));
+
+    const auto fresh = [](const Transform& t, bool inverse) {
+        Matrix4x4f made;
+        std::thread([&] { made = inverse ? t.GetWorldToLocalMatrix() : t.GetLocalToWorldMatrix(); }).join();
+        return made;
+    };
+    const auto same = [](const Matrix4x4f& a, const Matrix4x4f& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+
+    struct Case
+    {
+        const char* name;
+        // Whether the child's world moves (a sibling reorder only moves slots).
+        bool moves;
+        std::function<void()> write;
+    };
+    const Case kCases[] = {
+        {"nothing written", false, [] {}},
+        {"an ancestor's position", true, [&] { root->SetLocalPosition(Vector3f(0, 7, 0)); }},
+        {"an ancestor's rotation", true, [&] { parent->SetLocalRotation(AboutZ(45)); }},
+        {"an ancestor's scale", true, [&] { parent->SetLocalScale(Vector3f(1, 3, 1)); }},
+        {"its own world position", true, [&] { child->SetPosition(Vector3f(5, 5, 5)); }},
+        {"its own values with a notice", true,
+         [&] { child->SetLocalTRSAndNotify(Vector3f(1, 1, 1), AboutZ(10), Vector3f(0.5f, 0.5f, 0.5f)); }},
+        {"a new parent in another tree", true, [&] { child->SetParent(other, TransformParentMode::LocalPositionStays); }},
+        {"a new parent keeping the world pose", false,
+         [&] { child->SetParent(parent, TransformParentMode::WorldPositionStays); }},
+        {"its parent's sibling order", false,
+         [&] {
+             NewChild(root, "sibling");
+             parent->SetSiblingIndex(1, TransformNotify::Notify);
+         }},
+        {"its parent's parent removed", true, [&] { parent->SetParent(nullptr, TransformParentMode::LocalPositionStays); }},
+    };
+    for (const Case& c : kCases)
+    {
+        const Matrix4x4f before = child->GetLocalToWorldMatrix();
+        (void)child->GetWorldToLocalMatrix();
+        c.write();
+        for (const bool inverse : {false, true})
+        {
+            const Matrix4x4f kept = inverse ? child->GetWorldToLocalMatrix() : child->GetLocalToWorldMatrix();
+            EXPECT_TRUE(same(kept, fresh(*child, inverse))) << c.name << (inverse ? " (inverse)" : "");
+            // Asked twice, the kept one is the same.
+            const Matrix4x4f again = inverse ? child->GetWorldToLocalMatrix() : child->GetLocalToWorldMatrix();
+            EXPECT_TRUE(same(kept, again)) << c.name;
+        }
+        if (c.moves)
+            EXPECT_FALSE(same(before, child->GetLocalToWorldMatrix())) << c.name << " moved nothing";
+    }
+    // A transform destroyed and another made in its slot.
+    const Matrix4x4f first = child->GetLocalToWorldMatrix();
+    DestroyObjectHighLevel(child);
+    Transform* replacement = NewChild(parent, "replacement");
+    replacement->SetLocalPosition(Vector3f(9, 9, 9));
+    EXPECT_TRUE(same(replacement->GetLocalToWorldMatrix(), fresh(*replacement, false)));
+    EXPECT_FALSE(same(first, replacement->GetLocalToWorldMatrix()));
 }

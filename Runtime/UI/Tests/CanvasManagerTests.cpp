@@ -4,6 +4,7 @@
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Player/PlayerLoop.h"
 
+#include <string>
 #include <vector>
 
 namespace
@@ -112,4 +113,42 @@ TEST_F(CanvasManagerTest, DestroyTakesOutEveryHookAndTheCameraCallback)
     UI::Canvas& canvas = MakeCanvas("late");
     canvas.SetSortingOrder(3);
     CanvasManager::Create();
+}
+
+TEST_F(CanvasManagerTest, ARendererMarkedManyTimesSyncsOnceAndARemovedOneNotAtAll)
+{
+    // Past the 64 at which repeats are folded, marked again and again in
+    // no particular order; one taken out before the sync.
+    UI::Canvas& canvas = MakeCanvas("canvas");
+    std::vector<UI::CanvasRenderer*> renderers;
+    for (int i = 0; i < 70; ++i)
+        renderers.push_back(&MakeRenderer(("row" + std::to_string(i)).c_str(), &ObjectOf(canvas)));
+    CanvasManager& manager = *GetCanvasManager();
+    manager.WillRenderCanvases();
+    ASSERT_FALSE(manager.HasDirtyRenderers(canvas));
+    for (int round = 0; round < 3; ++round)
+    {
+        for (int i = 0; i < 70; ++i)
+        {
+            UI::CanvasRenderer& renderer = *renderers[std::size_t((i * 37 + round) % 70)];
+            renderer.SetColor(ColorRGBAf(float(round) / 4.0f, 0.0f, 0.0f, 1.0f));
+            manager.AddDirtyRenderer(&canvas, renderer);
+        }
+    }
+    UI::CanvasRenderer& removed = *renderers[12];
+    manager.RemoveDirtyRenderer(&canvas, removed);
+    ASSERT_TRUE(manager.HasDirtyRenderers(canvas));
+
+    manager.SyncDirtyRenderers(canvas);
+    EXPECT_FALSE(manager.HasDirtyRenderers(canvas));
+    for (UI::CanvasRenderer* renderer : renderers)
+    {
+        if (renderer == &removed)
+        {
+            EXPECT_NE(0, renderer->GetDirty()) << "a removed renderer is not synced";
+            continue;
+        }
+        EXPECT_EQ(0, renderer->GetDirty());
+        EXPECT_EQ(0.5f, MainRecord(*renderer).color.r);
+    }
 }

@@ -3,6 +3,7 @@
 // contexts per script and window, the screen limit, fixed areas and windows.
 
 #include "Runtime/IMGUI/ControlIdList.h"
+#include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Scripts/EngineApi/Core/RectTransform.h"
 #include "Scripts/EngineApi/GUI/Event.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -329,4 +331,38 @@ TEST_F(GUILayoutPassTest, ItemsOfReplacedTreesServeAgainWithoutTwoControlsSharin
             for (int j = i + 1; j < labels; ++j)
                 EXPECT_NE(root->GetItem(i), root->GetItem(j));
     }
+}
+
+TEST_F(GUILayoutPassTest, ContextsAreFoundUnderTheirIdAsTheMapComparesKeys)
+{
+    const Ref<Script::GUILayoutContext> script = Script::GUILayoutUtility::SelectContext(7, false);
+    EXPECT_EQ(Script::GUILayoutUtility::SelectContext(7, false), script);
+    EXPECT_NE(Script::GUILayoutUtility::SelectContext(7, true), script);
+    EXPECT_NE(Script::GUILayoutUtility::SelectContext(8, false), script);
+    // A key of another value type with the same bits is not the id's key.
+    const std::uint32_t bits = 9;
+    const Ref<System::Object> other(BoxScriptingValue(Scripting::ClassOf<std::uint32_t>::Get(), &bits));
+    const Ref<Script::GUILayoutContext> stranger = Script::GUILayoutContext::New();
+    Script::GUILayoutUtility::scriptContexts->set_Item(other, Ref<System::Object>(stranger.Get()));
+    const Ref<Script::GUILayoutContext> nine = Script::GUILayoutUtility::SelectContext(9, false);
+    EXPECT_NE(nine, stranger);
+    EXPECT_EQ(Script::GUILayoutUtility::SelectContext(9, false), nine);
+    EXPECT_EQ(Script::GUILayoutUtility::scriptContexts->get_Count(), 4);
+}
+
+TEST_F(GUILayoutPassTest, AConvertedContentFollowsEachTextItIsGiven)
+{
+    // The shared record keeps a text it already holds; every other text,
+    // of the same length or not, replaces it.
+    const char* texts[] = {"abc", "abc", "abd", "", "abd", "longer text"};
+    for (const char* text : texts)
+    {
+        const GUIContentData& data = ConvertGUIContent(
+            reinterpret_cast<ScriptingObjectPtr>(Script::GUIContent::New(Scripting::NewString(text)).Get()));
+        EXPECT_EQ(data.text, std::u16string(text, text + std::strlen(text)));
+        EXPECT_TRUE(data.tooltip.empty());
+    }
+    const GUIContentData& tipped = ConvertGUIContent(reinterpret_cast<ScriptingObjectPtr>(
+        Script::GUIContent::New(Scripting::NewString("abd"), Scripting::NewString("tip")).Get()));
+    EXPECT_EQ(tipped.tooltip, u"tip");
 }

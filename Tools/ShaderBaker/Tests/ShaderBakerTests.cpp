@@ -1,10 +1,13 @@
 // The shader baker: sub-program records read back as written, the demo
-// shader sources baked and built into Shader objects, and, over the real
+// shader sources baked and built into Shader objects, their Metal programs
+// compiled and held against their constant-buffer records, and, over the real
 // driver, a baked shader found by name drawing its colour (and a broken one
 // drawing the error shader's magenta), a material's colour in both colour
 // spaces, and a mesh of three submeshes drawn under a world matrix.
 
 #include "Tools/ShaderBaker/ShaderBaker.h"
+
+#include "Platform/Metal/MetalStates.h"
 
 #include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -30,7 +33,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <sstream>
@@ -260,6 +266,106 @@ TEST_F(ShaderBakerTest, TheDemoShadersBakeAndBuildForTheDevice)
         EXPECT_EQ("Unlit/Color", std::string(objects.mapper->FindShader("Unlit/Color")->GetParsedName()));
     }
     SetGfxDevice(nullptr);
+}
+
+namespace
+{
+// Bytes a constant-buffer record's value takes in a struct, as the shading
+// language lays it out: three components in the room of four, matrices as
+// four such columns, arrays of such elements.
+std::uint32_t RecordBytes(int valueType, int columns, int arraySize, bool matrix)
+{
+    const std::uint32_t scalar = valueType == 3 ? 2 : 4;
+    const std::uint32_t vector = matrix ? 4 * scalar : columns == 1 ? scalar : columns == 2 ? 2 * scalar : 4 * scalar;
+    const std::uint32_t element = matrix ? 4 * vector : vector;
+    return element * std::uint32_t(std::max(arraySize, 1));
+}
+} // namespace
+
+// Every Metal sub-program of the demo shaders compiles on the stand-in's
+// compiler, names a constant buffer for each buffer its entry reads, bound at
+// the entry's index, of its struct's size, with a value record for each
+// member at the member's offset; and binds every vertex attribute it reads.
+TEST_F(ShaderBakerTest, EveryBakedMetalSubProgramCompilesAndItsRecordsMatchItsStructs)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(ORVAN_SHADER_SOURCES))
+        if (entry.path().extension() == ".shader")
+            files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files)
+    {
+        BakedShader baked;
+        std::string bakeError;
+        ASSERT_TRUE(BakeShaderSource(ReadSource(file.c_str()), baked, &bakeError)) << file << ": " << bakeError;
+        std::uint32_t count = 0;
+        std::memcpy(&count, baked.blob.data(), 4);
+        int gles = 0, metal = 0;
+        for (std::uint32_t i = 0; i < count; ++i)
+        {
+            std::uint32_t offset = 0, length = 0;
+            std::memcpy(&offset, baked.blob.data() + 4 + 8 * i, 4);
+            std::memcpy(&length, baked.blob.data() + 8 + 8 * i, 4);
+            const std::uint8_t* begin = baked.blob.data() + offset;
+            const std::int32_t type = PeekGpuProgramType(begin, begin + length);
+            gles += type == kGpuProgramTypeGLES3 ? 1 : 0;
+            if (type != kGpuProgramTypeMetalVertex && type != kGpuProgramTypeMetalFragment)
+                continue;
+            ++metal;
+            const std::string where = file + " program " + std::to_string(i);
+            std::unique_ptr<GpuProgramData> record = ReadGpuProgramData(begin, begin + length);
+            ASSERT_NE(nullptr, record) << where;
+            const std::string code(record->m_Code.begin(), record->m_Code.end());
+            MTLError error;
+            auto library = MTLRef<MTLLibrary>::Adopt(MTLCompileLibrary(code, MTLCompileOptions{}, &error));
+            ASSERT_TRUE(library) << where << ": " << error.localizedFailureReason;
+            auto function = MTLRef<MTLFunction>::Adopt(library->newFunctionWithName("xlatMtlMain"));
+            ASSERT_TRUE(function) << where;
+            EXPECT_EQ(function->functionType(), type == kGpuProgramTypeMetalVertex ? MTLFunctionType::Vertex
+                                                                                    : MTLFunctionType::Fragment)
+                << where;
+
+            const std::vector<MTLArgument> arguments = function->BufferArguments();
+            EXPECT_EQ(arguments.size(), record->m_ConstantBuffers.size()) << where;
+            for (const MTLArgument& argument : arguments)
+            {
+                const GpuConstantBuffer* buffer = nullptr;
+                for (const GpuConstantBufferBinding& binding : record->m_ConstantBufferBindings)
+                    if (binding.m_Index == int(argument.index))
+                        for (const GpuConstantBuffer& candidate : record->m_ConstantBuffers)
+                            if (std::strcmp(candidate.m_Name.c_str(), binding.m_Name.c_str()) == 0)
+                                buffer = &candidate;
+                ASSERT_NE(nullptr, buffer) << where << ": no constant buffer bound at " << argument.index;
+                EXPECT_EQ(argument.typeName, buffer->m_Name.c_str()) << where;
+                EXPECT_EQ(argument.size, std::uint32_t(buffer->m_Size)) << where;
+                std::size_t records = 0;
+                auto check = [&](const char* name, int offset, std::uint32_t bytes) {
+                    ++records;
+                    const MTLStructMember* member = nullptr;
+                    for (const MTLStructMember& m : argument.members)
+                        if (m.name == name)
+                            member = &m;
+                    ASSERT_NE(nullptr, member) << where << ": " << name << " is no member of " << argument.typeName;
+                    EXPECT_EQ(member->offset, std::uint32_t(offset)) << where << ": " << name;
+                    EXPECT_EQ(member->size, bytes) << where << ": " << name << " (" << member->typeName << ")";
+                };
+                for (const GpuVectorParameter& v : buffer->m_VectorParams)
+                    check(v.m_Name.c_str(), v.m_Index, RecordBytes(v.m_ValueType, v.m_ColumnCount, v.m_ArraySize, false));
+                for (const GpuMatrixParameter& m : buffer->m_MatrixParams)
+                    check(m.m_Name.c_str(), m.m_Index, RecordBytes(m.m_ValueType, m.m_RowCount, m.m_ArraySize, true));
+                EXPECT_EQ(records, argument.members.size()) << where << ": members without a record";
+            }
+            for (std::uint32_t attribute : function->Attributes())
+                EXPECT_NE(0u, record->m_Channels.m_TargetMask & (1u << (12 + attribute)))
+                    << where << ": attribute " << attribute << " is not bound";
+        }
+        // The lit demo, the screen-space shadows and the toolkit's shaders
+        // have a Metal program beside each GLES one.
+        if (file == "Demo-Lit.shader" || file == "Internal-ScreenSpaceShadows.shader" || file.rfind("Loom-", 0) == 0)
+        {
+            EXPECT_EQ(gles, metal) << file << ": a GLES program without its Metal one";
+        }
+    }
 }
 
 namespace

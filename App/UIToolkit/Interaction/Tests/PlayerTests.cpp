@@ -10,8 +10,16 @@
 #include "App/UIToolkit/Interaction/UIButton.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/DirectorModule.h"
+#include "Runtime/Animator/Animator.h"
+#include "Runtime/Animator/AnimatorController.h"
+#include "Runtime/Animator/rotavex/Memory.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Objects/ComponentUtility.h"
 #include "Scripts/EngineApi/Animation/AnimationApi.h"
+#include "Tests/Support/ClipBuilder.h"
+#include "Tests/Support/ControllerBuilder.h"
 #include "Tests/Support/TestAtlas.h"
 
 #include <functional>
@@ -203,7 +211,7 @@ TEST_F(PlayerTest, TheLegacyAnimationAdvancesItsPlayedStateAndGuardsItsStates)
     EXPECT_FLOAT_EQ(open->get_length(), 0.2f);
     for (const std::int32_t index : {2, -1})
         EXPECT_EQ(Raised([&] { animation->GetStateAtIndex(index); }),
-                  "IndexOutOfRangeException: Animation State out of bounds!");
+                  "OrvanException: Animation State out of bounds!");
     EXPECT_FALSE(animation->Play(Text("Missing")));
 
     EXPECT_TRUE(animation->Play()) << "the first clip is the default";
@@ -259,6 +267,57 @@ TEST_F(PlayerTest, AToggleAfterAForwardPlayGoesBack)
 
     player->Play(Text("Open"), PlayDirection::Toggle);
     EXPECT_EQ(player->lastDirection, PlayDirection::Forward);
+}
+
+// An Animator played by name runs its state by hand to the end, then is
+// switched off and the end reported once; played back, it steps back by
+// each frame's time.
+TEST_F(PlayerTest, AnAnimatorStatePlaysToItsEndAndBack)
+{
+    CreateDirectorModule();
+    ControllerBuilder builder;
+    builder.machines.push_back({});
+    builder.machines[0].states.push_back({});
+    builder.machines[0].states[0].nameID = rotavex::CRC32("Open");
+    builder.layers.push_back({});
+    auto& clip = *static_cast<AnimationClip*>(Produce(AnimationClip::kClassID, 0, kMemAnimation,
+                                                      ObjectCreationMode::Default));
+    GenericBinding binding;
+    binding.classID = ::Animator::kClassID;
+    binding.attribute = rotavex::CRC32("Value");
+    ClipBuilder().SetTiming(0.f, 1.f, false).AddFloat(ClipBuilder::Encoding::Constant, binding, {{0.f, 1.f}}).Build(clip);
+    AnimatorController& controller = builder.NewController({&clip});
+    Ref<OrvanEngine::Animator> animator = target->AddComponent<OrvanEngine::Animator>();
+    auto* native = static_cast<::Animator*>(GetCachedPtrFromScriptingObject(animator.Get()));
+    native->SetRuntimeAnimatorController(&controller);
+    native->BuildBindings();
+    scene.StepFrame();
+
+    Ref<ActiveAnimation> player = ActiveAnimation::Play(animator, Text("Open"), PlayDirection::Forward,
+                                                        ActivationRule::SkipWhenInactive,
+                                                        DeactivationRule::DoNotDeactivate);
+    ASSERT_NE(player, nullptr);
+    EventDelegate::Add(player->finishedEvents, EventDelegate::New(handler, Text("Count")));
+    EXPECT_EQ(player->get_animatorTime(), 0.0f) << "the state starts over";
+    EXPECT_TRUE(player->get_isPlaying());
+    for (int frame = 0; frame < 30 && player->get_isPlaying(); ++frame)
+        Run(1);
+    EXPECT_EQ(player->get_animatorTime(), 1.0f);
+    Run(1);
+    EXPECT_FALSE(animator->get_enabled()) << "switched off by the update that finds its end";
+    Run(3);
+    EXPECT_EQ(HandlerBase::Calls(), (CallList{"Count"}));
+
+    ActiveAnimation::Play(animator, Text("Open"), PlayDirection::Reverse, ActivationRule::SkipWhenInactive,
+                          DeactivationRule::DoNotDeactivate);
+    EXPECT_EQ(player->get_animatorTime(), 1.0f) << "a backward play starts at the end";
+    Run(1);
+    EXPECT_NEAR(player->get_animatorTime(), 0.95f, 1e-4f);
+
+    OrvanEngine::Object::DestroyImmediate(animator);
+    DestroyObject(&controller);
+    scene.StepFrame();
+    DestroyDirectorModule();
 }
 
 TEST_F(PlayerTest, ActivateThenPlayActivatesAndRefreshesPanels)

@@ -1,6 +1,13 @@
 // Selectables and buttons over real objects, driven through the event
 // dispatcher as the input modules drive them.
 
+#include "Runtime/Animation/DirectorModule.h"
+#include "Runtime/Animator/Animator.h"
+#include "Runtime/Animator/AnimatorController.h"
+#include "Runtime/Animator/AnimatorControllerPlayable.h"
+#include "Runtime/Animator/rotavex/Memory.h"
+#include "Runtime/Animator/rotavex/ValueArray.h"
+#include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Scripts/EngineApi/Math/Quaternion.h"
@@ -9,6 +16,7 @@
 #include "Scripts/EngineUI/EventSystems/ExecuteEvents.h"
 #include "Scripts/EngineUI/UI/Selectable.h"
 #include "Scripts/EngineUI/UI/Tests/LayoutTestSupport.h"
+#include "Tests/Support/ControllerBuilder.h"
 
 namespace EngineUITests
 {
@@ -116,6 +124,62 @@ namespace EngineUITests
         const OrvanEngine::Color shown = selectable->get_targetGraphic()->get_canvasRenderer()->GetColor();
         EXPECT_FLOAT_EQ(shown.a, 0.5f);
         EXPECT_FLOAT_EQ(shown.r, 0.5f);
+    }
+
+    // The animation transition resets the four state triggers of the engine
+    // Animator beside it and sets the one of the state shown.
+    TEST_F(LayoutTest, AnAnimationTransitionSetsTheAnimatorsStateTrigger)
+    {
+        CreateDirectorModule();
+        const char* const kTriggers[] = {"Normal", "Highlighted", "Pressed", "Disabled"};
+        ControllerBuilder builder;
+        builder.machines.push_back({});
+        builder.machines[0].states.push_back({});
+        builder.layers.push_back({});
+        for (const char* name : kTriggers)
+            builder.parameters.push_back({rotavex::CRC32(name), rotavex::kTriggerType, 0.f});
+        AnimatorController& controller = builder.NewController();
+        auto* playable = NewPlayable<AnimatorControllerPlayable>();
+        playable->SetController(&controller);
+
+        const Controls c = NewControls();
+        const Ref<Selectable> selectable = AddControl<Selectable>(c, "selectable", Vector2(10.0f, 10.0f));
+        const Ref<OrvanEngine::Animator> animatorRef = selectable->get_gameObject()->AddComponent<OrvanEngine::Animator>();
+        auto* animator = static_cast<::Animator*>(GetCachedPtrFromScriptingObject(animatorRef.Get()));
+        animator->SetRuntimeAnimatorController(&controller);
+        animator->Play(playable, nullptr);
+        selectable->set_transition(Selectable::Transition::Animation);
+        auto set = [&](const char* name) {
+            bool value = false;
+            EXPECT_EQ(playable->GetBool(rotavex::CRC32(name), value), kParameterDone) << name;
+            return value;
+        };
+        auto only = [&](const char* expected) {
+            for (const char* name : kTriggers)
+                EXPECT_EQ(set(name), std::string(name) == expected) << name << " while " << expected;
+        };
+
+        ES::ExecuteEvents::Execute<ES::IPointerEnterHandler>(selectable->get_gameObject(),
+                                                             Pointer(c, ES::PointerEventData::InputButton::Left),
+                                                             ES::ExecuteEvents::get_pointerEnterHandler());
+        only("Highlighted");
+        ES::ExecuteEvents::Execute<ES::IPointerDownHandler>(selectable->get_gameObject(),
+                                                            Pointer(c, ES::PointerEventData::InputButton::Left),
+                                                            ES::ExecuteEvents::get_pointerDownHandler());
+        only("Pressed");
+        selectable->set_interactable(false);
+        only("Disabled");
+        // Without a controller the Animator is left alone.
+        animator->SetRuntimeAnimatorController(nullptr);
+        selectable->set_interactable(true);
+        only("Disabled");
+
+        OrvanEngine::Object::DestroyImmediate(selectable->get_gameObject());
+        playable->SetController(nullptr);
+        GetDirectorModule().DestroyPlayable(playable);
+        DestroyObject(&controller);
+        scene.StepFrame();
+        DestroyDirectorModule();
     }
 
     TEST_F(LayoutTest, NavigationScoresRotatesAndExplicitTargets)
