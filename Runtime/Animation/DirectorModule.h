@@ -32,20 +32,6 @@ class AtomicStack;
 class DirectorPlayer;
 struct PlayerRecord;
 
-struct PlayablePort
-{
-    float weight = 0.0f;
-    Playable* connection = nullptr;
-};
-
-struct PortBlock
-{
-    AtomicNode link;
-    dynamic_array<PlayablePort> inputs;
-    dynamic_array<PlayablePort> outputs;
-    std::int32_t sizeClass = 0;
-};
-
 struct FrameInfo
 {
     static constexpr std::uint32_t kTopologyChanged = 1u << 0;

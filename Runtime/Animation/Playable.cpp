@@ -206,31 +206,6 @@ bool Playable::ConnectOutput(Playable* target, std::int32_t index)
     return false;
 }
 
-std::int32_t Playable::GetInputCount() const
-{
-    return std::int32_t(m_Ports->inputs.size());
-}
-
-std::int32_t Playable::GetOutputCount() const
-{
-    return std::int32_t(m_Ports->outputs.size());
-}
-
-Playable* Playable::GetInput(std::int32_t index) const
-{
-    return index >= 0 && index < GetInputCount() ? m_Ports->inputs[std::size_t(index)].connection : nullptr;
-}
-
-Playable* Playable::GetOutput(std::int32_t index) const
-{
-    return index >= 0 && index < GetOutputCount() ? m_Ports->outputs[std::size_t(index)].connection : nullptr;
-}
-
-float Playable::GetInputWeight(std::int32_t index) const
-{
-    return index >= 0 && index < GetInputCount() ? m_Ports->inputs[std::size_t(index)].weight : -1.0f;
-}
-
 void Playable::SetInputWeight(std::int32_t index, float weight)
 {
     if (weight >= 0.0f && index >= 0 && index < GetInputCount())

@@ -12,6 +12,7 @@
 // scriptless graphs are visited by one worker job per graph.
 
 #include "Platform/ManagedRuntime/Forward.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Threads/AtomicNode.h"
 
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -23,7 +24,20 @@
 class DirectorPlayer;
 class Playable;
 struct FrameInfo;
-struct PortBlock;
+
+struct PlayablePort
+{
+    float weight = 0.0f;
+    Playable* connection = nullptr;
+};
+
+struct PortBlock
+{
+    AtomicNode link;
+    dynamic_array<PlayablePort> inputs;
+    dynamic_array<PlayablePort> outputs;
+    std::int32_t sizeClass = 0;
+};
 
 // Node and version; the version the node had when the handle was made.
 struct HandleNode
@@ -86,13 +100,23 @@ public:
     // -1 means output 0.
     virtual bool ConnectOutput(Playable* target, std::int32_t index);
 
-    std::int32_t GetInputCount() const;
-    std::int32_t GetOutputCount() const;
+    // Inline: graph walks of every evaluation read the ports many times.
+    std::int32_t GetInputCount() const { return std::int32_t(m_Ports->inputs.size()); }
+    std::int32_t GetOutputCount() const { return std::int32_t(m_Ports->outputs.size()); }
     // Null for a free port or an index outside the ports.
-    Playable* GetInput(std::int32_t index) const;
-    Playable* GetOutput(std::int32_t index) const;
+    Playable* GetInput(std::int32_t index) const
+    {
+        return index >= 0 && index < GetInputCount() ? m_Ports->inputs[std::size_t(index)].connection : nullptr;
+    }
+    Playable* GetOutput(std::int32_t index) const
+    {
+        return index >= 0 && index < GetOutputCount() ? m_Ports->outputs[std::size_t(index)].connection : nullptr;
+    }
     // The weight, or -1 for an index outside the inputs.
-    float GetInputWeight(std::int32_t index) const;
+    float GetInputWeight(std::int32_t index) const
+    {
+        return index >= 0 && index < GetInputCount() ? m_Ports->inputs[std::size_t(index)].weight : -1.0f;
+    }
     // Ignored for a negative weight or an index outside the inputs.
     void SetInputWeight(std::int32_t index, float weight);
     // The reserved capacity of the port block's input array.

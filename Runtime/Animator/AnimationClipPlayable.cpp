@@ -64,6 +64,7 @@ void ReexpressRootValues(const AvatarConstant& avatar, const TransformBinding* b
 
 AnimationClipPlayable::~AnimationClipPlayable()
 {
+    DestroyClipOutput(m_Sampled, m_Allocator);
     DestroyClipMemory(m_ClipMemory, m_Allocator);
 }
 
@@ -110,6 +111,8 @@ Object* AnimationClipPlayable::GetAsset() const
 
 void AnimationClipPlayable::ReleasePrepared()
 {
+    DestroyClipOutput(m_Sampled, m_Allocator);
+    m_Sampled = nullptr;
     DestroyClipMemory(m_ClipMemory, m_Allocator);
     m_ClipMemory = nullptr;
     m_ClipBinding = nullptr;
@@ -141,6 +144,7 @@ void AnimationClipPlayable::AllocateMemory(const EvaluationConstant& constant)
             m_ClipBinding = &entry;
             m_ClipConstant = &muscle;
             m_ClipMemory = CreateClipMemory(*muscle.m_Clip, curveCount, m_Allocator);
+            m_Sampled = CreateClipOutput(*muscle.m_Clip, m_Allocator);
             break;
         }
     }
@@ -162,7 +166,7 @@ void AnimationClipPlayable::ProcessAnimation(const EvaluationConstant& constant,
     const bool human = constant.isHumanoid;
     const bool motion = constant.hasRootMotion || human;
 
-    if (m_ClipConstant == nullptr || m_ClipMemory == nullptr)
+    if (m_ClipConstant == nullptr || m_ClipMemory == nullptr || m_Sampled == nullptr)
     {
         if (m_WriteDefaults)
             ClearValueArrayMask(result.mask);
@@ -205,7 +209,9 @@ void AnimationClipPlayable::ProcessAnimation(const EvaluationConstant& constant,
     }
 
     memory::RotavexAllocator temp(kMemTempAlloc);
-    ClipOutput* sampled = CreateClipOutput(clip, temp);
+    // Curves the sample does not reach read 0, as from a fresh buffer.
+    ClipOutput* sampled = m_Sampled;
+    std::fill_n(sampled->values, sampled->count, 0.f);
     SampleClipCurves(clip, sampleTime, *m_ClipMemory, *sampled);
 
     const ValueArray* defaults =
@@ -290,7 +296,6 @@ void AnimationClipPlayable::ProcessAnimation(const EvaluationConstant& constant,
     DestroyValueArray(reference, temp);
     DestroyValueArray(stop, temp);
     DestroyValueArray(start, temp);
-    DestroyClipOutput(sampled, temp);
 }
 
 void AnimationClipPlayable::CollectAnimationEvents(dynamic_array<ClipEventWindow>& windows, float weight)

@@ -11,6 +11,7 @@
 namespace rotavex
 {
 struct ClipMemory;
+struct ClipOutput;
 struct ClipMuscleConstant;
 struct StateMachineMemory;
 } // namespace rotavex
@@ -71,6 +72,9 @@ private:
     const rotavex::ClipMuscleConstant* m_ClipConstant = nullptr;
     const rotavex::ClipValueBinding* m_ClipBinding = nullptr;
     rotavex::ClipMemory* m_ClipMemory = nullptr;
+    // The curves of one sample, kept with the clip's memory so a frame
+    // allocates nothing.
+    rotavex::ClipOutput* m_Sampled = nullptr;
     AnimationClip* m_Clip = nullptr;
     std::int32_t m_LastFrame = 0;
 };

@@ -191,6 +191,60 @@ TEST_F(ClipPlayableTest, TheClipIsBoundSampledAndReboundWhenReplaced)
     EXPECT_FALSE(m_Clip->IsPrepared());
 }
 
+// The playable keeps its sample buffer from frame to frame: what it writes
+// must stay what a playable bound afresh writes, through seeks back and
+// clips of other curve counts and encodings swapped in and out.
+TEST_F(ClipPlayableTest, AKeptPlayableWritesWhatAFreshOneWritesAcrossFramesAndClipChanges)
+{
+    AnimationClip& rising = NewClip(true);
+    AnimationClip& wide = *ProduceObject<AnimationClip>();
+    {
+        ClipBuilder builder;
+        builder.SetTiming(0.f, 1.f, true);
+        const char* names[] = {"Speed", "Lean", "Turn"};
+        const Encoding encodings[] = {Encoding::Dense, Encoding::Streamed, Encoding::Constant};
+        for (int i = 0; i < 3; ++i)
+        {
+            GenericBinding binding;
+            binding.classID = 95;
+            binding.attribute = CRC32(names[i]);
+            builder.AddFloat(encodings[i], binding, {{0.f, float(i + 1)}, {1.f, encodings[i] == Encoding::Constant ? float(i + 1) : -2.f}});
+        }
+        builder.Build(wide);
+    }
+    Bind({&rising, &wide});
+    NodeOutput* fresh = CreateNodeOutput(m_Constant.valueConstant, false, false, false, m_Alloc);
+    EvaluationOutput freshOutput{fresh, false};
+
+    const struct
+    {
+        AnimationClip* clip;
+        double time;
+    } steps[] = {{&rising, 0.25}, {&rising, 0.75}, {&wide, 0.5}, {&wide, 0.1}, {&wide, 0.9}, {&rising, 0.4}, {&wide, 0.3}};
+    for (const auto& step : steps)
+    {
+        m_Clip->SetClip(step.clip);
+        m_Clip->SetTime(step.time);
+        Process();
+
+        auto* other = new (m_Alloc.Allocate(sizeof(AnimationClipPlayable), alignof(AnimationClipPlayable)))
+            AnimationClipPlayable();
+        other->SetClip(step.clip);
+        other->SetTime(step.time);
+        other->AllocateMemory(m_Constant);
+        other->ProcessAnimation(m_Constant, m_Input, freshOutput);
+        other->DestroyWithAllocator(m_Alloc);
+
+        ASSERT_EQ(m_Result->values->m_FloatCount, fresh->values->m_FloatCount);
+        for (std::uint32_t i = 0; i < fresh->values->m_FloatCount; ++i)
+        {
+            EXPECT_EQ(m_Result->mask->m_FloatValues[i], fresh->mask->m_FloatValues[i]) << step.time << " " << i;
+            EXPECT_EQ(m_Result->values->m_FloatValues[i], fresh->values->m_FloatValues[i]) << step.time << " " << i;
+        }
+    }
+    DestroyNodeOutput(fresh, m_Alloc);
+}
+
 // With root motion the record carries the animated gravity weight when the
 // Animator names a value for it, else 1 (no root-motion node); velocities
 // come back as per-frame deltas for the mixers.
