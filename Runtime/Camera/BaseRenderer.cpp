@@ -22,6 +22,9 @@
 static_assert(offsetof(RenderNode, rendererData) == 0);
 static_assert(offsetof(BaseRendererData, sortingKey) == sizeof(TransformInfo));
 static_assert(offsetof(RenderNode, nodeKind) == sizeof(BaseRendererData));
+// The probes share the queue's pages with materials and draw data, whose
+// reservations assume 8-byte steps.
+static_assert(sizeof(RenderNodeProbes) % 8 == 0);
 
 namespace
 {
