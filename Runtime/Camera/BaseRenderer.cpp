@@ -16,11 +16,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 // A node starts with the renderer's block, so filling it is one copy.
 static_assert(offsetof(RenderNode, rendererData) == 0);
 static_assert(offsetof(BaseRendererData, sortingKey) == sizeof(TransformInfo));
 static_assert(offsetof(RenderNode, nodeKind) == sizeof(BaseRendererData));
+// The probes share the queue's pages with materials and draw data, whose
+// reservations assume 8-byte steps.
+static_assert(sizeof(RenderNodeProbes) % 8 == 0);
 
 namespace
 {
@@ -168,7 +172,7 @@ std::uint32_t BaseRenderer::FlattenToRenderNode(RenderNode* nodes, const RenderN
     }
     RenderNode& node = nodes[request.nodeIndex];
     FillRenderNodeBase(node, request.lodFade);
-    UpdateNodeProbes(node);
+    UpdateNodeProbes(node, *request.allocator);
     FillNodeMaterials(*request.allocator, node);
     return request.nodeIndex;
 }
@@ -197,15 +201,8 @@ void BaseRenderer::FillRenderNodeBase(RenderNode& node, float lodFade)
         node.propertySheetHashes[0] = 0;
         node.propertySheetHashes[1] = 0;
     }
-    node.lightProbeProxyVolumeIndex = -1;
     node.sortTieBreak = 0;
-    node.reflectionProbeIndex = -1;
-    node.reflectionProbeImportance = -1;
-    node.probeSelectionBounds = AABB();
-    for (float& weight : node.lightProbeWeights)
-        weight = 0.0f;
-    node.lightProbeExtra = 0.0f;
-    node.lightProbeTetrahedron = 0;
+    node.probes = nullptr;
     node.materials = nullptr;
     node.subsetIndices = nullptr;
     node.drawData = nullptr;
@@ -218,36 +215,39 @@ void BaseRenderer::FillRenderNodeBase(RenderNode& node, float lodFade)
     node.renderer = this;
 }
 
-void BaseRenderer::UpdateNodeProbes(RenderNode& node)
+void BaseRenderer::UpdateNodeProbes(RenderNode& node, PageBuffer& allocator)
 {
+    // A page the allocator refuses leaves the node on the defaults; the
+    // node's flags and the renderer's hint still change as for any node.
+    RenderNodeProbes refused;
+    void* slot = allocator.Reserve(sizeof(RenderNodeProbes));
+    RenderNodeProbes& probes = slot != nullptr ? *new (slot) RenderNodeProbes() : refused;
+    node.probes = slot != nullptr ? &probes : nullptr;
     // The anchor is looked up in memory only: extraction never loads.
     const Transform* anchor = m_ProbeAnchor != 0 ? dynamic_cast<Transform*>(FindObjectInIDMap(m_ProbeAnchor)) : nullptr;
     const GameObject* anchorObject = anchor != nullptr ? anchor->GetGameObjectPtr() : nullptr;
-    FindProbeAnchorBounds(anchorObject, node.rendererData.transformInfo.worldAABB, node.probeSelectionBounds,
-                          node.reflectionProbeIndex, node.reflectionProbeImportance);
+    FindProbeAnchorBounds(anchorObject, node.rendererData.transformInfo.worldAABB, probes.probeSelectionBounds,
+                          probes.reflectionProbeIndex, probes.reflectionProbeImportance);
     // A renderer that asks for a proxy volume and has none blends probes.
-    node.lightProbeProxyVolumeIndex = GetRendererProbeVolumeIndex(GetLightProbeProxyVolumeManager(), *this);
+    probes.lightProbeProxyVolumeIndex = GetRendererProbeVolumeIndex(GetLightProbeProxyVolumeManager(), *this);
     std::uint32_t flags = node.rendererData.GetFlags();
     std::uint32_t usage = (flags & kLightProbeUsageMask) >> kLightProbeUsageShift;
-    if (usage == kLightProbeUsageProxyVolume && node.lightProbeProxyVolumeIndex < 0)
+    if (usage == kLightProbeUsageProxyVolume && probes.lightProbeProxyVolumeIndex < 0)
     {
         usage = kLightProbeUsageBlendProbes;
         flags = (flags & ~kLightProbeUsageMask) | (usage << kLightProbeUsageShift);
         node.rendererData.SetFlags(flags);
     }
-    for (float& weight : node.lightProbeWeights)
-        weight = 0.0f;
-    node.lightProbeExtra = 0.0f;
-    node.lightProbeTetrahedron = -1;
+    probes.lightProbeTetrahedron = -1;
     if (usage == kLightProbeUsageOff || usage == kLightProbeUsageCustom)
         return;
     if ((flags & kSkipProbeInterpolationBit) != 0)
     {
-        node.lightProbeTetrahedron = m_Data.lightProbeHint;
+        probes.lightProbeTetrahedron = m_Data.lightProbeHint;
         return;
     }
-    const LightProbes* probes = GetLightProbes();
-    if (probes == nullptr || probes->GetData().tetrahedra.empty())
+    const LightProbes* lightProbes = GetLightProbes();
+    if (lightProbes == nullptr || lightProbes->GetData().tetrahedra.empty())
     {
         // No probes loaded: the lookup ends nowhere.
         m_Data.lightProbeHint = -1;
@@ -256,17 +256,20 @@ void BaseRenderer::UpdateNodeProbes(RenderNode& node)
     const Vector3f position =
         anchor != nullptr ? anchor->GetPosition() : node.rendererData.transformInfo.worldAABB.m_Center;
     std::int32_t hint = m_Data.lightProbeHint;
-    GetLightProbeInterpolationWeights(probes->GetData(), position, hint, node.lightProbeWeights,
-                                      node.lightProbeExtra);
-    node.lightProbeTetrahedron = hint;
+    GetLightProbeInterpolationWeights(lightProbes->GetData(), position, hint, probes.lightProbeWeights,
+                                      probes.lightProbeExtra);
+    probes.lightProbeTetrahedron = hint;
     m_Data.lightProbeHint = hint;
 }
 
 void BaseRenderer::DisableNodeProbes(RenderNode& node)
 {
     node.rendererData.SetFlags(node.rendererData.GetFlags() & ~(kReflectionProbeUsageMask | kLightProbeUsageMask));
-    node.lightProbeProxyVolumeIndex = -1;
-    node.reflectionProbeIndex = -1;
+    if (node.probes != nullptr)
+    {
+        node.probes->lightProbeProxyVolumeIndex = -1;
+        node.probes->reflectionProbeIndex = -1;
+    }
 }
 
 bool BaseRenderer::FillNodeMaterials(PageBuffer& allocator, RenderNode& node)

@@ -183,7 +183,7 @@ public:
     const TransformInfo& GetTransformInfoExpectUpToDate() const { return m_Data.transformInfo; }
 
     void FillRenderNodeBase(RenderNode& node, float lodFade);
-    void UpdateNodeProbes(RenderNode& node);
+    void UpdateNodeProbes(RenderNode& node, PageBuffer& allocator);
     bool FillNodeMaterials(PageBuffer& allocator, RenderNode& node);
     bool TryFillNodeMaterials(PageBuffer& allocator, RenderNode& node);
     static void DisableNodeProbes(RenderNode& node);

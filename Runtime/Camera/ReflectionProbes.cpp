@@ -523,8 +523,9 @@ void GetRendererProbeBlend(const ReflectionProbesContext& context, const RenderN
         out = defaultBlend;
         return;
     }
-    SelectReflectionProbes(context, node.probeSelectionBounds, node.reflectionProbeIndex,
-                           node.reflectionProbeImportance, int(usage), out);
+    const RenderNodeProbes& probes = GetRenderNodeProbes(node);
+    SelectReflectionProbes(context, probes.probeSelectionBounds, probes.reflectionProbeIndex,
+                           probes.reflectionProbeImportance, int(usage), out);
 }
 
 void FindProbeAnchorBounds(const GameObject* anchor, const AABB& bounds, AABB& out, std::int16_t& anchorIndex,

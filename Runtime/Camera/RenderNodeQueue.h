@@ -45,6 +45,20 @@ enum : std::uint32_t
     kRenderNodeNotStaticBatched = 2,
 };
 
+// A node's probe lookups, kept beside the node in the queue's pages: only lit
+// passes read them, and extraction for any other pass then writes a smaller
+// node per renderer.
+struct RenderNodeProbes
+{
+    AABB probeSelectionBounds = AABB();
+    float lightProbeWeights[4] = {};
+    float lightProbeExtra = 0.0f;
+    std::int32_t lightProbeTetrahedron = 0;
+    std::int16_t lightProbeProxyVolumeIndex = -1;
+    std::int16_t reflectionProbeIndex = -1;
+    std::int16_t reflectionProbeImportance = -1;
+};
+
 struct RenderNode
 {
     BaseRendererData rendererData;
@@ -60,14 +74,10 @@ struct RenderNode
     float lodFade;
     float sortDistanceBias;
     std::int32_t propertySheetHashes[2];
-    std::int16_t lightProbeProxyVolumeIndex;
     std::uint16_t sortTieBreak;
-    std::int16_t reflectionProbeIndex;
-    std::int16_t reflectionProbeImportance;
-    AABB probeSelectionBounds;
-    float lightProbeWeights[4];
-    float lightProbeExtra;
-    std::int32_t lightProbeTetrahedron;
+    // Null until the node's probes are looked up (lit passes only): read
+    // through GetRenderNodeProbes, which gives the defaults for null.
+    RenderNodeProbes* probes;
     std::int32_t* subsetIndices;
     void* drawData;
     RenderNodeDrawSingle* drawSingle;
@@ -77,6 +87,14 @@ struct RenderNode
     std::int32_t rendererInstanceID;
     BaseRenderer* renderer;
 };
+
+// What a node without looked-up probes reads.
+inline constexpr RenderNodeProbes kNoRenderNodeProbes{};
+
+inline const RenderNodeProbes& GetRenderNodeProbes(const RenderNode& node)
+{
+    return node.probes != nullptr ? *node.probes : kNoRenderNodeProbes;
+}
 
 // Extraction flags.
 enum : std::uint32_t

@@ -242,7 +242,7 @@ void ExtractMeshRendererNodes(RenderNodeExtractionCursor& cursor, bool onJob)
         // Level-of-detail fading is 0 until groups exist.
         renderer.FillRenderNodeBase(node, 0.0f);
         if (probes)
-            renderer.UpdateNodeProbes(node);
+            renderer.UpdateNodeProbes(node, *cursor.allocator);
         if (onJob)
         {
             if (!renderer.TryFillNodeMaterials(*cursor.allocator, node))

@@ -123,9 +123,10 @@ bool SameLights(const ForwardLightsBlock* a, const ForwardLightsBlock* b)
 void AddNodeProbeLighting(const LightProbeSnapshot& probes, const RenderNode& node, ForwardLightsBlock& block)
 {
     LightProbeLookup lookup;
-    std::memcpy(lookup.weights, node.lightProbeWeights, sizeof(lookup.weights));
-    lookup.t = node.lightProbeExtra;
-    lookup.index = node.lightProbeTetrahedron;
+    const RenderNodeProbes& nodeProbes = GetRenderNodeProbes(node);
+    std::memcpy(lookup.weights, nodeProbes.lightProbeWeights, sizeof(lookup.weights));
+    lookup.t = nodeProbes.lightProbeExtra;
+    lookup.index = nodeProbes.lightProbeTetrahedron;
     const bool single = (node.rendererData.GetFlags() & kSkipProbeInterpolationBit) != 0;
     float coefficients[kSHCoefficientCount];
     if (single)
@@ -336,7 +337,7 @@ void RunChunk(GfxDeviceAsyncCommand* record, const void* userData)
         SetLODFadeBatched(lodFade, node.lodFade);
         sh.Apply(mode == Quillmark::kLightModeForwardBase ? &block.harmonics.m_Coefficients[0] : zeroSH);
         if ((loop.probes.flags & LightProbeSnapshot::kHasProbeData) != 0)
-            volume.ApplyIndex(loop.context->sharedScene->proxyVolumes, node.lightProbeProxyVolumeIndex,
+            volume.ApplyIndex(loop.context->sharedScene->proxyVolumes, GetRenderNodeProbes(node).lightProbeProxyVolumeIndex,
                               volumesEnabled);
         GetRendererProbeBlend(reflectionProbes, node, reflectionProbes.defaultBlend, nodeBlend);
         reflection.Apply(nodeBlend);

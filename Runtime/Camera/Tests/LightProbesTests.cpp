@@ -411,18 +411,18 @@ TEST_F(LightProbesObjectTest, RenderNodesWalkFromTheRenderersHint)
     renderer.bounds = AABB(Vector3f(0.1f, 0.2f, 0.3f), Vector3f(0.05f, 0.05f, 0.05f));
     renderer.SetProbeHint(3);
     renderer.FlattenToRenderNode(&node, {&renderer, 0.0f, 0, &buffer});
-    EXPECT_EQ(node.lightProbeTetrahedron, 0);
+    EXPECT_EQ(GetRenderNodeProbes(node).lightProbeTetrahedron, 0);
     EXPECT_EQ(renderer.GetData().lightProbeHint, 0);
-    EXPECT_NEAR(node.lightProbeWeights[0], 0.4f, 1e-5f);
-    EXPECT_NEAR(node.lightProbeWeights[3], 0.3f, 1e-5f);
+    EXPECT_NEAR(GetRenderNodeProbes(node).lightProbeWeights[0], 0.4f, 1e-5f);
+    EXPECT_NEAR(GetRenderNodeProbes(node).lightProbeWeights[3], 0.3f, 1e-5f);
     // Outside the hull the node keeps the outer cell and its slide.
     renderer.bounds.m_Center = Vector3f(2, 2, 2);
     renderer.SetTransformDirty();
     renderer.FlattenToRenderNode(&node, {&renderer, 0.0f, 0, &buffer});
-    EXPECT_GE(node.lightProbeTetrahedron, 1);
-    EXPECT_GT(node.lightProbeExtra, 0.0f);
-    EXPECT_EQ(node.probeSelectionBounds.m_Center, Vector3f(2, 2, 2));
-    EXPECT_EQ(node.reflectionProbeIndex, -1);
+    EXPECT_GE(GetRenderNodeProbes(node).lightProbeTetrahedron, 1);
+    EXPECT_GT(GetRenderNodeProbes(node).lightProbeExtra, 0.0f);
+    EXPECT_EQ(GetRenderNodeProbes(node).probeSelectionBounds.m_Center, Vector3f(2, 2, 2));
+    EXPECT_EQ(GetRenderNodeProbes(node).reflectionProbeIndex, -1);
 
     // Probe lighting applies only to nodes without lightmaps.
     const struct

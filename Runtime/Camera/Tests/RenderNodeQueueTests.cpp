@@ -35,7 +35,7 @@ void JobExtractor(RenderNodeExtractionCursor& cursor)
         {
             RenderNode& node = cursor.nodes[cursor.nextNode];
             renderer->FillRenderNodeBase(node, 0.0f);
-            renderer->UpdateNodeProbes(node);
+            renderer->UpdateNodeProbes(node, *cursor.allocator);
             if (renderer->TryFillNodeMaterials(*cursor.allocator, node))
             {
                 node.drawData = nullptr;
@@ -107,6 +107,14 @@ TEST_P(RenderNodeQueueTest, EveryWorkerCountGivesTheSameGapFreeNodes)
 {
     JobQueue jobs(unsigned(GetParam()), 256 * 1024, -1, "Extraction Test", "Extract Worker");
     Extraction scene(1000);
+    // Each node's probe lookup names its renderer: closing the gaps of the
+    // deferred renderers must carry a node's probes along with it.
+    for (const auto& renderer : scene.renderers)
+    {
+        renderer->SetLightProbeUsage(kLightProbeUsageBlendProbes);
+        renderer->SetFlagBits(kSkipProbeInterpolationBit);
+        renderer->SetProbeHint(renderer->id);
+    }
     RenderNodeQueue queue(kMemRenderer);
     RenderNodeExtractionHeader* header =
         ScheduleRenderNodeExtraction(queue, scene.lists, scene.visibleLists, nullptr, kExtractLightingData, &jobs);
@@ -124,6 +132,7 @@ TEST_P(RenderNodeQueueTest, EveryWorkerCountGivesTheSameGapFreeNodes)
         const auto* renderer = static_cast<const TestRenderer*>(node.renderer);
         EXPECT_EQ(node.rendererData.transformInfo.worldAABB.m_Center.x, float(renderer->id));
         EXPECT_EQ(node.layer, 0);
+        EXPECT_EQ(GetRenderNodeProbes(node).lightProbeTetrahedron, renderer->id) << i;
         seen.push_back(renderer->id);
         const bool onJob = renderer->GetRendererType() == kJobType && renderer->id % 7 != 0;
         if (!onJob)
@@ -413,6 +422,20 @@ TEST(BaseRenderer, ConstructionValuesAndNodeBase)
     EXPECT_EQ(node.subsetIndices, nullptr);
     EXPECT_EQ(node.drawSingle, nullptr);
 
+    // A node whose probes are never looked up (no lit pass asked) reads
+    // the lookup of a renderer outside every probe and volume.
+    renderer.FillRenderNodeBase(node, 0.0f);
+    const RenderNodeProbes& probes = GetRenderNodeProbes(node);
+    EXPECT_EQ(probes.lightProbeProxyVolumeIndex, -1);
+    EXPECT_EQ(probes.reflectionProbeIndex, -1);
+    EXPECT_EQ(probes.reflectionProbeImportance, -1);
+    EXPECT_EQ(probes.probeSelectionBounds.m_Center, Vector3f(0, 0, 0));
+    EXPECT_EQ(probes.probeSelectionBounds.m_Extent, Vector3f(0, 0, 0));
+    for (const float weight : probes.lightProbeWeights)
+        EXPECT_EQ(weight, 0.0f);
+    EXPECT_EQ(probes.lightProbeExtra, 0.0f);
+    EXPECT_EQ(probes.lightProbeTetrahedron, 0);
+
     TestRenderer mesh(kRendererMesh);
     mesh.instanceID = 42;
     mesh.FlattenToRenderNode(&node, {&mesh, 0.0f, 0, &buffer});
@@ -431,16 +454,16 @@ TEST(BaseRenderer, ProbeLookupsWithoutProbeData)
     proxy.FlattenToRenderNode(&node, {&proxy, 0.0f, 0, &buffer});
     EXPECT_EQ(node.rendererData.GetLightProbeUsage(), kLightProbeUsageBlendProbes);
     EXPECT_EQ(proxy.GetData().GetLightProbeUsage(), kLightProbeUsageProxyVolume);
-    EXPECT_EQ(node.lightProbeProxyVolumeIndex, -1);
-    EXPECT_EQ(node.lightProbeTetrahedron, -1);
+    EXPECT_EQ(GetRenderNodeProbes(node).lightProbeProxyVolumeIndex, -1);
+    EXPECT_EQ(GetRenderNodeProbes(node).lightProbeTetrahedron, -1);
 
     TestRenderer keep(kRendererMesh);
     keep.SetLightProbeUsage(kLightProbeUsageBlendProbes);
     keep.SetFlagBits(kSkipProbeInterpolationBit);
     keep.SetProbeHint(12);
     keep.FlattenToRenderNode(&node, {&keep, 0.0f, 0, &buffer});
-    EXPECT_EQ(node.lightProbeTetrahedron, 12);
-    EXPECT_EQ(node.lightProbeWeights[0], 0.0f);
+    EXPECT_EQ(GetRenderNodeProbes(node).lightProbeTetrahedron, 12);
+    EXPECT_EQ(GetRenderNodeProbes(node).lightProbeWeights[0], 0.0f);
     EXPECT_EQ(keep.GetData().lightProbeHint, 12);
 }
 

@@ -154,9 +154,10 @@ void ApplyObjectLightProbes(SHState& sh, const LightProbeSnapshot& probes, const
     if (takesProbes && (probes.flags & LightProbeSnapshot::kHasTetrahedra) != 0)
     {
         LightProbeLookup lookup;
-        std::memcpy(lookup.weights, node.lightProbeWeights, sizeof(lookup.weights));
-        lookup.t = node.lightProbeExtra;
-        lookup.index = node.lightProbeTetrahedron;
+        const RenderNodeProbes& nodeProbes = GetRenderNodeProbes(node);
+        std::memcpy(lookup.weights, nodeProbes.lightProbeWeights, sizeof(lookup.weights));
+        lookup.t = nodeProbes.lightProbeExtra;
+        lookup.index = nodeProbes.lightProbeTetrahedron;
         if ((node.rendererData.GetFlags() & kSkipProbeInterpolationBit) != 0)
             GetProbeSH(probes, std::uint32_t(lookup.index), coefficients);
         else
