@@ -180,6 +180,7 @@ void ClipStack::Apply(InputEvent& event, const ClipEntry& entry)
                              entry.visibleRect.height);
     if (event.type == 7)
         SetUpDevice(entry);
+    RefreshGUIPassState();
 }
 
 void ClipStack::SetUpDevice(const ClipEntry& entry)

@@ -27,6 +27,7 @@ namespace
                 {
                     shared.hotControl = id;
                     event.type = GUIEventKind::kUsed;
+                    RefreshGUIPassState();
                 }
                 return false;
             case GUIEventKind::kMouseUp:
@@ -34,6 +35,7 @@ namespace
                 {
                     shared.hotControl = 0;
                     event.type = GUIEventKind::kUsed;
+                    RefreshGUIPassState();
                     if (Contains(rect, event.mousePosition))
                     {
                         context.changed = 1;
@@ -44,11 +46,13 @@ namespace
             case GUIEventKind::kMouseDrag:
                 if (shared.hotControl == id)
                     event.type = GUIEventKind::kUsed;
+                    RefreshGUIPassState();
                 return false;
             case GUIEventKind::kKeyDown:
                 if (event.character == kSpace && context.keyboardControl == id)
                 {
                     event.type = GUIEventKind::kUsed;
+                    RefreshGUIPassState();
                     context.changed = 1;
                     return true;
                 }

@@ -15,6 +15,7 @@ namespace GUIStateStorage
     DisplayGUIContext* g_Contexts[kGUIDisplayCount] = {};
     std::int32_t g_DisplayStack[kDisplayStackSize] = {};
     int g_DisplayStackTop = -1;
+    GUIPassState g_PassState;
 }
 
 namespace
@@ -53,6 +54,24 @@ namespace
     }
 }
 
+void RefreshGUIPassState()
+{
+    GUIPassState& state = GUIStateStorage::g_PassState;
+    const DisplayGUIContext* context = GetCurrentGUIContextOrNull();
+    state.guiDepth = context != nullptr ? context->onGUIDepth : 0;
+    const InputEvent* event = context != nullptr ? context->currentEvent : nullptr;
+    state.event = event;
+    if (event == nullptr)
+    {
+        state.rawType = state.eventType = -1;
+        return;
+    }
+    // The event's own display decides its kind, as the script call sees it.
+    const DisplayGUIContext* owner = GetGUIContext(event->displayIndex);
+    state.rawType = event->type;
+    state.eventType = GetEventTypeForContext(owner != nullptr ? *owner : *context, *event);
+}
+
 GlobalControlState& GetGlobalControlState()
 {
     if (s_GlobalState == nullptr)
@@ -76,6 +95,7 @@ void CreateGUIContext(int displayIndex)
     context->currentEvent = NewGUI<InputEvent>(displayIndex);
     context->ownsEvent = true;
     s_Contexts[displayIndex] = context;
+    RefreshGUIPassState();
 }
 
 void DestroyGUIContext(int displayIndex)
@@ -88,6 +108,7 @@ void DestroyGUIContext(int displayIndex)
     context->windows = nullptr;
     DeleteGUI(context);
     s_Contexts[displayIndex] = nullptr;
+    RefreshGUIPassState();
 }
 
 DisplayGUIContext& GetCurrentGUIContext()
@@ -106,6 +127,7 @@ bool PushGUIDisplay(int displayIndex)
         return false;
     }
     s_DisplayStack[++s_DisplayStackTop] = displayIndex;
+    RefreshGUIPassState();
     return true;
 }
 
@@ -116,7 +138,9 @@ int PopGUIDisplay()
         ReportLogEntry("GUI Error: popping a display of an empty display stack", 0, "", 0, kLogModeError, 0);
         return 0;
     }
-    return s_DisplayStack[s_DisplayStackTop--];
+    const int displayIndex = s_DisplayStack[s_DisplayStackTop--];
+    RefreshGUIPassState();
+    return displayIndex;
 }
 
 float GetLastInputTime(int displayIndex)
@@ -139,12 +163,14 @@ void BeginOnGUI(DisplayGUIContext& context, ControlIdList& controlIds)
     context.controlIds = &controlIds;
     controlIds.Reset();
     ++context.onGUIDepth;
+    RefreshGUIPassState();
 }
 
 void EndOnGUI(DisplayGUIContext& context)
 {
     context.controlIds = nullptr;
     --context.onGUIDepth;
+    RefreshGUIPassState();
 }
 
 namespace
@@ -272,14 +298,13 @@ int GetTypeForControl(const DisplayGUIContext& context, const InputEvent& event,
 
 void SetNativeEvent(DisplayGUIContext& context, InputEvent* event)
 {
-    if (context.currentEvent == event)
+    if (context.currentEvent != event)
     {
-        context.ownsEvent = false;
-        return;
+        FreeOwnedEvent(context);
+        context.currentEvent = event;
     }
-    FreeOwnedEvent(context);
-    context.currentEvent = event;
     context.ownsEvent = false;
+    RefreshGUIPassState();
 }
 
 void ChooseNextKeyboardControl(DisplayGUIContext& context, ControlIdList* const* lists, int count, bool forward)

@@ -333,6 +333,7 @@ void NativeDragWindow(DisplayGUIContext& context, const Rectf& dragRect)
             {
                 shared.hotControl = id;
                 event.type = GUIEventKind::kUsed;
+                RefreshGUIPassState();
                 const Vector3f origin = window.matrix.MultiplyPoint3(Vector3f(window.rect.x, window.rect.y, 0.0f));
                 s_Drag.offset = Vector2f(absolute.x - origin.x, absolute.y - origin.y);
                 s_Drag.size = Vector2f(window.rect.width, window.rect.height);
@@ -343,6 +344,7 @@ void NativeDragWindow(DisplayGUIContext& context, const Rectf& dragRect)
             {
                 shared.hotControl = 0;
                 event.type = GUIEventKind::kUsed;
+                RefreshGUIPassState();
             }
             break;
         case GUIEventKind::kMouseDrag:
@@ -356,6 +358,7 @@ void NativeDragWindow(DisplayGUIContext& context, const Rectf& dragRect)
                 window.rect = Rectf(origin.x, origin.y, s_Drag.size.x, s_Drag.size.y);
                 window.moved = true;
                 event.type = GUIEventKind::kUsed;
+                RefreshGUIPassState();
             }
             break;
         default:

@@ -102,7 +102,9 @@ std::int32_t Event_PopEvent(ScriptingObjectPtr outEvent)
 {
     InputEvent& record = EventOf(outEvent);
     GUIEventManager* queue = GetGUIEventManager();
-    return queue != nullptr && queue->GetNextEvent(record) ? 1 : 0;
+    const bool popped = queue != nullptr && queue->GetNextEvent(record);
+    RefreshGUIPassState();
+    return popped ? 1 : 0;
 }
 
 char16_t Event_get_character(ScriptingObjectPtr self) { return char16_t(EventOf(self).character); }
@@ -135,9 +137,17 @@ void Event_Internal_SetNativeEvent(std::intptr_t record)
     SetNativeEvent(ContextOf(*event), event);
 }
 
-void Event_Use(ScriptingObjectPtr self) { EventOf(self).type = GUIEventKind::kUsed; }
+void Event_Use(ScriptingObjectPtr self)
+{
+    EventOf(self).type = GUIEventKind::kUsed;
+    RefreshGUIPassState();
+}
 
-void Event_set_displayIndex(ScriptingObjectPtr self, std::int32_t value) { EventOf(self).displayIndex = value; }
+void Event_set_displayIndex(ScriptingObjectPtr self, std::int32_t value)
+{
+    EventOf(self).displayIndex = value;
+    RefreshGUIPassState();
+}
 
 std::int32_t Event_get_modifiers(ScriptingObjectPtr self) { return EventOf(self).modifiers; }
 

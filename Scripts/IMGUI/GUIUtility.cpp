@@ -2,6 +2,7 @@
 
 #include "Platform/ManagedRuntime/ManagedCorlib.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Mono/EngineInternalCallSites.h"
 #include "Scripts/EngineApi/Core/WrapperCalls.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -104,6 +105,10 @@ namespace OrvanEngine
 
     void GUIUtility::RequireOnGUI()
     {
+        // Every control asks this first: the native side keeps the depth,
+        // and only a refusal asks the call (which makes a missing context).
+        if (GetGUIPassState().guiDepth > 0)
+            return;
         if (UTILITY_ICALL("Internal_GetGUIDepth").Call<std::int32_t>() <= 0)
             RaiseArgumentException("%s", "GUI calls are only allowed during an OnGUI pass.");
     }

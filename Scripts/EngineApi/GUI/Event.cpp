@@ -2,7 +2,9 @@
 
 #include "Platform/ManagedRuntime/ManagedArray.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Mono/EngineInternalCallSites.h"
+#include "Runtime/Objects/InputEvent.h"
 #include "Scripts/EngineApi/Core/WrapperCalls.h"
 #include "Scripts/EngineApi/Math/FormatHelper.h"
 
@@ -103,7 +105,16 @@ namespace OrvanEngine
     }
 
     EventType Event::get_rawType() { return EventType(EVENT_ICALL("get_rawType").Call<std::int32_t>(Raw(this))); }
-    EventType Event::get_type() { return EventType(EVENT_ICALL("get_type").Call<std::int32_t>(Raw(this))); }
+    EventType Event::get_type()
+    {
+        // Every control asks this first; the native side keeps the answer
+        // for the current display's event, valid while its kind is unchanged.
+        const GUIPassState& pass = GetGUIPassState();
+        const auto* record = reinterpret_cast<const InputEvent*>(m_Ptr.m_Value);
+        if (record != nullptr && record == pass.event && record->type == pass.rawType)
+            return EventType(pass.eventType);
+        return EventType(EVENT_ICALL("get_type").Call<std::int32_t>(Raw(this)));
+    }
 
     EventType Event::GetTypeForControl(std::int32_t controlId)
     {
