@@ -41,13 +41,19 @@ void BM_DeltaPackTransforms(benchmark::State& state)
         for (TransformState& t : transforms)
             t.position.x = step;
         stream.Reset();
-        next.clear();
-        NetworkStatePacker packer(stream, &next, reference.empty() ? nullptr : reference.data(),
-                                  static_cast<int>(reference.size()), NetworkStatePacker::Direction::Writing);
-        for (TransformState& t : transforms)
+        // As a view sends: packed over the buffer of the state before the
+        // last, which then ends at the new state.
+        int stateSize;
         {
-            packer.SerializeTransform(t.position, 0.001f, t.rotation, 0.001f, t.scale, 0.001f);
+            NetworkStatePacker packer(stream, &next, reference.empty() ? nullptr : reference.data(),
+                                      static_cast<int>(reference.size()), NetworkStatePacker::Direction::Writing);
+            for (TransformState& t : transforms)
+            {
+                packer.SerializeTransform(t.position, 0.001f, t.rotation, 0.001f, t.scale, 0.001f);
+            }
+            stateSize = packer.GetNewStateSize();
         }
+        next.resize(static_cast<std::size_t>(stateSize));
         reference.swap(next);
         benchmark::DoNotOptimize(stream.GetData());
     }

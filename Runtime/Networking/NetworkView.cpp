@@ -207,8 +207,11 @@ void NetworkView::SendState(const NetKit::SystemAddress& target, bool broadcast)
     NetKit::BitStream stream;
     if (!updates.empty())
     {
+        // Packed over the bytes of an older state (its buffer kept for the
+        // purpose) rather than into a new buffer that would be zero-filled
+        // to the state's size first, every send.
         std::vector<std::uint8_t> next;
-        next.reserve(m_LastSentState.size());
+        next.swap(m_SpareState);
         if (PackState(stream, delta ? &next : nullptr, delta ? &m_LastSentState : nullptr,
                       NetworkManager::kMsgStateUpdate))
         {
@@ -221,6 +224,7 @@ void NetworkView::SendState(const NetKit::SystemAddress& target, bool broadcast)
         }
         if (delta)
             m_LastSentState.swap(next);
+        m_SpareState.swap(next);
     }
     if (!initials.empty())
     {
@@ -250,9 +254,17 @@ bool NetworkView::PackState(NetKit::BitStream& stream, std::vector<std::uint8_t>
     info.viewID = m_ViewID;
     if (newState != nullptr)
     {
-        NetworkStatePacker packer(stream, newState, reference->empty() ? nullptr : reference->data(),
-                                  static_cast<int>(reference->size()), NetworkStatePacker::Direction::Writing);
-        return SerializeObserved(packer, info, false);
+        bool packed;
+        int stateSize;
+        {
+            NetworkStatePacker packer(stream, newState, reference->empty() ? nullptr : reference->data(),
+                                      static_cast<int>(reference->size()), NetworkStatePacker::Direction::Writing);
+            packed = SerializeObserved(packer, info, false);
+            stateSize = packer.GetNewStateSize();
+        }
+        // The buffer may have held a longer state than this one.
+        newState->resize(static_cast<std::size_t>(stateSize));
+        return packed;
     }
     NetworkStatePacker packer(stream, NetworkStatePacker::Direction::Writing);
     return SerializeObserved(packer, info, false);

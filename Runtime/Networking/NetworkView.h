@@ -107,6 +107,8 @@ private:
     std::uint32_t m_Group = 0;
     int m_StateSynchronization = kReliableDeltaCompressed;
     std::vector<std::uint8_t> m_LastSentState;
+    // The buffer of the state sent before the last, packed over next time.
+    std::vector<std::uint8_t> m_SpareState;
     std::vector<std::uint8_t> m_LastReceivedState;
     std::vector<bool> m_InitialStateSent;
     std::vector<bool> m_Scope;

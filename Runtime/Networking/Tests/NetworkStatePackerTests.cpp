@@ -334,3 +334,63 @@ TEST(NetworkStatePacker, ANewStateBufferHoldingBytesKeepsItsSizeAndIsWrittenFrom
         }
     }
 }
+
+TEST(NetworkStatePacker, ManyTransformsInOnePackerWriteWhatTheyWriteOneByOne)
+{
+    // Enough transforms to run past the bits kept back between transforms
+    // several times, from an odd bit, with other values and a write through
+    // the handed-out stream among them: the bits and the state are those of
+    // packing each transform as its three parts.
+    constexpr int kCount = 300;
+    std::vector<float> base(static_cast<std::size_t>(kCount) * 10);
+    for (std::size_t i = 0; i < base.size(); ++i)
+        base[i] = static_cast<float>(i % 17) * 0.25f;
+    std::vector<std::uint8_t> reference(base.size() * 4 + 4 * (kCount / 50));
+    for (int message = 0; message < 2; ++message)
+    {
+        const auto pack = [&](bool atOnce, NetKit::BitStream& stream, std::vector<std::uint8_t>& next) {
+            stream.WriteBits(5, 3);
+            NetworkStatePacker packer(stream, &next, message == 0 ? nullptr : reference.data(),
+                                      message == 0 ? 0 : static_cast<int>(reference.size()), Direction::Writing);
+            for (int t = 0; t < kCount; ++t)
+            {
+                float v[10];
+                std::memcpy(v, base.data() + 10 * t, sizeof v);
+                // A spread of moves: none, one float, several, every one.
+                for (int i = 0; i < 10; ++i)
+                    if ((t * 7 + i * 3 + message) % (t % 5 + 2) == 0)
+                        v[i] += 1.0f + static_cast<float>(t + message);
+                Vector3f position{v[0], v[1], v[2]};
+                Quaternionf rotation{v[3], v[4], v[5], v[6]};
+                Vector3f scale{v[7], v[8], v[9]};
+                if (atOnce)
+                {
+                    packer.SerializeTransform(position, 1e-5f, rotation, 1e-4f, scale, 1e-5f);
+                }
+                else
+                {
+                    packer.Serialize(position, 1e-5f);
+                    packer.Serialize(rotation, 1e-4f);
+                    packer.Serialize(scale, 1e-5f);
+                }
+                if (t % 50 == 49)
+                {
+                    int marker = t;
+                    packer.Serialize(marker);
+                    packer.GetStream().WriteBit(t % 100 == 49);
+                }
+            }
+            return packer.HasChanged();
+        };
+        NetKit::BitStream parts, whole;
+        std::vector<std::uint8_t> partsState, wholeState;
+        const bool partsChanged = pack(false, parts, partsState);
+        const bool wholeChanged = pack(true, whole, wholeState);
+        EXPECT_EQ(wholeChanged, partsChanged) << message;
+        EXPECT_EQ(wholeState, partsState) << message;
+        ASSERT_EQ(whole.GetNumberOfBitsUsed(), parts.GetNumberOfBitsUsed()) << message;
+        EXPECT_EQ(std::memcmp(whole.GetData(), parts.GetData(), whole.GetNumberOfBytesUsed()), 0) << message;
+        ASSERT_EQ(wholeState.size(), reference.size());
+        reference = wholeState;
+    }
+}
