@@ -52,7 +52,7 @@ float TimeStillToPlay(const std::vector<AnimationState*>& states)
 
 Animation::Animation(MemoryLabel label)
     : Behaviour(label), m_AnimatedTransforms(label), m_CullingRenderers(label), m_BoundCurves(label),
-      m_StateMasks(label), m_LoneCurves(label), m_ManagerLink(this)
+      m_SampleSlots(label), m_ManagerLink(this)
 {
 }
 

@@ -163,10 +163,18 @@ private:
     // One record per bound value, and beside each the states among
     // activeStates that animate it (bit k for activeStates[k]).
     dynamic_array<LegacyBoundCurve> m_BoundCurves;
-    dynamic_array<std::uint32_t> m_StateMasks;
-    // Beside each value driven by one active state alone, a position or
-    // scale, that state's curve (else null); found with the masks.
-    dynamic_array<void*> m_LoneCurves;
+    // For a value driven by one active state alone, a position or scale,
+    // what writing it takes (curve, transform, state) sits beside its mask
+    // in one record: found once with the masks, read in one place.
+    struct SampleSlot
+    {
+        void* loneCurve = nullptr;
+        Transform* loneTarget = nullptr;
+        std::uint32_t stateMask = 0;
+        std::uint8_t loneState = 0;
+        bool lonePosition = false;
+    };
+    dynamic_array<SampleSlot> m_SampleSlots;
     std::vector<AnimationState*> m_States;
     AnimationState* m_ActiveStates[kMaxActiveStates] = {};
     std::int32_t m_ActiveCount = 0;

@@ -80,19 +80,24 @@ void RefuseNonFinite(const Object& target)
 // Checked in the registers the blend left it in; only the copy the setter
 // reads goes to memory (reading a part of a store still in flight back
 // would stall).
-void WriteVectorTarget(const LegacyBoundCurve& record, Vector3f value)
+void WriteVectorValue(Transform& transform, bool position, Vector3f value)
 {
-    auto* transform = static_cast<Transform*>(record.bound.targetObject);
     if (!IsFiniteSum(value))
     {
-        RefuseNonFinite(*transform);
+        RefuseNonFinite(transform);
         return;
     }
     const Vector3f stored = value;
-    if (record.bound.targetType == kTargetPosition)
-        transform->SetLocalPosition(stored);
+    if (position)
+        transform.SetLocalPosition(stored);
     else
-        transform->SetLocalScale(stored);
+        transform.SetLocalScale(stored);
+}
+
+void WriteVectorTarget(const LegacyBoundCurve& record, Vector3f value)
+{
+    WriteVectorValue(*static_cast<Transform*>(record.bound.targetObject), record.bound.targetType == kTargetPosition,
+                     value);
 }
 
 bool UsableKeys(const auto& curve)
@@ -143,8 +148,7 @@ void CollectClipCurves(std::size_t stateIndex, AnimationClip& clip, dynamic_arra
 void Animation::ClearBoundCurves()
 {
     m_BoundCurves.clear();
-    m_StateMasks.clear();
-    m_LoneCurves.clear();
+    m_SampleSlots.clear();
     m_AnimatedTransforms.clear();
     m_AnimatedChannels = 0;
     m_ActiveCount = 0;
@@ -195,8 +199,7 @@ void Animation::RebindCurves()
     }
     if (m_BoundCurves.size() != map.size())
         m_BoundCurves.resize_initialized(map.size(), LegacyBoundCurve{});
-    m_StateMasks.resize_initialized(map.size(), 0u);
-    m_LoneCurves.resize_initialized(map.size(), nullptr);
+    m_SampleSlots.resize_initialized(map.size(), SampleSlot{});
 
     m_CheckedErasures = GetIDMapErasureCount();
     for (AnimationState* state : m_States)
@@ -244,13 +247,19 @@ bool Animation::UpdateActiveStates()
         for (int k = 0; k < count; ++k)
             if (CurveOf(*m_ActiveStates[k], i, kind) != nullptr)
                 mask |= 1u << k;
-        m_StateMasks[i] = mask;
         // A position or scale of one state, by far the most common value,
         // takes its curve's value as it is: the curve is found here once.
         const std::uint32_t type = m_BoundCurves[i].bound.targetType;
-        m_LoneCurves[i] = std::popcount(mask) == 1 && (type == kTargetPosition || type == kTargetScale)
-                              ? CurveOf(*m_ActiveStates[std::countr_zero(mask)], i, LegacyStateCurve::kVector)
-                              : nullptr;
+        SampleSlot& slot = m_SampleSlots[i];
+        slot = SampleSlot{};
+        slot.stateMask = mask;
+        if (std::popcount(mask) == 1 && (type == kTargetPosition || type == kTargetScale))
+        {
+            slot.loneState = std::uint8_t(std::countr_zero(mask));
+            slot.loneCurve = CurveOf(*m_ActiveStates[slot.loneState], i, LegacyStateCurve::kVector);
+            slot.loneTarget = static_cast<Transform*>(m_BoundCurves[i].bound.targetObject);
+            slot.lonePosition = type == kTargetPosition;
+        }
     }
     return true;
 }
@@ -330,17 +339,23 @@ void Animation::BlendFast()
 {
     AnimationState* states[kMaxActiveStates];
     float weights[kMaxActiveStates];
+    // Wrapped times do not change during the blend: read once.
+    float times[kMaxActiveStates];
+    for (int k = 0; k < m_ActiveCount; ++k)
+        times[k] = m_ActiveStates[k]->GetWrappedTime();
     int count = 0;
     std::uint32_t lastMask = 0;
-    for (std::size_t i = 0; i < m_BoundCurves.size(); ++i)
+    const std::size_t valueCount = m_BoundCurves.size();
+    for (std::size_t i = 0; i < valueCount; ++i)
     {
-        const std::uint32_t mask = m_StateMasks[i];
+        const SampleSlot& slot = m_SampleSlots[i];
+        const std::uint32_t mask = slot.stateMask;
         if (mask == 0)
             continue;
-        if (void* lone = m_LoneCurves[i])
+        if (slot.loneCurve != nullptr)
         {
-            const AnimationState& state = *m_ActiveStates[std::countr_zero(mask)];
-            WriteVectorTarget(m_BoundCurves[i], static_cast<Vector3Curve*>(lone)->Evaluate(state.GetWrappedTime()));
+            WriteVectorValue(*slot.loneTarget, slot.lonePosition,
+                             static_cast<Vector3Curve*>(slot.loneCurve)->Evaluate(times[slot.loneState]));
             continue;
         }
         if (mask != lastMask)

@@ -271,6 +271,34 @@ TEST_F(TransformHierarchyTest, ABatchOfChangeNoticesSendsWhatOneNoticeEachWould)
     EXPECT_EQ(pending[1], pending[0]);
 }
 
+TEST_F(TransformHierarchyTest, ABatchClearsTheQuietLeafAfterAHandlerGrewTheHierarchy)
+{
+    // The first notice's handler adds enough children to move the tree to
+    // larger storage: the quiet leaf after it is cleared where it lives now.
+    Transform* root = NewTransform("root");
+    Transform* listening = NewChild(root, "listening");
+    Transform* quiet = NewChild(root, "quiet");
+    listening->SupportedMessagesDidChange(8);
+    listening->SetLocalPosition(Vector3f(1, 0, 0));
+    quiet->SetLocalPosition(Vector3f(2, 0, 0));
+    bool grown = false;
+    m_Bridge.onMessage = [&](const Transform&, const char*) {
+        if (grown)
+            return;
+        grown = true;
+        for (int i = 0; i < 64; ++i)
+            NewChild(root, "added");
+    };
+    Transform* const batch[] = {listening, quiet};
+    Transform::SendTransformChanged(batch, std::size(batch), kPositionChanged);
+    m_Bridge.onMessage = nullptr;
+
+    ASSERT_TRUE(grown);
+    const TransformHierarchy& hierarchy = *quiet->GetTransformAccess().hierarchy;
+    EXPECT_EQ(hierarchy.pendingChangeMasks[quiet->GetTransformAccess().index], 0);
+    ExpectHierarchyConsistent(*root);
+}
+
 TEST_F(TransformHierarchyTest, UnchangedValuesMarkAndSendNothing)
 {
     Transform* root = NewTransform("root");
