@@ -103,6 +103,9 @@ protected:
         }
         SetShellFrameSink(nullptr);
         AppControllerTest::TearDown();
+        // The shell's end may still hand command buffers to the device's
+        // completion thread: none may be freeing one when the test's heap ends.
+        WaitForPresentedDrawables();
         TextureIdMap::Uninitialize();
         TextureRecordPool::Destroy();
         GetGraphicsCaps() = GraphicsCaps();

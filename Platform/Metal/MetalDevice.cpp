@@ -1026,6 +1026,11 @@ MTLDevice* MTLCreateSystemDefaultDevice()
     return s_SystemDevice;
 }
 
+MTLDevice* MTLExistingSystemDefaultDevice()
+{
+    return s_SystemDevice;
+}
+
 void MTLSetSystemDefaultDeviceAvailable(bool available)
 {
     s_SystemDeviceAvailable = available;

@@ -522,6 +522,9 @@ private:
 // (main thread). Tests may install one of their own (null: the next call
 // makes one again), or make the system have none.
 MTLDevice* MTLCreateSystemDefaultDevice();
+// The process's device if one was made, without making it: a wait at exit
+// must not start a device (and its completion thread) under the heap's end.
+MTLDevice* MTLExistingSystemDefaultDevice();
 void MTLSetSystemDefaultDevice(MTLDevice* device);
 // False: the system has no device (the calls answer null).
 void MTLSetSystemDefaultDeviceAvailable(bool available);

@@ -130,6 +130,8 @@ CAMetalDrawable* CAMetalLayer::nextDrawable()
 
 void WaitForPresentedDrawables()
 {
-    if (MTLDevice* device = MTLCreateSystemDefaultDevice())
+    // Only a device that exists has drawables in flight; an OpenGL ES or
+    // batch run never made one and must not make it on its way out.
+    if (MTLDevice* device = MTLExistingSystemDefaultDevice())
         device->WaitForCompletionHandlers();
 }
