@@ -350,16 +350,13 @@ namespace AppScripts
 // ---- Registration ----
 
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "App/Scripts/RegistrationFlags.h"
 
 namespace AppScripts
 {
     namespace
     {
-        constexpr char kNamespace[] = "";
-        constexpr std::uint32_t kConstructor = kMethodAttributePublic | kMethodAttributeSpecialName;
-        constexpr std::uint32_t kRunTime = kFieldAttributePrivate | kFieldAttributeNotSerialized;
-
-        ScriptingClassPtr Behaviour() { return OrvanEngine::MonoBehaviour::s_ScriptingClass; }
+        using namespace AppScripts::Registration;
     }
 
     void RegisterSmallControllerClasses(ScriptingImagePtr image)

@@ -10,17 +10,13 @@
 #include "App/Scripts/Tutorial.h"
 #include "App/Scripts/Ads/RBScriptLogger.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "App/Scripts/RegistrationFlags.h"
 
 namespace AppScripts
 {
     namespace
     {
-        constexpr char kNamespace[] = "";
-        constexpr std::uint32_t kConstructor = kMethodAttributePublic | kMethodAttributeSpecialName;
-        constexpr std::uint32_t kRunTime = kFieldAttributePrivate | kFieldAttributeNotSerialized;
-        constexpr std::uint32_t kClassWide = kFieldAttributePrivate;
-
-        ScriptingClassPtr Behaviour() { return OrvanEngine::MonoBehaviour::s_ScriptingClass; }
+        using namespace AppScripts::Registration;
 
         void RegisterBootstrap(ScriptingImagePtr image)
         {

@@ -17,15 +17,13 @@
 #include "App/UIToolkit/Text/UILabel.h"
 #include "App/UIToolkit/Widgets/UIGrid.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "App/Scripts/RegistrationFlags.h"
 
 namespace AppScripts
 {
     namespace
     {
-        constexpr char kNamespace[] = "";
-        constexpr std::uint32_t kConstructor = kMethodAttributePublic | kMethodAttributeSpecialName;
-        constexpr std::uint32_t kRunTime = kFieldAttributePrivate | kFieldAttributeNotSerialized;
-        constexpr std::uint32_t kClassWide = kFieldAttributePrivate;
+        using namespace AppScripts::Registration;
 
         // The run-time flag and the operations every window has.
         template <class C>
