@@ -5,6 +5,7 @@
 // loop that samples the same clips into arrays. Binding is done before the
 // timing starts; each runs on 1 and 2 workers.
 
+#include "ObjectModelBench.h"
 #include "RatioReporter.h"
 
 #include "Runtime/Animation/AnimationClip.h"
@@ -194,39 +195,20 @@ void BM_PlainSampling(benchmark::State& state)
         rotavex::DestroyClipOutput(output, alloc);
 }
 BENCHMARK(BM_PlainSampling)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-void StartObjectModel()
-{
-    CreateObjectRegistry();
-    CreateEventManager();
-    StartObjectModelClasses();
-    FinishObjectModelClasses();
-    CreateDirectorModule();
-}
-
-void StopObjectModel()
-{
-    dynamic_array<Object*> remaining(kMemTempAlloc);
-    FindObjectsOfClassID(Object::kClassID, remaining, ObjectOrder::ByInstanceID);
-    for (Object* object : remaining)
-        DestroyObjectHighLevel(object);
-    DestroyDirectorModule();
-    CallClassCleanups();
-    DestroyMessageHandlerTable();
-    DestroyEventManager();
-    DestroyObjectRegistry();
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
     StartMainThreadMemory();
-    StartObjectModel();
+    BenchObjectModel::Start();
+    CreateDirectorModule();
     RatioReporter reporter;
     const int result = RunWithRatios(argc, argv, reporter);
     reporter.PrintRatio("BM_Animators/1/real_time", "BM_PlainSampling/real_time", "aim within 2x");
     reporter.PrintRatio("BM_Animators/2/real_time", "BM_PlainSampling/real_time", "aim within 2x");
-    StopObjectModel();
+    BenchObjectModel::DestroyRemainingObjects();
+    DestroyDirectorModule();
+    BenchObjectModel::End();
     GetMemoryManager()->FrameMaintenance(true);
     EndThreadMemory();
     return result;

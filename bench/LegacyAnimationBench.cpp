@@ -4,6 +4,7 @@
 // adds (binding checks, state masks, weights, change notifications) over
 // the bare evaluation and write.
 
+#include "ObjectModelBench.h"
 #include "RatioReporter.h"
 
 #include "Runtime/Animation/Animation.h"
@@ -98,39 +99,19 @@ void BM_PlainLoop(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kChildren);
 }
-
-void StartObjectModel()
-{
-    CreateObjectRegistry();
-    CreateEventManager();
-    StartObjectModelClasses();
-    FinishObjectModelClasses();
-}
-
-void StopObjectModel()
-{
-    dynamic_array<Object*> remaining(kMemTempAlloc);
-    FindObjectsOfClassID(Object::kClassID, remaining, ObjectOrder::ByInstanceID);
-    for (Object* object : remaining)
-        DestroyObjectHighLevel(object);
-    CallClassCleanups();
-    DestroyMessageHandlerTable();
-    DestroyEventManager();
-    DestroyObjectRegistry();
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
     StartMainThreadMemory();
-    StartObjectModel();
+    BenchObjectModel::Start();
     benchmark::RegisterBenchmark("LegacyAnimation/sample_1000_positions", BM_Sample)->UseRealTime();
     benchmark::RegisterBenchmark("LegacyAnimation/plain_curve_loop", BM_PlainLoop)->UseRealTime();
     RatioReporter reporter;
     const int result = RunWithRatios(argc, argv, reporter);
     reporter.PrintRatio("LegacyAnimation/sample_1000_positions/real_time", "LegacyAnimation/plain_curve_loop/real_time",
                         "within 1.5");
-    StopObjectModel();
+    BenchObjectModel::Stop();
     GetMemoryManager()->FrameMaintenance(true);
     EndThreadMemory();
     return result;

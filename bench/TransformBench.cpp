@@ -4,6 +4,8 @@
 // dispatch over a 10,000-node hierarchy (the marking walk, the propagation of
 // the pending bits and the delivery to every interested node).
 
+#include "ObjectModelBench.h"
+
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Objects/ClassList.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -87,36 +89,16 @@ void BM_DispatchOver10000Nodes(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * nodes.size()));
 }
 BENCHMARK(BM_DispatchOver10000Nodes)->Arg(0)->Arg(1);
-
-void StartObjectModel()
-{
-    CreateObjectRegistry();
-    CreateEventManager();
-    StartObjectModelClasses();
-    FinishObjectModelClasses();
-}
-
-void StopObjectModel()
-{
-    dynamic_array<Object*> remaining(kMemTempAlloc);
-    FindObjectsOfClassID(Object::kClassID, remaining, ObjectOrder::ByInstanceID);
-    for (Object* object : remaining)
-        DestroyObjectHighLevel(object);
-    CallClassCleanups();
-    DestroyMessageHandlerTable();
-    DestroyEventManager();
-    DestroyObjectRegistry();
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
     StartMainThreadMemory();
-    StartObjectModel();
+    BenchObjectModel::Start();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    StopObjectModel();
+    BenchObjectModel::Stop();
     GetMemoryManager()->FrameMaintenance(true);
     EndThreadMemory();
     return 0;
