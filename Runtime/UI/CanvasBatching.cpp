@@ -12,11 +12,16 @@
 #include "Runtime/UI/CanvasRendererRecords.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <unordered_map>
 #include <vector>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace
 {
@@ -235,19 +240,78 @@ bool ElementsBreakBatch(const CanvasElement& a, const CanvasElement& b)
 
 struct CanvasSortGrid::Cells
 {
-    struct Entry
+    // Four placed elements by lane, so that one compare tests four of them;
+    // a lane not yet filled holds +infinity, which nothing is above.
+    struct Block
     {
-        Vector4f rectA;
-        std::int32_t elementIndex;
-        std::int32_t depth;
+        float ax[4], ay[4], az[4], aw[4];
+        std::int32_t elementIndex[4];
+        std::int32_t depth[4];
+        // Bit i set when b lies strictly above lane i's rectangle in all four
+        // values (clear for a NaN on either side, as the scalar compares
+        // give).
+        unsigned LanesBelow(const Vector4f& b) const
+        {
+#if defined(__SSE__)
+            const __m128 x = _mm_cmpgt_ps(_mm_set1_ps(b.x), _mm_loadu_ps(ax));
+            const __m128 y = _mm_cmpgt_ps(_mm_set1_ps(b.y), _mm_loadu_ps(ay));
+            const __m128 z = _mm_cmpgt_ps(_mm_set1_ps(b.z), _mm_loadu_ps(az));
+            const __m128 w = _mm_cmpgt_ps(_mm_set1_ps(b.w), _mm_loadu_ps(aw));
+            return unsigned(_mm_movemask_ps(_mm_and_ps(_mm_and_ps(x, y), _mm_and_ps(z, w))));
+#else
+            unsigned lanes = 0;
+            for (unsigned i = 0; i < 4; ++i)
+                if (b.x > ax[i] && b.y > ay[i] && b.z > az[i] && b.w > aw[i])
+                    lanes |= 1u << i;
+            return lanes;
+#endif
+        }
     };
-    using Cell = std::vector<Entry>;
+    struct Cell
+    {
+        std::vector<Block> blocks;
+        std::uint32_t count = 0;
+
+        void Add(const Vector4f& rectA, std::int32_t elementIndex, std::int32_t depth)
+        {
+            const std::uint32_t lane = count % 4;
+            if (lane == 0)
+            {
+                constexpr float inf = std::numeric_limits<float>::infinity();
+                blocks.push_back(Block{{inf, inf, inf, inf}, {inf, inf, inf, inf}, {inf, inf, inf, inf},
+                                       {inf, inf, inf, inf}, {}, {}});
+            }
+            Block& block = blocks.back();
+            block.ax[lane] = rectA.x;
+            block.ay[lane] = rectA.y;
+            block.az[lane] = rectA.z;
+            block.aw[lane] = rectA.w;
+            block.elementIndex[lane] = elementIndex;
+            block.depth[lane] = depth;
+            ++count;
+        }
+    };
     // By x in the high half and y in the low half of the key; the order of
     // the cells plays no part.
     std::unordered_map<std::uint64_t, Cell> cells;
     // The cells the element being placed covers (map nodes never move).
     std::vector<Cell*> covered;
+    // The cell found last: neighbours in the list mostly share a cell, and
+    // the map lookup costs more than the key compare.
+    std::uint64_t lastKey = 0;
+    Cell* lastCell = nullptr;
+
+    Cell& At(std::uint64_t key)
+    {
+        if (lastCell == nullptr || key != lastKey)
+        {
+            lastCell = &cells[key];
+            lastKey = key;
+        }
+        return *lastCell;
+    }
 };
+
 
 CanvasSortGrid::CanvasSortGrid(const CanvasElement* elements, int cellSize)
     : m_Elements(elements), m_CellSize(std::max(cellSize, 1)), m_Cells(new Cells())
@@ -262,6 +326,7 @@ CanvasSortGrid::~CanvasSortGrid()
 void CanvasSortGrid::Clear()
 {
     m_Cells->cells.clear();
+    m_Cells->lastCell = nullptr;
 }
 
 std::int32_t CanvasSortGrid::ComputeDepth(const CanvasElement& element)
@@ -283,29 +348,32 @@ std::int32_t CanvasSortGrid::ComputeDepth(const CanvasElement& element)
         for (std::int64_t y = y0; y <= y1; ++y)
         {
             const std::uint64_t key = (std::uint64_t(std::uint32_t(std::int32_t(x))) << 32) | std::uint32_t(std::int32_t(y));
-            Cells::Cell& cell = m_Cells->cells[key];
+            Cells::Cell& cell = m_Cells->At(key);
             covered.push_back(&cell);
             // The highest depth among the entries overlapping strictly, and
-            // whether one at that depth refuses to share a batch.
+            // whether one at that depth refuses to share a batch (neither
+            // depends on the order the entries are visited in).
             std::int32_t highest = -1;
             bool breaks = false;
-            for (const Cells::Entry& entry : cell)
+            for (const Cells::Block& block : cell.blocks)
             {
-                if (entry.depth < highest)
-                    continue;
-                if (!(b.x > entry.rectA.x && b.y > entry.rectA.y && b.z > entry.rectA.z && b.w > entry.rectA.w))
-                    continue;
-                const bool entryBreaks = ElementsBreakBatch(m_Elements[entry.elementIndex], element);
-                breaks = entry.depth > highest ? entryBreaks : (breaks || entryBreaks);
-                highest = entry.depth;
+                for (unsigned lanes = block.LanesBelow(b); lanes != 0; lanes &= lanes - 1)
+                {
+                    const int lane = std::countr_zero(lanes);
+                    const std::int32_t entryDepth = block.depth[lane];
+                    if (entryDepth < highest)
+                        continue;
+                    const bool entryBreaks = ElementsBreakBatch(m_Elements[block.elementIndex[lane]], element);
+                    breaks = entryDepth > highest ? entryBreaks : (breaks || entryBreaks);
+                    highest = entryDepth;
+                }
             }
             const std::int32_t cellDepth = highest < 0 ? 0 : highest + (breaks ? 1 : 0);
             depth = std::max(depth, cellDepth);
         }
     }
-    const Cells::Entry placed{a, std::int32_t(&element - m_Elements), depth};
     for (Cells::Cell* cell : covered)
-        cell->push_back(placed);
+        cell->Add(a, std::int32_t(&element - m_Elements), depth);
     return depth + m_DepthBase;
 }
 

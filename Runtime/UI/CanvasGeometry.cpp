@@ -183,6 +183,7 @@ struct SourceChannels
     std::uint32_t positionStride = 0, normalStride = 0, colorStride = 0, uv0Stride = 0, uv1Stride = 0,
                   tangentStride = 0;
 
+    SourceChannels() = default;
     explicit SourceChannels(const VertexData& data)
     {
         position = data.GetChannelPointer(kShaderChannelVertex, kVertexFormatFloat, 3, &positionStride);
@@ -199,11 +200,10 @@ float ToLinear(float value, bool linear)
     return linear ? GammaToLinearSpace(value) : value;
 }
 
-void WriteRecord(const CanvasDrawRecord& record, bool linear, std::uint8_t* vertexOut, std::uint16_t* indexOut,
-                 std::uint32_t v)
+void WriteRecord(const CanvasDrawRecord& record, const SourceChannels& source, bool linear, std::uint8_t* vertexOut,
+                 std::uint16_t* indexOut, std::uint32_t v)
 {
     const SharedMeshData& mesh = *record.meshData;
-    const SourceChannels source(mesh.m_VertexData);
     const Matrix4x4f& m = record.matrix;
     const float scale = Magnitude(m.GetAxisX());
     const float inverse = scale > 1e-6f ? 1.0f / scale : 1.0f;
@@ -240,10 +240,19 @@ void WriteRecord(const CanvasDrawRecord& record, bool linear, std::uint8_t* vert
         if (source.color != nullptr)
         {
             const std::uint8_t* bytes = source.color + s * source.colorStride;
-            const ColorRGBAf color(ToLinear(bytes[0] / 255.0f, linear), ToLinear(bytes[1] / 255.0f, linear),
-                                   ToLinear(bytes[2] / 255.0f, linear), bytes[3] / 255.0f);
-            packed = ConvertToColorRGBA32(ColorRGBAf(color.r * record.color.r, color.g * record.color.g,
-                                                     color.b * record.color.b, color.a * record.color.a));
+            if (!linear)
+            {
+                ColorRGBA32 read;
+                std::memcpy(&read, bytes, 4);
+                packed = TintToColorRGBA32(read, record.color);
+            }
+            else
+            {
+                const ColorRGBAf color(ToLinear(bytes[0] / 255.0f, linear), ToLinear(bytes[1] / 255.0f, linear),
+                                       ToLinear(bytes[2] / 255.0f, linear), bytes[3] / 255.0f);
+                packed = ConvertToColorRGBA32(ColorRGBAf(color.r * record.color.r, color.g * record.color.g,
+                                                         color.b * record.color.b, color.a * record.color.a));
+            }
         }
         std::memcpy(out + 24, &packed, 4);
 
@@ -294,6 +303,8 @@ void WriteCanvasGeometryJob(GeometryJobData* job)
         // claim.
         const std::uint64_t vertexRoom = data->mapped.vertexSize / kCanvasVertexStride;
         const std::uint64_t indexRoom = data->mapped.indexSize / 2;
+        const SharedMeshData* sourceMesh = nullptr;
+        SourceChannels source;
         std::uint32_t v = 0;
         std::uint32_t i = 0;
         for (std::uint32_t r = 0; r < data->elementCount; ++r)
@@ -304,7 +315,17 @@ void WriteCanvasGeometryJob(GeometryJobData* job)
             if (std::uint64_t(v) + record.vertexCount > vertexRoom || std::uint64_t(i) + record.indexCount > indexRoom)
                 break;
             if (SourceRangesValid(record))
-                WriteRecord(record, data->linear, vertexOut + std::size_t(v) * kCanvasVertexStride, indexOut + i, v);
+            {
+                // Records of one mesh share its channels: they are looked up
+                // once per run of that mesh.
+                if (record.meshData != sourceMesh)
+                {
+                    sourceMesh = record.meshData;
+                    source = SourceChannels(sourceMesh->m_VertexData);
+                }
+                WriteRecord(record, source, data->linear, vertexOut + std::size_t(v) * kCanvasVertexStride,
+                            indexOut + i, v);
+            }
             v += record.vertexCount;
             i += record.indexCount;
         }
