@@ -96,9 +96,48 @@ struct SortEntry
     std::uint32_t ElementIndex() const { return std::uint32_t(low); }
 };
 
-bool SortEntryLess(const SortEntry& a, const SortEntry& b)
+// The byte of the key above the element index, least significant first:
+// the texture's four, then the material's and the depth's eight.
+constexpr int kSortKeyBytes = 12;
+unsigned SortKeyByte(const SortEntry& entry, int which)
 {
-    return a.high != b.high ? a.high < b.high : a.low < b.low;
+    const std::uint64_t word = which < 4 ? entry.low >> (32 + 8 * which) : entry.high >> (8 * (which - 4));
+    return unsigned(word) & 0xFFu;
+}
+
+// Orders entries as high, then low, ascending. They come in element-index
+// order, so a stable sort on the key bytes above the index gives the same
+// order as comparing whole keys; bytes every entry shares are skipped.
+void SortEntriesByKey(std::vector<SortEntry>& entries)
+{
+    const std::size_t count = entries.size();
+    if (count < 2)
+        return;
+    std::vector<std::uint32_t> histograms(std::size_t(kSortKeyBytes) * 256, 0u);
+    for (const SortEntry& entry : entries)
+        for (int which = 0; which < kSortKeyBytes; ++which)
+            ++histograms[std::size_t(which) * 256 + SortKeyByte(entry, which)];
+    std::vector<SortEntry> spare(count);
+    SortEntry* from = entries.data();
+    SortEntry* to = spare.data();
+    for (int which = 0; which < kSortKeyBytes; ++which)
+    {
+        std::uint32_t* histogram = histograms.data() + std::size_t(which) * 256;
+        if (histogram[SortKeyByte(from[0], which)] == count)
+            continue;
+        std::uint32_t start = 0;
+        for (int digit = 0; digit < 256; ++digit)
+        {
+            const std::uint32_t n = histogram[digit];
+            histogram[digit] = start;
+            start += n;
+        }
+        for (std::size_t k = 0; k < count; ++k)
+            to[histogram[SortKeyByte(from[k], which)]++] = from[k];
+        std::swap(from, to);
+    }
+    if (from != entries.data())
+        std::copy(from, from + count, entries.data());
 }
 
 void FillBatchSheet(ShaderPropertySheet& sheet, const CanvasElement& first)
@@ -377,7 +416,7 @@ std::int32_t CanvasSortGrid::ComputeDepth(const CanvasElement& element)
     return depth + m_DepthBase;
 }
 
-void SortCanvasElements(const CanvasElement* elements, int count, CanvasElement* sorted, int cellSize)
+void SortCanvasElementOrder(const CanvasElement* elements, int count, std::uint32_t* order, int cellSize)
 {
     if (count <= 0)
         return;
@@ -410,10 +449,19 @@ void SortCanvasElements(const CanvasElement* elements, int count, CanvasElement*
             grid.SetDepthBase(highest + 1);
         }
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const SortEntry& a, const SortEntry& b) { return SortEntryLess(a, b); });
+    SortEntriesByKey(entries);
     for (int k = 0; k < count; ++k)
-        sorted[k] = elements[entries[std::size_t(k)].ElementIndex()];
+        order[k] = entries[std::size_t(k)].ElementIndex();
+}
+
+void SortCanvasElements(const CanvasElement* elements, int count, CanvasElement* sorted, int cellSize)
+{
+    if (count <= 0)
+        return;
+    std::vector<std::uint32_t> order(static_cast<std::size_t>(count));
+    SortCanvasElementOrder(elements, count, order.data(), cellSize);
+    for (int k = 0; k < count; ++k)
+        sorted[k] = elements[order[std::size_t(k)]];
 }
 
 // Batches ---------------------------------------------------------------------------
@@ -431,8 +479,10 @@ ShaderPropertySheet* AcquirePropertySheet(CanvasBatchData& data)
     return sheet;
 }
 
-void BuildBatches(CanvasBatchData& data, const CanvasElement* sorted, CanvasDrawRecord* records, int count,
-                  const ColorRGBAf& tint, bool linear)
+// sorted(k) is the k-th element drawn.
+template <class Sorted>
+void BuildBatchesInOrder(CanvasBatchData& data, Sorted sorted, CanvasDrawRecord* records, int count,
+                         const ColorRGBAf& tint, bool linear)
 {
     const ColorRGBA32 tintBytes = ConvertToColorRGBA32(tint);
     const ColorRGBAf t(ToLinear(tintBytes.r / 255.0f, linear), ToLinear(tintBytes.g / 255.0f, linear),
@@ -442,7 +492,7 @@ void BuildBatches(CanvasBatchData& data, const CanvasElement* sorted, CanvasDraw
     int e = 0;
     while (e < count)
     {
-        const CanvasElement& head = sorted[e];
+        const CanvasElement& head = sorted(e);
         if (head.nested != 0)
         {
             data.groups.push_back(CanvasBatchGroup{1, head.materialID, std::int32_t(data.batches.size()), 0});
@@ -452,9 +502,9 @@ void BuildBatches(CanvasBatchData& data, const CanvasElement* sorted, CanvasDraw
             continue;
         }
         CanvasBatchGroup group{0, head.materialID, std::int32_t(data.batches.size()), 0};
-        while (e < count && sorted[e].nested == 0 && sorted[e].materialID == group.materialID)
+        while (e < count && sorted(e).nested == 0 && sorted(e).materialID == group.materialID)
         {
-            const CanvasElement& first = sorted[e];
+            const CanvasElement& first = sorted(e);
             ShaderPropertySheet* sheet = AcquirePropertySheet(data);
             if (sheet != nullptr)
             {
@@ -473,7 +523,7 @@ void BuildBatches(CanvasBatchData& data, const CanvasElement* sorted, CanvasDraw
             bool started = false;
             while (e < count)
             {
-                const CanvasElement& element = sorted[e];
+                const CanvasElement& element = sorted(e);
                 if (BreaksBatchIgnoringPlane(first, element))
                     break;
                 CanvasDrawRecord& record = records[e];
@@ -520,5 +570,20 @@ void BuildBatches(CanvasBatchData& data, const CanvasElement* sorted, CanvasDraw
         group.batchCount = std::int32_t(data.batches.size()) - group.firstBatch;
         data.groups.push_back(group);
     }
+}
+
+void BuildBatches(CanvasBatchData& data, const CanvasElement* sorted, CanvasDrawRecord* records, int count,
+                  const ColorRGBAf& tint, bool linear)
+{
+    BuildBatchesInOrder(data, [sorted](int k) -> const CanvasElement& { return sorted[k]; }, records, count, tint,
+                        linear);
+}
+
+void BuildBatches(CanvasBatchData& data, const CanvasElement* elements, const std::uint32_t* order,
+                  CanvasDrawRecord* records, int count, const ColorRGBAf& tint, bool linear)
+{
+    BuildBatchesInOrder(
+        data, [elements, order](int k) -> const CanvasElement& { return elements[order[k]]; }, records, count, tint,
+        linear);
 }
 } // namespace CanvasBatchBuilder

@@ -49,7 +49,9 @@ struct CanvasGeometryJobData
     std::uint32_t vertexTotal = 0;
     std::uint32_t indexTotal = 0;
     MinMaxAABB bounds = EmptyMinMaxAABB();
-    CanvasElement* sorted = nullptr;
+    // Positions in elements, in drawing order: the elements stay where they
+    // were built rather than being copied into that order.
+    std::uint32_t* order = nullptr;
     CanvasDrawRecord* drawRecords = nullptr;
 
     // Element building.
@@ -153,10 +155,8 @@ int SortCellSize(const CanvasGeometryJobData& data)
 void SortElementsJob(void* userData)
 {
     auto& data = *static_cast<CanvasGeometryJobData*>(userData);
-    data.sorted = static_cast<CanvasElement*>(AllocateJobMemory(sizeof(CanvasElement) * std::max(data.elementCount, 1u)));
-    SortCanvasElements(data.elements, int(data.elementCount), data.sorted, SortCellSize(data));
-    LabelledFree(data.elements, kMemTempJobAlloc);
-    data.elements = nullptr;
+    data.order = static_cast<std::uint32_t*>(AllocateJobMemory(sizeof(std::uint32_t) * std::max(data.elementCount, 1u)));
+    SortCanvasElementOrder(data.elements, int(data.elementCount), data.order, SortCellSize(data));
 }
 
 void BuildBatchesJob(void* userData)
@@ -164,10 +164,12 @@ void BuildBatchesJob(void* userData)
     auto& data = *static_cast<CanvasGeometryJobData*>(userData);
     data.drawRecords = static_cast<CanvasDrawRecord*>(
         AllocateJobMemory(sizeof(CanvasDrawRecord) * std::max(data.elementCount, 1u)));
-    CanvasBatchBuilder::BuildBatches(*data.batchData, data.sorted, data.drawRecords, int(data.elementCount),
-                                     data.tint, data.linear);
-    LabelledFree(data.sorted, kMemTempJobAlloc);
-    data.sorted = nullptr;
+    CanvasBatchBuilder::BuildBatches(*data.batchData, data.elements, data.order, data.drawRecords,
+                                     int(data.elementCount), data.tint, data.linear);
+    LabelledFree(data.order, kMemTempJobAlloc);
+    data.order = nullptr;
+    LabelledFree(data.elements, kMemTempJobAlloc);
+    data.elements = nullptr;
 }
 
 // The source channels of one record; a channel in another format counts as
@@ -211,7 +213,8 @@ void WriteRecord(const CanvasDrawRecord& record, const SourceChannels& source, b
     // What a channel the mesh lacks gives, the same for every vertex.
     const Vector3f defaultNormal = direction(Vector3f(0.0f, 0.0f, -1.0f));
     const Vector3f defaultTangent = direction(Vector3f(1.0f, 0.0f, 0.0f));
-    const ColorRGBA32 defaultColor = ConvertToColorRGBA32(record.color);
+    // Only a mesh without colours takes the tint alone.
+    const ColorRGBA32 defaultColor = source.color == nullptr ? ConvertToColorRGBA32(record.color) : ColorRGBA32();
     static constexpr std::uint8_t kNoCoordinates[8] = {};
 
     for (std::uint32_t k = 0; k < record.vertexCount; ++k)

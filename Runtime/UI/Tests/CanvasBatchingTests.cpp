@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -154,8 +155,9 @@ TEST_F(CanvasBatchingTest, DepthsAndBatchesFollowOverlapMaterialAndTexture)
 // the deepest overlap sits in any lane: each depth must be what a plain
 // scan of the earlier elements gives (the highest strictly overlapping
 // depth, one more when one at that depth breaks the batch; the grid's
-// cells only narrow the scan).
-TEST_F(CanvasBatchingTest, GridDepthsMatchAScanOfEveryEarlierElement)
+// cells only narrow the scan), and the drawing order what comparing whole
+// keys gives (depth, material signed, texture unsigned, position).
+TEST_F(CanvasBatchingTest, GridDepthsAndTheDrawingOrderMatchPlainScans)
 {
     std::vector<Shape> shapes;
     std::uint32_t seed = 12345u;
@@ -166,7 +168,9 @@ TEST_F(CanvasBatchingTest, GridDepthsMatchAScanOfEveryEarlierElement)
     for (int i = 0; i < 300; ++i)
     {
         const float x = next(280), y = next(280), w = 1.0f + next(40), h = 1.0f + next(40);
-        Shape shape{x, y, x + w, y + h, std::int32_t(1 + next(3)), std::int32_t(1 + next(2))};
+        const std::int32_t materials[] = {-7, 1, 2, 3, 0x7FFFFFFF};
+        const std::int32_t textures[] = {1, 2, std::int32_t(0x90000000u)};
+        Shape shape{x, y, x + w, y + h, materials[int(next(5))], textures[int(next(3))]};
         shapes.push_back(shape);
     }
     std::vector<CanvasElement> input;
@@ -194,6 +198,19 @@ TEST_F(CanvasBatchingTest, GridDepthsMatchAScanOfEveryEarlierElement)
         ASSERT_EQ(expected, depths.back()) << "element " << i;
     }
     EXPECT_GT(*std::max_element(depths.begin(), depths.end()), 4);
+
+    std::vector<std::uint32_t> expected(input.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        expected[i] = std::uint32_t(i);
+    std::sort(expected.begin(), expected.end(), [&](std::uint32_t l, std::uint32_t r) {
+        const auto key = [&](std::uint32_t i) {
+            return std::make_tuple(depths[i], input[i].materialID, std::uint32_t(input[i].textureID), i);
+        };
+        return key(l) < key(r);
+    });
+    std::vector<std::uint32_t> order(input.size());
+    SortCanvasElementOrder(input.data(), int(input.size()), order.data(), 64);
+    EXPECT_EQ(expected, order);
 }
 
 TEST_F(CanvasBatchingTest, GridDepthsCountFromTheBarrierAbove)
