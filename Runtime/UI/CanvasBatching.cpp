@@ -306,17 +306,30 @@ struct CanvasSortGrid::Cells
 #endif
         }
     };
+    // Blocks per group: a group keeps the lowest of each of its entries'
+    // four values, and an element above none of those lows overlaps none of
+    // the group's entries, so the group is passed over. Entries placed one
+    // after another mostly lie near each other, so whole groups pass.
+    static constexpr std::uint32_t kGroupBlocks = 4;
     struct Cell
     {
         std::vector<Block> blocks;
+        std::vector<Vector4f> groupLows;
         std::uint32_t count = 0;
 
         void Add(const Vector4f& rectA, std::int32_t elementIndex, std::int32_t depth)
         {
+            constexpr float inf = std::numeric_limits<float>::infinity();
+            if (count % (4 * kGroupBlocks) == 0)
+                groupLows.push_back(Vector4f(inf, inf, inf, inf));
+            // A NaN value never lowers the group's low: its entry overlaps
+            // nothing through that value anyway.
+            Vector4f& low = groupLows.back();
+            low = Vector4f(rectA.x < low.x ? rectA.x : low.x, rectA.y < low.y ? rectA.y : low.y,
+                           rectA.z < low.z ? rectA.z : low.z, rectA.w < low.w ? rectA.w : low.w);
             const std::uint32_t lane = count % 4;
             if (lane == 0)
             {
-                constexpr float inf = std::numeric_limits<float>::infinity();
                 blocks.push_back(Block{{inf, inf, inf, inf}, {inf, inf, inf, inf}, {inf, inf, inf, inf},
                                        {inf, inf, inf, inf}, {}, {}});
             }
@@ -394,17 +407,26 @@ std::int32_t CanvasSortGrid::ComputeDepth(const CanvasElement& element)
             // depends on the order the entries are visited in).
             std::int32_t highest = -1;
             bool breaks = false;
-            for (const Cells::Block& block : cell.blocks)
+            for (std::size_t group = 0; group < cell.groupLows.size(); ++group)
             {
-                for (unsigned lanes = block.LanesBelow(b); lanes != 0; lanes &= lanes - 1)
+                const Vector4f& low = cell.groupLows[group];
+                if (!(b.x > low.x && b.y > low.y && b.z > low.z && b.w > low.w))
+                    continue;
+                const std::size_t first = group * Cells::kGroupBlocks;
+                const std::size_t last = std::min(first + Cells::kGroupBlocks, cell.blocks.size());
+                for (std::size_t index = first; index < last; ++index)
                 {
-                    const int lane = std::countr_zero(lanes);
-                    const std::int32_t entryDepth = block.depth[lane];
-                    if (entryDepth < highest)
-                        continue;
-                    const bool entryBreaks = ElementsBreakBatch(m_Elements[block.elementIndex[lane]], element);
-                    breaks = entryDepth > highest ? entryBreaks : (breaks || entryBreaks);
-                    highest = entryDepth;
+                    const Cells::Block& block = cell.blocks[index];
+                    for (unsigned lanes = block.LanesBelow(b); lanes != 0; lanes &= lanes - 1)
+                    {
+                        const int lane = std::countr_zero(lanes);
+                        const std::int32_t entryDepth = block.depth[lane];
+                        if (entryDepth < highest)
+                            continue;
+                        const bool entryBreaks = ElementsBreakBatch(m_Elements[block.elementIndex[lane]], element);
+                        breaks = entryDepth > highest ? entryBreaks : (breaks || entryBreaks);
+                        highest = entryDepth;
+                    }
                 }
             }
             const std::int32_t cellDepth = highest < 0 ? 0 : highest + (breaks ? 1 : 0);
