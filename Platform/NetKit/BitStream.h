@@ -96,9 +96,9 @@ private:
 // Appends fields to a stream with the write position and the bits not yet
 // stored held here (in registers across the calls) instead of in the
 // stream: for runs of small fields, such as a packed state, each field is
-// a shift and an or, and memory is written 8 bytes at a time. The room for
-// 'maxBits' is made when it starts; Finish stores what is left and hands
-// the position back. Nothing else may write to the stream in between.
+// a few shifts and one 8-byte store. The room for 'maxBits' is made when
+// it starts; Finish stores what is left and hands the position back.
+// Nothing else may write to the stream in between.
 class BitWriter
 {
 public:
@@ -113,22 +113,19 @@ public:
         m_Used = static_cast<unsigned>(start % 8);
         m_Bits = static_cast<std::uint64_t>(m_Out[0] & (0xFF00u >> m_Used)) << 56;
     }
-    // The low 'count' bits (1-57) of 'value', most significant first.
+    // The 'count' bits (1-56) of 'value', most significant first; its bits
+    // above them are clear. No branch: the word is stored every time and
+    // the position moves on by the whole bytes it filled, so fields whose
+    // widths vary from call to call cost the same as any others.
     void Put(std::uint64_t value, unsigned count)
     {
-        const std::uint64_t field = value & ((std::uint64_t{1} << count) - 1u);
-        if (m_Used + count <= 64)
-        {
-            // A shift by 64 is undefined: a full word takes the field whole.
-            m_Bits |= m_Used + count == 64 ? field : field << (64 - m_Used - count);
-            m_Used += count;
-            return;
-        }
-        const unsigned rest = m_Used + count - 64;
-        Store(m_Bits | (field >> rest));
-        m_Out += 8;
-        m_Bits = field << (64 - rest);
-        m_Used = rest;
+        // At most 7 bits wait, so the field fits beside them.
+        m_Used += count;
+        m_Bits |= value << (64 - m_Used);
+        Store(m_Bits);
+        m_Out += m_Used / 8;
+        m_Bits <<= m_Used & ~7u;
+        m_Used %= 8;
     }
     void Finish()
     {

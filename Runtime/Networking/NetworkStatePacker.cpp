@@ -6,8 +6,17 @@
 #include "Runtime/Math/Vector3f.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+static_assert(sizeof(NetworkTransformState) == 40 && offsetof(NetworkTransformState, rotation) == 12 &&
+                  offsetof(NetworkTransformState, scale) == 28,
+              "a transform's state is its ten floats in packing order");
 
 NetworkStatePacker::NetworkStatePacker(NetKit::BitStream& stream, std::vector<std::uint8_t>* newState,
                                        const std::uint8_t* reference, int referenceSize, Direction direction)
@@ -364,6 +373,150 @@ void NetworkStatePacker::Serialize(Quaternionf& value, float maxDelta)
     Serialize(value.y, maxDelta);
     Serialize(value.z, maxDelta);
     Serialize(value.w, maxDelta);
+}
+
+namespace
+{
+
+// Compares the ten floats at 'values' with the ten of their reference:
+// writes the new state (the reference's float where it stayed within its
+// delta, the value where not) to 'next' and answers a mask with bit i set
+// when float i moved (a NaN always has).
+inline unsigned CompareTransform(const std::uint8_t* values, const std::uint8_t* reference, std::uint8_t* next,
+                                 float positionDelta, float rotationDelta, float scaleDelta)
+{
+#if defined(__SSE2__)
+    const __m128 deltas[3] = {_mm_setr_ps(positionDelta, positionDelta, positionDelta, rotationDelta),
+                              _mm_setr_ps(rotationDelta, rotationDelta, rotationDelta, scaleDelta),
+                              _mm_setr_ps(scaleDelta, scaleDelta, 0.0f, 0.0f)};
+    // The last two lanes of the third vector are zero on both sides, so
+    // they never move.
+    const __m128 current[3] = {
+        _mm_loadu_ps(reinterpret_cast<const float*>(values)),
+        _mm_loadu_ps(reinterpret_cast<const float*>(values + 16)),
+        _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values + 32)))};
+    const __m128 last[3] = {
+        _mm_loadu_ps(reinterpret_cast<const float*>(reference)),
+        _mm_loadu_ps(reinterpret_cast<const float*>(reference + 16)),
+        _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(reference + 32)))};
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128i moved[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        // Not within the delta (a NaN never is): the value goes out and
+        // into the state, else the reference's stays.
+        const __m128 goes = _mm_cmpnle_ps(_mm_and_ps(_mm_sub_ps(current[k], last[k]), magnitude), deltas[k]);
+        const __m128 blended = _mm_xor_ps(last[k], _mm_and_ps(goes, _mm_xor_ps(current[k], last[k])));
+        if (k < 2)
+            _mm_storeu_ps(reinterpret_cast<float*>(next + 16 * k), blended);
+        else
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(next + 32), _mm_castps_si128(blended));
+        moved[k] = _mm_castps_si128(goes);
+    }
+    // The ten lane masks narrowed to bytes in order, read as one mask.
+    const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(moved[0], moved[1]), _mm_packs_epi32(moved[2], moved[2]));
+    return static_cast<unsigned>(_mm_movemask_epi8(bytes)) & 0x3FFu;
+#else
+    unsigned changed = 0;
+    for (int i = 0; i < 10; ++i)
+    {
+        float value, last;
+        std::memcpy(&value, values + 4 * i, 4);
+        std::memcpy(&last, reference + 4 * i, 4);
+        const float delta = i < 3 ? positionDelta : i < 7 ? rotationDelta : scaleDelta;
+        const float moved = value - last;
+        const bool kept = (moved < 0 ? -moved : moved) <= delta;
+        std::memcpy(next + 4 * i, kept ? &last : &value, 4);
+        changed |= (kept ? 0u : 1u) << i;
+    }
+    return changed;
+#endif
+}
+
+} // namespace
+
+void NetworkStatePacker::SerializeTransform(Vector3f& position, float positionDelta, Quaternionf& rotation,
+                                            float rotationDelta, Vector3f& scale, float scaleDelta)
+{
+    NetworkTransformState state{position, rotation, scale};
+    SerializeTransforms(std::span<NetworkTransformState>(&state, 1), positionDelta, rotationDelta, scaleDelta);
+    position = state.position;
+    rotation = state.rotation;
+    scale = state.scale;
+}
+
+void NetworkStatePacker::SerializeTransforms(std::span<NetworkTransformState> transforms, float positionDelta,
+                                             float rotationDelta, float scaleDelta)
+{
+    // The transforms whose reference is whole go in one pass; a reference
+    // that runs out (or none, or reading) takes the rest value by value.
+    std::size_t whole = 0;
+    const std::int64_t referencePos = m_ReferencePos;
+    if (referencePos >= 0 && static_cast<std::uint64_t>(referencePos) < m_TransformLimit)
+        whole = std::min<std::size_t>(transforms.size(),
+                                      (m_TransformLimit - static_cast<std::uint64_t>(referencePos)) /
+                                          (4u * kTransformFloats));
+    if (whole > 0)
+        PackTransforms(transforms.data(), whole, positionDelta, rotationDelta, scaleDelta);
+    for (std::size_t i = whole; i < transforms.size(); ++i)
+        SerializeTransformParts(transforms[i].position, positionDelta, transforms[i].rotation, rotationDelta,
+                                transforms[i].scale, scaleDelta);
+}
+
+void NetworkStatePacker::PackTransforms(const NetworkTransformState* transforms, std::size_t count,
+                                        float positionDelta, float rotationDelta, float scaleDelta)
+{
+    constexpr std::size_t kBytes = 4u * kTransformFloats;
+    const std::size_t end = static_cast<std::size_t>(m_NewStatePos) + kBytes * count;
+    if (end > m_StateSize)
+        GrowNewState(end);
+    // Nothing written here is read back through another of these: the
+    // pointers are the only way to their bytes for the whole pass.
+    std::uint8_t* __restrict next = m_StateData + m_NewStatePos;
+    const std::uint8_t* __restrict reference = m_Reference + m_ReferencePos;
+    const std::uint8_t* __restrict values = reinterpret_cast<const std::uint8_t*>(transforms);
+    NetKit::BitWriter writer(m_Stream, count * kTransformFloats * 33);
+    unsigned anyChanged = 0;
+    for (std::size_t offset = 0; offset < count * kBytes; offset += kBytes)
+    {
+        const unsigned changed = CompareTransform(values + offset, reference + offset, next + offset, positionDelta,
+                                                  rotationDelta, scaleDelta);
+        anyChanged |= changed;
+        // Per float a clear bit, or a set bit and its 32 bits: each changed
+        // float goes out with the clear bits before it as one field, its
+        // bits taken from the caller's value (not from the state just
+        // stored, which a narrow read would have to wait for).
+        const std::uint8_t* transform = values + offset;
+        const auto wireOf = [transform](int i) {
+            std::uint32_t wire;
+            std::memcpy(&wire, transform + 4 * i, 4);
+            return (std::uint64_t{1} << 32) | wire;
+        };
+        if ((changed & (changed - 1)) == 0)
+        {
+            // Nothing or one float moved, the common cases: one field of 10
+            // or 42 bits.
+            if (changed == 0)
+                writer.Put(0, kTransformFloats);
+            else
+                writer.Put(wireOf(std::countr_zero(changed)) << (kTransformFloats - 1 - std::countr_zero(changed)),
+                           kTransformFloats + 32);
+            continue;
+        }
+        int previous = -1;
+        for (unsigned rest = changed; rest != 0; rest &= rest - 1)
+        {
+            const int i = std::countr_zero(rest);
+            writer.Put(wireOf(i), static_cast<unsigned>(i - previous - 1 + 33));
+            previous = i;
+        }
+        if (previous < kTransformFloats - 1)
+            writer.Put(0, static_cast<unsigned>(kTransformFloats - 1 - previous));
+    }
+    writer.Finish();
+    m_ReferencePos += static_cast<int>(kBytes * count);
+    m_NewStatePos = static_cast<int>(end);
+    m_Changed |= anyChanged != 0;
 }
 
 void NetworkStatePacker::SerializeTransformParts(Vector3f& position, float positionDelta, Quaternionf& rotation,
