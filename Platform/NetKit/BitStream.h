@@ -96,8 +96,9 @@ private:
 // Appends fields to a stream with the write position and the bits not yet
 // stored held here (in registers across the calls) instead of in the
 // stream: for runs of small fields, such as a packed state, each field is
-// a few shifts and one 8-byte store. The room for 'maxBits' is made when
-// it starts; Finish stores what is left and hands the position back.
+// a few shifts and one 8-byte store, with no branch, so fields whose widths
+// vary from call to call cost the same as any others. The room for
+// 'maxBits' is made when it starts; Finish hands the position back.
 // Nothing else may write to the stream in between.
 class BitWriter
 {
@@ -111,27 +112,23 @@ public:
             stream.Grow(bytes);
         m_Out = stream.m_Data.data() + start / 8;
         m_Used = static_cast<unsigned>(start % 8);
-        m_Bits = static_cast<std::uint64_t>(m_Out[0] & (0xFF00u >> m_Used)) << 56;
+        m_Bits = static_cast<std::uint64_t>(m_Out[0] >> (8 - m_Used));
     }
-    // The 'count' bits (1-56) of 'value', most significant first; its bits
-    // above them are clear. No branch: the word is stored every time and
-    // the position moves on by the whole bytes it filled, so fields whose
-    // widths vary from call to call cost the same as any others.
+    // The 'count' bits (1-57) of 'value', most significant first; its bits
+    // above them are clear.
     void Put(std::uint64_t value, unsigned count)
     {
-        // At most 7 bits wait, so the field fits beside them.
+        // The bits from the partial byte on gather right-aligned (at most
+        // 7 + 57 of them) and go out as one word; the position moves on by
+        // the whole bytes they fill and the rest is stored again next time.
+        m_Bits = (m_Bits << count) | value;
         m_Used += count;
-        m_Bits |= value << (64 - m_Used);
-        Store(m_Bits);
+        Store(m_Bits << (64 - m_Used));
         m_Out += m_Used / 8;
-        m_Bits <<= m_Used & ~7u;
         m_Used %= 8;
     }
-    void Finish()
-    {
-        Store(m_Bits);
-        m_Stream.m_BitsWritten = static_cast<std::size_t>(m_Out - m_Stream.m_Data.data()) * 8 + m_Used;
-    }
+    // Every field is stored as it comes.
+    void Finish() { m_Stream.m_BitsWritten = static_cast<std::size_t>(m_Out - m_Stream.m_Data.data()) * 8 + m_Used; }
 
 private:
     // Most significant byte first, as one 8-byte store.

@@ -413,9 +413,11 @@ inline unsigned CompareTransform(const std::uint8_t* values, const std::uint8_t*
             _mm_storel_epi64(reinterpret_cast<__m128i*>(next + 32), _mm_castps_si128(blended));
         moved[k] = _mm_castps_si128(goes);
     }
-    // The ten lane masks narrowed to bytes in order, read as one mask.
-    const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(moved[0], moved[1]), _mm_packs_epi32(moved[2], moved[2]));
-    return static_cast<unsigned>(_mm_movemask_epi8(bytes)) & 0x3FFu;
+    // The ten lane masks narrowed to bytes in order (the six after them
+    // clear), read as one mask.
+    const __m128i bytes =
+        _mm_packs_epi16(_mm_packs_epi32(moved[0], moved[1]), _mm_packs_epi32(moved[2], _mm_setzero_si128()));
+    return static_cast<unsigned>(_mm_movemask_epi8(bytes));
 #else
     unsigned changed = 0;
     for (int i = 0; i < 10; ++i)
@@ -477,19 +479,19 @@ void NetworkStatePacker::PackTransforms(const NetworkTransformState* transforms,
     const std::uint8_t* __restrict values = reinterpret_cast<const std::uint8_t*>(transforms);
     NetKit::BitWriter writer(m_Stream, count * kTransformFloats * 33);
     unsigned anyChanged = 0;
-    for (std::size_t offset = 0; offset < count * kBytes; offset += kBytes)
+    const std::uint8_t* const valuesEnd = values + count * kBytes;
+    for (; values != valuesEnd; values += kBytes, reference += kBytes, next += kBytes)
     {
-        const unsigned changed = CompareTransform(values + offset, reference + offset, next + offset, positionDelta,
-                                                  rotationDelta, scaleDelta);
+        const unsigned changed =
+            CompareTransform(values, reference, next, positionDelta, rotationDelta, scaleDelta);
         anyChanged |= changed;
         // Per float a clear bit, or a set bit and its 32 bits: each changed
         // float goes out with the clear bits before it as one field, its
         // bits taken from the caller's value (not from the state just
         // stored, which a narrow read would have to wait for).
-        const std::uint8_t* transform = values + offset;
-        const auto wireOf = [transform](int i) {
+        const auto wireOf = [values](int i) {
             std::uint32_t wire;
-            std::memcpy(&wire, transform + 4 * i, 4);
+            std::memcpy(&wire, values + 4 * static_cast<std::size_t>(i), 4);
             return (std::uint64_t{1} << 32) | wire;
         };
         if ((changed & (changed - 1)) == 0)

@@ -148,8 +148,8 @@ TEST(BitStream, WriterPutsWhatSingleBitsWould)
             expected.WriteBit(true);
         }
         std::uint64_t value = 0x9E3779B97F4A7C15ull;
-        NetKit::BitWriter writer(written, 56 * 56);
-        for (unsigned count = 1; count <= 56; ++count)
+        NetKit::BitWriter writer(written, 57 * 57);
+        for (unsigned count = 1; count <= 57; ++count)
         {
             value = value * 6364136223846793005ull + 1442695040888963407ull;
             value &= ~std::uint64_t{0} >> (64 - count);
