@@ -378,11 +378,51 @@ void NetworkStatePacker::Serialize(Quaternionf& value, float maxDelta)
 namespace
 {
 
-// Compares the ten floats at 'values' with the ten of their reference:
-// writes the new state (the reference's float where it stayed within its
-// delta, the value where not) to 'next' and answers a mask with bit i set
-// when float i moved (a NaN always has).
-inline unsigned CompareTransform(const std::uint8_t* values, const std::uint8_t* reference, std::uint8_t* next,
+constexpr std::size_t kTransformBytes = sizeof(NetworkTransformState);
+
+// A transform's ten floats as the comparison takes them: three vectors
+// where there are vectors (the last with two clear lanes), else the floats.
+#if defined(__SSE2__)
+struct TransformLanes
+{
+    __m128 lanes[3];
+};
+
+inline TransformLanes LoadLanes(const std::uint8_t* floats)
+{
+    return {{_mm_loadu_ps(reinterpret_cast<const float*>(floats)),
+             _mm_loadu_ps(reinterpret_cast<const float*>(floats + 16)),
+             _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(floats + 32)))}};
+}
+
+inline TransformLanes MakeLanes(const Vector3f& p, const Quaternionf& r, const Vector3f& s)
+{
+    return {{_mm_setr_ps(p.x, p.y, p.z, r.x), _mm_setr_ps(r.y, r.z, r.w, s.x), _mm_setr_ps(s.y, s.z, 0.0f, 0.0f)}};
+}
+#else
+struct TransformLanes
+{
+    float floats[10];
+};
+
+inline TransformLanes LoadLanes(const std::uint8_t* floats)
+{
+    TransformLanes lanes;
+    std::memcpy(lanes.floats, floats, sizeof lanes.floats);
+    return lanes;
+}
+
+inline TransformLanes MakeLanes(const Vector3f& p, const Quaternionf& r, const Vector3f& s)
+{
+    return {{p.x, p.y, p.z, r.x, r.y, r.z, r.w, s.x, s.y, s.z}};
+}
+#endif
+
+// Compares a transform's floats with the ten of their reference: writes
+// the new state (the reference's float where it stayed within its delta,
+// the value where not) to 'next' and answers a mask with bit i set when
+// float i moved (a NaN always has).
+inline unsigned CompareTransform(const TransformLanes& current, const std::uint8_t* reference, std::uint8_t* next,
                                  float positionDelta, float rotationDelta, float scaleDelta)
 {
 #if defined(__SSE2__)
@@ -391,22 +431,17 @@ inline unsigned CompareTransform(const std::uint8_t* values, const std::uint8_t*
                               _mm_setr_ps(scaleDelta, scaleDelta, 0.0f, 0.0f)};
     // The last two lanes of the third vector are zero on both sides, so
     // they never move.
-    const __m128 current[3] = {
-        _mm_loadu_ps(reinterpret_cast<const float*>(values)),
-        _mm_loadu_ps(reinterpret_cast<const float*>(values + 16)),
-        _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values + 32)))};
-    const __m128 last[3] = {
-        _mm_loadu_ps(reinterpret_cast<const float*>(reference)),
-        _mm_loadu_ps(reinterpret_cast<const float*>(reference + 16)),
-        _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(reference + 32)))};
+    const TransformLanes last = LoadLanes(reference);
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     __m128i moved[3];
     for (int k = 0; k < 3; ++k)
     {
         // Not within the delta (a NaN never is): the value goes out and
         // into the state, else the reference's stays.
-        const __m128 goes = _mm_cmpnle_ps(_mm_and_ps(_mm_sub_ps(current[k], last[k]), magnitude), deltas[k]);
-        const __m128 blended = _mm_xor_ps(last[k], _mm_and_ps(goes, _mm_xor_ps(current[k], last[k])));
+        const __m128 value = current.lanes[k];
+        const __m128 before = last.lanes[k];
+        const __m128 goes = _mm_cmpnle_ps(_mm_and_ps(_mm_sub_ps(value, before), magnitude), deltas[k]);
+        const __m128 blended = _mm_xor_ps(before, _mm_and_ps(goes, _mm_xor_ps(value, before)));
         if (k < 2)
             _mm_storeu_ps(reinterpret_cast<float*>(next + 16 * k), blended);
         else
@@ -422,8 +457,8 @@ inline unsigned CompareTransform(const std::uint8_t* values, const std::uint8_t*
     unsigned changed = 0;
     for (int i = 0; i < 10; ++i)
     {
-        float value, last;
-        std::memcpy(&value, values + 4 * i, 4);
+        const float value = current.floats[i];
+        float last;
         std::memcpy(&last, reference + 4 * i, 4);
         const float delta = i < 3 ? positionDelta : i < 7 ? rotationDelta : scaleDelta;
         const float moved = value - last;
@@ -435,16 +470,49 @@ inline unsigned CompareTransform(const std::uint8_t* values, const std::uint8_t*
 #endif
 }
 
+// Transforms laid out one after another, each read as vectors.
+struct TransformRun
+{
+    const std::uint8_t* floats;
+
+    TransformLanes Lanes(std::size_t t) const { return LoadLanes(floats + t * kTransformBytes); }
+    std::uint32_t Wire(std::size_t t, int i) const
+    {
+        std::uint32_t wire;
+        std::memcpy(&wire, floats + t * kTransformBytes + 4 * static_cast<std::size_t>(i), 4);
+        return wire;
+    }
+};
+
+// One transform in the caller's variables, taken from registers: vectors
+// loaded from a copy just stored float by float would wait on every load.
+struct TransformParts
+{
+    const Vector3f& position;
+    const Quaternionf& rotation;
+    const Vector3f& scale;
+
+    TransformLanes Lanes(std::size_t) const { return MakeLanes(position, rotation, scale); }
+    std::uint32_t Wire(std::size_t, int i) const
+    {
+        const float value = i < 3 ? position[i] : i < 7 ? rotation[i - 3] : scale[i - 7];
+        std::uint32_t wire;
+        std::memcpy(&wire, &value, 4);
+        return wire;
+    }
+};
+
 } // namespace
 
 void NetworkStatePacker::SerializeTransform(Vector3f& position, float positionDelta, Quaternionf& rotation,
                                             float rotationDelta, Vector3f& scale, float scaleDelta)
 {
-    NetworkTransformState state{position, rotation, scale};
-    SerializeTransforms(std::span<NetworkTransformState>(&state, 1), positionDelta, rotationDelta, scaleDelta);
-    position = state.position;
-    rotation = state.rotation;
-    scale = state.scale;
+    // A negative position reads as past any limit.
+    const std::int64_t referencePos = m_ReferencePos;
+    if (static_cast<std::uint64_t>(referencePos) + kTransformBytes <= m_TransformLimit)
+        PackTransforms(TransformParts{position, rotation, scale}, 1, positionDelta, rotationDelta, scaleDelta);
+    else
+        SerializeTransformParts(position, positionDelta, rotation, rotationDelta, scale, scaleDelta);
 }
 
 void NetworkStatePacker::SerializeTransforms(std::span<NetworkTransformState> transforms, float positionDelta,
@@ -456,44 +524,38 @@ void NetworkStatePacker::SerializeTransforms(std::span<NetworkTransformState> tr
     const std::int64_t referencePos = m_ReferencePos;
     if (referencePos >= 0 && static_cast<std::uint64_t>(referencePos) < m_TransformLimit)
         whole = std::min<std::size_t>(transforms.size(),
-                                      (m_TransformLimit - static_cast<std::uint64_t>(referencePos)) /
-                                          (4u * kTransformFloats));
+                                      (m_TransformLimit - static_cast<std::uint64_t>(referencePos)) / kTransformBytes);
     if (whole > 0)
-        PackTransforms(transforms.data(), whole, positionDelta, rotationDelta, scaleDelta);
+        PackTransforms(TransformRun{reinterpret_cast<const std::uint8_t*>(transforms.data())}, whole, positionDelta,
+                       rotationDelta, scaleDelta);
     for (std::size_t i = whole; i < transforms.size(); ++i)
         SerializeTransformParts(transforms[i].position, positionDelta, transforms[i].rotation, rotationDelta,
                                 transforms[i].scale, scaleDelta);
 }
 
-void NetworkStatePacker::PackTransforms(const NetworkTransformState* transforms, std::size_t count,
-                                        float positionDelta, float rotationDelta, float scaleDelta)
+template <typename Transforms>
+void NetworkStatePacker::PackTransforms(const Transforms& transforms, std::size_t count, float positionDelta,
+                                        float rotationDelta, float scaleDelta)
 {
-    constexpr std::size_t kBytes = 4u * kTransformFloats;
-    const std::size_t end = static_cast<std::size_t>(m_NewStatePos) + kBytes * count;
+    const std::size_t end = static_cast<std::size_t>(m_NewStatePos) + kTransformBytes * count;
     if (end > m_StateSize)
         GrowNewState(end);
-    // Nothing written here is read back through another of these: the
-    // pointers are the only way to their bytes for the whole pass.
+    // The state, the reference and the transforms are apart, so what is
+    // stored in one never has to be read again from another.
     std::uint8_t* __restrict next = m_StateData + m_NewStatePos;
     const std::uint8_t* __restrict reference = m_Reference + m_ReferencePos;
-    const std::uint8_t* __restrict values = reinterpret_cast<const std::uint8_t*>(transforms);
     NetKit::BitWriter writer(m_Stream, count * kTransformFloats * 33);
     unsigned anyChanged = 0;
-    const std::uint8_t* const valuesEnd = values + count * kBytes;
-    for (; values != valuesEnd; values += kBytes, reference += kBytes, next += kBytes)
+    for (std::size_t t = 0; t < count; ++t, reference += kTransformBytes, next += kTransformBytes)
     {
         const unsigned changed =
-            CompareTransform(values, reference, next, positionDelta, rotationDelta, scaleDelta);
+            CompareTransform(transforms.Lanes(t), reference, next, positionDelta, rotationDelta, scaleDelta);
         anyChanged |= changed;
         // Per float a clear bit, or a set bit and its 32 bits: each changed
         // float goes out with the clear bits before it as one field, its
         // bits taken from the caller's value (not from the state just
         // stored, which a narrow read would have to wait for).
-        const auto wireOf = [values](int i) {
-            std::uint32_t wire;
-            std::memcpy(&wire, values + 4 * static_cast<std::size_t>(i), 4);
-            return (std::uint64_t{1} << 32) | wire;
-        };
+        const auto wireOf = [&transforms, t](int i) { return (std::uint64_t{1} << 32) | transforms.Wire(t, i); };
         if ((changed & (changed - 1)) == 0)
         {
             // Nothing or one float moved, the common cases: one field of 10
@@ -516,7 +578,7 @@ void NetworkStatePacker::PackTransforms(const NetworkTransformState* transforms,
             writer.Put(0, static_cast<unsigned>(kTransformFloats - 1 - previous));
     }
     writer.Finish();
-    m_ReferencePos += static_cast<int>(kBytes * count);
+    m_ReferencePos += static_cast<int>(kTransformBytes * count);
     m_NewStatePos = static_cast<int>(end);
     m_Changed |= anyChanged != 0;
 }

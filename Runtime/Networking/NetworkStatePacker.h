@@ -86,8 +86,11 @@ private:
     void SerializeTransformParts(Vector3f& position, float positionDelta, Quaternionf& rotation, float rotationDelta,
                                  Vector3f& scale, float scaleDelta);
     static constexpr int kTransformFloats = 10;
-    void PackTransforms(const NetworkTransformState* transforms, std::size_t count, float positionDelta,
-                        float rotationDelta, float scaleDelta);
+    // Packs 'count' transforms against a whole reference; 'transforms' gives
+    // each one's floats and the bits of any of them.
+    template <typename Transforms>
+    void PackTransforms(const Transforms& transforms, std::size_t count, float positionDelta, float rotationDelta,
+                        float scaleDelta);
     void ReadReference(void* out, int size);
     std::string ReadReferenceBlock(bool& present);
     void Append(const void* data, int size);
