@@ -418,10 +418,10 @@ inline TransformLanes MakeLanes(const Vector3f& p, const Quaternionf& r, const V
 }
 #endif
 
-// Compares a transform's floats with the ten of their reference: writes
-// the new state (the reference's float where it stayed within its delta,
-// the value where not) to 'next' and answers a mask with bit i set when
-// float i moved (a NaN always has).
+// Compares a transform's floats with the ten of their reference, copies
+// the reference to 'next' as the new state (the caller puts each moved
+// float in its place) and answers a mask with bit i set when float i moved
+// past its delta (a NaN always has).
 inline unsigned CompareTransform(const TransformLanes& current, const std::uint8_t* reference, std::uint8_t* next,
                                  float positionDelta, float rotationDelta, float scaleDelta)
 {
@@ -432,38 +432,29 @@ inline unsigned CompareTransform(const TransformLanes& current, const std::uint8
     // The last two lanes of the third vector are zero on both sides, so
     // they never move.
     const TransformLanes last = LoadLanes(reference);
+    _mm_storeu_ps(reinterpret_cast<float*>(next), last.lanes[0]);
+    _mm_storeu_ps(reinterpret_cast<float*>(next + 16), last.lanes[1]);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(next + 32), _mm_castps_si128(last.lanes[2]));
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     __m128i moved[3];
     for (int k = 0; k < 3; ++k)
-    {
-        // Not within the delta (a NaN never is): the value goes out and
-        // into the state, else the reference's stays.
-        const __m128 value = current.lanes[k];
-        const __m128 before = last.lanes[k];
-        const __m128 goes = _mm_cmpnle_ps(_mm_and_ps(_mm_sub_ps(value, before), magnitude), deltas[k]);
-        const __m128 blended = _mm_xor_ps(before, _mm_and_ps(goes, _mm_xor_ps(value, before)));
-        if (k < 2)
-            _mm_storeu_ps(reinterpret_cast<float*>(next + 16 * k), blended);
-        else
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(next + 32), _mm_castps_si128(blended));
-        moved[k] = _mm_castps_si128(goes);
-    }
+        moved[k] = _mm_castps_si128(
+            _mm_cmpnle_ps(_mm_and_ps(_mm_sub_ps(current.lanes[k], last.lanes[k]), magnitude), deltas[k]));
     // The ten lane masks narrowed to bytes in order (the six after them
     // clear), read as one mask.
     const __m128i bytes =
         _mm_packs_epi16(_mm_packs_epi32(moved[0], moved[1]), _mm_packs_epi32(moved[2], _mm_setzero_si128()));
     return static_cast<unsigned>(_mm_movemask_epi8(bytes));
 #else
+    std::memcpy(next, reference, sizeof(NetworkTransformState));
     unsigned changed = 0;
     for (int i = 0; i < 10; ++i)
     {
-        const float value = current.floats[i];
         float last;
         std::memcpy(&last, reference + 4 * i, 4);
         const float delta = i < 3 ? positionDelta : i < 7 ? rotationDelta : scaleDelta;
-        const float moved = value - last;
+        const float moved = current.floats[i] - last;
         const bool kept = (moved < 0 ? -moved : moved) <= delta;
-        std::memcpy(next + 4 * i, kept ? &last : &value, 4);
         changed |= (kept ? 0u : 1u) << i;
     }
     return changed;
@@ -552,10 +543,13 @@ void NetworkStatePacker::PackTransforms(const Transforms& transforms, std::size_
             CompareTransform(transforms.Lanes(t), reference, next, positionDelta, rotationDelta, scaleDelta);
         anyChanged |= changed;
         // Per float a clear bit, or a set bit and its 32 bits: each changed
-        // float goes out with the clear bits before it as one field, its
-        // bits taken from the caller's value (not from the state just
-        // stored, which a narrow read would have to wait for).
-        const auto wireOf = [&transforms, t](int i) { return (std::uint64_t{1} << 32) | transforms.Wire(t, i); };
+        // float goes out with the clear bits before it as one field, and
+        // into the state over the reference's.
+        const auto wireOf = [&transforms, t, next](int i) {
+            const std::uint32_t wire = transforms.Wire(t, i);
+            std::memcpy(next + 4 * static_cast<std::size_t>(i), &wire, 4);
+            return (std::uint64_t{1} << 32) | wire;
+        };
         if ((changed & (changed - 1)) == 0)
         {
             // Nothing or one float moved, the common cases: one field of 10
