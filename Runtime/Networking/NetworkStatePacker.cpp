@@ -495,37 +495,10 @@ struct TransformParts
 
 } // namespace
 
-void NetworkStatePacker::SerializeTransform(Vector3f& position, float positionDelta, Quaternionf& rotation,
-                                            float rotationDelta, Vector3f& scale, float scaleDelta)
-{
-    // A negative position reads as past any limit.
-    const std::int64_t referencePos = m_ReferencePos;
-    if (static_cast<std::uint64_t>(referencePos) + kTransformBytes <= m_TransformLimit)
-        PackTransforms(TransformParts{position, rotation, scale}, 1, positionDelta, rotationDelta, scaleDelta);
-    else
-        SerializeTransformParts(position, positionDelta, rotation, rotationDelta, scale, scaleDelta);
-}
-
-void NetworkStatePacker::SerializeTransforms(std::span<NetworkTransformState> transforms, float positionDelta,
-                                             float rotationDelta, float scaleDelta)
-{
-    // The transforms whose reference is whole go in one pass; a reference
-    // that runs out (or none, or reading) takes the rest value by value.
-    std::size_t whole = 0;
-    const std::int64_t referencePos = m_ReferencePos;
-    if (referencePos >= 0 && static_cast<std::uint64_t>(referencePos) < m_TransformLimit)
-        whole = std::min<std::size_t>(transforms.size(),
-                                      (m_TransformLimit - static_cast<std::uint64_t>(referencePos)) / kTransformBytes);
-    if (whole > 0)
-        PackTransforms(TransformRun{reinterpret_cast<const std::uint8_t*>(transforms.data())}, whole, positionDelta,
-                       rotationDelta, scaleDelta);
-    for (std::size_t i = whole; i < transforms.size(); ++i)
-        SerializeTransformParts(transforms[i].position, positionDelta, transforms[i].rotation, rotationDelta,
-                                transforms[i].scale, scaleDelta);
-}
-
+// Inline in each of its two callers: a single transform is packed many
+// times over, and two calls deep for each would cost it as much again.
 template <typename Transforms>
-void NetworkStatePacker::PackTransforms(const Transforms& transforms, std::size_t count, float positionDelta,
+inline void NetworkStatePacker::PackTransforms(const Transforms& transforms, std::size_t count, float positionDelta,
                                         float rotationDelta, float scaleDelta)
 {
     const std::size_t end = static_cast<std::size_t>(m_NewStatePos) + kTransformBytes * count;
@@ -575,6 +548,35 @@ void NetworkStatePacker::PackTransforms(const Transforms& transforms, std::size_
     m_ReferencePos += static_cast<int>(kTransformBytes * count);
     m_NewStatePos = static_cast<int>(end);
     m_Changed |= anyChanged != 0;
+}
+
+void NetworkStatePacker::SerializeTransform(Vector3f& position, float positionDelta, Quaternionf& rotation,
+                                            float rotationDelta, Vector3f& scale, float scaleDelta)
+{
+    // A negative position reads as past any limit.
+    const std::int64_t referencePos = m_ReferencePos;
+    if (static_cast<std::uint64_t>(referencePos) + kTransformBytes <= m_TransformLimit)
+        PackTransforms(TransformParts{position, rotation, scale}, 1, positionDelta, rotationDelta, scaleDelta);
+    else
+        SerializeTransformParts(position, positionDelta, rotation, rotationDelta, scale, scaleDelta);
+}
+
+void NetworkStatePacker::SerializeTransforms(std::span<NetworkTransformState> transforms, float positionDelta,
+                                             float rotationDelta, float scaleDelta)
+{
+    // The transforms whose reference is whole go in one pass; a reference
+    // that runs out (or none, or reading) takes the rest value by value.
+    std::size_t whole = 0;
+    const std::int64_t referencePos = m_ReferencePos;
+    if (referencePos >= 0 && static_cast<std::uint64_t>(referencePos) < m_TransformLimit)
+        whole = std::min<std::size_t>(transforms.size(),
+                                      (m_TransformLimit - static_cast<std::uint64_t>(referencePos)) / kTransformBytes);
+    if (whole > 0)
+        PackTransforms(TransformRun{reinterpret_cast<const std::uint8_t*>(transforms.data())}, whole, positionDelta,
+                       rotationDelta, scaleDelta);
+    for (std::size_t i = whole; i < transforms.size(); ++i)
+        SerializeTransformParts(transforms[i].position, positionDelta, transforms[i].rotation, rotationDelta,
+                                transforms[i].scale, scaleDelta);
 }
 
 void NetworkStatePacker::SerializeTransformParts(Vector3f& position, float positionDelta, Quaternionf& rotation,

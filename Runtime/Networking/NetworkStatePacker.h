@@ -89,7 +89,7 @@ private:
     // Packs 'count' transforms against a whole reference; 'transforms' gives
     // each one's floats and the bits of any of them.
     template <typename Transforms>
-    void PackTransforms(const Transforms& transforms, std::size_t count, float positionDelta, float rotationDelta,
+    [[gnu::always_inline]] void PackTransforms(const Transforms& transforms, std::size_t count, float positionDelta, float rotationDelta,
                         float scaleDelta);
     void ReadReference(void* out, int size);
     std::string ReadReferenceBlock(bool& present);
