@@ -506,18 +506,20 @@ inline void NetworkStatePacker::PackTransforms(const Transforms& transforms, std
         GrowNewState(end);
     // The state, the reference and the transforms are apart, so what is
     // stored in one never has to be read again from another.
-    std::uint8_t* __restrict next = m_StateData + m_NewStatePos;
+    std::uint8_t* __restrict state = m_StateData + m_NewStatePos;
     const std::uint8_t* __restrict reference = m_Reference + m_ReferencePos;
     NetKit::BitWriter writer(m_Stream, count * kTransformFloats * 33);
     unsigned anyChanged = 0;
-    for (std::size_t t = 0; t < count; ++t, reference += kTransformBytes, next += kTransformBytes)
-    {
-        const unsigned changed =
-            CompareTransform(transforms.Lanes(t), reference, next, positionDelta, rotationDelta, scaleDelta);
+    const auto compare = [&](std::size_t t) {
+        return CompareTransform(transforms.Lanes(t), reference + t * kTransformBytes, state + t * kTransformBytes,
+                                positionDelta, rotationDelta, scaleDelta);
+    };
+    const auto write = [&](std::size_t t, unsigned changed) {
         anyChanged |= changed;
         // Per float a clear bit, or a set bit and its 32 bits: each changed
         // float goes out with the clear bits before it as one field, and
         // into the state over the reference's.
+        std::uint8_t* next = state + t * kTransformBytes;
         const auto wireOf = [&transforms, t, next](int i) {
             const std::uint32_t wire = transforms.Wire(t, i);
             std::memcpy(next + 4 * static_cast<std::size_t>(i), &wire, 4);
@@ -532,7 +534,7 @@ inline void NetworkStatePacker::PackTransforms(const Transforms& transforms, std
             else
                 writer.Put(wireOf(std::countr_zero(changed)) << (kTransformFloats - 1 - std::countr_zero(changed)),
                            kTransformFloats + 32);
-            continue;
+            return;
         }
         int previous = -1;
         for (unsigned rest = changed; rest != 0; rest &= rest - 1)
@@ -543,7 +545,18 @@ inline void NetworkStatePacker::PackTransforms(const Transforms& transforms, std
         }
         if (previous < kTransformFloats - 1)
             writer.Put(0, static_cast<unsigned>(kTransformFloats - 1 - previous));
+    };
+    // Each transform's bits are written after the next one is compared:
+    // they wait on the whole comparison, and right behind it that wait
+    // would hold back the transforms after it.
+    unsigned changed = compare(0);
+    for (std::size_t t = 1; t < count; ++t)
+    {
+        const unsigned following = compare(t);
+        write(t - 1, changed);
+        changed = following;
     }
+    write(count - 1, changed);
     writer.Finish();
     m_ReferencePos += static_cast<int>(kTransformBytes * count);
     m_NewStatePos = static_cast<int>(end);
