@@ -59,7 +59,8 @@ public:
     // A transform's position, rotation and scale, each with its own delta:
     // the same bits and state as the three one after another, written in
     // one go when a whole reference is there (ten floats compared at once,
-    // the new state copied as one block, one bit pattern for the ten).
+    // the reference copied as one block with the moved floats put over it,
+    // one bit pattern for the ten).
     void SerializeTransform(Vector3f& position, float positionDelta, Quaternionf& rotation, float rotationDelta,
                             Vector3f& scale, float scaleDelta);
     // Transforms one after another: the same bits and state as one by one.
@@ -89,8 +90,8 @@ private:
     // Packs 'count' transforms against a whole reference; 'transforms' gives
     // each one's floats and the bits of any of them.
     template <typename Transforms>
-    [[gnu::always_inline]] void PackTransforms(const Transforms& transforms, std::size_t count, float positionDelta, float rotationDelta,
-                        float scaleDelta);
+    [[gnu::always_inline]] void PackTransforms(const Transforms& transforms, std::size_t count, float positionDelta,
+                                               float rotationDelta, float scaleDelta);
     void ReadReference(void* out, int size);
     std::string ReadReferenceBlock(bool& present);
     void Append(const void* data, int size);
