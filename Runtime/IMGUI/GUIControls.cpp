@@ -14,12 +14,26 @@ namespace
         return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
     }
 
-    // Press, drag and release of a clickable control; true on a click.
-    bool HandleClick(DisplayGUIContext& context, const Rectf& rect, int id, bool& handled)
+    enum class ClickOutcome
     {
-        handled = true;
+        kNothing,
+        kClicked,
+        kRepaint,
+    };
+
+    // Press, drag and release of a clickable control, or its repaint.
+    ClickOutcome HandleClick(DisplayGUIContext& context, const Rectf& rect, int id)
+    {
         InputEvent& event = *context.currentEvent;
         GlobalControlState& shared = *context.shared;
+        // Every control sees a repaint, a layout or a used event as it is,
+        // whatever the hot control, the enabled flag or the clip; in a frame
+        // of many controls those events are most of the calls.
+        const int raw = event.type;
+        if (raw == GUIEventKind::kRepaint)
+            return ClickOutcome::kRepaint;
+        if (raw == GUIEventKind::kLayout || raw == GUIEventKind::kUsed)
+            return ClickOutcome::kNothing;
         switch (GetTypeForControl(context, event, id))
         {
             case GUIEventKind::kMouseDown:
@@ -29,7 +43,7 @@ namespace
                     event.type = GUIEventKind::kUsed;
                     RefreshGUIPassState();
                 }
-                return false;
+                return ClickOutcome::kNothing;
             case GUIEventKind::kMouseUp:
                 if (shared.hotControl == id)
                 {
@@ -39,27 +53,28 @@ namespace
                     if (Contains(rect, event.mousePosition))
                     {
                         context.changed = 1;
-                        return true;
+                        return ClickOutcome::kClicked;
                     }
                 }
-                return false;
+                return ClickOutcome::kNothing;
             case GUIEventKind::kMouseDrag:
                 if (shared.hotControl == id)
+                {
                     event.type = GUIEventKind::kUsed;
                     RefreshGUIPassState();
-                return false;
+                }
+                return ClickOutcome::kNothing;
             case GUIEventKind::kKeyDown:
                 if (event.character == kSpace && context.keyboardControl == id)
                 {
                     event.type = GUIEventKind::kUsed;
                     RefreshGUIPassState();
                     context.changed = 1;
-                    return true;
+                    return ClickOutcome::kClicked;
                 }
-                return false;
+                return ClickOutcome::kNothing;
             default:
-                handled = false;
-                return false;
+                return ClickOutcome::kNothing;
         }
     }
 }
@@ -76,12 +91,12 @@ bool NativeDoButton(DisplayGUIContext& context, const Rectf& rect, const GUICont
     const int id = GetControlID(context, kButtonHint, 0, rect);
     if (context.currentEvent == nullptr)
         return false;
-    bool handled = false;
-    if (HandleClick(context, rect, id, handled))
-        return true;
-    if (!handled && GetTypeForControl(context, *context.currentEvent, id) == GUIEventKind::kRepaint)
-        style.DrawWithControlId(context, rect, content, id, false);
-    return false;
+    switch (HandleClick(context, rect, id))
+    {
+        case ClickOutcome::kClicked: return true;
+        case ClickOutcome::kRepaint: style.DrawWithControlId(context, rect, content, id, false); return false;
+        default: return false;
+    }
 }
 
 bool NativeDoToggle(DisplayGUIContext& context, const Rectf& rect, int controlId, bool value,
@@ -89,10 +104,10 @@ bool NativeDoToggle(DisplayGUIContext& context, const Rectf& rect, int controlId
 {
     if (context.currentEvent == nullptr)
         return value;
-    bool handled = false;
-    if (HandleClick(context, rect, controlId, handled))
-        return !value;
-    if (!handled && GetTypeForControl(context, *context.currentEvent, controlId) == GUIEventKind::kRepaint)
-        style.DrawWithControlId(context, rect, content, controlId, value);
-    return value;
+    switch (HandleClick(context, rect, controlId))
+    {
+        case ClickOutcome::kClicked: return !value;
+        case ClickOutcome::kRepaint: style.DrawWithControlId(context, rect, content, controlId, value); return value;
+        default: return value;
+    }
 }
