@@ -418,6 +418,7 @@ namespace OrvanEngine
         GUIUtility::RequireOnGUI();
         if (Current()->get_type() == EventType::Used)
             return;
+        GUILayoutUtility::StopReplay();
         const Ref<GUILayoutContext> current = GUILayoutUtility::get_current();
         current->containerStack->Pop();
         current->activeContainer =

@@ -273,11 +273,29 @@ namespace OrvanEngine
             }
         }
 
+        // The fields a plain item made for a control gets.
+        struct ItemFields
+        {
+            GUIStyle* style;
+            float minWidth;
+            float maxWidth;
+            float minHeight;
+            float maxHeight;
+            std::int32_t stretchWidth;
+            std::int32_t stretchHeight;
+        };
+
+        bool IsPlainItemWith(const Ref<GUILayoutItem>& item, const ItemFields& f)
+        {
+            return item != nullptr && IsPlainItem(item) && item->m_Style.Get() == f.style &&
+                   item->minWidth == f.minWidth && item->maxWidth == f.maxWidth && item->minHeight == f.minHeight &&
+                   item->maxHeight == f.maxHeight && item->stretchWidth == f.stretchWidth &&
+                   item->stretchHeight == f.stretchHeight;
+        }
+
         // The plain item the replaced tree held where c is about to add
         // one, taken out of that tree when it has the fields given.
-        Ref<GUILayoutItem> TakeCounterpartItem(const Ref<GUILayoutContainer>& c, const Ref<GUIStyle>& style, float minWidth,
-                                               float maxWidth, float minHeight, float maxHeight,
-                                               std::int32_t stretchWidth, std::int32_t stretchHeight)
+        Ref<GUILayoutItem> TakeCounterpartItem(const Ref<GUILayoutContainer>& c, const ItemFields& fields)
         {
             const Ref<GUILayoutContainer> counterpart = c->previousLayout;
             if (counterpart == nullptr)
@@ -286,12 +304,22 @@ namespace OrvanEngine
             if (index >= counterpart->GetItemCount())
                 return nullptr;
             const Ref<GUILayoutItem> item = counterpart->GetItem(index);
-            if (item == nullptr || !IsPlainItem(item) || item->m_Style != style || item->minWidth != minWidth ||
-                item->maxWidth != maxWidth || item->minHeight != minHeight || item->maxHeight != maxHeight ||
-                item->stretchWidth != stretchWidth || item->stretchHeight != stretchHeight)
+            if (!IsPlainItemWith(item, fields))
                 return nullptr;
             counterpart->items->set_Item(index, nullptr);
             return item;
+        }
+
+        // What a tree's layout depends on besides the tree: style edits and
+        // the screen. The first entries of every layout key.
+        constexpr std::size_t kLayoutHeaderSize = 4;
+        void PutLayoutHeader(std::int32_t (&header)[kLayoutHeaderSize], std::int32_t screenWidth,
+                             std::int32_t screenHeight, float pixelsPerPoint)
+        {
+            header[0] = std::int32_t(RectOffset::GetStyleEditCount());
+            header[1] = screenWidth;
+            header[2] = screenHeight;
+            header[3] = std::bit_cast<std::int32_t>(pixelsPerPoint);
         }
 
         std::vector<std::int32_t>& KeyScratch()
@@ -317,6 +345,83 @@ namespace OrvanEngine
             }
             return GUILayoutContainer::New();
         }
+
+        // The start of a layout event, its tree about to be built: a fresh
+        // root, whose counterpart is the tree it replaces.
+        void BeginLayoutTree(const Ref<GUILayoutContext>& ctx)
+        {
+            const Ref<GUILayoutContainer> root = FreshRoot(ctx);
+            StartTree(ctx, root);
+            // The replaced tree's parts may serve again where the new tree
+            // repeats it.
+            const Ref<GUILayoutContainer> previous = ctx->previousRoot;
+            if (previous != nullptr && previous->GetScriptingClass() == GUILayoutContainer::s_ScriptingClass &&
+                previous->windowId == -1)
+                root->previousLayout = previous;
+        }
+
+        // A script's layout event walks its last tree in place where that
+        // tree kept its layout last time (plain, keyed, no areas beside
+        // it): while the controls repeat it, nothing is built, and the
+        // layout at the end is the one the tree holds.
+        bool StartReplay(const Ref<GUILayoutContext>& ctx)
+        {
+            const Ref<GUILayoutContainer> last = ctx->activeContainer;
+            const Ref<GUILayoutContainer> floating = ctx->floatingContainers;
+            if (last == nullptr || last->GetScriptingClass() != GUILayoutContainer::s_ScriptingClass ||
+                last->isWindowRoot || last->windowId != -1 || last->layoutKey == nullptr || last->items == nullptr ||
+                floating == nullptr || floating->GetScriptingClass() != GUILayoutContainer::s_ScriptingClass ||
+                floating->GetItemCount() != 0)
+                return false;
+            const Ref<GUILayoutContext> current = GUILayoutUtility::get_current();
+            last->RewindItems();
+            current->containerStack->Clear();
+            current->containerStack->Push(Ref<System::Object>(last.Get()));
+            GUILayoutUtility::s_Replaying = ctx;
+            return true;
+        }
+
+        // The end of a walk that matched every control of the tree, on the
+        // same screen with styles unedited: the tree and its layout stay.
+        bool FinishReplay()
+        {
+            const Ref<GUILayoutContext> current = GUILayoutUtility::get_current();
+            const Ref<GUILayoutContainer> walked = GUILayoutUtility::s_Replaying->activeContainer;
+            if (current->activeContainer != walked || walked->nextItemIndex != walked->GetItemCount() ||
+                current->floatingContainers->GetItemCount() != 0)
+                return false;
+            std::int32_t header[kLayoutHeaderSize];
+            PutLayoutHeader(header, Screen::get_width(), Screen::get_height(), GUIUtility::get_pixelsPerPoint());
+            const Scripting::ArrayRef<std::int32_t> stored = walked->layoutKey;
+            if (stored == nullptr || std::size_t(stored.Length()) < kLayoutHeaderSize ||
+                std::memcmp(stored.Data(), header, sizeof(header)) != 0)
+                return false;
+            GUILayoutUtility::s_Replaying = nullptr;
+            walked->RewindItems();
+            current->previousRoot = nullptr;
+            GUILayoutUtility::LayoutFloating(current->floatingContainers);
+            return true;
+        }
+    }
+
+    void GUILayoutUtility::StopReplay()
+    {
+        if (s_Replaying == nullptr)
+            return;
+        const Ref<GUILayoutContext> ctx = s_Replaying;
+        s_Replaying = nullptr;
+        // The tree the layout event would have built up to here: the
+        // matched items, taken out of the walked tree.
+        const Ref<GUILayoutContainer> walked = ctx->activeContainer;
+        const std::int32_t matched = walked->nextItemIndex;
+        BeginLayoutTree(ctx);
+        const Ref<GUILayoutContainer> root = ctx->activeContainer;
+        for (std::int32_t i = 0; i < matched; ++i)
+        {
+            const Ref<GUILayoutItem> item = walked->GetItem(i);
+            walked->items->set_Item(i, nullptr);
+            root->Add(item);
+        }
     }
 
     Ref<GUILayoutContext> GUILayoutContext::New()
@@ -338,6 +443,7 @@ namespace OrvanEngine
 
     Ref<GUILayoutContext> GUILayoutUtility::SelectContext(std::int32_t id, bool forWindow)
     {
+        StopReplay();
         if (scriptContexts == nullptr)
         {
             scriptContexts = NewMap();
@@ -359,14 +465,8 @@ namespace OrvanEngine
         const Ref<GUILayoutContext> ctx = SelectContext(instanceId, false);
         if (CurrentEventType() == kLayoutEvent)
         {
-            const Ref<GUILayoutContainer> root = FreshRoot(ctx);
-            StartTree(ctx, root);
-            // The replaced tree's parts may serve again where the new tree
-            // repeats it.
-            const Ref<GUILayoutContainer> previous = ctx->previousRoot;
-            if (previous != nullptr && previous->GetScriptingClass() == GUILayoutContainer::s_ScriptingClass &&
-                previous->windowId == -1)
-                root->previousLayout = previous;
+            if (!StartReplay(ctx))
+                BeginLayoutTree(ctx);
         }
         else
             Mirror(ctx);
@@ -398,6 +498,7 @@ namespace OrvanEngine
     Ref<GUILayoutContainer> GUILayoutUtility::BeginContainer(Ref<GUIStyle> style, GUILayoutConstraintList constraints,
                                                              ContainerKind kind)
     {
+        StopReplay();
         const Ref<GUILayoutContext> current = get_current();
         const std::int32_t type = CurrentEventType();
         Ref<GUILayoutContainer> c;
@@ -429,6 +530,7 @@ namespace OrvanEngine
 
     Ref<GUILayoutContainer> GUILayoutUtility::BeginFloatingContainer(Ref<GUIStyle> style, ContainerKind kind)
     {
+        StopReplay();
         const Ref<GUILayoutContext> current = get_current();
         const std::int32_t type = CurrentEventType();
         Ref<GUILayoutContainer> c;
@@ -450,6 +552,7 @@ namespace OrvanEngine
 
     void GUILayoutUtility::EndContainer()
     {
+        StopReplay();
         (void)CurrentEventType();
         const Ref<GUILayoutContext> current = get_current();
         current->containerStack->Pop();
@@ -480,12 +583,17 @@ namespace OrvanEngine
             return kPlaceholderRect;
         const Ref<GUILayoutContext> current = get_current();
         if (type != kLayoutEvent)
+        {
+            // A layout event whose kind was changed on the way.
+            StopReplay();
             return current->activeContainer->NextItem()->rect;
+        }
         if (style == nullptr)
             ThrowScriptingNullReference();
         const GUILayoutMetrics& metrics = style->GetLayoutMetrics();
         if (metrics.heightDependsOnWidth)
         {
+            StopReplay();
             current->activeContainer->Add(Ref<GUILayoutItem>(GUILayoutWrappedItem::New(style, content, constraints).Get()));
             return kPlaceholderRect;
         }
@@ -518,11 +626,25 @@ namespace OrvanEngine
         float maxHeight = size.y;
         std::int32_t stretchWidth = metrics.fixedWidth == 0.0f && metrics.stretchWidth ? 1 : 0;
         std::int32_t stretchHeight = metrics.fixedHeight == 0.0f && metrics.stretchHeight ? 1 : 0;
-        GUILayoutItem::Sizes sizes{minWidth, maxWidth, minHeight, maxHeight, stretchWidth, stretchHeight};
-        GUILayoutItem::ConstrainSizes(sizes, constraints);
+        if (constraints != nullptr)
+        {
+            GUILayoutItem::Sizes sizes{minWidth, maxWidth, minHeight, maxHeight, stretchWidth, stretchHeight};
+            GUILayoutItem::ConstrainSizes(sizes, constraints);
+        }
+        const ItemFields fields{style.Get(), minWidth, maxWidth, minHeight, maxHeight, stretchWidth, stretchHeight};
+        if (s_Replaying != nullptr)
+        {
+            GUILayoutContainer& walked = *current->activeContainer;
+            const std::int32_t index = walked.nextItemIndex;
+            if (index < walked.GetItemCount() && IsPlainItemWith(walked.GetItem(index), fields))
+            {
+                walked.nextItemIndex = index + 1;
+                return kPlaceholderRect;
+            }
+            StopReplay();
+        }
         const Ref<GUILayoutContainer> container = current->activeContainer;
-        Ref<GUILayoutItem> item = TakeCounterpartItem(container, style, minWidth, maxWidth, minHeight, maxHeight,
-                                                      stretchWidth, stretchHeight);
+        Ref<GUILayoutItem> item = TakeCounterpartItem(container, fields);
         if (item == nullptr)
         {
             item = TakePooledItem();
@@ -537,6 +659,12 @@ namespace OrvanEngine
 
     void GUILayoutUtility::PerformLayout()
     {
+        if (s_Replaying != nullptr)
+        {
+            if (FinishReplay())
+                return;
+            StopReplay();
+        }
         const Ref<GUILayoutContext> current = get_current();
         const Ref<GUILayoutContainer> r = current->activeContainer;
         // The tree the layout event replaced: when the new one holds the
@@ -553,12 +681,10 @@ namespace OrvanEngine
             const std::int32_t screenHeight = Screen::get_height();
             std::vector<std::int32_t>& key = KeyScratch();
             std::vector<LayoutPair>& pairs = PairScratch();
-            key.clear();
+            std::int32_t header[kLayoutHeaderSize];
+            PutLayoutHeader(header, screenWidth, screenHeight, pixelsPerPoint);
+            key.assign(std::begin(header), std::end(header));
             pairs.clear();
-            key.push_back(std::int32_t(RectOffset::GetStyleEditCount()));
-            key.push_back(screenWidth);
-            key.push_back(screenHeight);
-            Put(key, pixelsPerPoint);
             bool reused = true;
             const bool keyed = PutTree(key, pairs, r, reused) && current->floatingContainers->GetItemCount() == 0;
             if (keyed && reused && replaced && pairs.front().previous == previous.Get() &&
@@ -664,6 +790,7 @@ namespace OrvanEngine
             builder.StaticField("windowContexts", &U::windowContexts, kFieldAttributePrivate);
             builder.StaticField("current", &U::s_Current, kFieldAttributePrivate);
             builder.StaticField("itemPool", &U::s_ItemPool, kFieldAttributePrivate);
+            builder.StaticField("replaying", &U::s_Replaying, kFieldAttributePrivate);
             builder.Method<&U::SelectContext>("SelectContext", kStatic);
             builder.Method<&U::BeginPass>("BeginPass", kStatic);
             builder.Method<&U::EndContainer>("EndContainer", kStatic);
