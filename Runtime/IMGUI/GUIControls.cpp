@@ -21,19 +21,11 @@ namespace
         kRepaint,
     };
 
-    // Press, drag and release of a clickable control, or its repaint.
-    ClickOutcome HandleClick(DisplayGUIContext& context, const Rectf& rect, int id)
+    // Press, drag and release of a clickable control.
+    [[gnu::noinline]] ClickOutcome HandleInput(DisplayGUIContext& context, const Rectf& rect, int id)
     {
         InputEvent& event = *context.currentEvent;
         GlobalControlState& shared = *context.shared;
-        // Every control sees a repaint, a layout or a used event as it is,
-        // whatever the hot control, the enabled flag or the clip; in a frame
-        // of many controls those events are most of the calls.
-        const int raw = event.type;
-        if (raw == GUIEventKind::kRepaint)
-            return ClickOutcome::kRepaint;
-        if (raw == GUIEventKind::kLayout || raw == GUIEventKind::kUsed)
-            return ClickOutcome::kNothing;
         switch (GetTypeForControl(context, event, id))
         {
             case GUIEventKind::kMouseDown:
@@ -76,6 +68,20 @@ namespace
             default:
                 return ClickOutcome::kNothing;
         }
+    }
+
+    // The same, or the control's repaint. Every control sees a repaint, a
+    // layout or a used event as it is, whatever the hot control, the
+    // enabled flag or the clip; in a frame of many controls those events
+    // are most of the calls.
+    ClickOutcome HandleClick(DisplayGUIContext& context, const Rectf& rect, int id)
+    {
+        const int raw = context.currentEvent->type;
+        if (raw == GUIEventKind::kRepaint)
+            return ClickOutcome::kRepaint;
+        if (raw == GUIEventKind::kLayout || raw == GUIEventKind::kUsed)
+            return ClickOutcome::kNothing;
+        return HandleInput(context, rect, id);
     }
 }
 
