@@ -285,12 +285,13 @@ namespace OrvanEngine
             std::int32_t stretchHeight;
         };
 
-        bool IsPlainItemWith(const Ref<GUILayoutItem>& item, const ItemFields& f)
+        inline bool IsPlainItemWith(const Ref<GUILayoutItem>& item, const ItemFields& f)
         {
-            return item != nullptr && IsPlainItem(item) && item->m_Style.Get() == f.style &&
-                   item->minWidth == f.minWidth && item->maxWidth == f.maxWidth && item->minHeight == f.minHeight &&
-                   item->maxHeight == f.maxHeight && item->stretchWidth == f.stretchWidth &&
-                   item->stretchHeight == f.stretchHeight;
+            if (item == nullptr || item->m_Style.Get() != f.style || !IsPlainItem(item))
+                return false;
+            const GUILayoutItem& i = *item.Get();
+            return i.minWidth == f.minWidth && i.maxWidth == f.maxWidth && i.minHeight == f.minHeight &&
+                   i.maxHeight == f.maxHeight && i.stretchWidth == f.stretchWidth && i.stretchHeight == f.stretchHeight;
         }
 
         // The plain item the replaced tree held where c is about to add
@@ -404,10 +405,8 @@ namespace OrvanEngine
         }
     }
 
-    void GUILayoutUtility::StopReplay()
+    void GUILayoutUtility::BuildWalkedTree()
     {
-        if (s_Replaying == nullptr)
-            return;
         const Ref<GUILayoutContext> ctx = s_Replaying;
         s_Replaying = nullptr;
         // The tree the layout event would have built up to here: the
@@ -562,6 +561,119 @@ namespace OrvanEngine
         current->activeContainer = Ref<GUILayoutContainer>(static_cast<GUILayoutContainer*>(top.Get()));
     }
 
+    namespace
+    {
+        // The control's item added to the tree being built: the replaced
+        // tree's in this place if it has the fields, else a pooled or new
+        // one.
+        [[gnu::noinline]] void AddItem(const Ref<GUILayoutContainer>& container, const ItemFields& fields, Vector2 size,
+                                       const Ref<GUIStyle>& style, GUILayoutConstraintList constraints)
+        {
+            Ref<GUILayoutItem> item = TakeCounterpartItem(container, fields);
+            if (item == nullptr)
+            {
+                item = TakePooledItem();
+                if (item != nullptr)
+                    item->Construct(size.x, size.x, size.y, size.y, style, constraints);
+                else
+                    item = GUILayoutItem::New(size.x, size.x, size.y, size.y, style, constraints);
+            }
+            container->Add(item);
+        }
+
+        // The fields of the control's item, measured: what constraints
+        // limit, and the style's size for the content.
+        [[gnu::noinline]] ItemFields MeasuredFields(const Ref<GUIContent>& content, const Ref<GUIStyle>& style,
+                                                    GUILayoutConstraintList constraints, const GUILayoutMetrics& metrics,
+                                                    Vector2& size)
+        {
+            Vector2 limit(0.0f, 0.0f);
+            if (constraints != nullptr)
+            {
+                for (std::int32_t i = 0; i < constraints.Length(); ++i)
+                {
+                    const Ref<GUILayoutConstraint> c = constraints[i];
+                    if (c == nullptr)
+                        ThrowScriptingNullReference();
+                    if (c->kind == GUILayoutConstraint::Kind::MaxWidth)
+                        limit.x = c->value;
+                    else if (c->kind == GUILayoutConstraint::Kind::MaxHeight)
+                        limit.y = c->value;
+                }
+            }
+            // A style fixed both ways measures to its fixed size, as the
+            // native measuring answers without reading the content; a null
+            // content still goes there for its warning.
+            const bool fixed = metrics.fixedWidth != 0.0f && metrics.fixedHeight != 0.0f && content != nullptr &&
+                               style->m_Ptr.m_Value != 0;
+            size = fixed ? Vector2(metrics.fixedWidth, metrics.fixedHeight) : style->CalcSizeWithConstraints(content, limit);
+            // The fields a new item would get, so that the replaced tree's
+            // item in this place may serve again.
+            float minWidth = size.x;
+            float maxWidth = size.x;
+            float minHeight = size.y;
+            float maxHeight = size.y;
+            std::int32_t stretchWidth = metrics.fixedWidth == 0.0f && metrics.stretchWidth ? 1 : 0;
+            std::int32_t stretchHeight = metrics.fixedHeight == 0.0f && metrics.stretchHeight ? 1 : 0;
+            if (constraints != nullptr)
+            {
+                GUILayoutItem::Sizes sizes{minWidth, maxWidth, minHeight, maxHeight, stretchWidth, stretchHeight};
+                GUILayoutItem::ConstrainSizes(sizes, constraints);
+            }
+            return ItemFields{style.Get(), minWidth, maxWidth, minHeight, maxHeight, stretchWidth, stretchHeight};
+        }
+
+        [[gnu::noinline]] void AddWrappedItem(const Ref<GUIContent>& content, const Ref<GUIStyle>& style,
+                                              GUILayoutConstraintList constraints)
+        {
+            GUILayoutUtility::StopReplay();
+            GUILayoutUtility::get_current()->activeContainer->Add(
+                Ref<GUILayoutItem>(GUILayoutWrappedItem::New(style, content, constraints).Get()));
+        }
+
+        // The layout event's part of reserving: the control's item. Kept
+        // apart so the other events' part stays a short call.
+        [[gnu::noinline]] Rect RecordRect(Ref<GUIContent> content, Ref<GUIStyle> style, GUILayoutConstraintList constraints)
+        {
+            if (style == nullptr)
+                ThrowScriptingNullReference();
+            const GUILayoutMetrics& metrics = style->GetLayoutMetrics();
+            if (metrics.heightDependsOnWidth)
+            {
+                AddWrappedItem(content, style, constraints);
+                return GUILayoutUtility::kPlaceholderRect;
+            }
+            // A style fixed both ways without options gives its item's
+            // fields without measuring (as measuring would give them).
+            Vector2 size;
+            ItemFields fields;
+            if (constraints == nullptr && metrics.fixedWidth != 0.0f && metrics.fixedHeight != 0.0f &&
+                content != nullptr && style->m_Ptr.m_Value != 0)
+            {
+                size = Vector2(metrics.fixedWidth, metrics.fixedHeight);
+                fields = ItemFields{style.Get(), size.x, size.x, size.y, size.y, 0, 0};
+            }
+            else
+                fields = MeasuredFields(content, style, constraints, metrics, size);
+            const Ref<GUILayoutContainer> container = GUILayoutUtility::get_current()->activeContainer;
+            if (GUILayoutUtility::s_Replaying != nullptr)
+            {
+                GUILayoutContainer& walked = *container;
+                const std::int32_t index = walked.nextItemIndex;
+                if (index < walked.GetItemCount() && IsPlainItemWith(walked.GetItem(index), fields))
+                {
+                    walked.nextItemIndex = index + 1;
+                    return GUILayoutUtility::kPlaceholderRect;
+                }
+                GUILayoutUtility::StopReplay();
+                AddItem(GUILayoutUtility::get_current()->activeContainer, fields, size, style, constraints);
+                return GUILayoutUtility::kPlaceholderRect;
+            }
+            AddItem(container, fields, size, style, constraints);
+            return GUILayoutUtility::kPlaceholderRect;
+        }
+    }
+
     Rect GUILayoutUtility::ReserveRect(Ref<GUIContent> content, Ref<GUIStyle> style, GUILayoutConstraintList constraints)
     {
         return DoReserveRect(content, style, constraints);
@@ -581,80 +693,11 @@ namespace OrvanEngine
         eventType = type;
         if (type == kUsedEvent)
             return kPlaceholderRect;
-        const Ref<GUILayoutContext> current = get_current();
-        if (type != kLayoutEvent)
-        {
-            // A layout event whose kind was changed on the way.
-            StopReplay();
-            return current->activeContainer->NextItem()->rect;
-        }
-        if (style == nullptr)
-            ThrowScriptingNullReference();
-        const GUILayoutMetrics& metrics = style->GetLayoutMetrics();
-        if (metrics.heightDependsOnWidth)
-        {
-            StopReplay();
-            current->activeContainer->Add(Ref<GUILayoutItem>(GUILayoutWrappedItem::New(style, content, constraints).Get()));
-            return kPlaceholderRect;
-        }
-        Vector2 limit(0.0f, 0.0f);
-        if (constraints != nullptr)
-        {
-            for (std::int32_t i = 0; i < constraints.Length(); ++i)
-            {
-                const Ref<GUILayoutConstraint> c = constraints[i];
-                if (c == nullptr)
-                    ThrowScriptingNullReference();
-                if (c->kind == GUILayoutConstraint::Kind::MaxWidth)
-                    limit.x = c->value;
-                else if (c->kind == GUILayoutConstraint::Kind::MaxHeight)
-                    limit.y = c->value;
-            }
-        }
-        // A style fixed both ways measures to its fixed size, as the native
-        // measuring answers without reading the content; a null content
-        // still goes there for its warning.
-        const bool fixed = metrics.fixedWidth != 0.0f && metrics.fixedHeight != 0.0f && content != nullptr &&
-                           style->m_Ptr.m_Value != 0;
-        const Vector2 size = fixed ? Vector2(metrics.fixedWidth, metrics.fixedHeight)
-                                   : style->CalcSizeWithConstraints(content, limit);
-        // The fields a new item would get, so that the replaced tree's item
-        // in this place may serve again.
-        float minWidth = size.x;
-        float maxWidth = size.x;
-        float minHeight = size.y;
-        float maxHeight = size.y;
-        std::int32_t stretchWidth = metrics.fixedWidth == 0.0f && metrics.stretchWidth ? 1 : 0;
-        std::int32_t stretchHeight = metrics.fixedHeight == 0.0f && metrics.stretchHeight ? 1 : 0;
-        if (constraints != nullptr)
-        {
-            GUILayoutItem::Sizes sizes{minWidth, maxWidth, minHeight, maxHeight, stretchWidth, stretchHeight};
-            GUILayoutItem::ConstrainSizes(sizes, constraints);
-        }
-        const ItemFields fields{style.Get(), minWidth, maxWidth, minHeight, maxHeight, stretchWidth, stretchHeight};
-        if (s_Replaying != nullptr)
-        {
-            GUILayoutContainer& walked = *current->activeContainer;
-            const std::int32_t index = walked.nextItemIndex;
-            if (index < walked.GetItemCount() && IsPlainItemWith(walked.GetItem(index), fields))
-            {
-                walked.nextItemIndex = index + 1;
-                return kPlaceholderRect;
-            }
-            StopReplay();
-        }
-        const Ref<GUILayoutContainer> container = current->activeContainer;
-        Ref<GUILayoutItem> item = TakeCounterpartItem(container, fields);
-        if (item == nullptr)
-        {
-            item = TakePooledItem();
-            if (item != nullptr)
-                item->Construct(size.x, size.x, size.y, size.y, style, constraints);
-            else
-                item = GUILayoutItem::New(size.x, size.x, size.y, size.y, style, constraints);
-        }
-        container->Add(item);
-        return kPlaceholderRect;
+        if (type == kLayoutEvent)
+            return RecordRect(content, style, constraints);
+        // A layout event whose kind was changed on the way.
+        StopReplay();
+        return get_current()->activeContainer->NextItem()->rect;
     }
 
     void GUILayoutUtility::PerformLayout()

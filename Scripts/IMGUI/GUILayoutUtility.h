@@ -74,11 +74,17 @@ namespace OrvanEngine
         // A layout event walking the last tree in place builds its own tree
         // from the controls matched so far; every call that changes the tree
         // other than the reserving of a plain control calls this first.
-        static void StopReplay();
+        static void StopReplay()
+        {
+            if (s_Replaying != nullptr)
+                BuildWalkedTree();
+        }
         static void LayoutFloating(Scripting::Ref<GUILayoutContainer> list);
         static void LayoutSingle(Scripting::Ref<GUILayoutContainer> container);
         static Rect Internal_GetWindowRect(std::int32_t windowId);
         static void Internal_MoveWindow(std::int32_t windowId, Rect rect);
+
+        static void BuildWalkedTree();
 
         // The mirror of the selected context, made on first use.
         static Scripting::Ref<GUILayoutContext> get_current();
