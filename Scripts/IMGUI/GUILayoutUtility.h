@@ -84,6 +84,7 @@ namespace OrvanEngine
         static Rect Internal_GetWindowRect(std::int32_t windowId);
         static void Internal_MoveWindow(std::int32_t windowId, Rect rect);
 
+        // StopReplay's work, out of line.
         static void BuildWalkedTree();
 
         // The mirror of the selected context, made on first use.
