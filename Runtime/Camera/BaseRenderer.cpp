@@ -285,11 +285,19 @@ bool BaseRenderer::TryFillNodeMaterials(PageBuffer& allocator, RenderNode& node)
 bool BaseRenderer::FillMaterials(PageBuffer& allocator, RenderNode& node, bool mayLoad)
 {
     const int count = GetMaterialCount();
-    node.materialCount = count > 0 ? count : 0;
     node.materials = nullptr;
     node.subsetIndices = nullptr;
     if (count < 1)
+    {
+        node.materialCount = 0;
         return true;
+    }
+    return FillMaterialList(allocator, node, count, mayLoad);
+}
+
+bool BaseRenderer::FillMaterialList(PageBuffer& allocator, RenderNode& node, int count, bool mayLoad)
+{
+    node.materialCount = count;
     const std::uint32_t subsetBytes = (std::uint32_t(count) * 4u + 7u) & ~7u;
     auto* materials =
         static_cast<RenderNodeMaterial*>(allocator.Reserve(std::uint32_t(count) * sizeof(RenderNodeMaterial)));

@@ -207,4 +207,6 @@ protected:
 
 private:
     bool FillMaterials(PageBuffer& allocator, RenderNode& node, bool mayLoad);
+    // Out of line: a renderer without materials pays only for the count.
+    [[gnu::noinline]] bool FillMaterialList(PageBuffer& allocator, RenderNode& node, int count, bool mayLoad);
 };

@@ -18,7 +18,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -108,24 +113,53 @@ inline bool LookBasis(const Vector3f& direction, const Vector3f& upHint, Vector3
     forward = Vector3f(0.0f, 0.0f, 1.0f);
 }
 
-void WriteHalo(const Halo& halo, float depth, const Vector3f& cameraPosition, bool linear, HaloVertex* out)
+#if defined(__SSE2__)
+// The strip in 16-byte stores built in registers: the centre vertex then
+// nine (centre, rim point) pairs of 48 bytes, closing on the first rim
+// point, then the centre twice. Each rim point is the same sum as in the
+// plain form, lane by lane, so the vertices are the same to the bit.
+void WriteDisc(const Vector3f& position, const Vector3f& right, const Vector3f& up, const Vector3f& centre,
+               ColorRGBA32 color, HaloVertex* out)
 {
-    const ColorRGBA32 color = FadeHalo(halo.color, depth, halo.size, linear);
-    const Vector3f toCamera = cameraPosition - halo.position;
-    Vector3f right(1.0f, 0.0f, 0.0f);
-    Vector3f up(0.0f, 1.0f, 0.0f);
-    Vector3f forward(0.0f, 0.0f, 1.0f);
-    // A camera straight above or below looks along the up vector; with both
-    // hints failing (the camera on the halo) the basis is the identity.
-    if (!LookBasis(toCamera, Vector3f(0.0f, 1.0f, 0.0f), right, up, forward))
-        LookAnyway(toCamera, right, up, forward);
-    const float s = halo.size;
-    right = right * s;
-    up = up * s;
-    // A copy: the vertex stores below could alias the batch's floats.
-    const Vector3f p = halo.position;
-    const Vector3f centre = p - forward * (0.333f * s);
-
+    std::int32_t colorBits;
+    std::memcpy(&colorBits, &color, sizeof(colorBits));
+    const __m128 colorLanes = _mm_castsi128_ps(_mm_set1_epi32(colorBits));
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 p = _mm_setr_ps(position.x, position.y, position.z, 0.0f);
+    const __m128 r = _mm_setr_ps(right.x, right.y, right.z, 0.0f);
+    const __m128 u = _mm_setr_ps(up.x, up.y, up.z, 0.0f);
+    const __m128 c = _mm_setr_ps(centre.x, centre.y, centre.z, 0.0f);
+    const __m128 pMinusR = _mm_sub_ps(p, r);
+    const __m128 pPlusR = _mm_add_ps(p, r);
+    const __m128 rim[8] = {pMinusR,          _mm_sub_ps(pMinusR, u), _mm_sub_ps(p, u), _mm_sub_ps(pPlusR, u),
+                           pPlusR,           _mm_add_ps(pPlusR, u),  _mm_add_ps(p, u), _mm_add_ps(pMinusR, u)};
+    // u, v of each rim point in the low lanes.
+    const __m128 uv[8] = {_mm_setr_ps(0.0f, 0.5f, 0.0f, 0.0f), _mm_setr_ps(0.0f, 0.0f, 0.0f, 0.0f),
+                          _mm_setr_ps(0.5f, 0.0f, 0.0f, 0.0f), _mm_setr_ps(1.0f, 0.0f, 0.0f, 0.0f),
+                          _mm_setr_ps(1.0f, 0.5f, 0.0f, 0.0f), _mm_setr_ps(1.0f, 1.0f, 0.0f, 0.0f),
+                          _mm_setr_ps(0.5f, 1.0f, 0.0f, 0.0f), _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f)};
+    // x y z colour | u v x y | z colour u v: a vertex and the front of the
+    // next, or the back of a vertex.
+    const __m128 centreFront = _mm_movelh_ps(c, _mm_unpackhi_ps(c, colorLanes));
+    auto* bytes = reinterpret_cast<float*>(out);
+    _mm_storeu_ps(bytes, centreFront);
+    _mm_storel_pi(reinterpret_cast<__m64*>(bytes + 4), half);
+    bytes += 6;
+    auto pair = [&](__m128 point, __m128 pointUV) {
+        _mm_storeu_ps(bytes, centreFront);
+        _mm_storeu_ps(bytes + 4, _mm_movelh_ps(half, point));
+        _mm_storeu_ps(bytes + 8, _mm_movelh_ps(_mm_unpackhi_ps(point, colorLanes), pointUV));
+        bytes += 12;
+    };
+    for (int i = 0; i < 8; ++i)
+        pair(rim[i], uv[i]);
+    pair(rim[0], uv[0]);
+    pair(c, half);
+}
+#else
+void WriteDisc(const Vector3f& p, const Vector3f& right, const Vector3f& up, const Vector3f& centre,
+               ColorRGBA32 color, HaloVertex* out)
+{
     // Written straight through, without a table: this runs once per halo.
     auto put = [color, &out](const Vector3f& position, float u, float v) {
         out->position = position;
@@ -159,6 +193,132 @@ void WriteHalo(const Halo& halo, float depth, const Vector3f& cameraPosition, bo
     put(centre, 0.5f, 0.5f);
     put(centre, 0.5f, 0.5f);
 }
+#endif
+
+// What the discs of a batch are written from, by component: each halo's
+// scaled basis, its centre and its colour. Plain arrays: nothing is cleared.
+struct DiscFrames
+{
+    float rightX[kHalosPerJob];
+    float rightY[kHalosPerJob];
+    float rightZ[kHalosPerJob];
+    float upX[kHalosPerJob];
+    float upY[kHalosPerJob];
+    float upZ[kHalosPerJob];
+    float centreX[kHalosPerJob];
+    float centreY[kHalosPerJob];
+    float centreZ[kHalosPerJob];
+    ColorRGBA32 colors[kHalosPerJob];
+};
+
+void FrameHalo(const HaloBatch& batch, int i, DiscFrames& frames)
+{
+    const Halo& halo = batch.halos[i];
+    const Vector3f toCamera = batch.cameraPosition - halo.position;
+    Vector3f right(1.0f, 0.0f, 0.0f);
+    Vector3f up(0.0f, 1.0f, 0.0f);
+    Vector3f forward(0.0f, 0.0f, 1.0f);
+    // A camera straight above or below looks along the up vector; with both
+    // hints failing (the camera on the halo) the basis is the identity.
+    if (!LookBasis(toCamera, Vector3f(0.0f, 1.0f, 0.0f), right, up, forward))
+        LookAnyway(toCamera, right, up, forward);
+    const float s = halo.size;
+    right = right * s;
+    up = up * s;
+    const Vector3f centre = halo.position - forward * (0.333f * s);
+    frames.rightX[i] = right.x;
+    frames.rightY[i] = right.y;
+    frames.rightZ[i] = right.z;
+    frames.upX[i] = up.x;
+    frames.upY[i] = up.y;
+    frames.upZ[i] = up.z;
+    frames.centreX[i] = centre.x;
+    frames.centreY[i] = centre.y;
+    frames.centreZ[i] = centre.z;
+}
+
+#if defined(__SSE2__)
+// Four halos at a time, lane by lane the operations of FrameHalo in the same
+// order, so the frames are the same to the bit; a lane whose basis fails
+// goes through FrameHalo itself. The chains of square roots and divisions
+// then cost a quarter.
+void FrameHalos(const HaloBatch& batch, DiscFrames& frames)
+{
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 tiny = _mm_set1_ps(1e-5f);
+    const __m128 third = _mm_set1_ps(0.333f);
+    const __m128 cameraX = _mm_set1_ps(batch.cameraPosition.x);
+    const __m128 cameraY = _mm_set1_ps(batch.cameraPosition.y);
+    const __m128 cameraZ = _mm_set1_ps(batch.cameraPosition.z);
+    for (int first = 0; first < batch.count; first += 4)
+    {
+        // Past the end the lanes repeat the last halo; their frames land in
+        // unused slots.
+        const Halo& h0 = batch.halos[first];
+        const Halo& h1 = batch.halos[std::min(first + 1, batch.count - 1)];
+        const Halo& h2 = batch.halos[std::min(first + 2, batch.count - 1)];
+        const Halo& h3 = batch.halos[std::min(first + 3, batch.count - 1)];
+        const __m128 px = _mm_setr_ps(h0.position.x, h1.position.x, h2.position.x, h3.position.x);
+        const __m128 py = _mm_setr_ps(h0.position.y, h1.position.y, h2.position.y, h3.position.y);
+        const __m128 pz = _mm_setr_ps(h0.position.z, h1.position.z, h2.position.z, h3.position.z);
+        const __m128 size = _mm_setr_ps(h0.size, h1.size, h2.size, h3.size);
+        // LookBasis towards the camera with the up hint (0, 1, 0).
+        const __m128 dx = _mm_sub_ps(cameraX, px);
+        const __m128 dy = _mm_sub_ps(cameraY, py);
+        const __m128 dz = _mm_sub_ps(cameraZ, pz);
+        const __m128 length =
+            _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
+        const __m128 inverse = _mm_div_ps(one, length);
+        const __m128 fx = _mm_mul_ps(dx, inverse);
+        const __m128 fy = _mm_mul_ps(dy, inverse);
+        const __m128 fz = _mm_mul_ps(dz, inverse);
+        const __m128 sx = _mm_sub_ps(_mm_mul_ps(one, fz), _mm_mul_ps(zero, fy));
+        const __m128 sy = _mm_sub_ps(_mm_mul_ps(zero, fx), _mm_mul_ps(zero, fz));
+        const __m128 sz = _mm_sub_ps(_mm_mul_ps(zero, fy), _mm_mul_ps(one, fx));
+        const __m128 sideLength =
+            _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(sx, sx), _mm_mul_ps(sy, sy)), _mm_mul_ps(sz, sz)));
+        const __m128 sideInverse = _mm_div_ps(one, sideLength);
+        const __m128 rx = _mm_mul_ps(sx, sideInverse);
+        const __m128 ry = _mm_mul_ps(sy, sideInverse);
+        const __m128 rz = _mm_mul_ps(sz, sideInverse);
+        const __m128 ux = _mm_sub_ps(_mm_mul_ps(fy, rz), _mm_mul_ps(fz, ry));
+        const __m128 uy = _mm_sub_ps(_mm_mul_ps(fz, rx), _mm_mul_ps(fx, rz));
+        const __m128 uz = _mm_sub_ps(_mm_mul_ps(fx, ry), _mm_mul_ps(fy, rx));
+        const __m128 push = _mm_mul_ps(third, size);
+        _mm_storeu_ps(frames.rightX + first, _mm_mul_ps(rx, size));
+        _mm_storeu_ps(frames.rightY + first, _mm_mul_ps(ry, size));
+        _mm_storeu_ps(frames.rightZ + first, _mm_mul_ps(rz, size));
+        _mm_storeu_ps(frames.upX + first, _mm_mul_ps(ux, size));
+        _mm_storeu_ps(frames.upY + first, _mm_mul_ps(uy, size));
+        _mm_storeu_ps(frames.upZ + first, _mm_mul_ps(uz, size));
+        _mm_storeu_ps(frames.centreX + first, _mm_sub_ps(px, _mm_mul_ps(fx, push)));
+        _mm_storeu_ps(frames.centreY + first, _mm_sub_ps(py, _mm_mul_ps(fy, push)));
+        _mm_storeu_ps(frames.centreZ + first, _mm_sub_ps(pz, _mm_mul_ps(fz, push)));
+        const int failed = _mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(length, tiny), _mm_cmplt_ps(sideLength, tiny)));
+        for (int lane = 0; failed != 0 && lane < 4 && first + lane < batch.count; ++lane)
+        {
+            if ((failed & (1 << lane)) != 0)
+                FrameHalo(batch, first + lane, frames);
+        }
+    }
+}
+#else
+void FrameHalos(const HaloBatch& batch, DiscFrames& frames)
+{
+    for (int i = 0; i < batch.count; ++i)
+        FrameHalo(batch, i, frames);
+}
+#endif
+
+// Records stay in ascending handle order: a new one takes the last handle
+// plus one and removal keeps the order. Null when none has the handle.
+Halo* FindHalo(dynamic_array<Halo>& halos, int handle)
+{
+    Halo* it = std::lower_bound(halos.begin(), halos.end(), handle,
+                                [](const Halo& halo, int wanted) { return halo.handle < wanted; });
+    return it != halos.end() && it->handle == handle ? it : nullptr;
+}
 
 HaloBatch* NewBatch(const Vector3f& cameraPosition, bool linear)
 {
@@ -180,9 +340,20 @@ void HaloGeometryJob(GeometryJobData* record)
     // A null destination: the chunk could not be had; the batch still goes.
     if (out != nullptr)
     {
+        // The frames first, in a pass of their own: each is a chain of square
+        // roots and divisions, which the vertex stores would hold up.
+        DiscFrames frames;
+        FrameHalos(*batch, frames);
         for (int i = 0; i < batch->count; ++i)
-            WriteHalo(batch->halos[i], batch->depths[i], batch->cameraPosition, batch->linearColorSpace,
+            frames.colors[i] = FadeHalo(batch->halos[i].color, batch->depths[i], batch->halos[i].size,
+                                        batch->linearColorSpace);
+        for (int i = 0; i < batch->count; ++i)
+        {
+            WriteDisc(batch->halos[i].position, Vector3f(frames.rightX[i], frames.rightY[i], frames.rightZ[i]),
+                      Vector3f(frames.upX[i], frames.upY[i], frames.upZ[i]),
+                      Vector3f(frames.centreX[i], frames.centreY[i], frames.centreZ[i]), frames.colors[i],
                       out + std::ptrdiff_t(i) * kHaloVertexCount);
+        }
     }
     LabelledFree(batch, kMemTempJobAlloc);
 }
@@ -209,8 +380,8 @@ void HaloManager::UpdateHalo(int handle, const Vector3f& position, ColorRGBA32 c
                              const Object* light, float size)
 {
     (void)light;
-    auto it = std::find_if(m_Halos.begin(), m_Halos.end(), [handle](const Halo& h) { return h.handle == handle; });
-    if (it == m_Halos.end())
+    Halo* it = FindHalo(m_Halos, handle);
+    if (it == nullptr)
         return;
     it->position = position;
     it->color = color;
@@ -220,8 +391,7 @@ void HaloManager::UpdateHalo(int handle, const Vector3f& position, ColorRGBA32 c
 
 void HaloManager::RemoveHalo(int handle)
 {
-    auto it = std::find_if(m_Halos.begin(), m_Halos.end(), [handle](const Halo& h) { return h.handle == handle; });
-    if (it != m_Halos.end())
+    if (Halo* it = FindHalo(m_Halos, handle))
         m_Halos.erase(it);
 }
 

@@ -49,16 +49,19 @@ public:
     ReleaseBatch(const ReleaseBatch&) = delete;
     ReleaseBatch& operator=(const ReleaseBatch&) = delete;
 
-    void Add(T* record)
+    // Inline: Clear adds one or more per node.
+    [[gnu::always_inline]] void Add(T* record)
     {
+        if (record == m_Record)
+        {
+            ++m_Count;
+            return;
+        }
         if (record == nullptr)
             return;
-        if (record != m_Record)
-        {
-            Flush();
-            m_Record = record;
-        }
-        ++m_Count;
+        Flush();
+        m_Record = record;
+        m_Count = 1;
     }
     void Flush()
     {
@@ -97,8 +100,9 @@ int ClaimRange(std::atomic<std::uint8_t>* claimed, std::atomic<std::uintptr_t>* 
     return chosen;
 }
 
-void ReleaseNodeReferences(const RenderNode& node, ReleaseBatch<ShaderPropertySheet>& sheets,
-                           ReleaseBatch<SharedMaterialData>& materials)
+[[gnu::always_inline]] inline void ReleaseNodeReferences(const RenderNode& node,
+                                                         ReleaseBatch<ShaderPropertySheet>& sheets,
+                                                         ReleaseBatch<SharedMaterialData>& materials)
 {
     sheets.Add(node.rendererData.customProperties);
     for (int m = 0; m < node.materialCount; ++m)

@@ -185,6 +185,76 @@ TEST_F(HaloTest, ACameraStraightAboveStillSeesAFullDisc)
     EXPECT_EQ(corners, 4);
 }
 
+// One halo's strip in plain steps: the disc faces the camera (up hint y,
+// else x), its centre is pushed a third of the size towards the camera, and
+// the strip runs C C R0 C R1 ... C R7 C R0 C C around the eight rim points.
+std::vector<HaloVertex> ExpectedDisc(const Vector3f& camera, const Vector3f& p, float s, ColorRGBA32 color)
+{
+    const Vector3f forward = Normalize(camera - p);
+    Vector3f side = Cross(Vector3f(0.0f, 1.0f, 0.0f), forward);
+    if (Magnitude(side) < 1e-5f)
+        side = Cross(Vector3f(1.0f, 0.0f, 0.0f), forward);
+    const Vector3f right = Normalize(side) * s;
+    const Vector3f up = Cross(forward, Normalize(side)) * s;
+    const Vector3f c = p - forward * (0.333f * s);
+    const HaloVertex centre{c, color, {0.5f, 0.5f}};
+    const HaloVertex rim[8] = {{p - right, color, {0.0f, 0.5f}},      {p - right - up, color, {0.0f, 0.0f}},
+                               {p - up, color, {0.5f, 0.0f}},         {p + right - up, color, {1.0f, 0.0f}},
+                               {p + right, color, {1.0f, 0.5f}},      {p + right + up, color, {1.0f, 1.0f}},
+                               {p + up, color, {0.5f, 1.0f}},         {p - right + up, color, {0.0f, 1.0f}}};
+    std::vector<HaloVertex> strip{centre};
+    for (int i = 0; i < 9; ++i)
+    {
+        strip.push_back(centre);
+        strip.push_back(rim[i % 8]);
+    }
+    strip.push_back(centre);
+    strip.push_back(centre);
+    return strip;
+}
+
+TEST_F(HaloTest, EachDiscIsOneStripAroundItsCentreFacingTheCamera)
+{
+    // Seen from above, so that one halo, straight below, falls back to the
+    // other up hint; seven halos make a batch of one full group of four and
+    // a part one.
+    const Vector3f camera(0.0f, 10.0f, 0.0f);
+    Camera& above = MakeTestCamera(camera, true);
+    GetRenderManager().SetCurrentCamera(&above);
+    const Vector3f positions[] = {{1.0f, 0.0f, 2.0f},  {-3.0f, 0.5f, 1.0f}, {2.0f, -1.0f, -2.0f}, {0.5f, 0.0f, 0.5f},
+                                  {-1.0f, 0.0f, -4.0f}, {0.0f, 0.0f, 0.0f},  {4.0f, 1.0f, 3.0f}};
+    HaloManager& halos = *GetHaloManager();
+    int i = 0;
+    for (const Vector3f& position : positions)
+    {
+        const int handle = halos.AddHalo();
+        halos.UpdateHalo(handle, position, ColorRGBA32(std::uint8_t(10 * i), 20, 30, 255), 1, nullptr,
+                         1.0f + 0.25f * float(i));
+        ++i;
+    }
+    CullResults results;
+    halos.RenderHalos(results, m_Context, above.GetWorldToCameraMatrix());
+
+    ASSERT_EQ(m_Device.draws.size(), 1u);
+    ASSERT_EQ(m_Device.draws[0].range.vertexCount, std::uint32_t(7 * kHaloVertexCount));
+    for (int h = 0; h < 7; ++h)
+    {
+        const std::vector<HaloVertex> expected = ExpectedDisc(camera, positions[h], 1.0f + 0.25f * float(h),
+                                                              ColorRGBA32(std::uint8_t(10 * h), 20, 30, 255));
+        for (int v = 0; v < kHaloVertexCount; ++v)
+        {
+            const HaloVertex actual = Vertex(h, v);
+            const HaloVertex& want = expected[std::size_t(v)];
+            EXPECT_NEAR(actual.position.x, want.position.x, 1e-4f) << h << " " << v;
+            EXPECT_NEAR(actual.position.y, want.position.y, 1e-4f) << h << " " << v;
+            EXPECT_NEAR(actual.position.z, want.position.z, 1e-4f) << h << " " << v;
+            EXPECT_EQ(actual.color, want.color) << h << " " << v;
+            EXPECT_EQ(actual.uv[0], want.uv[0]) << h << " " << v;
+            EXPECT_EQ(actual.uv[1], want.uv[1]) << h << " " << v;
+        }
+    }
+}
+
 TEST_F(HaloTest, NothingDrawsWithoutAUsableShader)
 {
     AddHalo(3.0f);
