@@ -201,6 +201,7 @@ void SetGenericPPtrPropertyValues(const AnimatorBindings& bindings, const rotave
 void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values,
                                 const Transform* skip)
 {
+    const TransformEditRun run;
     std::uint32_t position = 0;
     std::uint32_t rotation = 0;
     std::uint32_t scale = 0;

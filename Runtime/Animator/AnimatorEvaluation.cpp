@@ -71,14 +71,29 @@ Vector3f ToVector3(const math::float4& v)
 }
 
 // Animators a script callback may have destroyed meanwhile are dropped from
-// the later steps of a pass: each entry keeps the instance id it had.
+// the later steps of a pass: each entry keeps the instance id it had, and
+// the id map is asked again only once some object has left it.
 struct Member
 {
+    explicit Member(Animator* a) : animator(a), instanceID(a->GetInstanceID()), erasures(GetIDMapErasureCount()) {}
+
     Animator* animator;
     std::int32_t instanceID;
+    std::uint32_t erasures;
 
-    Animator* Alive() const { return FindObjectInIDMap(instanceID) == animator ? animator : nullptr; }
+    Animator* Alive() const
+    {
+        if (GetIDMapErasureCount() == erasures)
+            return animator;
+        return FindObjectInIDMap(instanceID) == animator ? animator : nullptr;
+    }
 };
+
+// Whether an object last known alive with the id map at erasures still is.
+bool StillAlive(const Object& object, std::int32_t instanceID, std::uint32_t erasures)
+{
+    return GetIDMapErasureCount() == erasures || FindObjectInIDMap(instanceID) == &object;
+}
 } // namespace
 
 // The steps of the passes that reach into one Animator's records.
@@ -182,6 +197,7 @@ struct AnimatorPasses
     static void WriteRunJob(void* userData)
     {
         const WriteRun& run = *static_cast<const WriteRun*>(userData);
+        const TransformEditRun edits;
         for (std::size_t i = 0; i < run.count; ++i)
             WriteJob(*run.first[i].second);
     }
@@ -427,7 +443,7 @@ struct AnimatorPasses
                 continue;
             if (animator->m_AvatarMemory->m_FirstEval != 0 || animator->m_Visible ||
                 animator->m_CullingMode != Animator::kCullCompletely)
-                list.push_back(Member{animator, animator->GetInstanceID()});
+                list.push_back(Member(animator));
         }
 
         const TimeManager* time = GetTimeManager();
@@ -485,7 +501,7 @@ struct AnimatorPasses
                 continue;
             if (!animator->EnsureBound() || !animator->m_Visible)
                 continue;
-            const Member member{animator, animator->GetInstanceID()};
+            const Member member(animator);
             writeList.push_back(member);
             for (AnimationPlayable* playable : animator->m_ControllerPlayables)
                 layerCount = std::max(layerCount, LayerCount(playable));
@@ -663,6 +679,7 @@ void Animator::ApplyRootMotion(Animator& a)
     if (gameObject == nullptr)
         return;
     const std::int32_t id = a.GetInstanceID();
+    const std::uint32_t erasures = GetIDMapErasureCount();
     bool sent = false;
     if ((gameObject->GetSupportedMessages() & kSupportsAnimatorMove) != 0)
     {
@@ -670,7 +687,7 @@ void Animator::ApplyRootMotion(Animator& a)
         a.SendMessage(kOnAnimatorMove, none);
         sent = true;
         // A script may destroy the Animator outright.
-        if (FindObjectInIDMap(id) != &a)
+        if (!StillAlive(a, id, erasures))
             return;
     }
     bool received = false;
@@ -683,7 +700,7 @@ void Animator::ApplyRootMotion(Animator& a)
     {
         if (a.m_ApplyRootMotion)
             SendBuiltinMove(a);
-        if (FindObjectInIDMap(id) != &a)
+        if (!StillAlive(a, id, erasures))
             return;
         transform = a.m_GameObject != nullptr ? a.m_GameObject->QueryTransform() : nullptr;
         const RootMotionWrite write = a.m_ApplyRootMotion ? RootMotionWrite::ScaleOnly : RootMotionWrite::All;
@@ -715,9 +732,10 @@ void Animator::SendBuiltinMove(Animator& a)
                                                                            : 0.f;
     data.didApply = false;
     const std::int32_t id = a.GetInstanceID();
+    const std::uint32_t erasures = GetIDMapErasureCount();
     MessageData message = MessageData::FromPointer(kMessageArgRootMotion, &data);
     a.SendMessage(kOnAnimatorMoveBuiltin, message);
-    if (FindObjectInIDMap(id) != &a || !a.m_AvatarBound || data.didApply)
+    if (!StillAlive(a, id, erasures) || !a.m_AvatarBound || data.didApply)
         return;
     if (a.m_Velocity == Vector3f(0.f, 0.f, 0.f) && a.m_AngularVelocity == Vector3f(0.f, 0.f, 0.f))
         return;

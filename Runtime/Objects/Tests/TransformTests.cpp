@@ -634,6 +634,16 @@ TEST_F(TransformTest, KeptWorldMatricesFollowEveryWriteBitForBit)
              parent->SetSiblingIndex(1, TransformNotify::Notify);
          }},
         {"its parent's parent removed", true, [&] { parent->SetParent(nullptr, TransformParentMode::LocalPositionStays); }},
+        {"writes in nested edit runs", true,
+         [&] {
+             const TransformEditRun outer;
+             {
+                 const TransformEditRun inner;
+                 parent->SetLocalPosition(Vector3f(2, 0, 0));
+             }
+             parent->SetLocalRotation(AboutZ(20));
+         }},
+        {"an edit run that wrote nothing", false, [&] { const TransformEditRun run; }},
     };
     for (const Case& c : kCases)
     {
