@@ -138,7 +138,12 @@ void ProcessPrepareItem(PrepareFrameItem& item)
 
 void PrepareItemJob(void* userData, unsigned index)
 {
-    ProcessPrepareItem((*static_cast<dynamic_array<PrepareFrameItem>*>(userData))[index]);
+    dynamic_array<PrepareFrameItem>& items = *static_cast<dynamic_array<PrepareFrameItem>*>(userData);
+    // The graphs of a batch are far apart in memory: the roots of the next
+    // items are asked for now, so that their loads overlap with this walk.
+    for (unsigned ahead = index + 1; ahead < items.size() && ahead <= index + 2; ++ahead)
+        __builtin_prefetch(items[ahead].root);
+    ProcessPrepareItem(items[index]);
 }
 
 // Worker jobs the calling thread waits for; inline when there is no queue.

@@ -99,6 +99,58 @@ bool StillAlive(const Object& object, std::int32_t instanceID, std::uint32_t era
 // The steps of the passes that reach into one Animator's records.
 struct AnimatorPasses
 {
+    // A pass visits each Animator of a batch once, and what it reads of
+    // them (the object, its avatar records, its game object) is long out of
+    // cache since the last pass: each loop asks now for the object of the
+    // Animator two strides ahead and for the records of the one a stride
+    // ahead, whose object has arrived by then, so that the loads of several
+    // Animators overlap instead of waiting one after the other.
+    static constexpr std::size_t kPrefetchStride = 4;
+
+    static void PrefetchLines(const void* first, std::size_t bytes)
+    {
+        const char* p = static_cast<const char*>(first);
+        for (std::size_t offset = 0; offset < bytes; offset += 64)
+            __builtin_prefetch(p + offset);
+    }
+
+    static void PrefetchObject(const Animator* a)
+    {
+        // Up to the end of the fields the passes read.
+        const std::size_t bytes = std::size_t(reinterpret_cast<const char*>(&a->m_AngularVelocity + 1) -
+                                              reinterpret_cast<const char*>(a));
+        PrefetchLines(a, bytes);
+    }
+
+    static void PrefetchRecords(const Animator& a)
+    {
+        __builtin_prefetch(a.m_AvatarInput);
+        __builtin_prefetch(a.m_AvatarMemory);
+        __builtin_prefetch(a.m_AvatarWorkspace);
+        __builtin_prefetch(a.m_AvatarOutput);
+        __builtin_prefetch(a.m_GenericBindings);
+        __builtin_prefetch(a.m_GameObject);
+        __builtin_prefetch(a.m_OwnedPlayable);
+    }
+
+    // Before the Animator at i: members may have been destroyed by a script
+    // since the list was made, so records are read only of live ones.
+    static void PrefetchAhead(const dynamic_array<Member>& members, std::size_t i)
+    {
+        if (i + 2 * kPrefetchStride < members.size())
+            PrefetchObject(members[i + 2 * kPrefetchStride].animator);
+        if (i + kPrefetchStride < members.size())
+            if (const Animator* ahead = members[i + kPrefetchStride].Alive())
+                PrefetchRecords(*ahead);
+    }
+
+    static void PrefetchAhead(const dynamic_array<PrepareFrameItem>& batch, std::size_t i)
+    {
+        if (i + 2 * kPrefetchStride < batch.size() && batch[i + 2 * kPrefetchStride].player != nullptr)
+            PrefetchObject(static_cast<const Animator*>(batch[i + 2 * kPrefetchStride].player));
+        if (i + kPrefetchStride < batch.size() && batch[i + kPrefetchStride].player != nullptr)
+            PrefetchRecords(*static_cast<const Animator*>(batch[i + kPrefetchStride].player));
+    }
     // A job list for count jobs: on the stack up to its size, else from the
     // temporary allocator until the batch ends.
     class JobList
@@ -147,8 +199,10 @@ struct AnimatorPasses
     static void RunJobs(JobFunc* function, const dynamic_array<Member>& members, bool boundOnly)
     {
         JobList jobs(members.size());
-        for (const Member& member : members)
+        for (std::size_t i = 0; i < members.size(); ++i)
         {
+            PrefetchAhead(members, i);
+            const Member& member = members[i];
             Animator& animator = *member.animator;
             if (boundOnly && (!animator.m_AvatarBound || animator.m_GenericBindings == nullptr))
                 continue;
@@ -160,6 +214,9 @@ struct AnimatorPasses
     static void UpdateJob(void* userData)
     {
         Animator& animator = *static_cast<Animator*>(userData);
+        // The evaluation's first steps each wait on one of these otherwise.
+        PrefetchRecords(animator);
+        __builtin_prefetch(animator.m_CurrentPlayable);
         Animator::EvaluateGraphJob(animator);
         if (animator.m_CurrentPlayable != nullptr && (animator.m_StateFlags & Animator::kFiringEvents) == 0)
             animator.m_CurrentPlayable->CollectAnimationEvents(animator.m_FiredEvents, 1.0f);
@@ -206,8 +263,10 @@ struct AnimatorPasses
     {
         dynamic_array<std::pair<const void*, Animator*>> byHierarchy(kMemTempAlloc);
         byHierarchy.reserve(members.size());
-        for (const Member& member : members)
+        for (std::size_t i = 0; i < members.size(); ++i)
         {
+            PrefetchAhead(members, i);
+            const Member& member = members[i];
             Animator* animator = member.Alive();
             if (animator == nullptr || !animator->m_AvatarBound || animator->m_GenericBindings == nullptr ||
                 animator->m_AvatarWorkspace->writePending == 0 || animator->m_GameObject == nullptr)
@@ -422,8 +481,10 @@ struct AnimatorPasses
     {
         dynamic_array<Member> list(kMemTempAlloc);
         list.reserve(batch.size());
-        for (PrepareFrameItem& entry : batch)
+        for (std::size_t i = 0; i < batch.size(); ++i)
         {
+            PrefetchAhead(batch, i);
+            PrepareFrameItem& entry = batch[i];
             auto* animator = static_cast<Animator*>(entry.player);
             if (animator == nullptr)
                 continue;
@@ -447,8 +508,10 @@ struct AnimatorPasses
         }
 
         const TimeManager* time = GetTimeManager();
-        for (const Member& member : list)
+        for (std::size_t i = 0; i < list.size(); ++i)
         {
+            PrefetchAhead(list, i);
+            const Member& member = list[i];
             Animator& a = *member.animator;
             const float step = a.m_UpdateMode == Animator::kUnscaledTime && ::IsPlaying() && time != nullptr
                                    ? float(time->GetUnscaledDeltaTime())
@@ -465,8 +528,10 @@ struct AnimatorPasses
 
         {
             DestroyImmediateDisallowed disallowed;
-            for (const Member& member : list)
+            for (std::size_t i = 0; i < list.size(); ++i)
             {
+                PrefetchAhead(list, i);
+                const Member& member = list[i];
                 Animator* a = member.Alive();
                 if (a == nullptr || !a->m_AvatarBound)
                     continue;
@@ -476,8 +541,10 @@ struct AnimatorPasses
             }
         }
 
-        for (const Member& member : list)
+        for (std::size_t i = 0; i < list.size(); ++i)
         {
+            PrefetchAhead(list, i);
+            const Member& member = list[i];
             Animator* a = member.Alive();
             if (a == nullptr || !a->m_AvatarBound)
                 continue;
@@ -494,8 +561,10 @@ struct AnimatorPasses
         writeList.reserve(batch.size());
         ikList.reserve(batch.size());
         std::int32_t layerCount = 0;
-        for (PrepareFrameItem& entry : batch)
+        for (std::size_t i = 0; i < batch.size(); ++i)
         {
+            PrefetchAhead(batch, i);
+            PrepareFrameItem& entry = batch[i];
             auto* animator = static_cast<Animator*>(entry.player);
             if (animator == nullptr || (!animator->GetEnabled() && !manual))
                 continue;
@@ -523,8 +592,10 @@ struct AnimatorPasses
         }
         for (std::int32_t layer = 0; layer < layerCount; ++layer)
         {
-            for (const Member& member : ikList)
+            for (std::size_t i = 0; i < ikList.size(); ++i)
             {
+                PrefetchAhead(ikList, i);
+                const Member& member = ikList[i];
                 Animator* a = member.Alive();
                 if (a == nullptr || !a->m_AvatarBound)
                     continue;
@@ -550,8 +621,10 @@ struct AnimatorPasses
         RunWriteJobs(writeList);
 
         DestroyImmediateDisallowed disallowed;
-        for (const Member& member : writeList)
+        for (std::size_t i = 0; i < writeList.size(); ++i)
         {
+            PrefetchAhead(writeList, i);
+            const Member& member = writeList[i];
             Animator* a = member.Alive();
             if (a == nullptr || a->m_GameObject == nullptr || !a->m_GameObject->IsActiveInHierarchy() ||
                 !a->m_AvatarBound || a->m_GenericBindings == nullptr)
