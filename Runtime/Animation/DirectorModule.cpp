@@ -119,6 +119,13 @@ void PrepareNode(Playable& node, void* userData)
     node.PrepareFrame(*static_cast<const FrameInfo*>(userData));
 }
 
+// A player's footprint is its first graph's: a second item of the same
+// player may be walked on another thread at once.
+PlayableFootprint* FootprintOf(const PrepareFrameItem& item)
+{
+    return item.player != nullptr && item.outputIndex == 0 ? &item.player->GetGraphFootprint() : nullptr;
+}
+
 void ProcessPrepareItem(PrepareFrameItem& item)
 {
     PlayerRecord& record = *item.record;
@@ -126,6 +133,12 @@ void ProcessPrepareItem(PrepareFrameItem& item)
     visitor.callback = &PrepareNode;
     visitor.userData = &record.frame;
     visitor.visitZeroWeightPlaying = true;
+    if (PlayableFootprint* footprint = FootprintOf(item))
+    {
+        footprint->Prefetch();
+        footprint->Clear();
+        visitor.footprint = footprint;
+    }
     visitor.Visit(item.root, nullptr, 1.0f);
     if (visitor.topologyHash != item.topologyHash)
     {
@@ -143,6 +156,10 @@ void PrepareItemJob(void* userData, unsigned index)
     // items are asked for now, so that their loads overlap with this walk.
     for (unsigned ahead = index + 1; ahead < items.size() && ahead <= index + 2; ++ahead)
         __builtin_prefetch(items[ahead].root);
+    if (index + 1 < items.size())
+        if (const PlayableFootprint* next = FootprintOf(items[index + 1]))
+            for (std::size_t offset = 0; offset < sizeof(PlayableFootprint); offset += 64)
+                __builtin_prefetch(reinterpret_cast<const char*>(next) + offset);
     ProcessPrepareItem(items[index]);
 }
 
@@ -168,6 +185,16 @@ void RunForEach(JobForEachFunc* function, void* userData, unsigned count)
 
 // ---- PlayableVisitor
 
+void PlayableFootprint::AddNode(const Playable& node)
+{
+    const char* object = reinterpret_cast<const char*>(&node);
+    Add(object);
+    Add(object + 64);
+    const PortBlock* ports = node.GetPorts();
+    Add(ports);
+    Add(ports->inputs.data());
+}
+
 void PlayableVisitor::Visit(Playable* node, Playable* parent, float weight)
 {
     if (node == nullptr)
@@ -183,6 +210,8 @@ void PlayableVisitor::Visit(Playable* node, Playable* parent, float weight)
         allScriptless = false;
     if (weight > 0.0f && callback != nullptr)
         callback(*node, userData);
+    if (footprint != nullptr)
+        footprint->AddNode(*node);
     const PortBlock* ports = node->GetPorts();
     for (std::size_t i = 0; i < ports->inputs.size(); ++i)
     {

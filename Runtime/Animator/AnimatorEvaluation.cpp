@@ -216,7 +216,7 @@ struct AnimatorPasses
         Animator& animator = *static_cast<Animator*>(userData);
         // The evaluation's first steps each wait on one of these otherwise.
         PrefetchRecords(animator);
-        __builtin_prefetch(animator.m_CurrentPlayable);
+        animator.GetGraphFootprint().Prefetch();
         Animator::EvaluateGraphJob(animator);
         if (animator.m_CurrentPlayable != nullptr && (animator.m_StateFlags & Animator::kFiringEvents) == 0)
             animator.m_CurrentPlayable->CollectAnimationEvents(animator.m_FiredEvents, 1.0f);
