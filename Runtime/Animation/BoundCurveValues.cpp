@@ -202,6 +202,18 @@ void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex:
                                 const Transform* skip)
 {
     const TransformEditRun run;
+    // The transforms are far apart and each write would wait for its own
+    // one and then its slot: the loads of all of them are started first.
+    for (std::uint32_t i = 0; i < bindings.transformBindingCount; ++i)
+    {
+        const char* transform = static_cast<const char*>(static_cast<void*>(bindings.transformBindings[i].targetObject));
+        __builtin_prefetch(transform);
+        __builtin_prefetch(transform + 64);
+    }
+    for (std::uint32_t i = 0; i < bindings.transformBindingCount; ++i)
+        if (const auto* transform = static_cast<const Transform*>(bindings.transformBindings[i].targetObject))
+            if (const TransformAccess access = transform->GetTransformAccess(); access.hierarchy != nullptr)
+                __builtin_prefetch(access.hierarchy->localTransforms + access.index, 1);
     std::uint32_t position = 0;
     std::uint32_t rotation = 0;
     std::uint32_t scale = 0;

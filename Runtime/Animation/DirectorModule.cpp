@@ -121,7 +121,7 @@ void PrepareNode(Playable& node, void* userData)
 
 // A player's footprint is its first graph's: a second item of the same
 // player may be walked on another thread at once.
-PlayableFootprint* FootprintOf(const PrepareFrameItem& item)
+AccessFootprint* FootprintOf(const PrepareFrameItem& item)
 {
     return item.player != nullptr && item.outputIndex == 0 ? &item.player->GetGraphFootprint() : nullptr;
 }
@@ -133,7 +133,7 @@ void ProcessPrepareItem(PrepareFrameItem& item)
     visitor.callback = &PrepareNode;
     visitor.userData = &record.frame;
     visitor.visitZeroWeightPlaying = true;
-    if (PlayableFootprint* footprint = FootprintOf(item))
+    if (AccessFootprint* footprint = FootprintOf(item))
     {
         footprint->Prefetch();
         footprint->Clear();
@@ -157,9 +157,8 @@ void PrepareItemJob(void* userData, unsigned index)
     for (unsigned ahead = index + 1; ahead < items.size() && ahead <= index + 2; ++ahead)
         __builtin_prefetch(items[ahead].root);
     if (index + 1 < items.size())
-        if (const PlayableFootprint* next = FootprintOf(items[index + 1]))
-            for (std::size_t offset = 0; offset < sizeof(PlayableFootprint); offset += 64)
-                __builtin_prefetch(reinterpret_cast<const char*>(next) + offset);
+        if (const AccessFootprint* next = FootprintOf(items[index + 1]))
+            next->PrefetchSelf();
     ProcessPrepareItem(items[index]);
 }
 
@@ -185,15 +184,6 @@ void RunForEach(JobForEachFunc* function, void* userData, unsigned count)
 
 // ---- PlayableVisitor
 
-void PlayableFootprint::AddNode(const Playable& node)
-{
-    const char* object = reinterpret_cast<const char*>(&node);
-    Add(object);
-    Add(object + 64);
-    const PortBlock* ports = node.GetPorts();
-    Add(ports);
-    Add(ports->inputs.data());
-}
 
 void PlayableVisitor::Visit(Playable* node, Playable* parent, float weight)
 {
@@ -210,9 +200,13 @@ void PlayableVisitor::Visit(Playable* node, Playable* parent, float weight)
         allScriptless = false;
     if (weight > 0.0f && callback != nullptr)
         callback(*node, userData);
-    if (footprint != nullptr)
-        footprint->AddNode(*node);
     const PortBlock* ports = node->GetPorts();
+    if (footprint != nullptr)
+    {
+        footprint->AddRange(node, 128);
+        footprint->Add(ports);
+        footprint->Add(ports->inputs.data());
+    }
     for (std::size_t i = 0; i < ports->inputs.size(); ++i)
     {
         const PlayablePort& input = ports->inputs[i];

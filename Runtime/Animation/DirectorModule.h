@@ -21,6 +21,7 @@
 #include "Platform/ManagedRuntime/Forward.h"
 #include "Runtime/Animation/Playable.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Memory/AccessFootprint.h"
 #include "Runtime/Core/Threads/AtomicNode.h"
 #include "Runtime/Mono/ScriptingMethod.h"
 
@@ -226,35 +227,6 @@ void DestroyDirectorModule();
 // for each node reached with a weight above 0, parents before inputs; a
 // zero-weight input is walked (for the hash and the scriptless test) only
 // while its node is playing and zeroWeightPlaying is set.
-// The cache lines a walk of one graph reached (each node's first two, its
-// port block and its inputs), kept so that the next walks of that graph ask
-// for them all at once: the nodes lie far apart, and each step of a walk
-// otherwise waits for the load of the node its parent points at. A hint
-// only: a stale list costs time, never correctness (a prefetch of memory
-// freed meanwhile reads nothing).
-class PlayableFootprint
-{
-public:
-    static constexpr int kCapacity = 40;
-
-    void Clear() { m_Count = 0; }
-    void Add(const void* line)
-    {
-        if (m_Count < kCapacity)
-            m_Lines[m_Count++] = line;
-    }
-    void AddNode(const Playable& node);
-    void Prefetch() const
-    {
-        for (int i = 0; i < m_Count; ++i)
-            __builtin_prefetch(m_Lines[i]);
-    }
-
-private:
-    const void* m_Lines[kCapacity];
-    int m_Count = 0;
-};
-
 struct PlayableVisitor
 {
     using Callback = void (*)(Playable& node, void* userData);
@@ -263,8 +235,9 @@ struct PlayableVisitor
     bool allScriptless = true;
     std::uint64_t topologyHash = 0;
     bool visitZeroWeightPlaying = false;
-    // Filled with the lines of the nodes visited when set.
-    PlayableFootprint* footprint = nullptr;
+    // When set, filled with the lines of the nodes visited (each node's
+    // first two, its port block and its inputs).
+    AccessFootprint* footprint = nullptr;
 
     void Visit(Playable* node, Playable* parent, float weight);
 };

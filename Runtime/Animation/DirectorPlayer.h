@@ -36,8 +36,8 @@ public:
     PlayerRecord* GetRecord() const { return m_Record; }
     // What the director's last walk of the first graph reached (a hint for
     // the player's own walks of it after that one).
-    PlayableFootprint& GetGraphFootprint() { return m_GraphFootprint; }
-    const PlayableFootprint& GetGraphFootprint() const { return m_GraphFootprint; }
+    AccessFootprint& GetGraphFootprint() { return m_GraphFootprint; }
+    const AccessFootprint& GetGraphFootprint() const { return m_GraphFootprint; }
 
 protected:
     explicit DirectorPlayer(MemoryLabel label);
@@ -45,7 +45,7 @@ protected:
 
 private:
     PlayerRecord* m_Record = nullptr;
-    PlayableFootprint m_GraphFootprint;
+    AccessFootprint m_GraphFootprint;
 };
 
 // The stage-2 processing of the default player: each item's graph walked

@@ -17,6 +17,7 @@
 #include "Runtime/Animator/rotavex/MotionRecord.h"
 #include "Runtime/Animator/rotavex/ValueArray.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Memory/AccessFootprint.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -106,13 +107,6 @@ struct AnimatorPasses
     // ahead, whose object has arrived by then, so that the loads of several
     // Animators overlap instead of waiting one after the other.
     static constexpr std::size_t kPrefetchStride = 4;
-
-    static void PrefetchLines(const void* first, std::size_t bytes)
-    {
-        const char* p = static_cast<const char*>(first);
-        for (std::size_t offset = 0; offset < bytes; offset += 64)
-            __builtin_prefetch(p + offset);
-    }
 
     static void PrefetchObject(const Animator* a)
     {
