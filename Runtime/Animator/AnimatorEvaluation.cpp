@@ -473,6 +473,14 @@ struct AnimatorPasses
 
     static void UpdatePass(dynamic_array<PrepareFrameItem>& batch, bool manual, float batchStep)
     {
+        const TimeManager* time = GetTimeManager();
+        const auto stepOf = [&](const Animator& a) {
+            return a.m_UpdateMode == Animator::kUnscaledTime && ::IsPlaying() && time != nullptr
+                       ? float(time->GetUnscaledDeltaTime())
+                       : batchStep;
+        };
+        // One visit of each Animator takes its changes and readies its
+        // evaluation inputs.
         dynamic_array<Member> list(kMemTempAlloc);
         list.reserve(batch.size());
         for (std::size_t i = 0; i < batch.size(); ++i)
@@ -496,27 +504,19 @@ struct AnimatorPasses
                 continue;
             if (!animator->EnsureBound())
                 continue;
-            if (animator->m_AvatarMemory->m_FirstEval != 0 || animator->m_Visible ||
-                animator->m_CullingMode != Animator::kCullCompletely)
-                list.push_back(Member(animator));
-        }
-
-        const TimeManager* time = GetTimeManager();
-        for (std::size_t i = 0; i < list.size(); ++i)
-        {
-            PrefetchAhead(list, i);
-            const Member& member = list[i];
-            Animator& a = *member.animator;
-            const float step = a.m_UpdateMode == Animator::kUnscaledTime && ::IsPlaying() && time != nullptr
-                                   ? float(time->GetUnscaledDeltaTime())
-                                   : batchStep;
-            a.m_AvatarInput->deltaTime = step;
+            Animator& a = *animator;
+            if (a.m_AvatarMemory->m_FirstEval == 0 && !a.m_Visible && a.m_CullingMode == Animator::kCullCompletely)
+                continue;
+            list.push_back(Member(animator));
+            a.m_AvatarInput->deltaTime = stepOf(a);
             a.m_AvatarInput->linearVelocityBlending = a.m_LinearVelocityBlending ? 1 : 0;
             SyncFence(a.m_JobFence);
             a.m_AvatarMemory->m_SkeletonPoseOutputReady = 0;
-            if (manual && a.m_OwnedPlayable != nullptr)
-                AdvanceOwnedPlayable(a, step);
         }
+        if (manual)
+            for (const Member& member : list)
+                if (member.animator->m_OwnedPlayable != nullptr)
+                    AdvanceOwnedPlayable(*member.animator, stepOf(*member.animator));
 
         RunJobs(&UpdateJob, list, true);
 
