@@ -267,6 +267,7 @@ private:
     std::int32_t m_UpdateMode = kNormal;
     float m_Speed = 1.0f;
     PPtr<RuntimeAnimatorController> m_Controller;
+    PPtr<AvatarAssetName> m_Avatar;
     bool m_Visible = false;
     bool m_AvatarBound = false;
     bool m_ApplyRootMotion = false;
@@ -281,7 +282,6 @@ private:
     Vector3f m_Velocity;
     Vector3f m_AngularVelocity;
 
-    PPtr<AvatarAssetName> m_Avatar;
     rotavex::memory::RotavexAllocator m_Allocator;
     bool m_OwnsDefaultConstant = false;
     rotavex::memory::RotavexAllocator m_AvatarAllocator;

@@ -125,6 +125,7 @@ struct AnimatorPasses
         __builtin_prefetch(a.m_GenericBindings);
         __builtin_prefetch(a.m_GameObject);
         __builtin_prefetch(a.m_OwnedPlayable);
+        __builtin_prefetch(a.m_AvatarConstant);
     }
 
     // Before the Animator at i: members may have been destroyed by a script
