@@ -203,9 +203,8 @@ void PlayableVisitor::Visit(Playable* node, Playable* parent, float weight)
     const PortBlock* ports = node->GetPorts();
     if (footprint != nullptr)
     {
-        footprint->AddRange(node, 128);
-        footprint->Add(ports);
-        footprint->Add(ports->inputs.data());
+        const char* object = reinterpret_cast<const char*>(node);
+        footprint->Add(object, object + 64, ports, ports->inputs.data());
     }
     for (std::size_t i = 0; i < ports->inputs.size(); ++i)
     {

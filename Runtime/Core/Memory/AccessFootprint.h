@@ -25,18 +25,13 @@ public:
     static constexpr int kCapacity = 48;
 
     void Clear() { m_Count = 0; }
-    // Past the capacity, lines are dropped.
-    void Add(const void* line)
+    // Past the capacity, lines are dropped (a group as a whole).
+    template <class... Lines>
+    void Add(const Lines*... lines)
     {
-        if (m_Count < kCapacity)
-            m_Lines[m_Count++] = line;
-    }
-    // Every line of bytes from first.
-    void AddRange(const void* first, std::size_t bytes)
-    {
-        const char* p = static_cast<const char*>(first);
-        for (std::size_t offset = 0; offset < bytes; offset += kLine)
-            Add(p + offset);
+        if (m_Count + int(sizeof...(lines)) > kCapacity)
+            return;
+        ((m_Lines[m_Count++] = lines), ...);
     }
     void Prefetch() const
     {
@@ -47,8 +42,6 @@ public:
     void PrefetchSelf() const { PrefetchLines(this, sizeof(*this)); }
 
 private:
-    static constexpr std::size_t kLine = 64;
-
     const void* m_Lines[kCapacity];
     int m_Count = 0;
 };
