@@ -139,11 +139,15 @@ struct AnimatorPasses
                 PrefetchRecords(*ahead);
     }
 
-    static void PrefetchAhead(const dynamic_array<PrepareFrameItem>& batch, std::size_t i)
+    // The same over a batch, whose players all live when its callback
+    // starts: records are read only while no object has been destroyed since
+    // (erasures is the id map's count at the start).
+    static void PrefetchAhead(const dynamic_array<PrepareFrameItem>& batch, std::size_t i, std::uint32_t erasures)
     {
         if (i + 2 * kPrefetchStride < batch.size() && batch[i + 2 * kPrefetchStride].player != nullptr)
             PrefetchObject(static_cast<const Animator*>(batch[i + 2 * kPrefetchStride].player));
-        if (i + kPrefetchStride < batch.size() && batch[i + kPrefetchStride].player != nullptr)
+        if (i + kPrefetchStride < batch.size() && batch[i + kPrefetchStride].player != nullptr &&
+            GetIDMapErasureCount() == erasures)
             PrefetchRecords(*static_cast<const Animator*>(batch[i + kPrefetchStride].player));
     }
     // A job list for count jobs: on the stack up to its size, else from the
@@ -484,9 +488,10 @@ struct AnimatorPasses
         // evaluation inputs.
         dynamic_array<Member> list(kMemTempAlloc);
         list.reserve(batch.size());
+        const std::uint32_t erasures = GetIDMapErasureCount();
         for (std::size_t i = 0; i < batch.size(); ++i)
         {
-            PrefetchAhead(batch, i);
+            PrefetchAhead(batch, i, erasures);
             PrepareFrameItem& entry = batch[i];
             auto* animator = static_cast<Animator*>(entry.player);
             if (animator == nullptr)
@@ -556,9 +561,10 @@ struct AnimatorPasses
         writeList.reserve(batch.size());
         ikList.reserve(batch.size());
         std::int32_t layerCount = 0;
+        const std::uint32_t erasures = GetIDMapErasureCount();
         for (std::size_t i = 0; i < batch.size(); ++i)
         {
-            PrefetchAhead(batch, i);
+            PrefetchAhead(batch, i, erasures);
             PrepareFrameItem& entry = batch[i];
             auto* animator = static_cast<Animator*>(entry.player);
             if (animator == nullptr || (!animator->GetEnabled() && !manual))
