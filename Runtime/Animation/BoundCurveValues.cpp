@@ -202,18 +202,6 @@ void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex:
                                 const Transform* skip)
 {
     const TransformEditRun run;
-    // The transforms are far apart and each write would wait for its own
-    // one and then its slot: the loads of all of them are started first.
-    for (std::uint32_t i = 0; i < bindings.transformBindingCount; ++i)
-    {
-        const char* transform = static_cast<const char*>(static_cast<void*>(bindings.transformBindings[i].targetObject));
-        __builtin_prefetch(transform);
-        __builtin_prefetch(transform + 64);
-    }
-    for (std::uint32_t i = 0; i < bindings.transformBindingCount; ++i)
-        if (const auto* transform = static_cast<const Transform*>(bindings.transformBindings[i].targetObject))
-            if (const TransformAccess access = transform->GetTransformAccess(); access.hierarchy != nullptr)
-                __builtin_prefetch(access.hierarchy->localTransforms + access.index, 1);
     // The bindings come channel by channel, each channel in path order: a
     // position whose transform's rotation is the same place into the
     // rotations that follow is written together with that rotation.
@@ -229,6 +217,24 @@ void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex:
     const auto paired = [&](std::uint32_t k) {
         return k < positions && k < rotations && all[k].targetObject == all[positions + k].targetObject;
     };
+    // The transforms are far apart and each write would wait for its own
+    // one and then its slot: the loads of all of them are started first,
+    // once for each transform of a pair.
+    const auto written = [&](std::uint32_t i) {
+        return i < positions || i >= positions + rotations || !paired(i - positions);
+    };
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        if (!written(i))
+            continue;
+        const char* transform = static_cast<const char*>(static_cast<void*>(all[i].targetObject));
+        __builtin_prefetch(transform);
+        __builtin_prefetch(transform + 64);
+    }
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (const auto* transform = static_cast<const Transform*>(all[i].targetObject); transform != nullptr && written(i))
+            if (const TransformAccess access = transform->GetTransformAccess(); access.hierarchy != nullptr)
+                __builtin_prefetch(access.hierarchy->localTransforms + access.index, 1);
     std::uint32_t position = 0;
     std::uint32_t rotation = 0;
     std::uint32_t scale = 0;
