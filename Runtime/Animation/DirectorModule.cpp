@@ -184,7 +184,6 @@ void RunForEach(JobForEachFunc* function, void* userData, unsigned count)
 
 // ---- PlayableVisitor
 
-
 void PlayableVisitor::Visit(Playable* node, Playable* parent, float weight)
 {
     if (node == nullptr)
