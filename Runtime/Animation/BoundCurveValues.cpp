@@ -201,13 +201,78 @@ void SetGenericPPtrPropertyValues(const AnimatorBindings& bindings, const rotave
 void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values,
                                 const Transform* skip)
 {
+    const TransformEditRun run;
+    // The bindings come channel by channel, each channel in path order: a
+    // position whose transform's rotation is the same place into the
+    // rotations that follow is written together with that rotation.
+    const std::uint32_t count = bindings.transformBindingCount;
+    const BoundCurve* all = bindings.transformBindings;
+    std::uint32_t positions = 0;
+    while (positions < count && all[positions].targetType == kTargetPosition)
+        ++positions;
+    std::uint32_t rotations = 0;
+    while (positions + rotations < count && (all[positions + rotations].targetType == kTargetRotation ||
+                                             all[positions + rotations].targetType == kTargetEuler))
+        ++rotations;
+    const auto paired = [&](std::uint32_t k) {
+        return k < positions && k < rotations && all[k].targetObject == all[positions + k].targetObject;
+    };
+    // The transforms are far apart and each write would wait for its own
+    // one and then its slot: the loads of all of them are started first,
+    // once for each transform of a pair.
+    const auto written = [&](std::uint32_t i) {
+        return i < positions || i >= positions + rotations || !paired(i - positions);
+    };
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        if (!written(i))
+            continue;
+        const char* transform = static_cast<const char*>(static_cast<void*>(all[i].targetObject));
+        __builtin_prefetch(transform);
+        __builtin_prefetch(transform + 64);
+    }
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (const auto* transform = static_cast<const Transform*>(all[i].targetObject); transform != nullptr && written(i))
+            if (const TransformAccess access = transform->GetTransformAccess(); access.hierarchy != nullptr)
+                __builtin_prefetch(access.hierarchy->localTransforms + access.index, 1);
     std::uint32_t position = 0;
     std::uint32_t rotation = 0;
     std::uint32_t scale = 0;
-    for (std::uint32_t i = 0; i < bindings.transformBindingCount; ++i)
+    for (std::uint32_t i = 0; i < count; ++i)
     {
-        const BoundCurve& bound = bindings.transformBindings[i];
+        const BoundCurve& bound = all[i];
         const std::uint32_t channel = bound.targetType;
+        if (i < positions && paired(i))
+        {
+            ++position;
+            auto* transform = static_cast<Transform*>(bound.targetObject);
+            if (transform == nullptr || transform == skip)
+                continue;
+            const rotavex::math::float4* p = i < values.m_PositionCount ? &values.m_PositionValues[i] : nullptr;
+            const rotavex::math::float4* q = i < values.m_QuaternionCount ? &values.m_QuaternionValues[i] : nullptr;
+            if (p != nullptr && !IsFinite3(*p))
+            {
+                ReportNonFinite(transform);
+                p = nullptr;
+            }
+            if (q != nullptr && !IsFinite(*q))
+            {
+                ReportNonFinite(transform);
+                q = nullptr;
+            }
+            if (p != nullptr && q != nullptr)
+                transform->SetLocalPositionAndRotation(ToVector3(*p), ToQuaternion(*q));
+            else if (p != nullptr)
+                transform->SetLocalPosition(ToVector3(*p));
+            else if (q != nullptr)
+                transform->SetLocalRotation(ToQuaternion(*q));
+            continue;
+        }
+        if (i >= positions && i < positions + rotations && paired(i - positions))
+        {
+            ++rotation;
+            continue;
+        }
         std::uint32_t index = 0;
         std::uint32_t available = 0;
         const rotavex::math::float4* list = nullptr;

@@ -119,6 +119,13 @@ void PrepareNode(Playable& node, void* userData)
     node.PrepareFrame(*static_cast<const FrameInfo*>(userData));
 }
 
+// A player's footprint is its first graph's: a second item of the same
+// player may be walked on another thread at once.
+AccessFootprint* FootprintOf(const PrepareFrameItem& item)
+{
+    return item.player != nullptr && item.outputIndex == 0 ? &item.player->GetGraphFootprint() : nullptr;
+}
+
 void ProcessPrepareItem(PrepareFrameItem& item)
 {
     PlayerRecord& record = *item.record;
@@ -126,6 +133,12 @@ void ProcessPrepareItem(PrepareFrameItem& item)
     visitor.callback = &PrepareNode;
     visitor.userData = &record.frame;
     visitor.visitZeroWeightPlaying = true;
+    if (AccessFootprint* footprint = FootprintOf(item))
+    {
+        footprint->Prefetch();
+        footprint->Clear();
+        visitor.footprint = footprint;
+    }
     visitor.Visit(item.root, nullptr, 1.0f);
     if (visitor.topologyHash != item.topologyHash)
     {
@@ -138,7 +151,15 @@ void ProcessPrepareItem(PrepareFrameItem& item)
 
 void PrepareItemJob(void* userData, unsigned index)
 {
-    ProcessPrepareItem((*static_cast<dynamic_array<PrepareFrameItem>*>(userData))[index]);
+    dynamic_array<PrepareFrameItem>& items = *static_cast<dynamic_array<PrepareFrameItem>*>(userData);
+    // The graphs of a batch are far apart in memory: the roots of the next
+    // items are asked for now, so that their loads overlap with this walk.
+    for (unsigned ahead = index + 1; ahead < items.size() && ahead <= index + 2; ++ahead)
+        __builtin_prefetch(items[ahead].root);
+    if (index + 1 < items.size())
+        if (const AccessFootprint* next = FootprintOf(items[index + 1]))
+            next->PrefetchSelf();
+    ProcessPrepareItem(items[index]);
 }
 
 // Worker jobs the calling thread waits for; inline when there is no queue.
@@ -179,6 +200,11 @@ void PlayableVisitor::Visit(Playable* node, Playable* parent, float weight)
     if (weight > 0.0f && callback != nullptr)
         callback(*node, userData);
     const PortBlock* ports = node->GetPorts();
+    if (footprint != nullptr)
+    {
+        const char* object = reinterpret_cast<const char*>(node);
+        footprint->Add(object, object + 64, ports, ports->inputs.data());
+    }
     for (std::size_t i = 0; i < ports->inputs.size(); ++i)
     {
         const PlayablePort& input = ports->inputs[i];

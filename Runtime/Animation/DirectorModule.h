@@ -21,6 +21,7 @@
 #include "Platform/ManagedRuntime/Forward.h"
 #include "Runtime/Animation/Playable.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Memory/AccessFootprint.h"
 #include "Runtime/Core/Threads/AtomicNode.h"
 #include "Runtime/Mono/ScriptingMethod.h"
 
@@ -234,6 +235,9 @@ struct PlayableVisitor
     bool allScriptless = true;
     std::uint64_t topologyHash = 0;
     bool visitZeroWeightPlaying = false;
+    // When set, filled with the lines of the nodes visited (each node's
+    // first two, its port block and its inputs).
+    AccessFootprint* footprint = nullptr;
 
     void Visit(Playable* node, Playable* parent, float weight);
 };

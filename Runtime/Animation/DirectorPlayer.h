@@ -34,6 +34,10 @@ public:
     virtual void ApplyUpdateStage();
 
     PlayerRecord* GetRecord() const { return m_Record; }
+    // What the director's last walk of the first graph reached (a hint for
+    // the player's own walks of it after that one).
+    AccessFootprint& GetGraphFootprint() { return m_GraphFootprint; }
+    const AccessFootprint& GetGraphFootprint() const { return m_GraphFootprint; }
 
 protected:
     explicit DirectorPlayer(MemoryLabel label);
@@ -41,6 +45,7 @@ protected:
 
 private:
     PlayerRecord* m_Record = nullptr;
+    AccessFootprint m_GraphFootprint;
 };
 
 // The stage-2 processing of the default player: each item's graph walked

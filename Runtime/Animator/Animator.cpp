@@ -66,10 +66,10 @@ void SetAvatarConstantLookup(AvatarConstantLookup lookup)
 }
 
 Animator::Animator(MemoryLabel label)
-    : DirectorPlayer(label), m_Allocator(kMemAnimation), m_AvatarAllocator(kMemAnimation),
-      m_BindingAllocator(kMemAnimation), m_VisibilityRenderers(kMemAnimation), m_AnimatedRenderers(kMemAnimation),
-      m_ControllerUsers(this), m_ClipUsers(this), m_FiredEvents(kMemTempJobAlloc),
-      m_ControllerPlayables(kMemAnimation), m_Clips(kMemDynamicArray)
+    : DirectorPlayer(label), m_ControllerPlayables(kMemAnimation), m_FiredEvents(kMemTempJobAlloc),
+      m_Allocator(kMemAnimation), m_AvatarAllocator(kMemAnimation), m_BindingAllocator(kMemAnimation),
+      m_VisibilityRenderers(kMemAnimation), m_AnimatedRenderers(kMemAnimation), m_ControllerUsers(this),
+      m_ClipUsers(this), m_Clips(kMemDynamicArray)
 {
 }
 

@@ -251,51 +251,53 @@ private:
     Transform* GetAvatarRoot() const;
     static void OnRendererEvent(void* userData, Object* sender, int eventCode);
 
-    EvaluationConstant m_EvaluationConstant;
-    bool m_Visible = false;
-    std::int32_t m_CullingMode = kAlwaysAnimate;
-    std::int32_t m_UpdateMode = kNormal;
-    std::int32_t m_StateFlags = 0;
-    PPtr<AvatarAssetName> m_Avatar;
-    PPtr<RuntimeAnimatorController> m_Controller;
-    rotavex::memory::RotavexAllocator m_Allocator;
-
-    const rotavex::AvatarConstant* m_AvatarConstant = nullptr;
+    // What the passes read of every Animator of a batch comes first, packed,
+    // so that each pass brings in few cache lines of each.
     rotavex::AvatarInput* m_AvatarInput = nullptr;
     rotavex::AvatarOutput* m_AvatarOutput = nullptr;
     rotavex::AvatarMemory* m_AvatarMemory = nullptr;
     rotavex::AvatarWorkspace* m_AvatarWorkspace = nullptr;
+    AnimatorBindings* m_GenericBindings = nullptr;
+    AnimationPlayable* m_OwnedPlayable = nullptr;
+    AnimationPlayable* m_CurrentPlayable = nullptr;
+    const rotavex::AvatarConstant* m_AvatarConstant = nullptr;
     SkeletonTransformBindings* m_AvatarBindings = nullptr;
-    bool m_OwnsDefaultConstant = false;
+    std::int32_t m_StateFlags = 0;
+    std::int32_t m_CullingMode = kAlwaysAnimate;
+    std::int32_t m_UpdateMode = kNormal;
+    float m_Speed = 1.0f;
+    PPtr<RuntimeAnimatorController> m_Controller;
+    PPtr<AvatarAssetName> m_Avatar;
+    bool m_Visible = false;
     bool m_AvatarBound = false;
+    bool m_ApplyRootMotion = false;
+    bool m_LinearVelocityBlending = false;
+    bool m_HasTransformHierarchy = true;
+    std::atomic<bool> m_GraphChangePending{false};
+    JobFence m_JobFence;
+    dynamic_array<AnimationPlayable*> m_ControllerPlayables;
+    dynamic_array<ClipEventWindow> m_FiredEvents;
+    EvaluationConstant m_EvaluationConstant;
+    Vector3f m_DeltaPosition;
+    Vector3f m_Velocity;
+    Vector3f m_AngularVelocity;
+
+    rotavex::memory::RotavexAllocator m_Allocator;
+    bool m_OwnsDefaultConstant = false;
     rotavex::memory::RotavexAllocator m_AvatarAllocator;
 
-    AnimatorBindings* m_GenericBindings = nullptr;
     const AnimationSetBindings* m_ClipSet = nullptr;
     // The clip set built here for an external graph (a controller's belongs
     // to the controller).
     AnimationSetBindings* m_OwnedClipSet = nullptr;
     rotavex::memory::RotavexAllocator m_BindingAllocator;
 
-    JobFence m_JobFence;
-    Vector3f m_DeltaPosition;
-    Vector3f m_Velocity;
-    Vector3f m_AngularVelocity;
-    bool m_ApplyRootMotion = false;
-    bool m_LinearVelocityBlending = false;
-    float m_Speed = 1.0f;
     dynamic_array<std::int32_t> m_VisibilityRenderers;
     dynamic_array<std::int32_t> m_AnimatedRenderers;
     ObjectUserList m_ControllerUsers;
     ObjectUserList m_ClipUsers;
     bool m_AllowConstantClipSamplingOptimization = true;
-    bool m_HasTransformHierarchy = true;
-    dynamic_array<ClipEventWindow> m_FiredEvents;
-    dynamic_array<AnimationPlayable*> m_ControllerPlayables;
     dynamic_array<AnimationClip*> m_Clips;
-    AnimationPlayable* m_OwnedPlayable = nullptr;
-    AnimationPlayable* m_CurrentPlayable = nullptr;
-    std::atomic<bool> m_GraphChangePending{false};
 };
 
 // Animator (95): its class start-up registers the engine messages it

@@ -17,6 +17,7 @@
 #include "Runtime/Animator/rotavex/MotionRecord.h"
 #include "Runtime/Animator/rotavex/ValueArray.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Memory/AccessFootprint.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -71,19 +72,84 @@ Vector3f ToVector3(const math::float4& v)
 }
 
 // Animators a script callback may have destroyed meanwhile are dropped from
-// the later steps of a pass: each entry keeps the instance id it had.
+// the later steps of a pass: each entry keeps the instance id it had, and
+// the id map is asked again only once some object has left it.
 struct Member
 {
+    explicit Member(Animator* a) : animator(a), instanceID(a->GetInstanceID()), erasures(GetIDMapErasureCount()) {}
+
     Animator* animator;
     std::int32_t instanceID;
+    std::uint32_t erasures;
 
-    Animator* Alive() const { return FindObjectInIDMap(instanceID) == animator ? animator : nullptr; }
+    Animator* Alive() const
+    {
+        if (GetIDMapErasureCount() == erasures)
+            return animator;
+        return FindObjectInIDMap(instanceID) == animator ? animator : nullptr;
+    }
 };
+
+// Whether an object last known alive with the id map at erasures still is.
+bool StillAlive(const Object& object, std::int32_t instanceID, std::uint32_t erasures)
+{
+    return GetIDMapErasureCount() == erasures || FindObjectInIDMap(instanceID) == &object;
+}
 } // namespace
 
 // The steps of the passes that reach into one Animator's records.
 struct AnimatorPasses
 {
+    // A pass visits each Animator of a batch once, and what it reads of
+    // them (the object, its avatar records, its game object) is long out of
+    // cache since the last pass: each loop asks now for the object of the
+    // Animator two strides ahead and for the records of the one a stride
+    // ahead, whose object has arrived by then, so that the loads of several
+    // Animators overlap instead of waiting one after the other.
+    static constexpr std::size_t kPrefetchStride = 4;
+
+    static void PrefetchObject(const Animator* a)
+    {
+        // Up to the end of the fields the passes read.
+        const std::size_t bytes = std::size_t(reinterpret_cast<const char*>(&a->m_AngularVelocity + 1) -
+                                              reinterpret_cast<const char*>(a));
+        PrefetchLines(a, bytes);
+    }
+
+    static void PrefetchRecords(const Animator& a)
+    {
+        __builtin_prefetch(a.m_AvatarInput);
+        __builtin_prefetch(a.m_AvatarMemory);
+        __builtin_prefetch(a.m_AvatarWorkspace);
+        __builtin_prefetch(a.m_AvatarOutput);
+        __builtin_prefetch(a.m_GenericBindings);
+        __builtin_prefetch(a.m_GameObject);
+        __builtin_prefetch(a.m_OwnedPlayable);
+        __builtin_prefetch(a.m_AvatarConstant);
+    }
+
+    // Before the Animator at i: members may have been destroyed by a script
+    // since the list was made, so records are read only of live ones.
+    static void PrefetchAhead(const dynamic_array<Member>& members, std::size_t i)
+    {
+        if (i + 2 * kPrefetchStride < members.size())
+            PrefetchObject(members[i + 2 * kPrefetchStride].animator);
+        if (i + kPrefetchStride < members.size())
+            if (const Animator* ahead = members[i + kPrefetchStride].Alive())
+                PrefetchRecords(*ahead);
+    }
+
+    // The same over a batch, whose players all live when its callback
+    // starts: records are read only while no object has been destroyed since
+    // (erasures is the id map's count at the start).
+    static void PrefetchAhead(const dynamic_array<PrepareFrameItem>& batch, std::size_t i, std::uint32_t erasures)
+    {
+        if (i + 2 * kPrefetchStride < batch.size() && batch[i + 2 * kPrefetchStride].player != nullptr)
+            PrefetchObject(static_cast<const Animator*>(batch[i + 2 * kPrefetchStride].player));
+        if (i + kPrefetchStride < batch.size() && batch[i + kPrefetchStride].player != nullptr &&
+            GetIDMapErasureCount() == erasures)
+            PrefetchRecords(*static_cast<const Animator*>(batch[i + kPrefetchStride].player));
+    }
     // A job list for count jobs: on the stack up to its size, else from the
     // temporary allocator until the batch ends.
     class JobList
@@ -132,8 +198,10 @@ struct AnimatorPasses
     static void RunJobs(JobFunc* function, const dynamic_array<Member>& members, bool boundOnly)
     {
         JobList jobs(members.size());
-        for (const Member& member : members)
+        for (std::size_t i = 0; i < members.size(); ++i)
         {
+            PrefetchAhead(members, i);
+            const Member& member = members[i];
             Animator& animator = *member.animator;
             if (boundOnly && (!animator.m_AvatarBound || animator.m_GenericBindings == nullptr))
                 continue;
@@ -145,6 +213,9 @@ struct AnimatorPasses
     static void UpdateJob(void* userData)
     {
         Animator& animator = *static_cast<Animator*>(userData);
+        // The evaluation's first steps each wait on one of these otherwise.
+        PrefetchRecords(animator);
+        animator.GetGraphFootprint().Prefetch();
         Animator::EvaluateGraphJob(animator);
         if (animator.m_CurrentPlayable != nullptr && (animator.m_StateFlags & Animator::kFiringEvents) == 0)
             animator.m_CurrentPlayable->CollectAnimationEvents(animator.m_FiredEvents, 1.0f);
@@ -182,6 +253,7 @@ struct AnimatorPasses
     static void WriteRunJob(void* userData)
     {
         const WriteRun& run = *static_cast<const WriteRun*>(userData);
+        const TransformEditRun edits;
         for (std::size_t i = 0; i < run.count; ++i)
             WriteJob(*run.first[i].second);
     }
@@ -190,8 +262,10 @@ struct AnimatorPasses
     {
         dynamic_array<std::pair<const void*, Animator*>> byHierarchy(kMemTempAlloc);
         byHierarchy.reserve(members.size());
-        for (const Member& member : members)
+        for (std::size_t i = 0; i < members.size(); ++i)
         {
+            PrefetchAhead(members, i);
+            const Member& member = members[i];
             Animator* animator = member.Alive();
             if (animator == nullptr || !animator->m_AvatarBound || animator->m_GenericBindings == nullptr ||
                 animator->m_AvatarWorkspace->writePending == 0 || animator->m_GameObject == nullptr)
@@ -404,10 +478,21 @@ struct AnimatorPasses
 
     static void UpdatePass(dynamic_array<PrepareFrameItem>& batch, bool manual, float batchStep)
     {
+        const TimeManager* time = GetTimeManager();
+        const auto stepOf = [&](const Animator& a) {
+            return a.m_UpdateMode == Animator::kUnscaledTime && ::IsPlaying() && time != nullptr
+                       ? float(time->GetUnscaledDeltaTime())
+                       : batchStep;
+        };
+        // One visit of each Animator takes its changes and readies its
+        // evaluation inputs.
         dynamic_array<Member> list(kMemTempAlloc);
         list.reserve(batch.size());
-        for (PrepareFrameItem& entry : batch)
+        const std::uint32_t erasures = GetIDMapErasureCount();
+        for (std::size_t i = 0; i < batch.size(); ++i)
         {
+            PrefetchAhead(batch, i, erasures);
+            PrepareFrameItem& entry = batch[i];
             auto* animator = static_cast<Animator*>(entry.player);
             if (animator == nullptr)
                 continue;
@@ -425,32 +510,28 @@ struct AnimatorPasses
                 continue;
             if (!animator->EnsureBound())
                 continue;
-            if (animator->m_AvatarMemory->m_FirstEval != 0 || animator->m_Visible ||
-                animator->m_CullingMode != Animator::kCullCompletely)
-                list.push_back(Member{animator, animator->GetInstanceID()});
-        }
-
-        const TimeManager* time = GetTimeManager();
-        for (const Member& member : list)
-        {
-            Animator& a = *member.animator;
-            const float step = a.m_UpdateMode == Animator::kUnscaledTime && ::IsPlaying() && time != nullptr
-                                   ? float(time->GetUnscaledDeltaTime())
-                                   : batchStep;
-            a.m_AvatarInput->deltaTime = step;
+            Animator& a = *animator;
+            if (a.m_AvatarMemory->m_FirstEval == 0 && !a.m_Visible && a.m_CullingMode == Animator::kCullCompletely)
+                continue;
+            list.push_back(Member(animator));
+            a.m_AvatarInput->deltaTime = stepOf(a);
             a.m_AvatarInput->linearVelocityBlending = a.m_LinearVelocityBlending ? 1 : 0;
             SyncFence(a.m_JobFence);
             a.m_AvatarMemory->m_SkeletonPoseOutputReady = 0;
-            if (manual && a.m_OwnedPlayable != nullptr)
-                AdvanceOwnedPlayable(a, step);
         }
+        if (manual)
+            for (const Member& member : list)
+                if (member.animator->m_OwnedPlayable != nullptr)
+                    AdvanceOwnedPlayable(*member.animator, stepOf(*member.animator));
 
         RunJobs(&UpdateJob, list, true);
 
         {
             DestroyImmediateDisallowed disallowed;
-            for (const Member& member : list)
+            for (std::size_t i = 0; i < list.size(); ++i)
             {
+                PrefetchAhead(list, i);
+                const Member& member = list[i];
                 Animator* a = member.Alive();
                 if (a == nullptr || !a->m_AvatarBound)
                     continue;
@@ -460,8 +541,10 @@ struct AnimatorPasses
             }
         }
 
-        for (const Member& member : list)
+        for (std::size_t i = 0; i < list.size(); ++i)
         {
+            PrefetchAhead(list, i);
+            const Member& member = list[i];
             Animator* a = member.Alive();
             if (a == nullptr || !a->m_AvatarBound)
                 continue;
@@ -478,14 +561,17 @@ struct AnimatorPasses
         writeList.reserve(batch.size());
         ikList.reserve(batch.size());
         std::int32_t layerCount = 0;
-        for (PrepareFrameItem& entry : batch)
+        const std::uint32_t erasures = GetIDMapErasureCount();
+        for (std::size_t i = 0; i < batch.size(); ++i)
         {
+            PrefetchAhead(batch, i, erasures);
+            PrepareFrameItem& entry = batch[i];
             auto* animator = static_cast<Animator*>(entry.player);
             if (animator == nullptr || (!animator->GetEnabled() && !manual))
                 continue;
             if (!animator->EnsureBound() || !animator->m_Visible)
                 continue;
-            const Member member{animator, animator->GetInstanceID()};
+            const Member member(animator);
             writeList.push_back(member);
             for (AnimationPlayable* playable : animator->m_ControllerPlayables)
                 layerCount = std::max(layerCount, LayerCount(playable));
@@ -507,8 +593,10 @@ struct AnimatorPasses
         }
         for (std::int32_t layer = 0; layer < layerCount; ++layer)
         {
-            for (const Member& member : ikList)
+            for (std::size_t i = 0; i < ikList.size(); ++i)
             {
+                PrefetchAhead(ikList, i);
+                const Member& member = ikList[i];
                 Animator* a = member.Alive();
                 if (a == nullptr || !a->m_AvatarBound)
                     continue;
@@ -534,8 +622,10 @@ struct AnimatorPasses
         RunWriteJobs(writeList);
 
         DestroyImmediateDisallowed disallowed;
-        for (const Member& member : writeList)
+        for (std::size_t i = 0; i < writeList.size(); ++i)
         {
+            PrefetchAhead(writeList, i);
+            const Member& member = writeList[i];
             Animator* a = member.Alive();
             if (a == nullptr || a->m_GameObject == nullptr || !a->m_GameObject->IsActiveInHierarchy() ||
                 !a->m_AvatarBound || a->m_GenericBindings == nullptr)
@@ -663,6 +753,7 @@ void Animator::ApplyRootMotion(Animator& a)
     if (gameObject == nullptr)
         return;
     const std::int32_t id = a.GetInstanceID();
+    const std::uint32_t erasures = GetIDMapErasureCount();
     bool sent = false;
     if ((gameObject->GetSupportedMessages() & kSupportsAnimatorMove) != 0)
     {
@@ -670,7 +761,7 @@ void Animator::ApplyRootMotion(Animator& a)
         a.SendMessage(kOnAnimatorMove, none);
         sent = true;
         // A script may destroy the Animator outright.
-        if (FindObjectInIDMap(id) != &a)
+        if (!StillAlive(a, id, erasures))
             return;
     }
     bool received = false;
@@ -683,7 +774,7 @@ void Animator::ApplyRootMotion(Animator& a)
     {
         if (a.m_ApplyRootMotion)
             SendBuiltinMove(a);
-        if (FindObjectInIDMap(id) != &a)
+        if (!StillAlive(a, id, erasures))
             return;
         transform = a.m_GameObject != nullptr ? a.m_GameObject->QueryTransform() : nullptr;
         const RootMotionWrite write = a.m_ApplyRootMotion ? RootMotionWrite::ScaleOnly : RootMotionWrite::All;
@@ -715,9 +806,10 @@ void Animator::SendBuiltinMove(Animator& a)
                                                                            : 0.f;
     data.didApply = false;
     const std::int32_t id = a.GetInstanceID();
+    const std::uint32_t erasures = GetIDMapErasureCount();
     MessageData message = MessageData::FromPointer(kMessageArgRootMotion, &data);
     a.SendMessage(kOnAnimatorMoveBuiltin, message);
-    if (FindObjectInIDMap(id) != &a || !a.m_AvatarBound || data.didApply)
+    if (!StillAlive(a, id, erasures) || !a.m_AvatarBound || data.didApply)
         return;
     if (a.m_Velocity == Vector3f(0.f, 0.f, 0.f) && a.m_AngularVelocity == Vector3f(0.f, 0.f, 0.f))
         return;

@@ -419,6 +419,35 @@ void Transform::SetLocalScale(const Vector3f& scale)
         RecordPending(kScaleChanged);
 }
 
+void Transform::SetLocalPositionAndRotation(const Vector3f& position, const Quaternionf& rotation)
+{
+    const Quaternionf normalized = NormalizeTransformRotation(rotation);
+    if (!HasHierarchy())
+    {
+        m_LocalPosition = position;
+        m_LocalRotation = normalized;
+        return;
+    }
+    TransformHierarchy& hierarchy = *m_Access.hierarchy;
+    TransformTRS& trs = hierarchy.localTransforms[m_Access.index];
+    std::uint8_t changed = 0;
+    if (!(trs.position == position))
+    {
+        trs.position = position;
+        changed |= kPositionChanged;
+    }
+    if (!(trs.rotation == normalized))
+    {
+        trs.rotation = normalized;
+        changed |= kRotationChanged;
+    }
+    if (changed == 0)
+        return;
+    NoteTransformEdit();
+    TransformHierarchy::SetHasChangedDeep(hierarchy, m_Access.index);
+    RecordPending(changed);
+}
+
 // Tree operations ------------------------------------------------------------
 
 bool Transform::SetParent(Transform* newParent, TransformParentMode mode)

@@ -156,6 +156,9 @@ public:
     void SetLocalPosition(const Vector3f& position);
     void SetLocalRotation(const Quaternionf& rotation);
     void SetLocalScale(const Vector3f& scale);
+    // Both deferred setters at once: one subtree mark and one pending record
+    // for what changed.
+    void SetLocalPositionAndRotation(const Vector3f& position, const Quaternionf& rotation);
 
     // World values -----------------------------------------------------------
 

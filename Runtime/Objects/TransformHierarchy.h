@@ -78,13 +78,43 @@ struct TransformNodeRun
 // Moves on every write of local values and every change of the node
 // links or slots of any hierarchy, so that a world matrix kept with the
 // value it was made at is known to be current while the value has not
-// moved. Relaxed load and store, not an exchange: a lost step could only
-// come from two threads writing transforms at once, which nothing does.
+// moved. Relaxed load and store, not an exchange: threads that write
+// different hierarchies at once (animation jobs) may lose a step between
+// them, yet the count still moves off every value a reader stamped before.
 extern std::atomic<std::uint64_t> g_TransformEdits;
+// Inside a TransformEditRun the thread's edits move the count once, at the
+// run's end.
+extern thread_local constinit int t_TransformEditRunDepth;
+extern thread_local constinit bool t_TransformEditRunNoted;
 inline void NoteTransformEdit()
 {
+    if (t_TransformEditRunDepth != 0)
+    {
+        t_TransformEditRunNoted = true;
+        return;
+    }
     g_TransformEdits.store(g_TransformEdits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
+
+// A run of local-value writes that reads no world values between them (an
+// animation writing its hierarchies): the shared edit count is moved once
+// when the outermost run ends, not once per value, so that threads writing
+// different hierarchies do not pass its cache line back and forth.
+class TransformEditRun
+{
+public:
+    TransformEditRun() { ++t_TransformEditRunDepth; }
+    ~TransformEditRun()
+    {
+        if (--t_TransformEditRunDepth == 0 && t_TransformEditRunNoted)
+        {
+            t_TransformEditRunNoted = false;
+            NoteTransformEdit();
+        }
+    }
+    TransformEditRun(const TransformEditRun&) = delete;
+    TransformEditRun& operator=(const TransformEditRun&) = delete;
+};
 inline std::uint64_t GetTransformEdits()
 {
     return g_TransformEdits.load(std::memory_order_relaxed);

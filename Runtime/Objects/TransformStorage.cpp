@@ -380,6 +380,13 @@ void DispatchTransformChanges(TransformHierarchy& hierarchy, std::int32_t node, 
 {
     ASSERT(CurrentThread::IsMainThread(), "transform changes are dispatched on the main thread");
     const std::uint32_t count = hierarchy.deepChildCounts[node];
+    // A leaf nobody listens to (each animated bone, mostly) has only its
+    // pending bits to drop.
+    if (count == 1 && !hierarchy.GetChangeInterest(node))
+    {
+        hierarchy.pendingChangeMasks[node] = 0;
+        return;
+    }
     hierarchy.pendingChangeMasks[node] |= static_cast<std::uint8_t>(mask & kPendingChangeBits);
 
     // Parents come before their children in the sequence, so each parent's

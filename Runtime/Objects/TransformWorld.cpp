@@ -202,6 +202,8 @@ WorldMatrixCache& GetWorldMatrixCache()
 } // namespace
 
 std::atomic<std::uint64_t> g_TransformEdits{1};
+thread_local constinit int t_TransformEditRunDepth = 0;
+thread_local constinit bool t_TransformEditRunNoted = false;
 
 Quaternionf NormalizeTransformRotation(const Quaternionf& q)
 {

@@ -245,6 +245,61 @@ TEST_F(BoundValuesTest, TransformBindingsKeepTheirPlaceInTheValueLists)
     EXPECT_EQ(log.GetMessages().size(), 1u);
 }
 
+TEST_F(BoundValuesTest, PositionsAndRotationsOfTheSameTransformsLandTogetherOrApart)
+{
+    Transform& a = TransformOf(*m_X);
+    Transform& b = TransformOf(*m_Y);
+    const auto channel = [](std::uint32_t type, Transform* transform) {
+        BoundCurve bound;
+        bound.targetType = type;
+        bound.targetObject = transform;
+        return bound;
+    };
+    struct Case
+    {
+        const char* name;
+        Transform* rotated[2];
+    };
+    const Case kCases[] = {
+        {"the rotations in the positions' order", {&a, &b}},
+        {"the rotations in another order", {&b, &a}},
+    };
+    for (const Case& c : kCases)
+    {
+        BoundCurve bindings[] = {channel(1, &a), channel(1, &b), channel(2, c.rotated[0]), channel(2, c.rotated[1])};
+        AnimatorBindings animator;
+        animator.transformBindingCount = 4;
+        animator.transformBindings = bindings;
+        Values values(0, 0, 2, 2, 0);
+        values.values->m_PositionValues[0] = float4{1.f, 0.f, 0.f, 0.f};
+        values.values->m_PositionValues[1] = float4{2.f, 0.f, 0.f, 0.f};
+        values.values->m_QuaternionValues[0] = float4{0.f, 2.f, 0.f, 0.f};
+        values.values->m_QuaternionValues[1] = float4{kNaN, 0.f, 0.f, 1.f};
+        a.SetLocalRotation(Quaternionf(0.f, 0.f, 0.f, 1.f));
+        b.SetLocalRotation(Quaternionf(0.f, 0.f, 0.f, 1.f));
+        for (Transform* t : {&a, &b})
+        {
+            t->SetLocalPosition(Vector3f(0.f, 0.f, 0.f));
+            t->GetTransformAccess().hierarchy->pendingChangeMasks[t->GetTransformAccess().index] = 0;
+        }
+
+        ScopedLogCapture log;
+        SetTransformPropertyValues(animator, *values.values, nullptr);
+        EXPECT_EQ(a.GetLocalPosition().x, 1.0f) << c.name;
+        EXPECT_EQ(b.GetLocalPosition().x, 2.0f) << c.name << ": a refused rotation leaves its position";
+        Transform& turned = *c.rotated[0];
+        Transform& kept = *c.rotated[1];
+        EXPECT_EQ(turned.GetLocalRotation().y, 1.0f) << c.name << ": stored normalised";
+        EXPECT_EQ(kept.GetLocalRotation().w, 1.0f) << c.name;
+        EXPECT_EQ(log.GetMessages().size(), 1u) << c.name;
+        const auto pending = [](const Transform& t) {
+            return t.GetTransformAccess().hierarchy->pendingChangeMasks[t.GetTransformAccess().index];
+        };
+        EXPECT_EQ(pending(turned), kPositionChanged | kRotationChanged) << c.name;
+        EXPECT_EQ(pending(kept), kPositionChanged) << c.name;
+    }
+}
+
 TEST_F(BoundValuesTest, RootValuesHonourTheSkipFlag)
 {
     Transform& root = TransformOf(*m_X);

@@ -69,6 +69,22 @@ public:
     }
 };
 
+// On its first OnAnimatorMove, destroys the game object it was given at once.
+class DestroyProbe : public OrvanEngine::MonoBehaviour
+{
+    ORVAN_SCRIPTING_CLASS(DestroyProbe)
+public:
+    void OnAnimatorMove()
+    {
+        Calls().push_back("OnAnimatorMove");
+        if (s_Target.Get() == nullptr)
+            return;
+        OrvanEngine::Object::DestroyImmediate(Scripting::Ref<OrvanEngine::Object>(s_Target.Get()));
+        s_Target = {};
+    }
+    inline static Scripting::Ref<OrvanEngine::GameObject> s_Target;
+};
+
 // Hands each OnAnimatorIK to the test.
 class IKProbe : public OrvanEngine::MonoBehaviour
 {
@@ -162,6 +178,10 @@ public:
                                                 OrvanEngine::MonoBehaviour::s_ScriptingClass);
         ORVAN_SCRIPTING_METHOD(move, OnAnimatorMove);
         move.Register();
+        Scripting::ClassBuilder<DestroyProbe> destroyer(image, "AnimatorScripts", "DestroyProbe",
+                                                        OrvanEngine::MonoBehaviour::s_ScriptingClass);
+        ORVAN_SCRIPTING_METHOD(destroyer, OnAnimatorMove);
+        destroyer.Register();
         Scripting::ClassBuilder<EventProbe> events(image, "AnimatorScripts", "EventProbe",
                                                    OrvanEngine::MonoBehaviour::s_ScriptingClass);
         ORVAN_SCRIPTING_METHOD(events, Step);
@@ -480,6 +500,32 @@ TEST_F(AnimatorTest, AnOnAnimatorMoveScriptTakesOverTheMove)
     EXPECT_NEAR(RootPosition().z, 0.f, 1e-5f) << "no default move";
     const rotavex::xform& avatar = animator->GetAvatarMemory()->m_AvatarX;
     EXPECT_NEAR(avatar.t.x, 4.f, 1e-5f) << "the next frame starts where the script left the object";
+}
+
+TEST_F(AnimatorTest, AnAnimatorDestroyedByAnotherOnAnimatorMoveLeavesThePass)
+{
+    Play(SlideClip());
+    auto otherRef = UiTestScene::NewObject("Other");
+    auto otherChildRef = UiTestScene::NewObject("Child");
+    otherChildRef->get_transform()->SetParent(otherRef->get_transform(), false);
+    auto* other = static_cast<Animator*>(AddComponent(NativeOf(otherRef), Animator::kClassID));
+    ASSERT_NE(other, nullptr);
+    auto* slide = NewPlayable<AnimationClipPlayable>();
+    slide->SetClip(&SlideClip());
+    playables.push_back(slide);
+    other->Play(slide, nullptr);
+    const std::int32_t otherID = other->GetInstanceID();
+    Frame();
+    // The first Animator of the batch destroys the second before the
+    // second's turn in the same pass.
+    DestroyProbe::s_Target = otherRef;
+    rootRef->AddComponent<DestroyProbe>();
+    Frame();
+    EXPECT_EQ(FindObjectInIDMap(otherID), nullptr);
+    EXPECT_EQ(DestroyProbe::s_Target.Get(), nullptr) << "the script ran";
+    const float slid = child->GetLocalPosition().x;
+    Frame();
+    EXPECT_GT(child->GetLocalPosition().x, slid) << "the first Animator goes on";
 }
 
 class AnimatorPhysicsTest : public AnimatorTest

@@ -364,17 +364,26 @@ TEST_F(TransformHierarchyTest, FlushDeliversPendingChangesOncePerSubtree)
     Transform* a = NewChild(root, "a");
     Transform* b = NewChild(a, "b");
     Transform* c = NewChild(root, "c");
-    for (Transform* t : {root, a, b, c})
+    // Neither listens: a leaf and a parent of a listening leaf.
+    Transform* quiet = NewChild(root, "quiet");
+    Transform* quietParent = NewChild(root, "quietParent");
+    Transform* heard = NewChild(quietParent, "heard");
+    for (Transform* t : {root, a, b, c, heard})
         t->SupportedMessagesDidChange(8);
     m_Bridge.messages.clear();
 
     a->SetLocalPosition(Vector3f(1, 0, 0));
     b->SetLocalRotation(EulerToQuaternion(Vector3f(0, 1, 0)));
     c->SetLocalScale(Vector3f(3, 3, 3));
+    quiet->SetLocalPosition(Vector3f(0, 1, 0));
+    quietParent->SetLocalPosition(Vector3f(0, 2, 0));
     EXPECT_TRUE(m_Bridge.messages.empty());
 
     FlushPendingTransformChanges(*root);
-    EXPECT_EQ(ChangeMasks(), (std::vector<std::pair<const Transform*, int>>{{a, 0x01}, {b, 0x03}, {c, 0x08}}));
+    EXPECT_EQ(ChangeMasks(), (std::vector<std::pair<const Transform*, int>>{
+                                 {a, 0x01}, {b, 0x03}, {c, 0x08}, {heard, 0x01 | kChangedThroughAncestor}}));
+    for (const Transform* t : {quiet, quietParent, heard})
+        EXPECT_EQ(t->GetTransformAccess().hierarchy->pendingChangeMasks[t->GetTransformAccess().index], 0);
 
     m_Bridge.messages.clear();
     FlushPendingTransformChanges(*root);

@@ -175,6 +175,38 @@ TEST_F(TransformTest, SettersDispatchTheirMasks)
     EXPECT_EQ(t->GetTransformAccess().hierarchy->pendingChangeMasks[0], kScaleChanged);
 }
 
+TEST_F(TransformTest, APositionAndRotationWriteRecordsWhatChanged)
+{
+    Transform* parent = NewTransform("parent");
+    Transform* child = NewChild(parent, "child");
+    const auto pending = [&] { return parent->GetTransformAccess().hierarchy->pendingChangeMasks[0]; };
+    struct Case
+    {
+        const char* name;
+        Vector3f position;
+        Quaternionf rotation;
+        int expectedPending;
+    };
+    const Case kCases[] = {
+        {"both", Vector3f(1, 0, 0), AboutZ(30), kPositionChanged | kRotationChanged},
+        {"position only", Vector3f(2, 0, 0), AboutZ(30), kPositionChanged},
+        {"rotation only, normalised first", Vector3f(2, 0, 0), Quaternionf(0, 0, 2, 0), kRotationChanged},
+        {"neither", Vector3f(2, 0, 0), Quaternionf(0, 0, 1, 0), 0},
+    };
+    for (const Case& c : kCases)
+    {
+        parent->GetTransformAccess().hierarchy->pendingChangeMasks[0] = 0;
+        parent->SetHasChanged(false);
+        child->SetHasChanged(false);
+        m_Bridge.messages.clear();
+        parent->SetLocalPositionAndRotation(c.position, c.rotation);
+        EXPECT_EQ(pending(), c.expectedPending) << c.name;
+        EXPECT_EQ(child->GetHasChanged(), c.expectedPending != 0) << c.name << ": the subtree is marked";
+        EXPECT_TRUE(m_Bridge.messages.empty()) << c.name << ": nothing is dispatched yet";
+    }
+    EXPECT_EQ(parent->GetLocalRotation(), Quaternionf(0, 0, 1, 0));
+}
+
 TEST_F(TransformTest, RotationsAreStoredNormalised)
 {
     Transform* t = NewTransform("t");
@@ -634,6 +666,16 @@ TEST_F(TransformTest, KeptWorldMatricesFollowEveryWriteBitForBit)
              parent->SetSiblingIndex(1, TransformNotify::Notify);
          }},
         {"its parent's parent removed", true, [&] { parent->SetParent(nullptr, TransformParentMode::LocalPositionStays); }},
+        {"writes in nested edit runs", true,
+         [&] {
+             const TransformEditRun outer;
+             {
+                 const TransformEditRun inner;
+                 parent->SetLocalPosition(Vector3f(2, 0, 0));
+             }
+             parent->SetLocalRotation(AboutZ(20));
+         }},
+        {"an edit run that wrote nothing", false, [&] { const TransformEditRun run; }},
     };
     for (const Case& c : kCases)
     {
