@@ -247,11 +247,54 @@ struct CanvasSortGrid::Cells
     std::unordered_map<std::uint64_t, Cell> cells;
     // The cells the element being placed covers (map nodes never move).
     std::vector<Cell*> covered;
+
+    // An element's cells, first to last on each axis; none when a last is
+    // below its first.
+    struct Range
+    {
+        std::int64_t x0, x1, y0, y1;
+    };
+    struct Placed
+    {
+        Entry entry;
+        Range range;
+    };
+    // The elements placed while they are few, in the order placed; empty
+    // once the cells hold them.
+    std::vector<Placed> direct;
+    bool inCells = false;
 };
 
-CanvasSortGrid::CanvasSortGrid(const CanvasElement* elements, int cellSize)
-    : m_Elements(elements), m_CellSize(std::max(cellSize, 1)), m_Cells(new Cells())
+namespace
 {
+// The highest depth among the entries met that overlap the element strictly
+// (rect b its sorting rectangle B), and whether one at that depth refuses to
+// share a batch with it.
+struct DepthMeeting
+{
+    std::int32_t highest = -1;
+    bool breaks = false;
+
+    template <class BreaksFunction>
+    void Meet(const Vector4f& rectA, std::int32_t depth, const Vector4f& b, BreaksFunction entryBreaksBatch)
+    {
+        if (depth < highest)
+            return;
+        if (!(b.x > rectA.x && b.y > rectA.y && b.z > rectA.z && b.w > rectA.w))
+            return;
+        const bool entryBreaks = entryBreaksBatch();
+        breaks = depth > highest ? entryBreaks : (breaks || entryBreaks);
+        highest = depth;
+    }
+    std::int32_t Depth() const { return highest < 0 ? 0 : highest + (breaks ? 1 : 0); }
+};
+} // namespace
+
+CanvasSortGrid::CanvasSortGrid(const CanvasElement* elements, int cellSize, int directLimit)
+    : m_Elements(elements), m_CellSize(std::max(cellSize, 1)), m_DirectLimit(std::max(directLimit, 0)),
+      m_Cells(new Cells())
+{
+    m_Cells->direct.reserve(std::size_t(m_DirectLimit));
 }
 
 CanvasSortGrid::~CanvasSortGrid()
@@ -262,6 +305,8 @@ CanvasSortGrid::~CanvasSortGrid()
 void CanvasSortGrid::Clear()
 {
     m_Cells->cells.clear();
+    m_Cells->direct.clear();
+    m_Cells->inCells = false;
 }
 
 std::int32_t CanvasSortGrid::ComputeDepth(const CanvasElement& element)
@@ -270,42 +315,70 @@ std::int32_t CanvasSortGrid::ComputeDepth(const CanvasElement& element)
     const Vector4f& b = element.sortingRectB;
     // xmin = A.x, ymin = A.y, xmax = B.x, ymax = B.y; an element of zero
     // width or height on a cell boundary covers no cell.
-    const std::int64_t x0 = CellCoordinate(a.x, m_CellSize, false);
-    const std::int64_t x1 = CellCoordinate(b.x, m_CellSize, true) - 1;
-    const std::int64_t y0 = CellCoordinate(a.y, m_CellSize, false);
-    const std::int64_t y1 = CellCoordinate(b.y, m_CellSize, true) - 1;
+    const Cells::Range range{CellCoordinate(a.x, m_CellSize, false), CellCoordinate(b.x, m_CellSize, true) - 1,
+                             CellCoordinate(a.y, m_CellSize, false), CellCoordinate(b.y, m_CellSize, true) - 1};
+    const std::int32_t index = std::int32_t(&element - m_Elements);
+    std::vector<Cells::Placed>& direct = m_Cells->direct;
+    std::unordered_map<std::uint64_t, Cells::Cell>& cells = m_Cells->cells;
+    const auto cellOf = [&](std::int64_t x, std::int64_t y) -> Cells::Cell& {
+        const std::uint64_t key = (std::uint64_t(std::uint32_t(std::int32_t(x))) << 32) | std::uint32_t(std::int32_t(y));
+        return cells[key];
+    };
+
+    if (!m_Cells->inCells && direct.size() >= std::size_t(m_DirectLimit))
+    {
+        // Too many to meet pair by pair: the cells take the ones placed, in
+        // the order they came.
+        for (const Cells::Placed& earlier : direct)
+            for (std::int64_t x = earlier.range.x0; x <= earlier.range.x1; ++x)
+                for (std::int64_t y = earlier.range.y0; y <= earlier.range.y1; ++y)
+                    cellOf(x, y).push_back(earlier.entry);
+        direct.clear();
+        m_Cells->inCells = true;
+    }
+
+    std::int32_t depth = 0;
+    if (!m_Cells->inCells)
+    {
+        // An entry met in several shared cells is met with the same depth
+        // and overlap in each, so meeting it once gives the cells' highest.
+        DepthMeeting meeting;
+        if (range.x0 <= range.x1 && range.y0 <= range.y1)
+        {
+            for (const Cells::Placed& earlier : direct)
+            {
+                // One that covers no cell is in none to be met in.
+                const Cells::Range& r = earlier.range;
+                if (r.x0 > r.x1 || r.y0 > r.y1 || r.x0 > range.x1 || range.x0 > r.x1 || r.y0 > range.y1 ||
+                    range.y0 > r.y1)
+                    continue;
+                meeting.Meet(earlier.entry.rectA, earlier.entry.depth, b, [&] {
+                    return ElementsBreakBatch(m_Elements[earlier.entry.elementIndex], element);
+                });
+            }
+        }
+        depth = meeting.Depth();
+        direct.push_back(Cells::Placed{Cells::Entry{a, index, depth}, range});
+        return depth + m_DepthBase;
+    }
 
     std::vector<Cells::Cell*>& covered = m_Cells->covered;
     covered.clear();
-    std::int32_t depth = 0;
-    for (std::int64_t x = x0; x <= x1; ++x)
+    for (std::int64_t x = range.x0; x <= range.x1; ++x)
     {
-        for (std::int64_t y = y0; y <= y1; ++y)
+        for (std::int64_t y = range.y0; y <= range.y1; ++y)
         {
-            const std::uint64_t key = (std::uint64_t(std::uint32_t(std::int32_t(x))) << 32) | std::uint32_t(std::int32_t(y));
-            Cells::Cell& cell = m_Cells->cells[key];
+            Cells::Cell& cell = cellOf(x, y);
             covered.push_back(&cell);
-            // The highest depth among the entries overlapping strictly, and
-            // whether one at that depth refuses to share a batch.
-            std::int32_t highest = -1;
-            bool breaks = false;
+            DepthMeeting meeting;
             for (const Cells::Entry& entry : cell)
-            {
-                if (entry.depth < highest)
-                    continue;
-                if (!(b.x > entry.rectA.x && b.y > entry.rectA.y && b.z > entry.rectA.z && b.w > entry.rectA.w))
-                    continue;
-                const bool entryBreaks = ElementsBreakBatch(m_Elements[entry.elementIndex], element);
-                breaks = entry.depth > highest ? entryBreaks : (breaks || entryBreaks);
-                highest = entry.depth;
-            }
-            const std::int32_t cellDepth = highest < 0 ? 0 : highest + (breaks ? 1 : 0);
-            depth = std::max(depth, cellDepth);
+                meeting.Meet(entry.rectA, entry.depth, b,
+                             [&] { return ElementsBreakBatch(m_Elements[entry.elementIndex], element); });
+            depth = std::max(depth, meeting.Depth());
         }
     }
-    const Cells::Entry placed{a, std::int32_t(&element - m_Elements), depth};
     for (Cells::Cell* cell : covered)
-        cell->push_back(placed);
+        cell->push_back(Cells::Entry{a, index, depth});
     return depth + m_DepthBase;
 }
 
