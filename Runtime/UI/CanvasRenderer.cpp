@@ -93,9 +93,14 @@ Canvas* CanvasRenderer::GetCanvas() const
 
 void CanvasRenderer::Mark(std::uint16_t bits)
 {
+    MarkFor(GetCanvas(), bits);
+}
+
+void CanvasRenderer::MarkFor(Canvas* canvas, std::uint16_t bits)
+{
     m_Dirty |= bits;
     if (CanvasManager* manager = GetCanvasManager())
-        manager->AddDirtyRenderer(GetCanvas(), *this);
+        manager->AddDirtyRenderer(canvas, *this);
 }
 
 void CanvasRenderer::SetCanvas(Canvas* canvas)
@@ -431,7 +436,7 @@ void CanvasRenderer::HandleTransformChanged(int mask)
             canvas != nullptr && canvas->GetRenderMode() != Canvas::kWorldSpace && canvas->GetPixelPerfect();
         if ((mask & kChangedThroughAncestor) != 0 && !snap)
         {
-            Mark(kMarkCanvasMoved);
+            MarkFor(canvas, kMarkCanvasMoved);
             return;
         }
     }
@@ -468,9 +473,12 @@ void CanvasRenderer::HandleTransformChanged(int mask)
     {
         MessageData data;
         GetGameObject().SendMessageAny(kOnRectTransformDimensionsChange, data);
+        // Its handlers may have moved the renderer to another canvas.
+        canvas = GetCanvas();
     }
+    // Otherwise the canvas looked up above is the one SetCanvas kept.
     if (notify)
-        Mark(kMarkTransform);
+        MarkFor(canvas, kMarkTransform);
 }
 
 void CanvasRenderer::HandleCanvasHierarchyChanged()

@@ -152,3 +152,34 @@ TEST_F(CanvasManagerTest, ARendererMarkedManyTimesSyncsOnceAndARemovedOneNotAtAl
         EXPECT_EQ(0.5f, MainRecord(*renderer).color.r);
     }
 }
+
+TEST_F(CanvasManagerTest, ARendererIsListedAgainAfterEachWayOutOfItsCanvasList)
+{
+    // A renderer knows it is listed without a search; each way out of the
+    // list (a sync, a removal, the canvas's list dropped) lets the next
+    // mark list it again.
+    UI::Canvas& canvas = MakeCanvas("canvas");
+    UI::CanvasRenderer& renderer = MakeRenderer("element", &ObjectOf(canvas));
+    CanvasManager& manager = *GetCanvasManager();
+    manager.WillRenderCanvases();
+    ASSERT_FALSE(manager.HasDirtyRenderers(canvas));
+    const auto markAndSync = [&](float red, const char* after) {
+        renderer.SetColor(ColorRGBAf(red, 0.0f, 0.0f, 1.0f));
+        EXPECT_TRUE(manager.HasDirtyRenderers(canvas)) << after;
+        EXPECT_EQ(1u, manager.GetDirtyCanvasCount()) << after;
+        manager.SyncDirtyRenderers(canvas);
+        EXPECT_EQ(red, MainRecord(renderer).color.r) << after;
+        EXPECT_EQ(0, renderer.GetDirty()) << after;
+        EXPECT_EQ(0u, manager.GetDirtyCanvasCount()) << after;
+    };
+    markAndSync(0.25f, "the first mark");
+    markAndSync(0.5f, "a sync");
+    renderer.SetColor(ColorRGBAf(0.1f, 0.0f, 0.0f, 1.0f));
+    manager.RemoveDirtyRenderer(&canvas, renderer);
+    EXPECT_FALSE(manager.HasDirtyRenderers(canvas));
+    markAndSync(0.75f, "a removal");
+    renderer.SetColor(ColorRGBAf(0.2f, 0.0f, 0.0f, 1.0f));
+    manager.ForgetCanvas(canvas);
+    EXPECT_FALSE(manager.HasDirtyRenderers(canvas));
+    markAndSync(1.0f, "the canvas's list dropped");
+}
