@@ -88,6 +88,15 @@ ORVAN_IMPLEMENT_SERIALIZE(CanvasRenderer)
 
 Canvas* CanvasRenderer::GetCanvas() const
 {
+    // The canvas whose records hold the renderer is alive (its cleanup lets
+    // go of every handle), and usually the one the id names: then no
+    // lookup of the id is needed.
+    if (m_MainHandle.IsValid())
+    {
+        Canvas& holder = m_MainHandle.records->GetCanvas();
+        if (m_Canvas.GetInstanceID() == holder.GetInstanceID())
+            return &holder;
+    }
     return m_Canvas.Dereference();
 }
 
