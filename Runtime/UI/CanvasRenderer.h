@@ -124,7 +124,8 @@ private:
     void SetCanvas(Canvas* canvas);
     void ReleaseMeshData();
     void UpdateTotals(Canvas& canvas);
-    void SyncRecord(CanvasRendererHandle& handle, bool pop, std::uint16_t dirty);
+    // The sync actions of the given dirty bits, in their order.
+    void SyncRecord(CanvasRendererHandle& handle, bool pop, std::uint16_t bits);
     static void SetMaterialIn(dynamic_array<std::int32_t>& list, const Object* material, int index,
                               CanvasRenderer& renderer);
     static void SetMaterialCountIn(dynamic_array<std::int32_t>& list, int count, CanvasRenderer& renderer);
