@@ -12,11 +12,16 @@
 #include "Runtime/UI/CanvasRendererRecords.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <unordered_map>
 #include <vector>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace
 {
@@ -91,9 +96,48 @@ struct SortEntry
     std::uint32_t ElementIndex() const { return std::uint32_t(low); }
 };
 
-bool SortEntryLess(const SortEntry& a, const SortEntry& b)
+// The byte of the key above the element index, least significant first:
+// the texture's four, then the material's and the depth's eight.
+constexpr int kSortKeyBytes = 12;
+unsigned SortKeyByte(const SortEntry& entry, int which)
 {
-    return a.high != b.high ? a.high < b.high : a.low < b.low;
+    const std::uint64_t word = which < 4 ? entry.low >> (32 + 8 * which) : entry.high >> (8 * (which - 4));
+    return unsigned(word) & 0xFFu;
+}
+
+// Orders entries as high, then low, ascending. They come in element-index
+// order, so a stable sort on the key bytes above the index gives the same
+// order as comparing whole keys; bytes every entry shares are skipped.
+void SortEntriesByKey(std::vector<SortEntry>& entries)
+{
+    const std::size_t count = entries.size();
+    if (count < 2)
+        return;
+    std::vector<std::uint32_t> histograms(std::size_t(kSortKeyBytes) * 256, 0u);
+    for (const SortEntry& entry : entries)
+        for (int which = 0; which < kSortKeyBytes; ++which)
+            ++histograms[std::size_t(which) * 256 + SortKeyByte(entry, which)];
+    std::vector<SortEntry> spare(count);
+    SortEntry* from = entries.data();
+    SortEntry* to = spare.data();
+    for (int which = 0; which < kSortKeyBytes; ++which)
+    {
+        std::uint32_t* histogram = histograms.data() + std::size_t(which) * 256;
+        if (histogram[SortKeyByte(from[0], which)] == count)
+            continue;
+        std::uint32_t start = 0;
+        for (int digit = 0; digit < 256; ++digit)
+        {
+            const std::uint32_t n = histogram[digit];
+            histogram[digit] = start;
+            start += n;
+        }
+        for (std::size_t k = 0; k < count; ++k)
+            to[histogram[SortKeyByte(from[k], which)]++] = from[k];
+        std::swap(from, to);
+    }
+    if (from != entries.data())
+        std::copy(from, from + count, entries.data());
 }
 
 void FillBatchSheet(ShaderPropertySheet& sheet, const CanvasElement& first)
@@ -235,18 +279,79 @@ bool ElementsBreakBatch(const CanvasElement& a, const CanvasElement& b)
 
 struct CanvasSortGrid::Cells
 {
-    struct Entry
+    // Four placed elements by lane, so that one compare tests four of them;
+    // a lane not yet filled holds +infinity, which nothing is above.
+    struct Block
     {
-        Vector4f rectA;
-        std::int32_t elementIndex;
-        std::int32_t depth;
+        float ax[4], ay[4], az[4], aw[4];
+        std::int32_t elementIndex[4];
+        std::int32_t depth[4];
+        // Bit i set when b lies strictly above lane i's rectangle in all four
+        // values (clear for a NaN on either side, as the scalar compares
+        // give).
+        unsigned LanesBelow(const Vector4f& b) const
+        {
+#if defined(__SSE__)
+            const __m128 x = _mm_cmpgt_ps(_mm_set1_ps(b.x), _mm_loadu_ps(ax));
+            const __m128 y = _mm_cmpgt_ps(_mm_set1_ps(b.y), _mm_loadu_ps(ay));
+            const __m128 z = _mm_cmpgt_ps(_mm_set1_ps(b.z), _mm_loadu_ps(az));
+            const __m128 w = _mm_cmpgt_ps(_mm_set1_ps(b.w), _mm_loadu_ps(aw));
+            return unsigned(_mm_movemask_ps(_mm_and_ps(_mm_and_ps(x, y), _mm_and_ps(z, w))));
+#else
+            unsigned lanes = 0;
+            for (unsigned i = 0; i < 4; ++i)
+                if (b.x > ax[i] && b.y > ay[i] && b.z > az[i] && b.w > aw[i])
+                    lanes |= 1u << i;
+            return lanes;
+#endif
+        }
     };
-    using Cell = std::vector<Entry>;
+    // Blocks per group: a group keeps the lowest of each of its entries'
+    // four values, and an element above none of those lows overlaps none of
+    // the group's entries, so the group is passed over. Entries placed one
+    // after another mostly lie near each other, so whole groups pass.
+    static constexpr std::uint32_t kGroupBlocks = 4;
+    struct Cell
+    {
+        std::vector<Block> blocks;
+        std::vector<Vector4f> groupLows;
+        std::uint32_t count = 0;
+
+        void Add(const Vector4f& rectA, std::int32_t elementIndex, std::int32_t depth)
+        {
+            constexpr float inf = std::numeric_limits<float>::infinity();
+            if (count % (4 * kGroupBlocks) == 0)
+                groupLows.push_back(Vector4f(inf, inf, inf, inf));
+            // A NaN value never lowers the group's low: its entry overlaps
+            // nothing through that value anyway.
+            Vector4f& low = groupLows.back();
+            low = Vector4f(rectA.x < low.x ? rectA.x : low.x, rectA.y < low.y ? rectA.y : low.y,
+                           rectA.z < low.z ? rectA.z : low.z, rectA.w < low.w ? rectA.w : low.w);
+            const std::uint32_t lane = count % 4;
+            if (lane == 0)
+            {
+                blocks.push_back(Block{{inf, inf, inf, inf}, {inf, inf, inf, inf}, {inf, inf, inf, inf},
+                                       {inf, inf, inf, inf}, {}, {}});
+            }
+            Block& block = blocks.back();
+            block.ax[lane] = rectA.x;
+            block.ay[lane] = rectA.y;
+            block.az[lane] = rectA.z;
+            block.aw[lane] = rectA.w;
+            block.elementIndex[lane] = elementIndex;
+            block.depth[lane] = depth;
+            ++count;
+        }
+    };
     // By x in the high half and y in the low half of the key; the order of
     // the cells plays no part.
     std::unordered_map<std::uint64_t, Cell> cells;
     // The cells the element being placed covers (map nodes never move).
     std::vector<Cell*> covered;
+    // The cell found last: neighbours in the list mostly share a cell, and
+    // the map lookup costs more than the key compare.
+    std::uint64_t lastKey = 0;
+    Cell* lastCell = nullptr;
 
     // An element's cells, first to last on each axis; none when a last is
     // below its first.
@@ -256,39 +361,27 @@ struct CanvasSortGrid::Cells
     };
     struct Placed
     {
-        Entry entry;
+        Vector4f rectA;
+        std::int32_t elementIndex;
+        std::int32_t depth;
         Range range;
     };
     // The elements placed while they are few, in the order placed; empty
     // once the cells hold them.
     std::vector<Placed> direct;
     bool inCells = false;
-};
 
-namespace
-{
-// The highest depth among the entries met that overlap the element strictly
-// (rect b its sorting rectangle B), and whether one at that depth refuses to
-// share a batch with it.
-struct DepthMeeting
-{
-    std::int32_t highest = -1;
-    bool breaks = false;
-
-    template <class BreaksFunction>
-    void Meet(const Vector4f& rectA, std::int32_t depth, const Vector4f& b, BreaksFunction entryBreaksBatch)
+    Cell& At(std::uint64_t key)
     {
-        if (depth < highest)
-            return;
-        if (!(b.x > rectA.x && b.y > rectA.y && b.z > rectA.z && b.w > rectA.w))
-            return;
-        const bool entryBreaks = entryBreaksBatch();
-        breaks = depth > highest ? entryBreaks : (breaks || entryBreaks);
-        highest = depth;
+        if (lastCell == nullptr || key != lastKey)
+        {
+            lastCell = &cells[key];
+            lastKey = key;
+        }
+        return *lastCell;
     }
-    std::int32_t Depth() const { return highest < 0 ? 0 : highest + (breaks ? 1 : 0); }
 };
-} // namespace
+
 
 CanvasSortGrid::CanvasSortGrid(const CanvasElement* elements, int cellSize, int directLimit)
     : m_Elements(elements), m_CellSize(std::max(cellSize, 1)), m_DirectLimit(std::max(directLimit, 0)),
@@ -305,6 +398,7 @@ CanvasSortGrid::~CanvasSortGrid()
 void CanvasSortGrid::Clear()
 {
     m_Cells->cells.clear();
+    m_Cells->lastCell = nullptr;
     m_Cells->direct.clear();
     m_Cells->inCells = false;
 }
@@ -315,74 +409,104 @@ std::int32_t CanvasSortGrid::ComputeDepth(const CanvasElement& element)
     const Vector4f& b = element.sortingRectB;
     // xmin = A.x, ymin = A.y, xmax = B.x, ymax = B.y; an element of zero
     // width or height on a cell boundary covers no cell.
-    const Cells::Range range{CellCoordinate(a.x, m_CellSize, false), CellCoordinate(b.x, m_CellSize, true) - 1,
-                             CellCoordinate(a.y, m_CellSize, false), CellCoordinate(b.y, m_CellSize, true) - 1};
+    const std::int64_t x0 = CellCoordinate(a.x, m_CellSize, false);
+    const std::int64_t x1 = CellCoordinate(b.x, m_CellSize, true) - 1;
+    const std::int64_t y0 = CellCoordinate(a.y, m_CellSize, false);
+    const std::int64_t y1 = CellCoordinate(b.y, m_CellSize, true) - 1;
     const std::int32_t index = std::int32_t(&element - m_Elements);
-    std::vector<Cells::Placed>& direct = m_Cells->direct;
-    std::unordered_map<std::uint64_t, Cells::Cell>& cells = m_Cells->cells;
-    const auto cellOf = [&](std::int64_t x, std::int64_t y) -> Cells::Cell& {
-        const std::uint64_t key = (std::uint64_t(std::uint32_t(std::int32_t(x))) << 32) | std::uint32_t(std::int32_t(y));
-        return cells[key];
+    const auto keyOf = [](std::int64_t x, std::int64_t y) {
+        return (std::uint64_t(std::uint32_t(std::int32_t(x))) << 32) | std::uint32_t(std::int32_t(y));
     };
 
+    std::vector<Cells::Placed>& direct = m_Cells->direct;
     if (!m_Cells->inCells && direct.size() >= std::size_t(m_DirectLimit))
     {
         // Too many to meet pair by pair: the cells take the ones placed, in
-        // the order they came.
+        // the order they came, as if each had gone into its cells at once.
         for (const Cells::Placed& earlier : direct)
             for (std::int64_t x = earlier.range.x0; x <= earlier.range.x1; ++x)
                 for (std::int64_t y = earlier.range.y0; y <= earlier.range.y1; ++y)
-                    cellOf(x, y).push_back(earlier.entry);
+                    m_Cells->At(keyOf(x, y)).Add(earlier.rectA, earlier.elementIndex, earlier.depth);
         direct.clear();
         m_Cells->inCells = true;
     }
-
-    std::int32_t depth = 0;
     if (!m_Cells->inCells)
     {
-        // An entry met in several shared cells is met with the same depth
-        // and overlap in each, so meeting it once gives the cells' highest.
-        DepthMeeting meeting;
-        if (range.x0 <= range.x1 && range.y0 <= range.y1)
+        // Two elements share a cell exactly when their ranges of cells meet,
+        // and an entry met in several shared cells is met with the same
+        // depth and overlap in each: meeting every earlier one once gives
+        // the highest the cells would give.
+        std::int32_t highest = -1;
+        bool breaks = false;
+        if (x0 <= x1 && y0 <= y1)
         {
             for (const Cells::Placed& earlier : direct)
             {
                 // One that covers no cell is in none to be met in.
                 const Cells::Range& r = earlier.range;
-                if (r.x0 > r.x1 || r.y0 > r.y1 || r.x0 > range.x1 || range.x0 > r.x1 || r.y0 > range.y1 ||
-                    range.y0 > r.y1)
+                if (r.x0 > r.x1 || r.y0 > r.y1 || r.x0 > x1 || x0 > r.x1 || r.y0 > y1 || y0 > r.y1)
                     continue;
-                meeting.Meet(earlier.entry.rectA, earlier.entry.depth, b, [&] {
-                    return ElementsBreakBatch(m_Elements[earlier.entry.elementIndex], element);
-                });
+                if (earlier.depth < highest)
+                    continue;
+                const Vector4f& e = earlier.rectA;
+                if (!(b.x > e.x && b.y > e.y && b.z > e.z && b.w > e.w))
+                    continue;
+                const bool entryBreaks = ElementsBreakBatch(m_Elements[earlier.elementIndex], element);
+                breaks = earlier.depth > highest ? entryBreaks : (breaks || entryBreaks);
+                highest = earlier.depth;
             }
         }
-        depth = meeting.Depth();
-        direct.push_back(Cells::Placed{Cells::Entry{a, index, depth}, range});
+        const std::int32_t depth = highest < 0 ? 0 : highest + (breaks ? 1 : 0);
+        direct.push_back(Cells::Placed{a, index, depth, Cells::Range{x0, x1, y0, y1}});
         return depth + m_DepthBase;
     }
 
     std::vector<Cells::Cell*>& covered = m_Cells->covered;
     covered.clear();
-    for (std::int64_t x = range.x0; x <= range.x1; ++x)
+    std::int32_t depth = 0;
+    for (std::int64_t x = x0; x <= x1; ++x)
     {
-        for (std::int64_t y = range.y0; y <= range.y1; ++y)
+        for (std::int64_t y = y0; y <= y1; ++y)
         {
-            Cells::Cell& cell = cellOf(x, y);
+            Cells::Cell& cell = m_Cells->At(keyOf(x, y));
             covered.push_back(&cell);
-            DepthMeeting meeting;
-            for (const Cells::Entry& entry : cell)
-                meeting.Meet(entry.rectA, entry.depth, b,
-                             [&] { return ElementsBreakBatch(m_Elements[entry.elementIndex], element); });
-            depth = std::max(depth, meeting.Depth());
+            // The highest depth among the entries overlapping strictly, and
+            // whether one at that depth refuses to share a batch (neither
+            // depends on the order the entries are visited in).
+            std::int32_t highest = -1;
+            bool breaks = false;
+            for (std::size_t group = 0; group < cell.groupLows.size(); ++group)
+            {
+                const Vector4f& low = cell.groupLows[group];
+                if (!(b.x > low.x && b.y > low.y && b.z > low.z && b.w > low.w))
+                    continue;
+                const std::size_t first = group * Cells::kGroupBlocks;
+                const std::size_t last = std::min(first + Cells::kGroupBlocks, cell.blocks.size());
+                for (std::size_t index = first; index < last; ++index)
+                {
+                    const Cells::Block& block = cell.blocks[index];
+                    for (unsigned lanes = block.LanesBelow(b); lanes != 0; lanes &= lanes - 1)
+                    {
+                        const int lane = std::countr_zero(lanes);
+                        const std::int32_t entryDepth = block.depth[lane];
+                        if (entryDepth < highest)
+                            continue;
+                        const bool entryBreaks = ElementsBreakBatch(m_Elements[block.elementIndex[lane]], element);
+                        breaks = entryDepth > highest ? entryBreaks : (breaks || entryBreaks);
+                        highest = entryDepth;
+                    }
+                }
+            }
+            const std::int32_t cellDepth = highest < 0 ? 0 : highest + (breaks ? 1 : 0);
+            depth = std::max(depth, cellDepth);
         }
     }
     for (Cells::Cell* cell : covered)
-        cell->push_back(Cells::Entry{a, index, depth});
+        cell->Add(a, index, depth);
     return depth + m_DepthBase;
 }
 
-void SortCanvasElements(const CanvasElement* elements, int count, CanvasElement* sorted, int cellSize)
+void SortCanvasElementOrder(const CanvasElement* elements, int count, std::uint32_t* order, int cellSize)
 {
     if (count <= 0)
         return;
@@ -415,10 +539,19 @@ void SortCanvasElements(const CanvasElement* elements, int count, CanvasElement*
             grid.SetDepthBase(highest + 1);
         }
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const SortEntry& a, const SortEntry& b) { return SortEntryLess(a, b); });
+    SortEntriesByKey(entries);
     for (int k = 0; k < count; ++k)
-        sorted[k] = elements[entries[std::size_t(k)].ElementIndex()];
+        order[k] = entries[std::size_t(k)].ElementIndex();
+}
+
+void SortCanvasElements(const CanvasElement* elements, int count, CanvasElement* sorted, int cellSize)
+{
+    if (count <= 0)
+        return;
+    std::vector<std::uint32_t> order(static_cast<std::size_t>(count));
+    SortCanvasElementOrder(elements, count, order.data(), cellSize);
+    for (int k = 0; k < count; ++k)
+        sorted[k] = elements[order[std::size_t(k)]];
 }
 
 // Batches ---------------------------------------------------------------------------
@@ -436,8 +569,10 @@ ShaderPropertySheet* AcquirePropertySheet(CanvasBatchData& data)
     return sheet;
 }
 
-void BuildBatches(CanvasBatchData& data, const CanvasElement* sorted, CanvasDrawRecord* records, int count,
-                  const ColorRGBAf& tint, bool linear)
+// sorted(k) is the k-th element drawn.
+template <class Sorted>
+void BuildBatchesInOrder(CanvasBatchData& data, Sorted sorted, CanvasDrawRecord* records, int count,
+                         const ColorRGBAf& tint, bool linear)
 {
     const ColorRGBA32 tintBytes = ConvertToColorRGBA32(tint);
     const ColorRGBAf t(ToLinear(tintBytes.r / 255.0f, linear), ToLinear(tintBytes.g / 255.0f, linear),
@@ -447,7 +582,7 @@ void BuildBatches(CanvasBatchData& data, const CanvasElement* sorted, CanvasDraw
     int e = 0;
     while (e < count)
     {
-        const CanvasElement& head = sorted[e];
+        const CanvasElement& head = sorted(e);
         if (head.nested != 0)
         {
             data.groups.push_back(CanvasBatchGroup{1, head.materialID, std::int32_t(data.batches.size()), 0});
@@ -457,9 +592,9 @@ void BuildBatches(CanvasBatchData& data, const CanvasElement* sorted, CanvasDraw
             continue;
         }
         CanvasBatchGroup group{0, head.materialID, std::int32_t(data.batches.size()), 0};
-        while (e < count && sorted[e].nested == 0 && sorted[e].materialID == group.materialID)
+        while (e < count && sorted(e).nested == 0 && sorted(e).materialID == group.materialID)
         {
-            const CanvasElement& first = sorted[e];
+            const CanvasElement& first = sorted(e);
             ShaderPropertySheet* sheet = AcquirePropertySheet(data);
             if (sheet != nullptr)
             {
@@ -478,7 +613,7 @@ void BuildBatches(CanvasBatchData& data, const CanvasElement* sorted, CanvasDraw
             bool started = false;
             while (e < count)
             {
-                const CanvasElement& element = sorted[e];
+                const CanvasElement& element = sorted(e);
                 if (BreaksBatchIgnoringPlane(first, element))
                     break;
                 CanvasDrawRecord& record = records[e];
@@ -525,5 +660,20 @@ void BuildBatches(CanvasBatchData& data, const CanvasElement* sorted, CanvasDraw
         group.batchCount = std::int32_t(data.batches.size()) - group.firstBatch;
         data.groups.push_back(group);
     }
+}
+
+void BuildBatches(CanvasBatchData& data, const CanvasElement* sorted, CanvasDrawRecord* records, int count,
+                  const ColorRGBAf& tint, bool linear)
+{
+    BuildBatchesInOrder(data, [sorted](int k) -> const CanvasElement& { return sorted[k]; }, records, count, tint,
+                        linear);
+}
+
+void BuildBatches(CanvasBatchData& data, const CanvasElement* elements, const std::uint32_t* order,
+                  CanvasDrawRecord* records, int count, const ColorRGBAf& tint, bool linear)
+{
+    BuildBatchesInOrder(
+        data, [elements, order](int k) -> const CanvasElement& { return elements[order[k]]; }, records, count, tint,
+        linear);
 }
 } // namespace CanvasBatchBuilder
