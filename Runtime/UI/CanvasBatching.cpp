@@ -99,6 +99,7 @@ struct SortEntry
 // The byte of the key above the element index, least significant first:
 // the texture's four, then the material's and the depth's eight.
 constexpr int kSortKeyBytes = 12;
+constexpr std::size_t kCompareSortLimit = 64;
 unsigned SortKeyByte(const SortEntry& entry, int which)
 {
     const std::uint64_t word = which < 4 ? entry.low >> (32 + 8 * which) : entry.high >> (8 * (which - 4));
@@ -113,6 +114,16 @@ void SortEntriesByKey(std::vector<SortEntry>& entries)
     const std::size_t count = entries.size();
     if (count < 2)
         return;
+    // A screenful of elements (a clipped list shows a dozen) sorts by whole
+    // keys for less than the passes' tables cost to clear: the keys are
+    // distinct, so any sort gives the one order.
+    if (count <= kCompareSortLimit)
+    {
+        std::sort(entries.begin(), entries.end(), [](const SortEntry& a, const SortEntry& b) {
+            return a.high != b.high ? a.high < b.high : a.low < b.low;
+        });
+        return;
+    }
     std::vector<std::uint32_t> histograms(std::size_t(kSortKeyBytes) * 256, 0u);
     for (const SortEntry& entry : entries)
         for (int which = 0; which < kSortKeyBytes; ++which)

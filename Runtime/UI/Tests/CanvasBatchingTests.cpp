@@ -200,18 +200,23 @@ TEST_F(CanvasBatchingTest, GridDepthsAndTheDrawingOrderMatchPlainScans)
     }
     EXPECT_GT(*std::max_element(depths.begin(), depths.end()), 4);
 
-    std::vector<std::uint32_t> expected(input.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        expected[i] = std::uint32_t(i);
-    std::sort(expected.begin(), expected.end(), [&](std::uint32_t l, std::uint32_t r) {
-        const auto key = [&](std::uint32_t i) {
-            return std::make_tuple(depths[i], input[i].materialID, std::uint32_t(input[i].textureID), i);
-        };
-        return key(l) < key(r);
-    });
-    std::vector<std::uint32_t> order(input.size());
-    SortCanvasElementOrder(input.data(), int(input.size()), order.data(), 64);
-    EXPECT_EQ(expected, order);
+    // All of them (sorted by key bytes) and the first forty (few enough to
+    // be sorted by whole keys): a depth depends only on the elements before.
+    for (const std::size_t count : {input.size(), std::size_t(40)})
+    {
+        std::vector<std::uint32_t> expected(count);
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            expected[i] = std::uint32_t(i);
+        std::sort(expected.begin(), expected.end(), [&](std::uint32_t l, std::uint32_t r) {
+            const auto key = [&](std::uint32_t i) {
+                return std::make_tuple(depths[i], input[i].materialID, std::uint32_t(input[i].textureID), i);
+            };
+            return key(l) < key(r);
+        });
+        std::vector<std::uint32_t> order(count);
+        SortCanvasElementOrder(input.data(), int(count), order.data(), 64);
+        EXPECT_EQ(expected, order) << count << " elements";
+    }
 }
 
 TEST_F(CanvasBatchingTest, GridDepthsCountFromTheBarrierAbove)
