@@ -203,7 +203,11 @@ void CanvasManager::AddDirtyRenderer(UI::Canvas* canvas, UI::CanvasRenderer& ren
     auto found = m_DirtyRenderers.find(canvas);
     if (found == m_DirtyRenderers.end())
     {
-        found = m_DirtyRenderers.emplace(canvas, DirtyList{dynamic_array<UI::CanvasRenderer*>(kMemRenderer), 0}).first;
+        found = m_DirtyRenderers
+                    .emplace(canvas, DirtyList{dynamic_array<UI::CanvasRenderer*>(kMemRenderer), 0,
+                                               dynamic_array<UI::CanvasRenderer*>(kMemRenderer),
+                                               dynamic_array<UI::CanvasRenderer*>(kMemRenderer)})
+                    .first;
         found->second.generation = ++m_LastGeneration;
     }
     DirtyList& list = found->second;
@@ -251,10 +255,23 @@ void CanvasManager::SyncDirtyRenderers(UI::Canvas& canvas)
     // A sync may mark other renderers of the canvas, or take the canvas
     // away: take the list first, and with a new generation none of its
     // renderers counts as listed any more.
+    DirtyList& list = it->second;
     dynamic_array<UI::CanvasRenderer*> renderers(kMemRenderer);
-    renderers.swap(it->second.renderers);
-    it->second.generation = ++m_LastGeneration;
-    SortUnique(renderers);
+    renderers.swap(list.renderers);
+    list.generation = ++m_LastGeneration;
+    // Marked as last time, it sorts as last time.
+    if (renderers.size() == list.lastMarked.size() &&
+        std::equal(renderers.begin(), renderers.end(), list.lastMarked.begin()))
+    {
+        std::copy(list.lastSorted.begin(), list.lastSorted.end(), renderers.begin());
+        renderers.resize_uninitialized(list.lastSorted.size());
+    }
+    else
+    {
+        list.lastMarked.assign(renderers.begin(), renderers.end());
+        SortUnique(renderers);
+        list.lastSorted.assign(renderers.begin(), renderers.end());
+    }
     for (UI::CanvasRenderer* renderer : renderers)
         renderer->SyncToCanvas();
     // The storage goes back for the next frame's marks unless new ones came.

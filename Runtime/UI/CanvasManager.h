@@ -78,6 +78,11 @@ private:
     {
         dynamic_array<UI::CanvasRenderer*> renderers;
         std::uint64_t generation = 0;
+        // The last list synced as marked and as sorted: a moving list marks
+        // its rows in the same order frame after frame, and the pointers
+        // are only compared.
+        dynamic_array<UI::CanvasRenderer*> lastMarked;
+        dynamic_array<UI::CanvasRenderer*> lastSorted;
     };
 
     dynamic_array<UI::Canvas*> m_RootCanvases;
