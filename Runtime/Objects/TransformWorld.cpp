@@ -139,7 +139,7 @@ bool IsPlainNode(const TransformTRS& trs)
     std::memcpy(&rotationZW, bytes + 24, 8);
     std::memcpy(&scaleXY, bytes + 32, 8);
     std::memcpy(&scaleZ, bytes + 40, 4);
-    return rotationXY == 0 && rotationZW == kOne << 32 && scaleXY == (kOne << 32 | kOne) && scaleZ == kOne;
+    return (rotationXY | (rotationZW ^ kOne << 32) | (scaleXY ^ (kOne << 32 | kOne)) | (scaleZ ^ kOne)) == 0;
 }
 
 // Whether the identity rotation's matrix is the exact identity (ones, and
