@@ -200,17 +200,22 @@ void CanvasManager::AddDirtyRenderer(UI::Canvas* canvas, UI::CanvasRenderer& ren
     const GameObject* gameObject = canvas->GetGameObjectPtr();
     if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
         return;
-    auto found = m_DirtyRenderers.find(canvas);
-    if (found == m_DirtyRenderers.end())
+    if (canvas != m_LastMarkedCanvas)
     {
-        found = m_DirtyRenderers
-                    .emplace(canvas, DirtyList{dynamic_array<UI::CanvasRenderer*>(kMemRenderer), 0,
-                                               dynamic_array<UI::CanvasRenderer*>(kMemRenderer),
-                                               dynamic_array<UI::CanvasRenderer*>(kMemRenderer)})
-                    .first;
-        found->second.generation = ++m_LastGeneration;
+        auto found = m_DirtyRenderers.find(canvas);
+        if (found == m_DirtyRenderers.end())
+        {
+            found = m_DirtyRenderers
+                        .emplace(canvas, DirtyList{dynamic_array<UI::CanvasRenderer*>(kMemRenderer), 0,
+                                                   dynamic_array<UI::CanvasRenderer*>(kMemRenderer),
+                                                   dynamic_array<UI::CanvasRenderer*>(kMemRenderer)})
+                        .first;
+            found->second.generation = ++m_LastGeneration;
+        }
+        m_LastMarkedCanvas = canvas;
+        m_LastMarkedList = &found->second;
     }
-    DirtyList& list = found->second;
+    DirtyList& list = *m_LastMarkedList;
     if (renderer.IsInDirtyList(canvas, list.generation))
         return;
     list.renderers.push_back(&renderer);
@@ -232,6 +237,11 @@ void CanvasManager::RemoveDirtyRenderer(UI::Canvas* canvas, UI::CanvasRenderer& 
 
 void CanvasManager::ForgetCanvas(UI::Canvas& canvas)
 {
+    if (m_LastMarkedCanvas == &canvas)
+    {
+        m_LastMarkedCanvas = nullptr;
+        m_LastMarkedList = nullptr;
+    }
     m_DirtyRenderers.erase(&canvas);
 }
 

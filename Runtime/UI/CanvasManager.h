@@ -89,6 +89,10 @@ private:
     // Ordered by pointer value, as the sync order depends on it.
     std::map<UI::Canvas*, DirtyList> m_DirtyRenderers;
     std::uint64_t m_LastGeneration = 0;
+    // The entry marked last (map nodes stay put until erased): a frame
+    // marks one canvas's renderers one after another.
+    UI::Canvas* m_LastMarkedCanvas = nullptr;
+    DirtyList* m_LastMarkedList = nullptr;
 };
 
 CanvasManager* GetCanvasManager();

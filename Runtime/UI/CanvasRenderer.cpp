@@ -348,7 +348,11 @@ void CanvasRenderer::SyncRecord(CanvasRendererHandle& handle, bool pop, std::uin
             break;
         case kCanvasDirtyMatrix:
             if (const Transform* transform = GetGameObject().QueryTransform(); transform != nullptr && transform->HasHierarchy())
-                record.matrix = holder.GetRootWorldToLocal() * transform->GetLocalToWorldMatrix();
+            {
+                Matrix4x4f world;
+                transform->GetWorldTransformInto(world);
+                MultiplyMatrices4x4(holder.GetRootWorldToLocal(), world, record.matrix);
+            }
             geometry = rebuild;
             break;
         case kCanvasDirtyCull:

@@ -182,4 +182,18 @@ TEST_F(CanvasManagerTest, ARendererIsListedAgainAfterEachWayOutOfItsCanvasList)
     manager.ForgetCanvas(canvas);
     EXPECT_FALSE(manager.HasDirtyRenderers(canvas));
     markAndSync(1.0f, "the canvas's list dropped");
+
+    // Marks alternating between two canvases each land in their own list.
+    UI::Canvas& other = MakeCanvas("other");
+    UI::CanvasRenderer& elsewhere = MakeRenderer("elsewhere", &ObjectOf(other));
+    manager.WillRenderCanvases();
+    renderer.SetColor(ColorRGBAf(0.3f, 0.0f, 0.0f, 1.0f));
+    elsewhere.SetColor(ColorRGBAf(0.4f, 0.0f, 0.0f, 1.0f));
+    renderer.SetColor(ColorRGBAf(0.6f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(2u, manager.GetDirtyCanvasCount());
+    manager.SyncDirtyRenderers(other);
+    EXPECT_EQ(0.4f, MainRecord(elsewhere).color.r);
+    EXPECT_TRUE(manager.HasDirtyRenderers(canvas));
+    manager.SyncDirtyRenderers(canvas);
+    EXPECT_EQ(0.6f, MainRecord(renderer).color.r);
 }
