@@ -31,9 +31,19 @@ Matrix3x3& Matrix3x3::FromMatrix4x4(const Matrix4x4f& m)
 
 void Matrix3x3::ToMatrix4x4(Matrix4x4f& out) const
 {
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-            out.Get(r, c) = (r < 3 && c < 3) ? Get(r, c) : (r == 3 && c == 3 ? 1.0f : 0.0f);
+    // Column by column: each of this matrix's columns, then 0; the last
+    // column (0, 0, 0, 1).
+    for (int c = 0; c < 3; ++c)
+    {
+        out.Get(0, c) = Get(0, c);
+        out.Get(1, c) = Get(1, c);
+        out.Get(2, c) = Get(2, c);
+        out.Get(3, c) = 0.0f;
+    }
+    out.Get(0, 3) = 0.0f;
+    out.Get(1, 3) = 0.0f;
+    out.Get(2, 3) = 0.0f;
+    out.Get(3, 3) = 1.0f;
 }
 
 bool Matrix3x3::Invert()

@@ -75,7 +75,7 @@ void Transform_INTERNAL_get_localScale(ScriptingObjectPtr self, Vector3f* result
 
 void Transform_INTERNAL_get_localToWorldMatrix(ScriptingObjectPtr self, Matrix4x4f* result)
 {
-    *result = Self(self).GetLocalToWorldMatrix();
+    Self(self).GetWorldTransformInto(*result);
 }
 
 void Transform_INTERNAL_get_lossyScale(ScriptingObjectPtr self, Vector3f* result) { *result = Self(self).GetLossyScale(); }

@@ -7,6 +7,8 @@
 #include "Runtime/Objects/TransformStorage.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 namespace
 {
@@ -103,12 +105,6 @@ bool HasIdentityRotation(const TransformTRS& trs)
            FloatToBits(trs.rotation.w) == FloatToBits(1.0f);
 }
 
-bool HasUnitScale(const TransformTRS& trs)
-{
-    return FloatToBits(trs.scale.x) == FloatToBits(1.0f) && FloatToBits(trs.scale.y) == FloatToBits(1.0f) &&
-           FloatToBits(trs.scale.z) == FloatToBits(1.0f);
-}
-
 bool PassesUnchanged(float value)
 {
     const std::uint32_t bits = FloatToBits(value);
@@ -128,6 +124,22 @@ bool PassesUnchanged(const Matrix3x3& m)
             return false;
     }
     return true;
+}
+
+// A node that neither turns nor scales, read as four words rather than
+// seven floats: the walks to the root test every node they pass.
+bool IsPlainNode(const TransformTRS& trs)
+{
+    static_assert(offsetof(TransformTRS, rotation) == 16 && offsetof(TransformTRS, scale) == 32);
+    constexpr std::uint64_t kOne = 0x3F800000u;
+    const char* bytes = reinterpret_cast<const char*>(&trs);
+    std::uint64_t rotationXY, rotationZW, scaleXY;
+    std::uint32_t scaleZ;
+    std::memcpy(&rotationXY, bytes + 16, 8);
+    std::memcpy(&rotationZW, bytes + 24, 8);
+    std::memcpy(&scaleXY, bytes + 32, 8);
+    std::memcpy(&scaleZ, bytes + 40, 4);
+    return (rotationXY | (rotationZW ^ kOne << 32) | (scaleXY ^ (kOne << 32 | kOne)) | (scaleZ ^ kOne)) == 0;
 }
 
 // Whether the identity rotation's matrix is the exact identity (ones, and
@@ -243,6 +255,100 @@ bool InvertRotationScale(const Matrix3x3& m, Matrix3x3& out)
     return true;
 }
 
+namespace
+{
+// One step of a point up to the parent's space, as TransformPointRecursive
+// takes it.
+void TransformPointUp(const TransformTRS& trs, Vector3f& v)
+{
+    const Vector3f scaled = Scale(trs.scale, v);
+    if (HasIdentityRotation(trs) && PassesUnchanged(scaled))
+        v = trs.position + scaled;
+    else
+        v = trs.position + RotateVectorByQuat(trs.rotation, scaled);
+}
+
+// Whether world passes a plain node unchanged: found once, kept while
+// plain nodes leave world as it is.
+enum class Passes
+{
+    Unknown,
+    Yes,
+    No
+};
+
+// One step of a world rotation-and-scale up to the parent's.
+void RotationScaleUp(const TransformTRS& trs, bool plain, Matrix3x3& world, Passes& passes)
+{
+    if (plain && IdentityMatrixIsExact())
+    {
+        if (passes == Passes::Unknown)
+            passes = PassesUnchanged(world) ? Passes::Yes : Passes::No;
+        if (passes == Passes::Yes)
+            return;
+    }
+    Matrix3x3 parent = RotationMatrix(trs.rotation);
+    parent.Scale(trs.scale);
+    world = parent * world;
+    passes = Passes::Unknown;
+}
+
+// The node's world matrix: the rotation-and-scale of GetWorldRotationAndScale
+// and the position of GetWorldPosition, bit for bit, in one walk to the
+// root instead of two.
+void ComputeWorldMatrix(const TransformHierarchy& hierarchy, std::int32_t node, Matrix3x3& world, Vector3f& position)
+{
+    const TransformTRS& own = hierarchy.localTransforms[node];
+    position = own.position;
+    Passes passes = Passes::Unknown;
+    std::int32_t p = hierarchy.parentIndices[node];
+    const bool plain = IsPlainNode(own) && IdentityMatrixIsExact();
+    if (plain)
+    {
+        // What the identity's matrix scaled by ones gives.
+        world = Matrix3x3();
+    }
+    else
+    {
+        world = RotationMatrix(own.rotation);
+        world.Scale(own.scale);
+    }
+    if (plain && PassesUnchanged(position))
+    {
+        // The exact identity, which plain nodes leave as it is: up to the
+        // first node that turns or scales, only the position moves, by
+        // plain sums. A sum is -0 only when both parts are, and it stays
+        // finite all the way when it ends finite: then every step passed
+        // its value unchanged, as the general step asks, and the sums are
+        // its bits. Otherwise the walk is done again step by step.
+        const std::int32_t first = p;
+        Vector3f sum = position;
+        for (; p != -1; p = hierarchy.parentIndices[p])
+        {
+            const TransformTRS& trs = hierarchy.localTransforms[p];
+            if (!IsPlainNode(trs))
+                break;
+            sum = trs.position + sum;
+        }
+        if (!IsNonFinite(sum.x) && !IsNonFinite(sum.y) && !IsNonFinite(sum.z))
+        {
+            position = sum;
+            passes = Passes::Yes;
+        }
+        else
+        {
+            p = first;
+        }
+    }
+    for (; p != -1; p = hierarchy.parentIndices[p])
+    {
+        const TransformTRS& trs = hierarchy.localTransforms[p];
+        TransformPointUp(trs, position);
+        RotationScaleUp(trs, IsPlainNode(trs), world, passes);
+    }
+}
+} // namespace
+
 Vector3f TransformPointRecursive(const TransformHierarchy& hierarchy, std::int32_t node, const Vector3f& point)
 {
     Vector3f v = point;
@@ -278,28 +384,11 @@ Matrix3x3 GetWorldRotationAndScale(const TransformHierarchy& hierarchy, std::int
 {
     Matrix3x3 world = RotationMatrix(hierarchy.localTransforms[node].rotation);
     world.Scale(hierarchy.localTransforms[node].scale);
-    // Whether world passes a plain node unchanged: found once, kept while
-    // plain nodes leave world as it is.
-    enum class Passes
-    {
-        Unknown,
-        Yes,
-        No
-    } passes = Passes::Unknown;
+    Passes passes = Passes::Unknown;
     for (std::int32_t p = hierarchy.parentIndices[node]; p != -1; p = hierarchy.parentIndices[p])
     {
         const TransformTRS& trs = hierarchy.localTransforms[p];
-        if (HasIdentityRotation(trs) && HasUnitScale(trs) && IdentityMatrixIsExact())
-        {
-            if (passes == Passes::Unknown)
-                passes = PassesUnchanged(world) ? Passes::Yes : Passes::No;
-            if (passes == Passes::Yes)
-                continue;
-        }
-        Matrix3x3 parent = RotationMatrix(trs.rotation);
-        parent.Scale(trs.scale);
-        world = parent * world;
-        passes = Passes::Unknown;
+        RotationScaleUp(trs, IsPlainNode(trs), world, passes);
     }
     return world;
 }
@@ -467,8 +556,11 @@ void Transform::GetWorldTransformInto(Matrix4x4f& out) const
         out = entry->matrix;
         return;
     }
-    GetWorldRotationAndScale(*m_Access.hierarchy, m_Access.index).ToMatrix4x4(out);
-    out.SetPosition(GetWorldPosition(*m_Access.hierarchy, m_Access.index));
+    Matrix3x3 world;
+    Vector3f position;
+    ComputeWorldMatrix(*m_Access.hierarchy, m_Access.index, world, position);
+    world.ToMatrix4x4(out);
+    out.SetPosition(position);
     if (entry != nullptr)
         WorldMatrixCache::Keep(*entry, m_Access, out);
 }
@@ -488,10 +580,13 @@ Matrix4x4f Transform::GetWorldToLocalMatrix() const
     WorldMatrixEntry* entry = GetWorldMatrixCache().Find(true, m_Access);
     if (entry != nullptr && WorldMatrixCache::Holds(*entry, m_Access))
         return entry->matrix;
+    Matrix3x3 world;
+    Vector3f position;
+    ComputeWorldMatrix(*m_Access.hierarchy, m_Access.index, world, position);
     Matrix3x3 inverse;
-    InvertRotationScale(GetWorldRotationAndScale(*m_Access.hierarchy, m_Access.index), inverse);
+    InvertRotationScale(world, inverse);
     inverse.ToMatrix4x4(out);
-    out.SetPosition(-inverse.MultiplyVector3(GetWorldPosition(*m_Access.hierarchy, m_Access.index)));
+    out.SetPosition(-inverse.MultiplyVector3(position));
     if (entry != nullptr)
         WorldMatrixCache::Keep(*entry, m_Access, out);
     return out;

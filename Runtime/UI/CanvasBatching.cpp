@@ -99,6 +99,7 @@ struct SortEntry
 // The byte of the key above the element index, least significant first:
 // the texture's four, then the material's and the depth's eight.
 constexpr int kSortKeyBytes = 12;
+constexpr std::size_t kCompareSortLimit = 64;
 unsigned SortKeyByte(const SortEntry& entry, int which)
 {
     const std::uint64_t word = which < 4 ? entry.low >> (32 + 8 * which) : entry.high >> (8 * (which - 4));
@@ -113,6 +114,16 @@ void SortEntriesByKey(std::vector<SortEntry>& entries)
     const std::size_t count = entries.size();
     if (count < 2)
         return;
+    // A screenful of elements (a clipped list shows a dozen) sorts by whole
+    // keys for less than the passes' tables cost to clear: the keys are
+    // distinct, so any sort gives the one order.
+    if (count <= kCompareSortLimit)
+    {
+        std::sort(entries.begin(), entries.end(), [](const SortEntry& a, const SortEntry& b) {
+            return a.high != b.high ? a.high < b.high : a.low < b.low;
+        });
+        return;
+    }
     std::vector<std::uint32_t> histograms(std::size_t(kSortKeyBytes) * 256, 0u);
     for (const SortEntry& entry : entries)
         for (int which = 0; which < kSortKeyBytes; ++which)
@@ -353,6 +364,24 @@ struct CanvasSortGrid::Cells
     std::uint64_t lastKey = 0;
     Cell* lastCell = nullptr;
 
+    // An element's cells, first to last on each axis; none when a last is
+    // below its first.
+    struct Range
+    {
+        std::int64_t x0, x1, y0, y1;
+    };
+    struct Placed
+    {
+        Vector4f rectA;
+        std::int32_t elementIndex;
+        std::int32_t depth;
+        Range range;
+    };
+    // The elements placed while they are few, in the order placed; empty
+    // once the cells hold them.
+    std::vector<Placed> direct;
+    bool inCells = false;
+
     Cell& At(std::uint64_t key)
     {
         if (lastCell == nullptr || key != lastKey)
@@ -365,9 +394,11 @@ struct CanvasSortGrid::Cells
 };
 
 
-CanvasSortGrid::CanvasSortGrid(const CanvasElement* elements, int cellSize)
-    : m_Elements(elements), m_CellSize(std::max(cellSize, 1)), m_Cells(new Cells())
+CanvasSortGrid::CanvasSortGrid(const CanvasElement* elements, int cellSize, int directLimit)
+    : m_Elements(elements), m_CellSize(std::max(cellSize, 1)), m_DirectLimit(std::max(directLimit, 0)),
+      m_Cells(new Cells())
 {
+    m_Cells->direct.reserve(std::size_t(m_DirectLimit));
 }
 
 CanvasSortGrid::~CanvasSortGrid()
@@ -379,6 +410,8 @@ void CanvasSortGrid::Clear()
 {
     m_Cells->cells.clear();
     m_Cells->lastCell = nullptr;
+    m_Cells->direct.clear();
+    m_Cells->inCells = false;
 }
 
 std::int32_t CanvasSortGrid::ComputeDepth(const CanvasElement& element)
@@ -391,6 +424,53 @@ std::int32_t CanvasSortGrid::ComputeDepth(const CanvasElement& element)
     const std::int64_t x1 = CellCoordinate(b.x, m_CellSize, true) - 1;
     const std::int64_t y0 = CellCoordinate(a.y, m_CellSize, false);
     const std::int64_t y1 = CellCoordinate(b.y, m_CellSize, true) - 1;
+    const std::int32_t index = std::int32_t(&element - m_Elements);
+    const auto keyOf = [](std::int64_t x, std::int64_t y) {
+        return (std::uint64_t(std::uint32_t(std::int32_t(x))) << 32) | std::uint32_t(std::int32_t(y));
+    };
+
+    std::vector<Cells::Placed>& direct = m_Cells->direct;
+    if (!m_Cells->inCells && direct.size() >= std::size_t(m_DirectLimit))
+    {
+        // Too many to meet pair by pair: the cells take the ones placed, in
+        // the order they came, as if each had gone into its cells at once.
+        for (const Cells::Placed& earlier : direct)
+            for (std::int64_t x = earlier.range.x0; x <= earlier.range.x1; ++x)
+                for (std::int64_t y = earlier.range.y0; y <= earlier.range.y1; ++y)
+                    m_Cells->At(keyOf(x, y)).Add(earlier.rectA, earlier.elementIndex, earlier.depth);
+        direct.clear();
+        m_Cells->inCells = true;
+    }
+    if (!m_Cells->inCells)
+    {
+        // Two elements share a cell exactly when their ranges of cells meet,
+        // and an entry met in several shared cells is met with the same
+        // depth and overlap in each: meeting every earlier one once gives
+        // the highest the cells would give.
+        std::int32_t highest = -1;
+        bool breaks = false;
+        if (x0 <= x1 && y0 <= y1)
+        {
+            for (const Cells::Placed& earlier : direct)
+            {
+                // One that covers no cell is in none to be met in.
+                const Cells::Range& r = earlier.range;
+                if (r.x0 > r.x1 || r.y0 > r.y1 || r.x0 > x1 || x0 > r.x1 || r.y0 > y1 || y0 > r.y1)
+                    continue;
+                if (earlier.depth < highest)
+                    continue;
+                const Vector4f& e = earlier.rectA;
+                if (!(b.x > e.x && b.y > e.y && b.z > e.z && b.w > e.w))
+                    continue;
+                const bool entryBreaks = ElementsBreakBatch(m_Elements[earlier.elementIndex], element);
+                breaks = earlier.depth > highest ? entryBreaks : (breaks || entryBreaks);
+                highest = earlier.depth;
+            }
+        }
+        const std::int32_t depth = highest < 0 ? 0 : highest + (breaks ? 1 : 0);
+        direct.push_back(Cells::Placed{a, index, depth, Cells::Range{x0, x1, y0, y1}});
+        return depth + m_DepthBase;
+    }
 
     std::vector<Cells::Cell*>& covered = m_Cells->covered;
     covered.clear();
@@ -399,8 +479,7 @@ std::int32_t CanvasSortGrid::ComputeDepth(const CanvasElement& element)
     {
         for (std::int64_t y = y0; y <= y1; ++y)
         {
-            const std::uint64_t key = (std::uint64_t(std::uint32_t(std::int32_t(x))) << 32) | std::uint32_t(std::int32_t(y));
-            Cells::Cell& cell = m_Cells->At(key);
+            Cells::Cell& cell = m_Cells->At(keyOf(x, y));
             covered.push_back(&cell);
             // The highest depth among the entries overlapping strictly, and
             // whether one at that depth refuses to share a batch (neither
@@ -434,7 +513,7 @@ std::int32_t CanvasSortGrid::ComputeDepth(const CanvasElement& element)
         }
     }
     for (Cells::Cell* cell : covered)
-        cell->Add(a, std::int32_t(&element - m_Elements), depth);
+        cell->Add(a, index, depth);
     return depth + m_DepthBase;
 }
 

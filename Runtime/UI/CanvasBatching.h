@@ -115,10 +115,16 @@ bool ElementsBreakBatch(const CanvasElement& a, const CanvasElement& b);
 // The depth sort's grid: cells of size x size canvas units, each keeping the
 // elements placed in it. Depths are relative to the depth base, which a run
 // of elements outside the grid moves past.
+//
+// Up to directLimit elements are kept in one list and met pair by pair
+// instead (two elements share a cell exactly when their ranges of cells
+// meet); the cells are filled once more are placed. Both give the same
+// depths.
 class CanvasSortGrid
 {
 public:
-    CanvasSortGrid(const CanvasElement* elements, int cellSize);
+    static constexpr int kDefaultDirectLimit = 32;
+    CanvasSortGrid(const CanvasElement* elements, int cellSize, int directLimit = kDefaultDirectLimit);
     ~CanvasSortGrid();
     CanvasSortGrid(const CanvasSortGrid&) = delete;
     CanvasSortGrid& operator=(const CanvasSortGrid&) = delete;
@@ -135,6 +141,7 @@ private:
     const CanvasElement* m_Elements;
     std::int64_t m_CellSize;
     std::int32_t m_DepthBase = 0;
+    int m_DirectLimit;
     Cells* m_Cells;
 };
 

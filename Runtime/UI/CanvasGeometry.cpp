@@ -105,6 +105,10 @@ void BuildElementsJob(void* userData, unsigned rangeIndex)
     for (std::uint64_t r = range.firstRecord; r < range.firstRecord + range.recordCount; ++r)
     {
         const CanvasRendererRecord& record = data.records[r];
+        // A culled renderer gives no visible element from any slot (most
+        // rows of a clipped list are culled).
+        if (record.nestedPlaceholder == 0 && record.culled != 0)
+            continue;
         const int slots = SlotsOf(record);
         for (int slot = 0; slot < slots; ++slot)
         {

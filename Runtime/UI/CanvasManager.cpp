@@ -187,7 +187,9 @@ int CanvasManager::GetRenderOrder(const UI::Canvas& canvas) const
 
 void CanvasManager::SortUnique(dynamic_array<UI::CanvasRenderer*>& renderers)
 {
-    std::sort(renderers.begin(), renderers.end(), std::less<UI::CanvasRenderer*>());
+    // A list marked in hierarchy order is often in pointer order already.
+    if (!std::is_sorted(renderers.begin(), renderers.end(), std::less<UI::CanvasRenderer*>()))
+        std::sort(renderers.begin(), renderers.end(), std::less<UI::CanvasRenderer*>());
     renderers.erase(std::unique(renderers.begin(), renderers.end()), renderers.end());
 }
 
@@ -198,14 +200,26 @@ void CanvasManager::AddDirtyRenderer(UI::Canvas* canvas, UI::CanvasRenderer& ren
     const GameObject* gameObject = canvas->GetGameObjectPtr();
     if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
         return;
-    auto found = m_DirtyRenderers.find(canvas);
-    if (found == m_DirtyRenderers.end())
-        found = m_DirtyRenderers.emplace(canvas, dynamic_array<UI::CanvasRenderer*>(kMemRenderer)).first;
-    dynamic_array<UI::CanvasRenderer*>& renderers = found->second;
-    renderers.push_back(&renderer);
-    const std::size_t count = renderers.size();
-    if (count >= 64 && (count & (count - 1)) == 0)
-        SortUnique(renderers);
+    if (canvas != m_LastMarkedCanvas)
+    {
+        auto found = m_DirtyRenderers.find(canvas);
+        if (found == m_DirtyRenderers.end())
+        {
+            found = m_DirtyRenderers
+                        .emplace(canvas, DirtyList{dynamic_array<UI::CanvasRenderer*>(kMemRenderer), 0,
+                                                   dynamic_array<UI::CanvasRenderer*>(kMemRenderer),
+                                                   dynamic_array<UI::CanvasRenderer*>(kMemRenderer)})
+                        .first;
+            found->second.generation = ++m_LastGeneration;
+        }
+        m_LastMarkedCanvas = canvas;
+        m_LastMarkedList = &found->second;
+    }
+    DirtyList& list = *m_LastMarkedList;
+    if (renderer.IsInDirtyList(canvas, list.generation))
+        return;
+    list.renderers.push_back(&renderer);
+    renderer.SetDirtyList(canvas, list.generation);
 }
 
 void CanvasManager::RemoveDirtyRenderer(UI::Canvas* canvas, UI::CanvasRenderer& renderer)
@@ -213,33 +227,70 @@ void CanvasManager::RemoveDirtyRenderer(UI::Canvas* canvas, UI::CanvasRenderer& 
     if (canvas == nullptr)
         return;
     auto it = m_DirtyRenderers.find(canvas);
-    if (it != m_DirtyRenderers.end())
-        it->second.erase(std::remove(it->second.begin(), it->second.end(), &renderer), it->second.end());
+    if (it == m_DirtyRenderers.end())
+        return;
+    dynamic_array<UI::CanvasRenderer*>& renderers = it->second.renderers;
+    renderers.erase(std::remove(renderers.begin(), renderers.end(), &renderer), renderers.end());
+    if (renderer.IsInDirtyList(canvas, it->second.generation))
+        renderer.SetDirtyList(nullptr, 0);
 }
 
 void CanvasManager::ForgetCanvas(UI::Canvas& canvas)
 {
+    if (m_LastMarkedCanvas == &canvas)
+    {
+        m_LastMarkedCanvas = nullptr;
+        m_LastMarkedList = nullptr;
+    }
     m_DirtyRenderers.erase(&canvas);
 }
 
 bool CanvasManager::HasDirtyRenderers(const UI::Canvas& canvas) const
 {
     auto it = m_DirtyRenderers.find(const_cast<UI::Canvas*>(&canvas));
-    return it != m_DirtyRenderers.end() && !it->second.empty();
+    return it != m_DirtyRenderers.end() && !it->second.renderers.empty();
+}
+
+std::size_t CanvasManager::GetDirtyCanvasCount() const
+{
+    return std::size_t(std::count_if(m_DirtyRenderers.begin(), m_DirtyRenderers.end(),
+                                     [](const auto& entry) { return !entry.second.renderers.empty(); }));
 }
 
 void CanvasManager::SyncDirtyRenderers(UI::Canvas& canvas)
 {
     auto it = m_DirtyRenderers.find(&canvas);
-    if (it == m_DirtyRenderers.end())
+    if (it == m_DirtyRenderers.end() || it->second.renderers.empty())
         return;
-    // A sync may mark other renderers of the canvas; take the list first.
-    dynamic_array<UI::CanvasRenderer*> renderers(kMemTempAlloc);
-    renderers.swap(it->second);
-    m_DirtyRenderers.erase(it);
-    SortUnique(renderers);
+    // A sync may mark other renderers of the canvas, or take the canvas
+    // away: take the list first, and with a new generation none of its
+    // renderers counts as listed any more.
+    DirtyList& list = it->second;
+    dynamic_array<UI::CanvasRenderer*> renderers(kMemRenderer);
+    renderers.swap(list.renderers);
+    list.generation = ++m_LastGeneration;
+    // Marked as last time, it sorts as last time.
+    if (renderers.size() == list.lastMarked.size() &&
+        std::equal(renderers.begin(), renderers.end(), list.lastMarked.begin()))
+    {
+        std::copy(list.lastSorted.begin(), list.lastSorted.end(), renderers.begin());
+        renderers.resize_uninitialized(list.lastSorted.size());
+    }
+    else
+    {
+        list.lastMarked.assign(renderers.begin(), renderers.end());
+        SortUnique(renderers);
+        list.lastSorted.assign(renderers.begin(), renderers.end());
+    }
     for (UI::CanvasRenderer* renderer : renderers)
         renderer->SyncToCanvas();
+    // The storage goes back for the next frame's marks unless new ones came.
+    it = m_DirtyRenderers.find(&canvas);
+    if (it != m_DirtyRenderers.end() && it->second.renderers.empty())
+    {
+        renderers.clear();
+        renderers.swap(it->second.renderers);
+    }
 }
 
 void CanvasManager::UpdateCanvasRectTransforms()

@@ -14,6 +14,7 @@
 #include "Runtime/Mono/ScriptingMethod.h"
 #include "Runtime/UI/Forward.h"
 
+#include <cstdint>
 #include <map>
 
 class Camera;
@@ -44,7 +45,8 @@ public:
     // Syncs the canvas's set in set order, then empties it.
     void SyncDirtyRenderers(UI::Canvas& canvas);
     bool HasDirtyRenderers(const UI::Canvas& canvas) const;
-    std::size_t GetDirtyCanvasCount() const { return m_DirtyRenderers.size(); }
+    // The canvases with a renderer waiting to be synced.
+    std::size_t GetDirtyCanvasCount() const;
 
     // The hook bodies.
     void UpdateCanvasRectTransforms();
@@ -65,13 +67,32 @@ private:
     CanvasManager();
     static void SortUnique(dynamic_array<UI::CanvasRenderer*>& renderers);
 
+    // A canvas's renderers in the order first marked since its last sync,
+    // each once: a renderer knows the list it is in by the list's
+    // generation, which moves on whenever the list is taken to be synced
+    // (and is new for a canvas's new list), so a renderer marked again is
+    // known to be listed without a search. Sorted by pointer when synced,
+    // the order of a set of them. The storage stays with the canvas from
+    // frame to frame.
+    struct DirtyList
+    {
+        dynamic_array<UI::CanvasRenderer*> renderers;
+        std::uint64_t generation = 0;
+        // The last list synced as marked and as sorted: a moving list marks
+        // its rows in the same order frame after frame, and the pointers
+        // are only compared.
+        dynamic_array<UI::CanvasRenderer*> lastMarked;
+        dynamic_array<UI::CanvasRenderer*> lastSorted;
+    };
+
     dynamic_array<UI::Canvas*> m_RootCanvases;
-    // Ordered by pointer value, as the sync order depends on it. Each
-    // canvas's renderers as marked, repeats and all (a frame of a moving
-    // list marks every row): sorted by pointer and made unique when synced,
-    // the order of a set of them, and on the way whenever the list doubles
-    // past 64, so that repeats never pile up.
-    std::map<UI::Canvas*, dynamic_array<UI::CanvasRenderer*>> m_DirtyRenderers;
+    // Ordered by pointer value, as the sync order depends on it.
+    std::map<UI::Canvas*, DirtyList> m_DirtyRenderers;
+    std::uint64_t m_LastGeneration = 0;
+    // The entry marked last (map nodes stay put until erased): a frame
+    // marks one canvas's renderers one after another.
+    UI::Canvas* m_LastMarkedCanvas = nullptr;
+    DirtyList* m_LastMarkedList = nullptr;
 };
 
 CanvasManager* GetCanvasManager();

@@ -88,14 +88,28 @@ ORVAN_IMPLEMENT_SERIALIZE(CanvasRenderer)
 
 Canvas* CanvasRenderer::GetCanvas() const
 {
+    // The canvas whose records hold the renderer is alive (its cleanup lets
+    // go of every handle), and usually the one the id names: then no
+    // lookup of the id is needed.
+    if (m_MainHandle.IsValid())
+    {
+        Canvas& holder = m_MainHandle.records->GetCanvas();
+        if (m_Canvas.GetInstanceID() == holder.GetInstanceID())
+            return &holder;
+    }
     return m_Canvas.Dereference();
 }
 
 void CanvasRenderer::Mark(std::uint16_t bits)
 {
+    MarkFor(GetCanvas(), bits);
+}
+
+void CanvasRenderer::MarkFor(Canvas* canvas, std::uint16_t bits)
+{
     m_Dirty |= bits;
     if (CanvasManager* manager = GetCanvasManager())
-        manager->AddDirtyRenderer(GetCanvas(), *this);
+        manager->AddDirtyRenderer(canvas, *this);
 }
 
 void CanvasRenderer::SetCanvas(Canvas* canvas)
@@ -310,7 +324,7 @@ void CanvasRenderer::UpdateTotals(Canvas& canvas)
     m_IndexTotal = indices;
 }
 
-void CanvasRenderer::SyncRecord(CanvasRendererHandle& handle, bool pop, std::uint16_t bit)
+void CanvasRenderer::SyncRecord(CanvasRendererHandle& handle, bool pop, std::uint16_t bits)
 {
     CanvasRendererRecords& records = *handle.records;
     Canvas& holder = records.GetCanvas();
@@ -321,82 +335,93 @@ void CanvasRenderer::SyncRecord(CanvasRendererHandle& handle, bool pop, std::uin
         return static_cast<std::int32_t>(
             std::min({m_SubMeshes.size(), materials.size(), static_cast<std::size_t>(kMaxCanvasMaterialSlots)}));
     };
-    bool geometry = true;
-    switch (bit)
+    bool anyGeometry = false;
+    for (std::uint16_t bit : kSyncOrder)
     {
-    case kCanvasDirtyIndex:
-        record.recordIndex = handle.recordIndex;
-        break;
-    case kCanvasDirtyMatrix:
-        if (const Transform* transform = GetGameObject().QueryTransform(); transform != nullptr && transform->HasHierarchy())
-            record.matrix = holder.GetRootWorldToLocal() * transform->GetLocalToWorldMatrix();
-        geometry = rebuild;
-        break;
-    case kCanvasDirtyCull:
-        if (Canvas* canvas = GetCanvas())
-            UpdateTotals(*canvas);
-        record.culled = m_Cull ? 1 : 0;
-        break;
-    case kCanvasDirtyMesh:
-    {
-        if (Canvas* canvas = GetCanvas())
-            UpdateTotals(*canvas);
-        if (record.meshData != nullptr)
-            record.meshData->Release(kMemVertexData);
-        record.meshData = m_MeshData;
-        if (m_MeshData != nullptr)
-            m_MeshData->AddRef();
-        const std::size_t count = std::min<std::size_t>(m_SubMeshes.size(), kMaxCanvasMaterialSlots);
-        for (std::size_t i = 0; i < kMaxCanvasMaterialSlots; ++i)
-            record.subMeshes[i] = i < count ? m_SubMeshes[i] : SubMesh();
-        record.materialSlotCount = slotCount();
-        break;
+        if ((bits & bit) == 0)
+            continue;
+        bool geometry = true;
+        switch (bit)
+        {
+        case kCanvasDirtyIndex:
+            record.recordIndex = handle.recordIndex;
+            break;
+        case kCanvasDirtyMatrix:
+            if (const Transform* transform = GetGameObject().QueryTransform(); transform != nullptr && transform->HasHierarchy())
+            {
+                Matrix4x4f world;
+                transform->GetWorldTransformInto(world);
+                MultiplyMatrices4x4(holder.GetRootWorldToLocal(), world, record.matrix);
+            }
+            geometry = rebuild;
+            break;
+        case kCanvasDirtyCull:
+            if (Canvas* canvas = GetCanvas())
+                UpdateTotals(*canvas);
+            record.culled = m_Cull ? 1 : 0;
+            break;
+        case kCanvasDirtyMesh:
+        {
+            if (Canvas* canvas = GetCanvas())
+                UpdateTotals(*canvas);
+            if (record.meshData != nullptr)
+                record.meshData->Release(kMemVertexData);
+            record.meshData = m_MeshData;
+            if (m_MeshData != nullptr)
+                m_MeshData->AddRef();
+            const std::size_t count = std::min<std::size_t>(m_SubMeshes.size(), kMaxCanvasMaterialSlots);
+            for (std::size_t i = 0; i < kMaxCanvasMaterialSlots; ++i)
+                record.subMeshes[i] = i < count ? m_SubMeshes[i] : SubMesh();
+            record.materialSlotCount = slotCount();
+            break;
+        }
+        case kCanvasDirtyLocalBounds:
+            record.localBounds = m_LocalBounds;
+            break;
+        case kCanvasDirtyBounds:
+        {
+            MinMaxAABB bounds = EmptyMinMaxAABB();
+            if (!IsEmptyBox(m_LocalBounds))
+                TransformMinMaxAABB(m_LocalBounds, record.matrix, bounds);
+            SetRecordCanvasBounds(record, bounds);
+            geometry = rebuild;
+            break;
+        }
+        case kCanvasDirtyClip:
+            record.clip = m_Clipping ? 1 : 0;
+            record.clipRect = m_ClipRect;
+            geometry = rebuild;
+            break;
+        case kCanvasDirtyColor:
+            record.color = m_Color;
+            break;
+        case kCanvasDirtyAlpha:
+        {
+            const Canvas* canvas = GetCanvas();
+            record.inheritedAlpha = CanvasGroup::GetAlphaAlongParents(GetGameObject().QueryTransform(),
+                                                                      canvas != nullptr ? canvas->GetTransform() : nullptr,
+                                                                      1.0f);
+            break;
+        }
+        case kCanvasDirtyMaterials:
+        {
+            const std::size_t count = std::min<std::size_t>(materials.size(), kMaxCanvasMaterialSlots);
+            for (std::size_t i = 0; i < kMaxCanvasMaterialSlots; ++i)
+                record.materialIDs[i] = i < count ? materials[i] : 0;
+            record.materialSlotCount = slotCount();
+            record.textureID = m_TextureID;
+            record.alphaTextureID = m_AlphaTextureID;
+            record.texelSize = m_TexelSize;
+            record.alphaOnlyTexture = m_AlphaOnlyTexture ? 1 : 0;
+            break;
+        }
+        default:
+            geometry = false;
+            break;
+        }
+        anyGeometry |= geometry;
     }
-    case kCanvasDirtyLocalBounds:
-        record.localBounds = m_LocalBounds;
-        break;
-    case kCanvasDirtyBounds:
-    {
-        MinMaxAABB bounds = EmptyMinMaxAABB();
-        if (!IsEmptyBox(m_LocalBounds))
-            TransformMinMaxAABB(m_LocalBounds, record.matrix, bounds);
-        SetRecordCanvasBounds(record, bounds);
-        geometry = rebuild;
-        break;
-    }
-    case kCanvasDirtyClip:
-        record.clip = m_Clipping ? 1 : 0;
-        record.clipRect = m_ClipRect;
-        geometry = rebuild;
-        break;
-    case kCanvasDirtyColor:
-        record.color = m_Color;
-        break;
-    case kCanvasDirtyAlpha:
-    {
-        const Canvas* canvas = GetCanvas();
-        record.inheritedAlpha = CanvasGroup::GetAlphaAlongParents(GetGameObject().QueryTransform(),
-                                                                  canvas != nullptr ? canvas->GetTransform() : nullptr,
-                                                                  1.0f);
-        break;
-    }
-    case kCanvasDirtyMaterials:
-    {
-        const std::size_t count = std::min<std::size_t>(materials.size(), kMaxCanvasMaterialSlots);
-        for (std::size_t i = 0; i < kMaxCanvasMaterialSlots; ++i)
-            record.materialIDs[i] = i < count ? materials[i] : 0;
-        record.materialSlotCount = slotCount();
-        record.textureID = m_TextureID;
-        record.alphaTextureID = m_AlphaTextureID;
-        record.texelSize = m_TexelSize;
-        record.alphaOnlyTexture = m_AlphaOnlyTexture ? 1 : 0;
-        break;
-    }
-    default:
-        geometry = false;
-        break;
-    }
-    if (geometry)
+    if (anyGeometry)
         holder.SetDirtyFlags(Canvas::kDirtyGeometry);
 }
 
@@ -408,13 +433,21 @@ void CanvasRenderer::SyncToCanvas()
     const bool active = gameObject != nullptr && gameObject->IsActiveInHierarchy();
     if (!active && (m_Dirty & kCanvasDirtyForceSync) == 0)
         return;
-    for (std::uint16_t bit : kSyncOrder)
+    if (!m_PopHandle.IsValid())
     {
-        if ((m_Dirty & bit) == 0)
-            continue;
-        SyncRecord(m_MainHandle, false, bit);
-        if (m_PopHandle.IsValid())
+        // Each action writes only its record, so one pass over the bits
+        // does them in the same order.
+        SyncRecord(m_MainHandle, false, m_Dirty);
+    }
+    else
+    {
+        for (std::uint16_t bit : kSyncOrder)
+        {
+            if ((m_Dirty & bit) == 0)
+                continue;
+            SyncRecord(m_MainHandle, false, bit);
             SyncRecord(m_PopHandle, true, bit);
+        }
     }
     m_Dirty = 0;
 }
@@ -431,7 +464,7 @@ void CanvasRenderer::HandleTransformChanged(int mask)
             canvas != nullptr && canvas->GetRenderMode() != Canvas::kWorldSpace && canvas->GetPixelPerfect();
         if ((mask & kChangedThroughAncestor) != 0 && !snap)
         {
-            Mark(kMarkCanvasMoved);
+            MarkFor(canvas, kMarkCanvasMoved);
             return;
         }
     }
@@ -468,9 +501,12 @@ void CanvasRenderer::HandleTransformChanged(int mask)
     {
         MessageData data;
         GetGameObject().SendMessageAny(kOnRectTransformDimensionsChange, data);
+        // Its handlers may have moved the renderer to another canvas.
+        canvas = GetCanvas();
     }
+    // Otherwise the canvas looked up above is the one SetCanvas kept.
     if (notify)
-        Mark(kMarkTransform);
+        MarkFor(canvas, kMarkTransform);
 }
 
 void CanvasRenderer::HandleCanvasHierarchyChanged()

@@ -97,6 +97,16 @@ public:
 
     Canvas* GetCanvas() const;
     std::uint16_t GetDirty() const { return m_Dirty; }
+    // The canvas manager's note of the dirty list this renderer is in.
+    bool IsInDirtyList(const Canvas* canvas, std::uint64_t generation) const
+    {
+        return m_DirtyListCanvas == canvas && m_DirtyListGeneration == generation;
+    }
+    void SetDirtyList(const Canvas* canvas, std::uint64_t generation)
+    {
+        m_DirtyListCanvas = canvas;
+        m_DirtyListGeneration = generation;
+    }
     const CanvasRendererHandle& GetMainHandle() const { return m_MainHandle; }
     const CanvasRendererHandle& GetPopHandle() const { return m_PopHandle; }
     std::int32_t GetVertexTotal() const { return m_VertexTotal; }
@@ -109,10 +119,13 @@ protected:
 
 private:
     void Mark(std::uint16_t bits);
+    // Mark, with the renderer's canvas already looked up.
+    void MarkFor(Canvas* canvas, std::uint16_t bits);
     void SetCanvas(Canvas* canvas);
     void ReleaseMeshData();
     void UpdateTotals(Canvas& canvas);
-    void SyncRecord(CanvasRendererHandle& handle, bool pop, std::uint16_t dirty);
+    // The sync actions of the given dirty bits, in their order.
+    void SyncRecord(CanvasRendererHandle& handle, bool pop, std::uint16_t bits);
     static void SetMaterialIn(dynamic_array<std::int32_t>& list, const Object* material, int index,
                               CanvasRenderer& renderer);
     static void SetMaterialCountIn(dynamic_array<std::int32_t>& list, int count, CanvasRenderer& renderer);
@@ -139,6 +152,9 @@ private:
     bool m_CanvasMoved = false;
     CanvasRendererHandle m_MainHandle;
     CanvasRendererHandle m_PopHandle;
+    // Only compared, never followed.
+    const Canvas* m_DirtyListCanvas = nullptr;
+    std::uint64_t m_DirtyListGeneration = 0;
 };
 } // namespace UI
 

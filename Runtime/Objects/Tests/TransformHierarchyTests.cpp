@@ -11,6 +11,7 @@
 #include "Runtime/Objects/TransformStorage.h"
 #include "Runtime/Objects/TransformWorld.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -675,6 +676,15 @@ TEST_F(TransformHierarchyTest, PlainNodesAreSkippedWithTheSameBitsAsMultiplyingT
     std::mt19937 random(7);
     const auto pick = [&](const auto& table) { return table[random() % std::size(table)]; };
     const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    const auto sameOrBothNaN = [](const Matrix4x4f& a, const Matrix4x4f& b) {
+        for (int i = 0; i < 16; ++i)
+        {
+            const bool bothNaN = std::isnan(a[i]) && std::isnan(b[i]);
+            if (!bothNaN && FloatToBits(a[i]) != FloatToBits(b[i]))
+                return false;
+        }
+        return true;
+    };
     int skipped = 0;
     for (int trial = 0; trial < 400; ++trial)
     {
@@ -698,6 +708,22 @@ TEST_F(TransformHierarchyTest, PlainNodesAreSkippedWithTheSameBitsAsMultiplyingT
         const Vector3f point(pick(values), 1.0f, -0.0f);
         EXPECT_TRUE(same(TransformPointRecursive(hierarchy, access.index, point), EveryNodePoint(hierarchy, access.index, point)))
             << "trial " << trial;
+        // The world matrices take both in one walk, plain runs summed
+        // first and walked again when a sum leaves the finite range. Which
+        // NaN an operation on two NaNs gives is the compiler's choice of
+        // operand order, so any NaN matches any NaN there.
+        const Vector3f worldPosition =
+            EveryNodePoint(hierarchy, hierarchy.parentIndices[access.index], hierarchy.localTransforms[access.index].position);
+        Matrix4x4f expected;
+        EveryNodeRotationAndScale(hierarchy, access.index).ToMatrix4x4(expected);
+        expected.SetPosition(worldPosition);
+        EXPECT_TRUE(sameOrBothNaN(node->GetLocalToWorldMatrix(), expected)) << "trial " << trial;
+        Matrix3x3 inverse;
+        InvertRotationScale(EveryNodeRotationAndScale(hierarchy, access.index), inverse);
+        Matrix4x4f expectedInverse;
+        inverse.ToMatrix4x4(expectedInverse);
+        expectedInverse.SetPosition(-inverse.MultiplyVector3(worldPosition));
+        EXPECT_TRUE(sameOrBothNaN(node->GetWorldToLocalMatrix(), expectedInverse)) << "trial " << trial;
         for (std::int32_t p = hierarchy.parentIndices[access.index]; p != -1; p = hierarchy.parentIndices[p])
             skipped += FloatToBits(hierarchy.localTransforms[p].rotation.w) == FloatToBits(1.0f) ? 1 : 0;
     }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -199,18 +200,23 @@ TEST_F(CanvasBatchingTest, GridDepthsAndTheDrawingOrderMatchPlainScans)
     }
     EXPECT_GT(*std::max_element(depths.begin(), depths.end()), 4);
 
-    std::vector<std::uint32_t> expected(input.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        expected[i] = std::uint32_t(i);
-    std::sort(expected.begin(), expected.end(), [&](std::uint32_t l, std::uint32_t r) {
-        const auto key = [&](std::uint32_t i) {
-            return std::make_tuple(depths[i], input[i].materialID, std::uint32_t(input[i].textureID), i);
-        };
-        return key(l) < key(r);
-    });
-    std::vector<std::uint32_t> order(input.size());
-    SortCanvasElementOrder(input.data(), int(input.size()), order.data(), 64);
-    EXPECT_EQ(expected, order);
+    // All of them (sorted by key bytes) and the first forty (few enough to
+    // be sorted by whole keys): a depth depends only on the elements before.
+    for (const std::size_t count : {input.size(), std::size_t(40)})
+    {
+        std::vector<std::uint32_t> expected(count);
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            expected[i] = std::uint32_t(i);
+        std::sort(expected.begin(), expected.end(), [&](std::uint32_t l, std::uint32_t r) {
+            const auto key = [&](std::uint32_t i) {
+                return std::make_tuple(depths[i], input[i].materialID, std::uint32_t(input[i].textureID), i);
+            };
+            return key(l) < key(r);
+        });
+        std::vector<std::uint32_t> order(count);
+        SortCanvasElementOrder(input.data(), int(count), order.data(), 64);
+        EXPECT_EQ(expected, order) << count << " elements";
+    }
 }
 
 TEST_F(CanvasBatchingTest, GridDepthsCountFromTheBarrierAbove)
@@ -243,6 +249,66 @@ TEST_F(CanvasBatchingTest, GridDepthsCountFromTheBarrierAbove)
     EXPECT_EQ(0, data.groups[1].batchCount);
     EXPECT_EQ(1, data.groups[2].nested);
     EXPECT_EQ(1, data.groups[3].batchCount);
+}
+
+TEST_F(CanvasBatchingTest, FewElementsMetPairByPairTakeTheDepthsOfTheCells)
+{
+    // Random rows and blocks, some of zero size on a cell line, some far
+    // out, two materials and clip rectangles: the grid that meets its first
+    // elements in one list (and moves them into the cells past its limit)
+    // gives each element the depth of the grid that fills cells from the
+    // start, across barrier runs too.
+    std::mt19937 random(11);
+    const auto coordinate = [&] {
+        switch (random() % 8)
+        {
+        case 0:
+            return 100.0f * float(random() % 5); // on a cell line
+        case 1:
+            return -1e7f;
+        default:
+            return float(int(random() % 4000) - 2000) / 8.0f;
+        }
+    };
+    int met = 0;
+    for (int trial = 0; trial < 60; ++trial)
+    {
+        const int count = 1 + int(random() % 80);
+        std::vector<CanvasElement> input;
+        for (int i = 0; i < count; ++i)
+        {
+            float x0 = coordinate(), y0 = coordinate();
+            const float width = random() % 6 == 0 ? 0.0f : float(random() % 300);
+            const float height = random() % 6 == 0 ? 0.0f : float(random() % 60);
+            if (x0 < -1e6f)
+                x0 = -150.0f;
+            Shape shape{x0, y0, x0 + width, y0 + height};
+            shape.material = 1 + int(random() % 2);
+            shape.clip = std::uint8_t(random() % 2);
+            shape.clipRect = Rectf(0.0f, 0.0f, 10.0f * float(random() % 2), 10.0f);
+            input.push_back(MakeElement(shape, std::uint32_t(i)));
+        }
+        const int cellSize = 1 + int(random() % 150);
+        CanvasSortGrid cells(input.data(), cellSize, 0);
+        CanvasSortGrid listed(input.data(), cellSize);
+        const int barrier = count > 4 ? int(random() % count) : -1;
+        for (int i = 0; i < count; ++i)
+        {
+            if (i == barrier)
+            {
+                for (CanvasSortGrid* grid : {&cells, &listed})
+                {
+                    grid->Clear();
+                    grid->SetDepthBase(40);
+                }
+            }
+            const std::int32_t expected = cells.ComputeDepth(input[std::size_t(i)]);
+            const std::int32_t got = listed.ComputeDepth(input[std::size_t(i)]);
+            EXPECT_EQ(expected, got) << "trial " << trial << " element " << i;
+            met += expected > (i >= barrier && barrier >= 0 ? 40 : 0) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(met, 200) << "elements overlapped";
 }
 
 TEST_F(CanvasBatchingTest, BatchesHoldAtMost65535VerticesAndSkipInvisibleOnes)

@@ -152,3 +152,48 @@ TEST_F(CanvasManagerTest, ARendererMarkedManyTimesSyncsOnceAndARemovedOneNotAtAl
         EXPECT_EQ(0.5f, MainRecord(*renderer).color.r);
     }
 }
+
+TEST_F(CanvasManagerTest, ARendererIsListedAgainAfterEachWayOutOfItsCanvasList)
+{
+    // A renderer knows it is listed without a search; each way out of the
+    // list (a sync, a removal, the canvas's list dropped) lets the next
+    // mark list it again.
+    UI::Canvas& canvas = MakeCanvas("canvas");
+    UI::CanvasRenderer& renderer = MakeRenderer("element", &ObjectOf(canvas));
+    CanvasManager& manager = *GetCanvasManager();
+    manager.WillRenderCanvases();
+    ASSERT_FALSE(manager.HasDirtyRenderers(canvas));
+    const auto markAndSync = [&](float red, const char* after) {
+        renderer.SetColor(ColorRGBAf(red, 0.0f, 0.0f, 1.0f));
+        EXPECT_TRUE(manager.HasDirtyRenderers(canvas)) << after;
+        EXPECT_EQ(1u, manager.GetDirtyCanvasCount()) << after;
+        manager.SyncDirtyRenderers(canvas);
+        EXPECT_EQ(red, MainRecord(renderer).color.r) << after;
+        EXPECT_EQ(0, renderer.GetDirty()) << after;
+        EXPECT_EQ(0u, manager.GetDirtyCanvasCount()) << after;
+    };
+    markAndSync(0.25f, "the first mark");
+    markAndSync(0.5f, "a sync");
+    renderer.SetColor(ColorRGBAf(0.1f, 0.0f, 0.0f, 1.0f));
+    manager.RemoveDirtyRenderer(&canvas, renderer);
+    EXPECT_FALSE(manager.HasDirtyRenderers(canvas));
+    markAndSync(0.75f, "a removal");
+    renderer.SetColor(ColorRGBAf(0.2f, 0.0f, 0.0f, 1.0f));
+    manager.ForgetCanvas(canvas);
+    EXPECT_FALSE(manager.HasDirtyRenderers(canvas));
+    markAndSync(1.0f, "the canvas's list dropped");
+
+    // Marks alternating between two canvases each land in their own list.
+    UI::Canvas& other = MakeCanvas("other");
+    UI::CanvasRenderer& elsewhere = MakeRenderer("elsewhere", &ObjectOf(other));
+    manager.WillRenderCanvases();
+    renderer.SetColor(ColorRGBAf(0.3f, 0.0f, 0.0f, 1.0f));
+    elsewhere.SetColor(ColorRGBAf(0.4f, 0.0f, 0.0f, 1.0f));
+    renderer.SetColor(ColorRGBAf(0.6f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(2u, manager.GetDirtyCanvasCount());
+    manager.SyncDirtyRenderers(other);
+    EXPECT_EQ(0.4f, MainRecord(elsewhere).color.r);
+    EXPECT_TRUE(manager.HasDirtyRenderers(canvas));
+    manager.SyncDirtyRenderers(canvas);
+    EXPECT_EQ(0.6f, MainRecord(renderer).color.r);
+}

@@ -255,16 +255,19 @@ namespace OrvanEngine::UI
     {
         // Two matrices walk the hierarchy once each, where eight point
         // conversions would walk it eight times: clipping asks this of
-        // every moved graphic under a mask each frame.
+        // every moved graphic under a mask each frame. The rectangle takes
+        // the first and third corners only, so only those two are carried
+        // into root canvas space.
         const Scripting::Ref<RectTransform> rect = get_rectTransform();
         rect->GetLocalCorners(m_Corners);
         const Matrix4x4 toWorld = rect->get_localToWorldMatrix();
-        for (std::int32_t i = 0; i < 4; ++i)
+        for (std::int32_t i = 0; i < 4; i += 2)
             m_Corners[i] = toWorld.MultiplyPoint3x4(m_Corners[i]);
-        if (Alive(get_canvas().Get()))
+        const Scripting::Ref<Canvas> canvas = get_canvas();
+        if (Alive(canvas.Get()))
         {
-            const Matrix4x4 toRoot = get_canvas()->get_rootCanvas()->get_transform()->get_worldToLocalMatrix();
-            for (std::int32_t i = 0; i < 4; ++i)
+            const Matrix4x4 toRoot = canvas->get_rootCanvas()->get_transform()->get_worldToLocalMatrix();
+            for (std::int32_t i = 0; i < 4; i += 2)
                 m_Corners[i] = toRoot.MultiplyPoint3x4(m_Corners[i]);
         }
         return Rect(m_Corners[0].x, m_Corners[0].y, m_Corners[2].x - m_Corners[0].x, m_Corners[2].y - m_Corners[0].y);
