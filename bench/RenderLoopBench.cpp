@@ -111,8 +111,7 @@ struct Scene
             node.materialCount = 1;
             node.materials = &slots[std::size_t(i)];
             node.meshSortID = (i * 7) % 13;
-            node.drawSingle = &DrawOne;
-            node.drawBatch = &DrawMany;
+            node.draw = &kRenderNodeDraw<&DrawOne, &DrawMany>;
             node.nodeFlags = kRenderNodeBatchable;
             queue.m_Nodes[std::size_t(i)] = node;
         }
@@ -207,7 +206,7 @@ void BM_SortedLoop(benchmark::State& state)
                                             nullptr, nullptr);
             }
             scene.device.SetWorldMatrix(node.rendererData.transformInfo.worldMatrix);
-            node.drawSingle(queue, index, context, 0);
+            node.draw->single(queue, index, context, 0);
         }
         queue.m_Nodes.clear();
         queue.m_NodeCount = 0;

@@ -102,8 +102,7 @@ struct CasterScene
             node.materialCount = 1;
             node.materials = &slots.back();
             node.meshSortID = (i * 7) % 13;
-            node.drawSingle = &DrawOne;
-            node.drawBatch = &DrawMany;
+            node.draw = &kRenderNodeDraw<&DrawOne, &DrawMany>;
             node.nodeFlags = kRenderNodeBatchable;
             queue.m_Nodes[std::size_t(i)] = node;
             casters.push_back(ShadowCasterRecord{&bounds.back(), 0.0f, i, 1, i, i + 1});
@@ -173,7 +172,7 @@ void BM_SortedCasterLoop(benchmark::State& state)
                 SharedMaterialData::SetPass(*data, context, data->shader, *pass, passIndex, nullptr, nullptr);
             }
             scene.device.SetWorldMatrix(node.rendererData.transformInfo.worldMatrix);
-            node.drawSingle(scene.queue, index, context, 0);
+            node.draw->single(scene.queue, index, context, 0);
         }
         scene.device.ClearLog();
     }

@@ -109,7 +109,7 @@ void DrawBatched(Mesh& mesh)
             const RenderNode& node = queue.GetNode(int(i));
             items[i] = {int(i), node.subsetIndices != nullptr ? node.subsetIndices[0] : 0};
         }
-        queue.GetNode(0).drawBatch(queue, items, int(next), true, context);
+        queue.GetNode(0).draw->batch(queue, items, int(next), true, context);
     }
     queue.Clear();
     for (GameObject* object : objects)

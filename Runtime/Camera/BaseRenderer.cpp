@@ -206,9 +206,7 @@ void BaseRenderer::FillRenderNodeBase(RenderNode& node, float lodFade)
     node.materials = nullptr;
     node.subsetIndices = nullptr;
     node.drawData = nullptr;
-    node.drawSingle = nullptr;
-    node.drawSecond = nullptr;
-    node.drawBatch = nullptr;
+    node.draw = nullptr;
     node.cleanup = nullptr;
     node.nodeFlags = 0;
     node.rendererInstanceID = GetRendererType() <= kLastComponentRendererType ? GetOwnerInstanceID() : 0;

@@ -117,7 +117,7 @@ std::uint32_t CanvasBatchIntermediateRenderer::FlattenToRenderNode(RenderNode* n
             draws[i].properties->AddRef();
     }
     node.drawData = data;
-    node.drawSingle = &CanvasBatchIntermediateRenderer::DrawNode;
+    node.draw = &kRenderNodeDraw<&CanvasBatchIntermediateRenderer::DrawNode>;
     node.cleanup = &CanvasBatchIntermediateRenderer::CleanupNode;
     return index;
 }

@@ -160,7 +160,7 @@ int AddProjectorNode(int layer, int nodeIndex, const Projector& projector, Rende
     node.nodeKind = 1;
     node.rendererData.SetFlags(kRendererMesh);
     node.drawData = data;
-    node.drawSingle = &DrawProjectorNode;
+    node.draw = &kRenderNodeDraw<&DrawProjectorNode>;
     node.cleanup = &ReleaseProjectorNode;
     return 1;
 }
@@ -194,13 +194,13 @@ void DrawProjectorNode(RenderNodeQueue& queue, int nodeIndex, ShaderPassContext&
         {
             const ChannelAssignments* applied = SharedMaterialData::SetPass(
                 *data->sharedMaterialData, context, shader, *subShader.GetPass(pass), pass, nullptr, nullptr);
-            if (applied == nullptr || receiver.drawSingle == nullptr)
+            if (applied == nullptr || receiver.DrawSingle() == nullptr)
                 continue;
             for (int m = 0; m < receiver.materialCount; ++m)
             {
                 if (IgnoresProjectors(receiver.materials[m]))
                     continue;
-                receiver.drawSingle(queue, receiverIndex, context,
+                receiver.draw->single(queue, receiverIndex, context,
                                     receiver.subsetIndices != nullptr ? receiver.subsetIndices[m] : m);
             }
         }

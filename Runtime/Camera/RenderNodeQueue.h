@@ -39,6 +39,21 @@ using RenderNodeDrawBatch = void(RenderNodeQueue& queue, const RenderNodeBatchIt
                                  bool allowDynamicBatching, ShaderPassContext& context);
 using RenderNodeCleanup = void(RenderNodeQueue& queue, int nodeIndex);
 
+// The draw callbacks that every node of one kind shares. A node points at its
+// kind's table rather than carrying the three pointers: extraction stores one
+// pointer instead of three, into a node 16 bytes smaller.
+struct RenderNodeDrawFunctions
+{
+    RenderNodeDrawSingle* single;
+    RenderNodeDrawSecond* second;
+    RenderNodeDrawBatch* batch;
+};
+
+// The one table of the nodes drawn by these functions (the second draw
+// function is never set).
+template <RenderNodeDrawSingle* Single, RenderNodeDrawBatch* Batch = nullptr>
+inline constexpr RenderNodeDrawFunctions kRenderNodeDraw{Single, nullptr, Batch};
+
 enum : std::uint32_t
 {
     kRenderNodeBatchable = 1,
@@ -80,12 +95,15 @@ struct RenderNode
     RenderNodeProbes* probes;
     std::int32_t* subsetIndices;
     void* drawData;
-    RenderNodeDrawSingle* drawSingle;
-    RenderNodeDrawSecond* drawSecond;
-    RenderNodeDrawBatch* drawBatch;
+    // Null: the node draws nothing.
+    const RenderNodeDrawFunctions* draw;
     std::uint32_t nodeFlags;
     std::int32_t rendererInstanceID;
     BaseRenderer* renderer;
+
+    RenderNodeDrawSingle* DrawSingle() const { return draw != nullptr ? draw->single : nullptr; }
+    RenderNodeDrawSecond* DrawSecond() const { return draw != nullptr ? draw->second : nullptr; }
+    RenderNodeDrawBatch* DrawBatch() const { return draw != nullptr ? draw->batch : nullptr; }
 };
 
 // What a node without looked-up probes reads.

@@ -181,9 +181,7 @@ bool MeshRenderer::FinishNode(RenderNode& node, PageBuffer& allocator) const
     node.staticBatchMeshID = GetStaticBatchMeshID();
     node.nodeFlags = kRenderNodeBatchable | (node.staticBatchMeshID == 0 ? kRenderNodeNotStaticBatched : 0u);
     node.drawData = data;
-    node.drawSingle = &MeshRenderer::DrawNode;
-    node.drawSecond = nullptr;
-    node.drawBatch = &MeshRenderer::DrawNodeBatch;
+    node.draw = &kRenderNodeDraw<&MeshRenderer::DrawNode, &MeshRenderer::DrawNodeBatch>;
     node.cleanup = &MeshRenderer::CleanupNode;
     return true;
 }

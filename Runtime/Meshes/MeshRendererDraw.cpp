@@ -395,8 +395,8 @@ void MeshRenderer::DrawNodeBatch(RenderNodeQueue& queue, const RenderNodeBatchIt
         if (end - i == 1)
         {
             ApplyNodeTransform(node.rendererData.transformInfo.worldMatrix, int(transformType));
-            if (node.drawSingle != nullptr)
-                node.drawSingle(queue, items[i].nodeIndex, context, items[i].subsetIndex);
+            if (node.DrawSingle() != nullptr)
+                node.draw->single(queue, items[i].nodeIndex, context, items[i].subsetIndex);
             ++i;
             continue;
         }

@@ -245,9 +245,7 @@ bool SpriteRenderer::FinishNode(RenderNode& node, PageBuffer& allocator) const
     auto* data = new (memory) SpriteRenderNodeData{AcquireSpriteRenderData(), std::uint8_t(m_FlipX ? 1 : 0),
                                                    std::uint8_t(m_FlipY ? 1 : 0), m_Color};
     node.drawData = data;
-    node.drawSingle = &SpriteRenderer::DrawNode;
-    node.drawSecond = nullptr;
-    node.drawBatch = &SpriteRenderer::DrawNodeBatch;
+    node.draw = &kRenderNodeDraw<&SpriteRenderer::DrawNode, &SpriteRenderer::DrawNodeBatch>;
     node.cleanup = &SpriteRenderer::CleanupNode;
     node.nodeFlags = kRenderNodeBatchable;
     return true;

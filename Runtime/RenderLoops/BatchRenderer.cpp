@@ -118,14 +118,14 @@ void BatchRenderer::Add(int nodeIndex, int subsetIndex)
         return;
     FlushPerObjectProperties();
     RenderNode& node = m_Queue->GetNode(nodeIndex);
-    if (node.drawSingle != m_DrawSingle || node.drawBatch != m_DrawBatch)
+    if (node.DrawSingle() != m_DrawSingle || node.DrawBatch() != m_DrawBatch)
     {
         Flush();
-        m_DrawSingle = node.drawSingle;
-        m_DrawBatch = node.drawBatch;
+        m_DrawSingle = node.DrawSingle();
+        m_DrawBatch = node.DrawBatch();
     }
     if ((m_PassFlags & kPassAllowsBatching) != 0 && (node.nodeFlags & kRenderNodeBatchable) != 0 &&
-        node.drawBatch != nullptr)
+        node.DrawBatch() != nullptr)
     {
         if (m_Batch.empty())
             m_PropertyHash = node.propertySheetHashes[0];
@@ -133,10 +133,10 @@ void BatchRenderer::Add(int nodeIndex, int subsetIndex)
         return;
     }
     Flush();
-    if (node.drawSingle == nullptr)
+    if (node.DrawSingle() == nullptr)
         return;
     ApplyNodeTransform(node.rendererData.transformInfo.worldMatrix, int(node.rendererData.transformInfo.transformType));
-    node.drawSingle(*m_Queue, nodeIndex, *m_Context, subsetIndex);
+    node.draw->single(*m_Queue, nodeIndex, *m_Context, subsetIndex);
     m_PropertyHash = node.propertySheetHashes[0];
 }
 
@@ -148,18 +148,18 @@ void BatchRenderer::Flush()
     {
         const RenderNodeBatchItem item = m_Batch[0];
         RenderNode& node = m_Queue->GetNode(item.nodeIndex);
-        if (node.drawSingle != nullptr && m_Context != nullptr)
+        if (node.DrawSingle() != nullptr && m_Context != nullptr)
         {
             ApplyNodeTransform(node.rendererData.transformInfo.worldMatrix,
                                int(node.rendererData.transformInfo.transformType));
-            node.drawSingle(*m_Queue, item.nodeIndex, *m_Context, item.subsetIndex);
+            node.draw->single(*m_Queue, item.nodeIndex, *m_Context, item.subsetIndex);
         }
     }
     else if (m_Context != nullptr)
     {
         RenderNode& first = m_Queue->GetNode(m_Batch[0].nodeIndex);
         const bool allowDynamic = m_DynamicBatching && (m_PassFlags & kPassMultiPass) == 0;
-        first.drawBatch(*m_Queue, m_Batch.data(), int(m_Batch.size()), allowDynamic, *m_Context);
+        first.draw->batch(*m_Queue, m_Batch.data(), int(m_Batch.size()), allowDynamic, *m_Context);
     }
     m_Batch.clear();
 }
@@ -167,10 +167,10 @@ void BatchRenderer::Flush()
 void BatchRenderer::DrawSingleNow(int nodeIndex, int subsetIndex, ShaderPassContext& context)
 {
     RenderNode& node = m_Queue->GetNode(nodeIndex);
-    if (node.drawSingle == nullptr)
+    if (node.DrawSingle() == nullptr)
         return;
     ApplyNodeTransform(node.rendererData.transformInfo.worldMatrix, int(node.rendererData.transformInfo.transformType));
-    node.drawSingle(*m_Queue, nodeIndex, context, subsetIndex);
+    node.draw->single(*m_Queue, nodeIndex, context, subsetIndex);
 }
 
 void BatchRenderer::WriteVector(std::int32_t builtinID, const float value[4])
@@ -189,7 +189,8 @@ void BatchRenderer::WriteMatrix(std::int32_t builtinID, const Matrix4x4f& value)
 
 bool CanNodesShareBatch(const RenderNode& a, const RenderNode& b)
 {
-    return a.drawSingle == b.drawSingle && a.drawBatch == b.drawBatch && (a.nodeFlags & kRenderNodeBatchable) != 0 &&
+    return a.DrawSingle() == b.DrawSingle() && a.DrawBatch() == b.DrawBatch() &&
+           (a.nodeFlags & kRenderNodeBatchable) != 0 &&
            (b.nodeFlags & kRenderNodeBatchable) != 0 && a.propertySheetHashes[0] == b.propertySheetHashes[0];
 }
 

@@ -201,7 +201,7 @@ void DrawCallbackNodes(RenderNodeQueue& queue, ShaderPassContext* context, std::
     for (; int(next) < count; ++next)
     {
         RenderNode& node = queue.GetNode(int(next));
-        if (node.nodeKind != kQueueCallbackNode || node.drawSingle == nullptr)
+        if (node.nodeKind != kQueueCallbackNode || node.DrawSingle() == nullptr)
             continue;
         const int nodeQueue = node.layer;
         if (nodeQueue < fromQueue)
@@ -209,7 +209,7 @@ void DrawCallbackNodes(RenderNodeQueue& queue, ShaderPassContext* context, std::
         if (inclusive ? nodeQueue > toQueue : nodeQueue >= toQueue)
             break;
         if (context != nullptr)
-            node.drawSingle(queue, int(next), *context, 0);
+            node.draw->single(queue, int(next), *context, 0);
     }
 }
 

@@ -145,7 +145,7 @@ public:
     std::uint32_t FlattenToRenderNode(RenderNode* nodes, const RenderNodeRequest& request) override
     {
         const std::uint32_t index = IntermediateRenderer::FlattenToRenderNode(nodes, request);
-        nodes[index].drawSingle = &DrawUnitSquareNode;
+        nodes[index].draw = &kRenderNodeDraw<&DrawUnitSquareNode>;
         return index;
     }
 };

@@ -250,7 +250,7 @@ TEST_F(CameraRenderOnMesa, ACanvasBatchNodeDrawsItsSubDrawsWithTheirSheets)
                                 *data->shader->GetRuntimeShader()->GetActiveSubShader().GetPass(0), 0, nullptr,
                                 nullptr);
     ApplyNodeTransform(node.rendererData.transformInfo.worldMatrix, int(node.rendererData.transformInfo.transformType));
-    node.drawSingle(queue, 0, context, 0);
+    node.draw->single(queue, 0, context, 0);
     gfx.FinishRendering();
 
     FrameImage expected = Filled(width, height, kBlue);

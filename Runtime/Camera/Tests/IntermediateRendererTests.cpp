@@ -133,8 +133,8 @@ TEST(CanvasBatchIntermediateRenderer, NodesHoldTheirOwnReferences)
     const RenderNode& node = queue.GetNode(0);
     EXPECT_EQ(node.sortTieBreak, 7);
     EXPECT_EQ(node.nodeFlags, 0u);
-    EXPECT_EQ(node.drawBatch, nullptr);
-    ASSERT_NE(node.drawSingle, nullptr);
+    EXPECT_EQ(node.DrawBatch(), nullptr);
+    ASSERT_NE(node.DrawSingle(), nullptr);
     const auto* data = static_cast<const CanvasBatchNodeData*>(node.drawData);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->subDrawCount, 2u);

@@ -187,7 +187,7 @@ public:
     std::uint32_t FlattenToRenderNode(RenderNode* nodes, const RenderNodeRequest& request) override
     {
         const std::uint32_t index = TestRenderer::FlattenToRenderNode(nodes, request);
-        nodes[index].drawSingle = &Draw;
+        nodes[index].draw = &kRenderNodeDraw<&Draw>;
         return index;
     }
     static void Draw(RenderNodeQueue& queue, int nodeIndex, ShaderPassContext&, int)
@@ -488,7 +488,7 @@ TEST_F(LightEffectsOnMesa, AProjectorColoursItsFrustumOnTheReceiver)
         GraphicsHelper::Clear(kGfxClearAll, black, 1.0f, 0, context);
         SetupRender(camera, context, ComputeCameraMatrices(camera), 0);
         for (int i = queue.GetNodeCount(); i < queue.size(); ++i)
-            queue.GetNode(i).drawSingle(queue, i, context, 0);
+            queue.GetNode(i).draw->single(queue, i, context, 0);
         const int extra = queue.GetExtraNodeCount();
         queue.Clear();
         EXPECT_EQ(material->GetSharedMaterialData()->GetRefCount(), references - int(receivers.size()) - extra);

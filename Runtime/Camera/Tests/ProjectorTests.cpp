@@ -45,7 +45,7 @@ public:
     std::uint32_t FlattenToRenderNode(RenderNode* nodes, const RenderNodeRequest& request) override
     {
         const std::uint32_t index = TestRenderer::FlattenToRenderNode(nodes, request);
-        nodes[index].drawSingle = &RecordReceiverDraw;
+        nodes[index].draw = &kRenderNodeDraw<&RecordReceiverDraw>;
         return index;
     }
 };
@@ -222,7 +222,7 @@ TEST_F(ProjectorTest, ExtractionAddsANodeThatDrawsItsReceiversAgain)
     EXPECT_EQ(node.layer, 3000);
     EXPECT_EQ(node.nodeKind, 1);
     EXPECT_EQ(node.rendererData.GetRendererType(), kRendererMesh);
-    EXPECT_EQ(node.drawSingle, &DrawProjectorNode);
+    EXPECT_EQ(node.DrawSingle(), &DrawProjectorNode);
     EXPECT_EQ(node.cleanup, &ReleaseProjectorNode);
     const auto* data = static_cast<const ProjectorDrawData*>(node.drawData);
     ASSERT_EQ(data->receiverCount, 1);
@@ -235,7 +235,7 @@ TEST_F(ProjectorTest, ExtractionAddsANodeThatDrawsItsReceiversAgain)
     view.SetTranslate(Vector3f(0.0f, 0.0f, -3.0f));
     m_Device.SetViewMatrix(view);
     ShaderPassContext context(kMemTempAlloc);
-    node.drawSingle(queue, 3, context, 0);
+    node.draw->single(queue, 3, context, 0);
     ASSERT_EQ(s_ReceiverDraws.size(), 2u);
     for (const ReceiverDraw& draw : s_ReceiverDraws)
     {

@@ -158,9 +158,10 @@ TEST_P(RenderNodeQueueTest, ReusedQueueStartsFromFreshSlots)
     EXPECT_FALSE(FinishRenderNodeExtraction(
         ScheduleRenderNodeExtraction(queue, scene.lists, scene.visibleLists, nullptr, 0, &jobs)));
     ASSERT_EQ(queue.GetNodeCount(), 1000);
-    static RenderNodeDrawBatch* const kStale = reinterpret_cast<RenderNodeDrawBatch*>(std::uintptr_t(0x10));
+    static const RenderNodeDrawFunctions kStale{nullptr, nullptr,
+                                                reinterpret_cast<RenderNodeDrawBatch*>(std::uintptr_t(0x10))};
     for (int i = 0; i < queue.size(); ++i)
-        queue.GetNode(i).drawBatch = kStale;
+        queue.GetNode(i).draw = &kStale;
     queue.Clear();
     EXPECT_EQ(queue.size(), 0);
 
@@ -171,7 +172,7 @@ TEST_P(RenderNodeQueueTest, ReusedQueueStartsFromFreshSlots)
     for (int i = 0; i < queue.GetNodeCount(); ++i)
     {
         const RenderNode& node = queue.GetNode(i);
-        EXPECT_EQ(node.drawBatch, nullptr) << i;
+        EXPECT_EQ(node.draw, nullptr) << i;
         ASSERT_NE(node.renderer, nullptr) << i;
         ids.push_back(static_cast<const TestRenderer*>(node.renderer)->id);
     }
@@ -420,7 +421,7 @@ TEST(BaseRenderer, ConstructionValuesAndNodeBase)
     EXPECT_EQ(node.materialCount, 0);
     EXPECT_EQ(node.materials, nullptr);
     EXPECT_EQ(node.subsetIndices, nullptr);
-    EXPECT_EQ(node.drawSingle, nullptr);
+    EXPECT_EQ(node.DrawSingle(), nullptr);
 
     // A node whose probes are never looked up (no lit pass asked) reads
     // the lookup of a renderer outside every probe and volume.

@@ -374,6 +374,6 @@ TEST_F(RendererDrawTest, ExtractionJobsLeaveMainThreadWorkToTheMainThread)
     EXPECT_EQ(queue.GetNode(0).renderer, static_cast<BaseRenderer*>(clean));
     EXPECT_EQ(queue.GetNode(1).renderer, static_cast<BaseRenderer*>(waitingForUpload));
     EXPECT_EQ(pending->GetStateFlags() & (Mesh::kVerticesDirty | Mesh::kIndicesDirty), 0);
-    EXPECT_EQ(queue.GetNode(1).drawSingle, &MeshRenderer::DrawNode);
+    EXPECT_EQ(queue.GetNode(1).DrawSingle(), &MeshRenderer::DrawNode);
     queue.Clear();
 }

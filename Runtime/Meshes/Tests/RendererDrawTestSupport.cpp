@@ -50,7 +50,7 @@ void RendererDrawTest::DrawAllBatched(const ChannelAssignments& channels, bool a
     }
     ASSERT_FALSE(items.empty());
     m_Context.passChannels = &channels;
-    m_Queue.GetNode(0).drawBatch(m_Queue, items.data(), int(items.size()), allowDynamicBatching, m_Context);
+    m_Queue.GetNode(0).draw->batch(m_Queue, items.data(), int(items.size()), allowDynamicBatching, m_Context);
 }
 
 Mesh* NewTestMesh()

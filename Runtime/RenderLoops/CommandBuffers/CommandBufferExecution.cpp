@@ -128,8 +128,8 @@ void DrawNodeCommand(ShaderPassContext& context, RenderNodeQueue& queue, const S
             return;
         if (block != nullptr)
             GetGfxDevice()->SetShaderPropertiesCopied(*block);
-        if (node.drawSingle != nullptr)
-            node.drawSingle(queue, nodeIndex, context, subMesh);
+        if (node.DrawSingle() != nullptr)
+            node.draw->single(queue, nodeIndex, context, subMesh);
     });
 }
 
@@ -459,7 +459,7 @@ void PrepareCommandBuffer(RenderingCommandBuffer& buffer, ShaderPassContext& con
                 node.rendererData.customProperties = nullptr;
                 node.materials = nullptr;
                 node.materialCount = 0;
-                node.drawSingle = &MeshRenderer::DrawNode;
+                node.draw = &kRenderNodeDraw<&MeshRenderer::DrawNode>;
                 node.cleanup = &MeshRenderer::CleanupNode;
                 Matrix4x4f matrix;
                 std::memcpy(matrix.GetPtr(), data + c.payload, sizeof(float) * 16);

@@ -116,7 +116,7 @@ void MotionVectorChunk(GfxDeviceAsyncCommand* command, const void* userData)
         sheet.SetMatrix(props.previousM, record.previousModel, 0);
         DrawNodeWithPass(renderer, passContext, *record.material, record.shader, record.subShaderIndex,
                          record.passIndex, int(object.nodeIndex), object.subMeshIndex,
-                         lastPositions && node.drawSecond != nullptr);
+                         lastPositions && node.DrawSecond() != nullptr);
     }
     renderer.Flush();
 }

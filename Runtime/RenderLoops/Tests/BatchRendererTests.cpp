@@ -68,7 +68,7 @@ TEST_F(BatchRendererTest, NodesJoinABatchOnlyWithTheSameCallbacksBitAndPropertyH
     const int otherHash = AddNode(*material, true, 8);
     const int notBatchable = AddNode(*material, false, 7);
     const int otherCallback = AddNode(*material, true, 7);
-    m_Queue.GetNode(otherCallback).drawBatch = nullptr;
+    m_Queue.GetNode(otherCallback).draw = &kRenderNodeDraw<&RecordSingle>;
     EXPECT_TRUE(CanNodesShareBatch(m_Queue.GetNode(a), m_Queue.GetNode(sameHash)));
     EXPECT_FALSE(CanNodesShareBatch(m_Queue.GetNode(a), m_Queue.GetNode(otherHash)));
     EXPECT_FALSE(CanNodesShareBatch(m_Queue.GetNode(a), m_Queue.GetNode(notBatchable)));
@@ -793,8 +793,7 @@ protected:
         const int index = AddSceneNode({&material});
         RenderNode& node = m_Scene->renderNodes.GetNode(index);
         node.rendererData.SetFlags(node.rendererData.GetFlags() | (receives ? kReceiveShadowsBit : 0u));
-        node.drawSingle = &RecordShadowSingle;
-        node.drawBatch = &RecordShadowBatch;
+        node.draw = &kRenderNodeDraw<&RecordShadowSingle, &RecordShadowBatch>;
         return index;
     }
     // The main light of every node, shadowed.
@@ -965,8 +964,7 @@ public:
     std::uint32_t FlattenToRenderNode(RenderNode* nodes, const RenderNodeRequest& request) override
     {
         const std::uint32_t index = IntermediateRenderer::FlattenToRenderNode(nodes, request);
-        nodes[index].drawSingle = &RecordCasterSingle;
-        nodes[index].drawBatch = &RecordCasterBatch;
+        nodes[index].draw = &kRenderNodeDraw<&RecordCasterSingle, &RecordCasterBatch>;
         return index;
     }
 };

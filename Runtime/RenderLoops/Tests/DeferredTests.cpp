@@ -607,8 +607,7 @@ TEST_F(DeferredTest, ForwardDepthTakesTheDepthBiasTheCapabilitiesAskFor)
     Material* caster = Material::CreateMaterial(
         Bake(WhiteShaderSource("Test/ForwardCaster", {"", "\"LightMode\" = \"ShadowCaster\""})), 0);
     const int forwardNode = AddNode(*caster);
-    m_Scene->renderNodes.GetNode(forwardNode).drawSingle = &RecordDepthBiasSingle;
-    m_Scene->renderNodes.GetNode(forwardNode).drawBatch = &RecordDepthBiasBatch;
+    m_Scene->renderNodes.GetNode(forwardNode).draw = &kRenderNodeDraw<&RecordDepthBiasSingle, &RecordDepthBiasBatch>;
     m_Camera->SetDepthTextureMode(1);
     CullResults cullResults;
     for (const bool bias : {false, true})

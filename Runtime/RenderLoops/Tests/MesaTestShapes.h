@@ -45,7 +45,7 @@ class ShapeRenderer final : public IntermediateRenderer
 public:
     ShapeRenderer(const Matrix4x4f& worldMatrix, const AABB& localBounds, std::int32_t material,
                   RenderNodeDrawSingle* draw, int layer = 0, int castShadows = 0, int receiveShadows = 0)
-        : IntermediateRenderer(kRendererCanvasBatch), m_Draw(draw)
+        : IntermediateRenderer(kRendererCanvasBatch), m_Draw{draw, nullptr, nullptr}
     {
         Initialize(worldMatrix, localBounds, material, layer, castShadows, receiveShadows);
     }
@@ -53,11 +53,11 @@ public:
     std::uint32_t FlattenToRenderNode(RenderNode* nodes, const RenderNodeRequest& request) override
     {
         const std::uint32_t index = IntermediateRenderer::FlattenToRenderNode(nodes, request);
-        nodes[index].drawSingle = m_Draw;
+        nodes[index].draw = &m_Draw;
         return index;
     }
 
 private:
-    RenderNodeDrawSingle* m_Draw;
+    RenderNodeDrawFunctions m_Draw;
 };
 } // namespace render_loop_tests

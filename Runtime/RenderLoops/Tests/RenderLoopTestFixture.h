@@ -135,8 +135,7 @@ protected:
         // The node holds a reference, as extracted nodes do: clearing the
         // queue releases it.
         node.materials = &m_Slots.emplace_back(RenderNodeMaterial{material.AcquireSharedMaterialData(), -1});
-        node.drawSingle = &RecordSingle;
-        node.drawBatch = &RecordBatch;
+        node.draw = &kRenderNodeDraw<&RecordSingle, &RecordBatch>;
         node.nodeFlags = batchable ? std::uint32_t(kRenderNodeBatchable) : 0u;
         node.propertySheetHashes[0] = propertyHash;
         m_Queue.m_Nodes.push_back(node);
@@ -208,8 +207,7 @@ protected:
             if (node.materials == nullptr)
                 node.materials = &slot;
         }
-        node.drawSingle = &RecordSingle;
-        node.drawBatch = &RecordBatch;
+        node.draw = &kRenderNodeDraw<&RecordSingle, &RecordBatch>;
         node.nodeFlags = kRenderNodeBatchable;
         RenderNodeQueue& queue = m_Scene->renderNodes;
         queue.m_Nodes.push_back(node);
@@ -222,7 +220,7 @@ protected:
         RenderNode node{};
         node.nodeKind = 1;
         node.layer = queueValue;
-        node.drawSingle = &RecordCallback;
+        node.draw = &kRenderNodeDraw<&RecordCallback>;
         m_Scene->renderNodes.m_Nodes.push_back(node);
     }
     RenderLoopContext& MakeContext()

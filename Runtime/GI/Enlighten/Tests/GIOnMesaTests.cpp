@@ -53,7 +53,7 @@ public:
     std::uint32_t FlattenToRenderNode(RenderNode* nodes, const RenderNodeRequest& request) override
     {
         const std::uint32_t index = IntermediateRenderer::FlattenToRenderNode(nodes, request);
-        nodes[index].drawSingle = &DrawCubeNode;
+        nodes[index].draw = &kRenderNodeDraw<&DrawCubeNode>;
         nodes[index].rendererData.lightmapIndex = 0xFFFF;
         nodes[index].rendererData.lightmapIndexDynamic = 0;
         nodes[index].rendererData.lightmapSTDynamic = m_AtlasPoint;
