@@ -1,6 +1,6 @@
 // Delta-packing the state of 1,000 transforms (position, rotation, scale:
-// ten floats each) against the last state, every value drifting past its
-// delta, beside a memcpy of the same floats.
+// ten floats each) against the last state, every transform's position x
+// drifting past its delta, beside a memcpy of the same floats.
 //
 // Aim: packing within 8x the memcpy.
 
@@ -21,16 +21,9 @@ namespace
 {
 constexpr int kTransforms = 1000;
 
-struct TransformState
-{
-    Vector3f position;
-    Quaternionf rotation;
-    Vector3f scale{1, 1, 1};
-};
-
 void BM_DeltaPackTransforms(benchmark::State& state)
 {
-    std::vector<TransformState> transforms(kTransforms);
+    std::vector<NetworkTransformState> transforms(kTransforms);
     std::vector<std::uint8_t> reference;
     std::vector<std::uint8_t> next;
     NetKit::BitStream stream;
@@ -38,7 +31,7 @@ void BM_DeltaPackTransforms(benchmark::State& state)
     for (auto _ : state)
     {
         step += 1.0f;
-        for (TransformState& t : transforms)
+        for (NetworkTransformState& t : transforms)
             t.position.x = step;
         stream.Reset();
         // As a view sends: packed over the buffer of the state before the
@@ -47,10 +40,7 @@ void BM_DeltaPackTransforms(benchmark::State& state)
         {
             NetworkStatePacker packer(stream, &next, reference.empty() ? nullptr : reference.data(),
                                       static_cast<int>(reference.size()), NetworkStatePacker::Direction::Writing);
-            for (TransformState& t : transforms)
-            {
-                packer.SerializeTransform(t.position, 0.001f, t.rotation, 0.001f, t.scale, 0.001f);
-            }
+            packer.SerializeTransforms(transforms, 0.001f, 0.001f, 0.001f);
             stateSize = packer.GetNewStateSize();
         }
         next.resize(static_cast<std::size_t>(stateSize));
@@ -62,8 +52,8 @@ BENCHMARK(BM_DeltaPackTransforms);
 
 void BM_MemcpyTransforms(benchmark::State& state)
 {
-    std::vector<TransformState> transforms(kTransforms);
-    std::vector<std::uint8_t> out(sizeof(TransformState) * kTransforms);
+    std::vector<NetworkTransformState> transforms(kTransforms);
+    std::vector<std::uint8_t> out(sizeof(NetworkTransformState) * kTransforms);
     for (auto _ : state)
     {
         std::memcpy(out.data(), transforms.data(), out.size());

@@ -73,6 +73,7 @@ void ReadState(NetworkStatePacker& packer)
         NetworkViewID id;
         std::string text;
         std::uint8_t block[5] = {};
+        NetworkTransformState transforms[2];
         packer.Serialize(b);
         packer.Serialize(c);
         packer.Serialize(s);
@@ -83,6 +84,9 @@ void ReadState(NetworkStatePacker& packer)
         packer.Serialize(id);
         packer.Serialize(text);
         packer.Serialize(block, sizeof block);
+        packer.SerializeTransforms(transforms, 1e-5f, 1e-4f, 1e-5f);
+        for (const NetworkTransformState& t : transforms)
+            Check(std::isfinite(t.position.x) && std::isfinite(t.rotation.w) && std::isfinite(t.scale.z));
         Check(std::isfinite(f) && std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
         Check(std::isfinite(q.x) && std::isfinite(q.w));
     }

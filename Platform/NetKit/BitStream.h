@@ -96,9 +96,10 @@ private:
 // Appends fields to a stream with the write position and the bits not yet
 // stored held here (in registers across the calls) instead of in the
 // stream: for runs of small fields, such as a packed state, each field is
-// a shift and an or, and memory is written 8 bytes at a time. The room for
-// 'maxBits' is made when it starts; Finish stores what is left and hands
-// the position back. Nothing else may write to the stream in between.
+// a few shifts and one 8-byte store, with no branch, so fields whose widths
+// vary from call to call cost the same as any others. The room for
+// 'maxBits' is made when it starts; Finish hands the position back.
+// Nothing else may write to the stream in between.
 class BitWriter
 {
 public:
@@ -111,30 +112,23 @@ public:
             stream.Grow(bytes);
         m_Out = stream.m_Data.data() + start / 8;
         m_Used = static_cast<unsigned>(start % 8);
-        m_Bits = static_cast<std::uint64_t>(m_Out[0] & (0xFF00u >> m_Used)) << 56;
+        m_Bits = static_cast<std::uint64_t>(m_Out[0] >> (8 - m_Used));
     }
-    // The low 'count' bits (1-57) of 'value', most significant first.
+    // The 'count' bits (1-57) of 'value', most significant first; its bits
+    // above them are clear.
     void Put(std::uint64_t value, unsigned count)
     {
-        const std::uint64_t field = value & ((std::uint64_t{1} << count) - 1u);
-        if (m_Used + count <= 64)
-        {
-            // A shift by 64 is undefined: a full word takes the field whole.
-            m_Bits |= m_Used + count == 64 ? field : field << (64 - m_Used - count);
-            m_Used += count;
-            return;
-        }
-        const unsigned rest = m_Used + count - 64;
-        Store(m_Bits | (field >> rest));
-        m_Out += 8;
-        m_Bits = field << (64 - rest);
-        m_Used = rest;
+        // The bits from the partial byte on gather right-aligned (at most
+        // 7 + 57 of them) and go out as one word; the position moves on by
+        // the whole bytes they fill and the rest is stored again next time.
+        m_Bits = (m_Bits << count) | value;
+        m_Used += count;
+        Store(m_Bits << (64 - m_Used));
+        m_Out += m_Used / 8;
+        m_Used %= 8;
     }
-    void Finish()
-    {
-        Store(m_Bits);
-        m_Stream.m_BitsWritten = static_cast<std::size_t>(m_Out - m_Stream.m_Data.data()) * 8 + m_Used;
-    }
+    // Every field is stored as it comes.
+    void Finish() { m_Stream.m_BitsWritten = static_cast<std::size_t>(m_Out - m_Stream.m_Data.data()) * 8 + m_Used; }
 
 private:
     // Most significant byte first, as one 8-byte store.

@@ -113,6 +113,9 @@ public:
     virtual void OnDeviceCreated() {}
     virtual void SetShadersThreadable(const GpuProgramSet& programs, const GpuProgramParameterRecords* parameters,
                                       const void* preparedValues) = 0;
+    // The stages, as bits, whose prepared values SetShadersThreadable reads
+    // for these programs; the others need not be prepared.
+    virtual std::uint32_t GetValueStagesRead(const GpuProgramSet&) const { return ~0u; }
 };
 
 // Live device buffers, one list per buffer kind; devices link what they create

@@ -107,7 +107,8 @@ public:
     void Zeros(std::size_t size)
     {
         ASSERT(std::size_t(m_End - m_Cursor) >= size, "prepared values outgrow their reserved size");
-        std::memset(m_Cursor, 0, size);
+        if (size != 0)
+            std::memset(m_Cursor, 0, size);
         m_Cursor += size;
     }
 
@@ -419,10 +420,12 @@ const std::uint8_t* ApplyPreparedTextures(const std::uint8_t* section, GfxDevice
     std::memcpy(&count, section, 4);
     section += 4;
     // The bindings are copied out: the section has no alignment of its own.
+    // The stack room is raw bytes: constructing 32 bindings a call to
+    // overwrite the few used costs more than the copy.
     constexpr std::uint32_t kOnStack = 32;
-    GfxTextureBinding onStack[kOnStack];
+    alignas(GfxTextureBinding) unsigned char onStack[kOnStack * sizeof(GfxTextureBinding)];
     dynamic_array<GfxTextureBinding> onHeap(kMemTempAlloc);
-    GfxTextureBinding* bindings = onStack;
+    auto* bindings = reinterpret_cast<GfxTextureBinding*>(onStack);
     if (count > kOnStack)
     {
         onHeap.resize_uninitialized(count);

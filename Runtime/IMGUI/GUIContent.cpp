@@ -29,7 +29,12 @@ namespace
         return value;
     }
 
-    void AssignUTF16(std::u16string& out, ScriptingStringPtr string)
+    [[gnu::noinline]] void Replace(std::u16string& out, const char16_t* units, std::size_t length)
+    {
+        out.assign(units, length);
+    }
+
+    inline void AssignUTF16(std::u16string& out, ScriptingStringPtr string)
     {
         if (string == nullptr)
         {
@@ -40,9 +45,10 @@ namespace
         const std::size_t length = std::size_t(managed->GetLength());
         // A frame draws the same texts again and again: a record already
         // holding them is left as it is.
-        if (out.size() == length && std::memcmp(out.data(), managed->GetChars(), length * sizeof(char16_t)) == 0)
+        if (out.size() == length &&
+            (length == 0 || std::memcmp(out.data(), managed->GetChars(), length * sizeof(char16_t)) == 0))
             return;
-        out.assign(managed->GetChars(), length);
+        Replace(out, managed->GetChars(), length);
     }
 
     GUIContentData& Convert(GUIContentData& out, ScriptingObjectPtr content)

@@ -14,10 +14,16 @@ namespace
         return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
     }
 
-    // Press, drag and release of a clickable control; true on a click.
-    bool HandleClick(DisplayGUIContext& context, const Rectf& rect, int id, bool& handled)
+    enum class ClickOutcome
     {
-        handled = true;
+        kNothing,
+        kClicked,
+        kRepaint,
+    };
+
+    // Press, drag and release of a clickable control.
+    [[gnu::noinline]] ClickOutcome HandleInput(DisplayGUIContext& context, const Rectf& rect, int id)
+    {
         InputEvent& event = *context.currentEvent;
         GlobalControlState& shared = *context.shared;
         switch (GetTypeForControl(context, event, id))
@@ -29,7 +35,7 @@ namespace
                     event.type = GUIEventKind::kUsed;
                     RefreshGUIPassState();
                 }
-                return false;
+                return ClickOutcome::kNothing;
             case GUIEventKind::kMouseUp:
                 if (shared.hotControl == id)
                 {
@@ -39,28 +45,43 @@ namespace
                     if (Contains(rect, event.mousePosition))
                     {
                         context.changed = 1;
-                        return true;
+                        return ClickOutcome::kClicked;
                     }
                 }
-                return false;
+                return ClickOutcome::kNothing;
             case GUIEventKind::kMouseDrag:
                 if (shared.hotControl == id)
+                {
                     event.type = GUIEventKind::kUsed;
                     RefreshGUIPassState();
-                return false;
+                }
+                return ClickOutcome::kNothing;
             case GUIEventKind::kKeyDown:
                 if (event.character == kSpace && context.keyboardControl == id)
                 {
                     event.type = GUIEventKind::kUsed;
                     RefreshGUIPassState();
                     context.changed = 1;
-                    return true;
+                    return ClickOutcome::kClicked;
                 }
-                return false;
+                return ClickOutcome::kNothing;
             default:
-                handled = false;
-                return false;
+                return ClickOutcome::kNothing;
         }
+    }
+
+    // The same, or the control's repaint. Every control sees a repaint, a
+    // layout or a used event as it is, whatever the hot control, the
+    // enabled flag or the clip; in a frame of many controls those events
+    // are most of the calls.
+    ClickOutcome HandleClick(DisplayGUIContext& context, const Rectf& rect, int id)
+    {
+        const int raw = context.currentEvent->type;
+        if (raw == GUIEventKind::kRepaint)
+            return ClickOutcome::kRepaint;
+        if (raw == GUIEventKind::kLayout || raw == GUIEventKind::kUsed)
+            return ClickOutcome::kNothing;
+        return HandleInput(context, rect, id);
     }
 }
 
@@ -76,12 +97,12 @@ bool NativeDoButton(DisplayGUIContext& context, const Rectf& rect, const GUICont
     const int id = GetControlID(context, kButtonHint, 0, rect);
     if (context.currentEvent == nullptr)
         return false;
-    bool handled = false;
-    if (HandleClick(context, rect, id, handled))
-        return true;
-    if (!handled && GetTypeForControl(context, *context.currentEvent, id) == GUIEventKind::kRepaint)
-        style.DrawWithControlId(context, rect, content, id, false);
-    return false;
+    switch (HandleClick(context, rect, id))
+    {
+        case ClickOutcome::kClicked: return true;
+        case ClickOutcome::kRepaint: style.DrawWithControlId(context, rect, content, id, false); return false;
+        default: return false;
+    }
 }
 
 bool NativeDoToggle(DisplayGUIContext& context, const Rectf& rect, int controlId, bool value,
@@ -89,10 +110,10 @@ bool NativeDoToggle(DisplayGUIContext& context, const Rectf& rect, int controlId
 {
     if (context.currentEvent == nullptr)
         return value;
-    bool handled = false;
-    if (HandleClick(context, rect, controlId, handled))
-        return !value;
-    if (!handled && GetTypeForControl(context, *context.currentEvent, controlId) == GUIEventKind::kRepaint)
-        style.DrawWithControlId(context, rect, content, controlId, value);
-    return value;
+    switch (HandleClick(context, rect, controlId))
+    {
+        case ClickOutcome::kClicked: return !value;
+        case ClickOutcome::kRepaint: style.DrawWithControlId(context, rect, content, controlId, value); return value;
+        default: return value;
+    }
 }

@@ -175,7 +175,7 @@ void EndOnGUI(DisplayGUIContext& context)
 
 namespace
 {
-    int MatchControlID(DisplayGUIContext& context, int hint, int focusType, const Rectf* rect)
+    [[gnu::noinline]] int MatchControlIDInFull(DisplayGUIContext& context, int hint, int focusType, const Rectf* rect)
     {
         GlobalControlState& shared = *context.shared;
         ControlIdList* list = context.controlIds;
@@ -236,6 +236,30 @@ namespace
         if (rect != nullptr && kind != GUIEventKind::kLayout && focusable)
             list->entries[entryIndex].rect = *rect;
         return id;
+    }
+
+    // Nearly every control is the one its list holds next, in an event
+    // without tab bookkeeping, with no rectangle to record: that case alone
+    // is answered here.
+    int MatchControlID(DisplayGUIContext& context, int hint, int focusType, const Rectf* rect)
+    {
+        ControlIdList* list = context.controlIds;
+        const int kind = context.currentEvent != nullptr ? context.currentEvent->type : GUIEventKind::kIgnore;
+        if (list != nullptr && kind != GUIEventKind::kUsed && kind != GUIEventKind::kKeyDown &&
+            (rect == nullptr || kind == GUIEventKind::kLayout || !IsKeyboardFocusable(focusType)))
+        {
+            const int cursor = list->cursor;
+            if (cursor < int(list->entries.size()))
+            {
+                const ControlIdEntry& entry = list->entries[cursor];
+                if (entry.hint == hint && entry.id != 0)
+                {
+                    list->cursor = cursor + 1;
+                    return entry.id;
+                }
+            }
+        }
+        return MatchControlIDInFull(context, hint, focusType, rect);
     }
 }
 

@@ -15,6 +15,7 @@
 // only; nested dispatches for other displays see their own context.
 
 #include "Runtime/IMGUI/ClipStack.h"
+#include "Runtime/IMGUI/GUIPassState.h"
 #include "Runtime/Math/ColorRGBA.h"
 
 #include <cstdint>
@@ -89,33 +90,13 @@ GlobalControlState& GetGlobalControlState();
 
 // Read by the inlined lookups below, which every script-facing GUI call
 // makes; written by GUIState.cpp alone.
-// What every script control asks before it does anything, the current
-// display's OnGUI depth and the kind its current event shows, kept by the
-// native side so script code reads it instead of calling for it. The kind
-// holds only while `event` is the script's current event record and its raw
-// kind still equals `rawType`; otherwise the script side asks the call.
-struct GUIPassState
-{
-    std::int32_t guiDepth = 0;
-    const InputEvent* event = nullptr;
-    std::int32_t rawType = -1;
-    std::int32_t eventType = -1;
-};
-
 namespace GUIStateStorage
 {
     constexpr int kDisplayStackSize = 128;
     extern DisplayGUIContext* g_Contexts[kGUIDisplayCount];
     extern std::int32_t g_DisplayStack[kDisplayStackSize];
     extern int g_DisplayStackTop;
-    extern GUIPassState g_PassState;
 }
-
-inline const GUIPassState& GetGUIPassState() { return GUIStateStorage::g_PassState; }
-// Recomputes the record from the current context; called wherever the
-// depth, the current context, its event, the event's kind, the enabled flag
-// or the clip stack's mouse-inside state may have changed.
-void RefreshGUIPassState();
 
 inline DisplayGUIContext* GetGUIContext(int displayIndex)
 {

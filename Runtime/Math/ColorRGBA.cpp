@@ -2,6 +2,10 @@
 
 #include "Runtime/Core/Utilities/StringUtility.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 std::uint8_t ChannelToByte(float value)
@@ -51,6 +55,31 @@ constexpr NamedColor kNamedColors[] = {
 ColorRGBA32 ConvertToColorRGBA32(const ColorRGBAf& color)
 {
     return ColorRGBA32(ChannelToByte(color.r), ChannelToByte(color.g), ChannelToByte(color.b), ChannelToByte(color.a));
+}
+
+ColorRGBA32 TintToColorRGBA32(ColorRGBA32 bytes, const ColorRGBAf& tint)
+{
+#if defined(__SSE2__)
+    // The lanes take the scalar steps in the same order (one rounding each:
+    // the division, the product, the product by 255, the sum), so the bits
+    // match; the selects give ChannelToByte's 0 and 255.
+    const __m128i wide = _mm_unpacklo_epi16(
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(bytes.GetUInt32())), _mm_setzero_si128()), _mm_setzero_si128());
+    const __m128 unit = _mm_div_ps(_mm_cvtepi32_ps(wide), _mm_set1_ps(255.0f));
+    const __m128 value = _mm_mul_ps(unit, _mm_loadu_ps(&tint.r));
+    const __m128 scaled = _mm_add_ps(_mm_mul_ps(value, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
+    const __m128i truncated = _mm_cvttps_epi32(scaled);
+    const __m128i nonNegative = _mm_castps_si128(_mm_cmpge_ps(value, _mm_setzero_ps()));
+    const __m128i aboveOne = _mm_castps_si128(_mm_cmpgt_ps(value, _mm_set1_ps(1.0f)));
+    const __m128i inRange = _mm_or_si128(_mm_and_si128(aboveOne, _mm_set1_epi32(255)),
+                                         _mm_andnot_si128(aboveOne, truncated));
+    const __m128i channels = _mm_and_si128(nonNegative, inRange);
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(channels, channels), _mm_setzero_si128());
+    return ColorRGBA32::FromUInt32(std::uint32_t(_mm_cvtsi128_si32(packed)));
+#else
+    return ConvertToColorRGBA32(ColorRGBAf(bytes.r / 255.0f * tint.r, bytes.g / 255.0f * tint.g,
+                                           bytes.b / 255.0f * tint.b, bytes.a / 255.0f * tint.a));
+#endif
 }
 
 bool ParseColorText(std::string_view text, ColorRGBA32& out)

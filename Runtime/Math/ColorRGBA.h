@@ -70,6 +70,10 @@ inline bool operator!=(const ColorRGBA32& x, const ColorRGBA32& y) { return !(x 
 // value x 255 + 0.5 truncated.
 ColorRGBA32 ConvertToColorRGBA32(const ColorRGBAf& color);
 
+// ConvertToColorRGBA32 of (each byte / 255) x tint, channel by channel, to
+// the bit; all four channels at once where the processor allows.
+ColorRGBA32 TintToColorRGBA32(ColorRGBA32 bytes, const ColorRGBAf& tint);
+
 // "#rgb", "#rgba", "#rrggbb", "#rrggbbaa" (hexadecimal, any case) or one of
 // 22 colour names (ASCII case ignored). out is set to opaque white first and
 // stays so when the text is not understood (answer false).

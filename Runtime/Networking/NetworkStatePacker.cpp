@@ -6,8 +6,17 @@
 #include "Runtime/Math/Vector3f.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+static_assert(sizeof(NetworkTransformState) == 40 && offsetof(NetworkTransformState, rotation) == 12 &&
+                  offsetof(NetworkTransformState, scale) == 28,
+              "a transform's state is its ten floats in packing order");
 
 NetworkStatePacker::NetworkStatePacker(NetKit::BitStream& stream, std::vector<std::uint8_t>* newState,
                                        const std::uint8_t* reference, int referenceSize, Direction direction)
@@ -364,6 +373,223 @@ void NetworkStatePacker::Serialize(Quaternionf& value, float maxDelta)
     Serialize(value.y, maxDelta);
     Serialize(value.z, maxDelta);
     Serialize(value.w, maxDelta);
+}
+
+namespace
+{
+
+constexpr std::size_t kTransformBytes = sizeof(NetworkTransformState);
+
+// A transform's ten floats as the comparison takes them: three vectors
+// where there are vectors (the last with two clear lanes), else the floats.
+#if defined(__SSE2__)
+struct TransformLanes
+{
+    __m128 lanes[3];
+};
+
+inline TransformLanes LoadLanes(const std::uint8_t* floats)
+{
+    return {{_mm_loadu_ps(reinterpret_cast<const float*>(floats)),
+             _mm_loadu_ps(reinterpret_cast<const float*>(floats + 16)),
+             _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(floats + 32)))}};
+}
+
+inline TransformLanes MakeLanes(const Vector3f& p, const Quaternionf& r, const Vector3f& s)
+{
+    return {{_mm_setr_ps(p.x, p.y, p.z, r.x), _mm_setr_ps(r.y, r.z, r.w, s.x), _mm_setr_ps(s.y, s.z, 0.0f, 0.0f)}};
+}
+#else
+struct TransformLanes
+{
+    float floats[10];
+};
+
+inline TransformLanes LoadLanes(const std::uint8_t* floats)
+{
+    TransformLanes lanes;
+    std::memcpy(lanes.floats, floats, sizeof lanes.floats);
+    return lanes;
+}
+
+inline TransformLanes MakeLanes(const Vector3f& p, const Quaternionf& r, const Vector3f& s)
+{
+    return {{p.x, p.y, p.z, r.x, r.y, r.z, r.w, s.x, s.y, s.z}};
+}
+#endif
+
+// Compares a transform's floats with the ten of their reference, copies
+// the reference to 'next' as the new state (the caller puts each moved
+// float in its place) and answers a mask with bit i set when float i moved
+// past its delta (a NaN always has).
+inline unsigned CompareTransform(const TransformLanes& current, const std::uint8_t* reference, std::uint8_t* next,
+                                 float positionDelta, float rotationDelta, float scaleDelta)
+{
+#if defined(__SSE2__)
+    const __m128 deltas[3] = {_mm_setr_ps(positionDelta, positionDelta, positionDelta, rotationDelta),
+                              _mm_setr_ps(rotationDelta, rotationDelta, rotationDelta, scaleDelta),
+                              _mm_setr_ps(scaleDelta, scaleDelta, 0.0f, 0.0f)};
+    // The last two lanes of the third vector are zero on both sides, so
+    // they never move.
+    const TransformLanes last = LoadLanes(reference);
+    _mm_storeu_ps(reinterpret_cast<float*>(next), last.lanes[0]);
+    _mm_storeu_ps(reinterpret_cast<float*>(next + 16), last.lanes[1]);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(next + 32), _mm_castps_si128(last.lanes[2]));
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128i moved[3];
+    for (int k = 0; k < 3; ++k)
+        moved[k] = _mm_castps_si128(
+            _mm_cmpnle_ps(_mm_and_ps(_mm_sub_ps(current.lanes[k], last.lanes[k]), magnitude), deltas[k]));
+    // The ten lane masks narrowed to bytes in order (the six after them
+    // clear), read as one mask.
+    const __m128i bytes =
+        _mm_packs_epi16(_mm_packs_epi32(moved[0], moved[1]), _mm_packs_epi32(moved[2], _mm_setzero_si128()));
+    return static_cast<unsigned>(_mm_movemask_epi8(bytes));
+#else
+    std::memcpy(next, reference, sizeof(NetworkTransformState));
+    unsigned changed = 0;
+    for (int i = 0; i < 10; ++i)
+    {
+        float last;
+        std::memcpy(&last, reference + 4 * i, 4);
+        const float delta = i < 3 ? positionDelta : i < 7 ? rotationDelta : scaleDelta;
+        const float moved = current.floats[i] - last;
+        const bool kept = (moved < 0 ? -moved : moved) <= delta;
+        changed |= (kept ? 0u : 1u) << i;
+    }
+    return changed;
+#endif
+}
+
+// Transforms laid out one after another, each read as vectors.
+struct TransformRun
+{
+    const std::uint8_t* floats;
+
+    TransformLanes Lanes(std::size_t t) const { return LoadLanes(floats + t * kTransformBytes); }
+    std::uint32_t Wire(std::size_t t, int i) const
+    {
+        std::uint32_t wire;
+        std::memcpy(&wire, floats + t * kTransformBytes + 4 * static_cast<std::size_t>(i), 4);
+        return wire;
+    }
+};
+
+// One transform in the caller's variables, taken from registers: vectors
+// loaded from a copy just stored float by float would wait on every load.
+struct TransformParts
+{
+    const Vector3f& position;
+    const Quaternionf& rotation;
+    const Vector3f& scale;
+
+    TransformLanes Lanes(std::size_t) const { return MakeLanes(position, rotation, scale); }
+    std::uint32_t Wire(std::size_t, int i) const
+    {
+        const float value = i < 3 ? position[i] : i < 7 ? rotation[i - 3] : scale[i - 7];
+        std::uint32_t wire;
+        std::memcpy(&wire, &value, 4);
+        return wire;
+    }
+};
+
+} // namespace
+
+// Inline in each of its two callers: a single transform is packed many
+// times over, and two calls deep for each would cost it as much again.
+template <typename Transforms>
+inline void NetworkStatePacker::PackTransforms(const Transforms& transforms, std::size_t count, float positionDelta,
+                                        float rotationDelta, float scaleDelta)
+{
+    const std::size_t end = static_cast<std::size_t>(m_NewStatePos) + kTransformBytes * count;
+    if (end > m_StateSize)
+        GrowNewState(end);
+    // The state, the reference and the transforms are apart, so what is
+    // stored in one never has to be read again from another.
+    std::uint8_t* __restrict state = m_StateData + m_NewStatePos;
+    const std::uint8_t* __restrict reference = m_Reference + m_ReferencePos;
+    NetKit::BitWriter writer(m_Stream, count * kTransformFloats * 33);
+    unsigned anyChanged = 0;
+    const auto compare = [&](std::size_t t) {
+        return CompareTransform(transforms.Lanes(t), reference + t * kTransformBytes, state + t * kTransformBytes,
+                                positionDelta, rotationDelta, scaleDelta);
+    };
+    const auto write = [&](std::size_t t, unsigned changed) {
+        anyChanged |= changed;
+        // Per float a clear bit, or a set bit and its 32 bits: each changed
+        // float goes out with the clear bits before it as one field, and
+        // into the state over the reference's.
+        std::uint8_t* next = state + t * kTransformBytes;
+        const auto wireOf = [&transforms, t, next](int i) {
+            const std::uint32_t wire = transforms.Wire(t, i);
+            std::memcpy(next + 4 * static_cast<std::size_t>(i), &wire, 4);
+            return (std::uint64_t{1} << 32) | wire;
+        };
+        if ((changed & (changed - 1)) == 0)
+        {
+            // Nothing or one float moved, the common cases: one field of 10
+            // or 42 bits.
+            if (changed == 0)
+                writer.Put(0, kTransformFloats);
+            else
+                writer.Put(wireOf(std::countr_zero(changed)) << (kTransformFloats - 1 - std::countr_zero(changed)),
+                           kTransformFloats + 32);
+            return;
+        }
+        int previous = -1;
+        for (unsigned rest = changed; rest != 0; rest &= rest - 1)
+        {
+            const int i = std::countr_zero(rest);
+            writer.Put(wireOf(i), static_cast<unsigned>(i - previous - 1 + 33));
+            previous = i;
+        }
+        if (previous < kTransformFloats - 1)
+            writer.Put(0, static_cast<unsigned>(kTransformFloats - 1 - previous));
+    };
+    // Each transform's bits are written after the next one is compared:
+    // they wait on the whole comparison, and right behind it that wait
+    // would hold back the transforms after it.
+    unsigned changed = compare(0);
+    for (std::size_t t = 1; t < count; ++t)
+    {
+        const unsigned following = compare(t);
+        write(t - 1, changed);
+        changed = following;
+    }
+    write(count - 1, changed);
+    writer.Finish();
+    m_ReferencePos += static_cast<int>(kTransformBytes * count);
+    m_NewStatePos = static_cast<int>(end);
+    m_Changed |= anyChanged != 0;
+}
+
+void NetworkStatePacker::SerializeTransform(Vector3f& position, float positionDelta, Quaternionf& rotation,
+                                            float rotationDelta, Vector3f& scale, float scaleDelta)
+{
+    // A negative position reads as past any limit.
+    const std::int64_t referencePos = m_ReferencePos;
+    if (static_cast<std::uint64_t>(referencePos) + kTransformBytes <= m_TransformLimit)
+        PackTransforms(TransformParts{position, rotation, scale}, 1, positionDelta, rotationDelta, scaleDelta);
+    else
+        SerializeTransformParts(position, positionDelta, rotation, rotationDelta, scale, scaleDelta);
+}
+
+void NetworkStatePacker::SerializeTransforms(std::span<NetworkTransformState> transforms, float positionDelta,
+                                             float rotationDelta, float scaleDelta)
+{
+    // The transforms whose reference is whole go in one pass; a reference
+    // that runs out (or none, or reading) takes the rest value by value.
+    std::size_t whole = 0;
+    const std::int64_t referencePos = m_ReferencePos;
+    if (referencePos >= 0 && static_cast<std::uint64_t>(referencePos) < m_TransformLimit)
+        whole = std::min<std::size_t>(transforms.size(),
+                                      (m_TransformLimit - static_cast<std::uint64_t>(referencePos)) / kTransformBytes);
+    if (whole > 0)
+        PackTransforms(TransformRun{reinterpret_cast<const std::uint8_t*>(transforms.data())}, whole, positionDelta,
+                       rotationDelta, scaleDelta);
+    for (std::size_t i = whole; i < transforms.size(); ++i)
+        SerializeTransformParts(transforms[i].position, positionDelta, transforms[i].rotation, rotationDelta,
+                                transforms[i].scale, scaleDelta);
 }
 
 void NetworkStatePacker::SerializeTransformParts(Vector3f& position, float positionDelta, Quaternionf& rotation,

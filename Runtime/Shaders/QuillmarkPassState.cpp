@@ -445,20 +445,25 @@ const ChannelAssignments* PassState::Apply(std::int32_t stateKey, const ShaderPr
     const DeviceKind& kind = KindOf(device);
     if (GfxThreadableDevice* threadable = kind.threadable)
     {
+        GpuProgramSet programs;
+        for (int stage = 0; stage < kProgramStageCount; ++stage)
+            if (resolved[stage] != nullptr)
+                programs.programs[stage] = resolved[stage]->GetGpuProgram();
+        // Only the stages the device reads are prepared, all at once: one
+        // allocation instead of one per stage and a copy of the earlier
+        // stages' bytes.
+        const std::uint32_t valueStages = threadable->GetValueStagesRead(programs);
         dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
-        // Every stage's values at once: one allocation instead of one per
-        // stage and a copy of the earlier stages' bytes.
         std::size_t valuesSize = 0;
-        for (SubProgram* each : resolved)
+        for (int stage = 0; stage < kProgramStageCount; ++stage)
         {
-            if (each != nullptr)
-                valuesSize += each->GetParameters().GetValuesSize();
+            if (resolved[stage] != nullptr && (valueStages & (1u << stage)) != 0)
+                valuesSize += resolved[stage]->GetParameters().GetValuesSize();
         }
         buffer.reserve(valuesSize);
-        GpuProgramSet programs;
         GpuProgramParameterRecords parameters;
         GpuProgramPreparedValues prepared;
-        PrepareShaderParameterBuffers(buffer, programs, parameters, prepared, resolved, local, global);
+        PrepareShaderParameterBuffers(buffer, programs, parameters, prepared, resolved, local, global, valueStages);
         threadable->SetShadersThreadable(programs, &parameters, &prepared);
     }
     else
@@ -479,7 +484,6 @@ const ChannelAssignments* PassState::Apply(std::int32_t stateKey, const ShaderPr
             device.SetShadersMainThread(programs, &parameters);
     }
 
-    PassStateDescriptors built;
     const DeviceBlendState* blendState;
     const DeviceDepthState* depthState;
     const DeviceRasterState* rasterState;
@@ -494,7 +498,7 @@ const ChannelAssignments* PassState::Apply(std::int32_t stateKey, const ShaderPr
     }
     else
     {
-        built = BuildDescriptors(local, global);
+        const PassStateDescriptors built = BuildDescriptors(local, global);
         blendState = device.CreateBlendState(built.blend);
         depthState = device.CreateDepthState(built.depth);
         rasterState = device.CreateRasterState(built.raster);

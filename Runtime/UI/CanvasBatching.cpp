@@ -12,11 +12,16 @@
 #include "Runtime/UI/CanvasRendererRecords.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <unordered_map>
 #include <vector>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace
 {
@@ -91,9 +96,48 @@ struct SortEntry
     std::uint32_t ElementIndex() const { return std::uint32_t(low); }
 };
 
-bool SortEntryLess(const SortEntry& a, const SortEntry& b)
+// The byte of the key above the element index, least significant first:
+// the texture's four, then the material's and the depth's eight.
+constexpr int kSortKeyBytes = 12;
+unsigned SortKeyByte(const SortEntry& entry, int which)
 {
-    return a.high != b.high ? a.high < b.high : a.low < b.low;
+    const std::uint64_t word = which < 4 ? entry.low >> (32 + 8 * which) : entry.high >> (8 * (which - 4));
+    return unsigned(word) & 0xFFu;
+}
+
+// Orders entries as high, then low, ascending. They come in element-index
+// order, so a stable sort on the key bytes above the index gives the same
+// order as comparing whole keys; bytes every entry shares are skipped.
+void SortEntriesByKey(std::vector<SortEntry>& entries)
+{
+    const std::size_t count = entries.size();
+    if (count < 2)
+        return;
+    std::vector<std::uint32_t> histograms(std::size_t(kSortKeyBytes) * 256, 0u);
+    for (const SortEntry& entry : entries)
+        for (int which = 0; which < kSortKeyBytes; ++which)
+            ++histograms[std::size_t(which) * 256 + SortKeyByte(entry, which)];
+    std::vector<SortEntry> spare(count);
+    SortEntry* from = entries.data();
+    SortEntry* to = spare.data();
+    for (int which = 0; which < kSortKeyBytes; ++which)
+    {
+        std::uint32_t* histogram = histograms.data() + std::size_t(which) * 256;
+        if (histogram[SortKeyByte(from[0], which)] == count)
+            continue;
+        std::uint32_t start = 0;
+        for (int digit = 0; digit < 256; ++digit)
+        {
+            const std::uint32_t n = histogram[digit];
+            histogram[digit] = start;
+            start += n;
+        }
+        for (std::size_t k = 0; k < count; ++k)
+            to[histogram[SortKeyByte(from[k], which)]++] = from[k];
+        std::swap(from, to);
+    }
+    if (from != entries.data())
+        std::copy(from, from + count, entries.data());
 }
 
 void FillBatchSheet(ShaderPropertySheet& sheet, const CanvasElement& first)
@@ -235,19 +279,91 @@ bool ElementsBreakBatch(const CanvasElement& a, const CanvasElement& b)
 
 struct CanvasSortGrid::Cells
 {
-    struct Entry
+    // Four placed elements by lane, so that one compare tests four of them;
+    // a lane not yet filled holds +infinity, which nothing is above.
+    struct Block
     {
-        Vector4f rectA;
-        std::int32_t elementIndex;
-        std::int32_t depth;
+        float ax[4], ay[4], az[4], aw[4];
+        std::int32_t elementIndex[4];
+        std::int32_t depth[4];
+        // Bit i set when b lies strictly above lane i's rectangle in all four
+        // values (clear for a NaN on either side, as the scalar compares
+        // give).
+        unsigned LanesBelow(const Vector4f& b) const
+        {
+#if defined(__SSE__)
+            const __m128 x = _mm_cmpgt_ps(_mm_set1_ps(b.x), _mm_loadu_ps(ax));
+            const __m128 y = _mm_cmpgt_ps(_mm_set1_ps(b.y), _mm_loadu_ps(ay));
+            const __m128 z = _mm_cmpgt_ps(_mm_set1_ps(b.z), _mm_loadu_ps(az));
+            const __m128 w = _mm_cmpgt_ps(_mm_set1_ps(b.w), _mm_loadu_ps(aw));
+            return unsigned(_mm_movemask_ps(_mm_and_ps(_mm_and_ps(x, y), _mm_and_ps(z, w))));
+#else
+            unsigned lanes = 0;
+            for (unsigned i = 0; i < 4; ++i)
+                if (b.x > ax[i] && b.y > ay[i] && b.z > az[i] && b.w > aw[i])
+                    lanes |= 1u << i;
+            return lanes;
+#endif
+        }
     };
-    using Cell = std::vector<Entry>;
+    // Blocks per group: a group keeps the lowest of each of its entries'
+    // four values, and an element above none of those lows overlaps none of
+    // the group's entries, so the group is passed over. Entries placed one
+    // after another mostly lie near each other, so whole groups pass.
+    static constexpr std::uint32_t kGroupBlocks = 4;
+    struct Cell
+    {
+        std::vector<Block> blocks;
+        std::vector<Vector4f> groupLows;
+        std::uint32_t count = 0;
+
+        void Add(const Vector4f& rectA, std::int32_t elementIndex, std::int32_t depth)
+        {
+            constexpr float inf = std::numeric_limits<float>::infinity();
+            if (count % (4 * kGroupBlocks) == 0)
+                groupLows.push_back(Vector4f(inf, inf, inf, inf));
+            // A NaN value never lowers the group's low: its entry overlaps
+            // nothing through that value anyway.
+            Vector4f& low = groupLows.back();
+            low = Vector4f(rectA.x < low.x ? rectA.x : low.x, rectA.y < low.y ? rectA.y : low.y,
+                           rectA.z < low.z ? rectA.z : low.z, rectA.w < low.w ? rectA.w : low.w);
+            const std::uint32_t lane = count % 4;
+            if (lane == 0)
+            {
+                blocks.push_back(Block{{inf, inf, inf, inf}, {inf, inf, inf, inf}, {inf, inf, inf, inf},
+                                       {inf, inf, inf, inf}, {}, {}});
+            }
+            Block& block = blocks.back();
+            block.ax[lane] = rectA.x;
+            block.ay[lane] = rectA.y;
+            block.az[lane] = rectA.z;
+            block.aw[lane] = rectA.w;
+            block.elementIndex[lane] = elementIndex;
+            block.depth[lane] = depth;
+            ++count;
+        }
+    };
     // By x in the high half and y in the low half of the key; the order of
     // the cells plays no part.
     std::unordered_map<std::uint64_t, Cell> cells;
     // The cells the element being placed covers (map nodes never move).
     std::vector<Cell*> covered;
+    // The cell found last: neighbours in the list mostly share a cell, and
+    // the map lookup costs more than the key compare.
+    std::uint64_t lastKey = 0;
+    Cell* lastCell = nullptr;
+
+    Cell& At(std::uint64_t key)
+    {
+        if (lastCell == nullptr || key != lastKey)
+        {
+            lastCell = &cells[key];
+            lastKey = key;
+        }
+        return *lastCell;
+    }
 };
+
 
 CanvasSortGrid::CanvasSortGrid(const CanvasElement* elements, int cellSize)
     : m_Elements(elements), m_CellSize(std::max(cellSize, 1)), m_Cells(new Cells())
@@ -262,6 +378,7 @@ CanvasSortGrid::~CanvasSortGrid()
 void CanvasSortGrid::Clear()
 {
     m_Cells->cells.clear();
+    m_Cells->lastCell = nullptr;
 }
 
 std::int32_t CanvasSortGrid::ComputeDepth(const CanvasElement& element)
@@ -283,33 +400,45 @@ std::int32_t CanvasSortGrid::ComputeDepth(const CanvasElement& element)
         for (std::int64_t y = y0; y <= y1; ++y)
         {
             const std::uint64_t key = (std::uint64_t(std::uint32_t(std::int32_t(x))) << 32) | std::uint32_t(std::int32_t(y));
-            Cells::Cell& cell = m_Cells->cells[key];
+            Cells::Cell& cell = m_Cells->At(key);
             covered.push_back(&cell);
             // The highest depth among the entries overlapping strictly, and
-            // whether one at that depth refuses to share a batch.
+            // whether one at that depth refuses to share a batch (neither
+            // depends on the order the entries are visited in).
             std::int32_t highest = -1;
             bool breaks = false;
-            for (const Cells::Entry& entry : cell)
+            for (std::size_t group = 0; group < cell.groupLows.size(); ++group)
             {
-                if (entry.depth < highest)
+                const Vector4f& low = cell.groupLows[group];
+                if (!(b.x > low.x && b.y > low.y && b.z > low.z && b.w > low.w))
                     continue;
-                if (!(b.x > entry.rectA.x && b.y > entry.rectA.y && b.z > entry.rectA.z && b.w > entry.rectA.w))
-                    continue;
-                const bool entryBreaks = ElementsBreakBatch(m_Elements[entry.elementIndex], element);
-                breaks = entry.depth > highest ? entryBreaks : (breaks || entryBreaks);
-                highest = entry.depth;
+                const std::size_t first = group * Cells::kGroupBlocks;
+                const std::size_t last = std::min(first + Cells::kGroupBlocks, cell.blocks.size());
+                for (std::size_t index = first; index < last; ++index)
+                {
+                    const Cells::Block& block = cell.blocks[index];
+                    for (unsigned lanes = block.LanesBelow(b); lanes != 0; lanes &= lanes - 1)
+                    {
+                        const int lane = std::countr_zero(lanes);
+                        const std::int32_t entryDepth = block.depth[lane];
+                        if (entryDepth < highest)
+                            continue;
+                        const bool entryBreaks = ElementsBreakBatch(m_Elements[block.elementIndex[lane]], element);
+                        breaks = entryDepth > highest ? entryBreaks : (breaks || entryBreaks);
+                        highest = entryDepth;
+                    }
+                }
             }
             const std::int32_t cellDepth = highest < 0 ? 0 : highest + (breaks ? 1 : 0);
             depth = std::max(depth, cellDepth);
         }
     }
-    const Cells::Entry placed{a, std::int32_t(&element - m_Elements), depth};
     for (Cells::Cell* cell : covered)
-        cell->push_back(placed);
+        cell->Add(a, std::int32_t(&element - m_Elements), depth);
     return depth + m_DepthBase;
 }
 
-void SortCanvasElements(const CanvasElement* elements, int count, CanvasElement* sorted, int cellSize)
+void SortCanvasElementOrder(const CanvasElement* elements, int count, std::uint32_t* order, int cellSize)
 {
     if (count <= 0)
         return;
@@ -342,10 +471,19 @@ void SortCanvasElements(const CanvasElement* elements, int count, CanvasElement*
             grid.SetDepthBase(highest + 1);
         }
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const SortEntry& a, const SortEntry& b) { return SortEntryLess(a, b); });
+    SortEntriesByKey(entries);
     for (int k = 0; k < count; ++k)
-        sorted[k] = elements[entries[std::size_t(k)].ElementIndex()];
+        order[k] = entries[std::size_t(k)].ElementIndex();
+}
+
+void SortCanvasElements(const CanvasElement* elements, int count, CanvasElement* sorted, int cellSize)
+{
+    if (count <= 0)
+        return;
+    std::vector<std::uint32_t> order(static_cast<std::size_t>(count));
+    SortCanvasElementOrder(elements, count, order.data(), cellSize);
+    for (int k = 0; k < count; ++k)
+        sorted[k] = elements[order[std::size_t(k)]];
 }
 
 // Batches ---------------------------------------------------------------------------
@@ -363,8 +501,10 @@ ShaderPropertySheet* AcquirePropertySheet(CanvasBatchData& data)
     return sheet;
 }
 
-void BuildBatches(CanvasBatchData& data, const CanvasElement* sorted, CanvasDrawRecord* records, int count,
-                  const ColorRGBAf& tint, bool linear)
+// sorted(k) is the k-th element drawn.
+template <class Sorted>
+void BuildBatchesInOrder(CanvasBatchData& data, Sorted sorted, CanvasDrawRecord* records, int count,
+                         const ColorRGBAf& tint, bool linear)
 {
     const ColorRGBA32 tintBytes = ConvertToColorRGBA32(tint);
     const ColorRGBAf t(ToLinear(tintBytes.r / 255.0f, linear), ToLinear(tintBytes.g / 255.0f, linear),
@@ -374,7 +514,7 @@ void BuildBatches(CanvasBatchData& data, const CanvasElement* sorted, CanvasDraw
     int e = 0;
     while (e < count)
     {
-        const CanvasElement& head = sorted[e];
+        const CanvasElement& head = sorted(e);
         if (head.nested != 0)
         {
             data.groups.push_back(CanvasBatchGroup{1, head.materialID, std::int32_t(data.batches.size()), 0});
@@ -384,9 +524,9 @@ void BuildBatches(CanvasBatchData& data, const CanvasElement* sorted, CanvasDraw
             continue;
         }
         CanvasBatchGroup group{0, head.materialID, std::int32_t(data.batches.size()), 0};
-        while (e < count && sorted[e].nested == 0 && sorted[e].materialID == group.materialID)
+        while (e < count && sorted(e).nested == 0 && sorted(e).materialID == group.materialID)
         {
-            const CanvasElement& first = sorted[e];
+            const CanvasElement& first = sorted(e);
             ShaderPropertySheet* sheet = AcquirePropertySheet(data);
             if (sheet != nullptr)
             {
@@ -405,7 +545,7 @@ void BuildBatches(CanvasBatchData& data, const CanvasElement* sorted, CanvasDraw
             bool started = false;
             while (e < count)
             {
-                const CanvasElement& element = sorted[e];
+                const CanvasElement& element = sorted(e);
                 if (BreaksBatchIgnoringPlane(first, element))
                     break;
                 CanvasDrawRecord& record = records[e];
@@ -452,5 +592,20 @@ void BuildBatches(CanvasBatchData& data, const CanvasElement* sorted, CanvasDraw
         group.batchCount = std::int32_t(data.batches.size()) - group.firstBatch;
         data.groups.push_back(group);
     }
+}
+
+void BuildBatches(CanvasBatchData& data, const CanvasElement* sorted, CanvasDrawRecord* records, int count,
+                  const ColorRGBAf& tint, bool linear)
+{
+    BuildBatchesInOrder(data, [sorted](int k) -> const CanvasElement& { return sorted[k]; }, records, count, tint,
+                        linear);
+}
+
+void BuildBatches(CanvasBatchData& data, const CanvasElement* elements, const std::uint32_t* order,
+                  CanvasDrawRecord* records, int count, const ColorRGBAf& tint, bool linear)
+{
+    BuildBatchesInOrder(
+        data, [elements, order](int k) -> const CanvasElement& { return elements[order[k]]; }, records, count, tint,
+        linear);
 }
 } // namespace CanvasBatchBuilder

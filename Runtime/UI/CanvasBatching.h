@@ -142,6 +142,9 @@ private:
 // material id (signed), texture id (unsigned), element index. cellSize is at
 // least 1.
 void SortCanvasElements(const CanvasElement* elements, int count, CanvasElement* sorted, int cellSize);
+// The same order as element positions: order[k] is the position of the
+// k-th element drawn. The elements are not copied.
+void SortCanvasElementOrder(const CanvasElement* elements, int count, std::uint32_t* order, int cellSize);
 
 namespace CanvasBatchBuilder
 {
@@ -151,6 +154,10 @@ namespace CanvasBatchBuilder
 // alpha); with linear the colours are taken to linear space first.
 void BuildBatches(CanvasBatchData& data, const CanvasElement* sorted, CanvasDrawRecord* records, int count,
                   const ColorRGBAf& tint, bool linear);
+// The same from the elements in SortCanvasElementOrder's order; record k
+// belongs to elements[order[k]].
+void BuildBatches(CanvasBatchData& data, const CanvasElement* elements, const std::uint32_t* order,
+                  CanvasDrawRecord* records, int count, const ColorRGBAf& tint, bool linear);
 // The first pooled sheet that only the pool holds, else a new one appended
 // to the pool. The caller adds its own reference.
 ShaderPropertySheet* AcquirePropertySheet(CanvasBatchData& data);

@@ -49,7 +49,9 @@ struct CanvasGeometryJobData
     std::uint32_t vertexTotal = 0;
     std::uint32_t indexTotal = 0;
     MinMaxAABB bounds = EmptyMinMaxAABB();
-    CanvasElement* sorted = nullptr;
+    // Positions in elements, in drawing order: the elements stay where they
+    // were built rather than being copied into that order.
+    std::uint32_t* order = nullptr;
     CanvasDrawRecord* drawRecords = nullptr;
 
     // Element building.
@@ -153,10 +155,8 @@ int SortCellSize(const CanvasGeometryJobData& data)
 void SortElementsJob(void* userData)
 {
     auto& data = *static_cast<CanvasGeometryJobData*>(userData);
-    data.sorted = static_cast<CanvasElement*>(AllocateJobMemory(sizeof(CanvasElement) * std::max(data.elementCount, 1u)));
-    SortCanvasElements(data.elements, int(data.elementCount), data.sorted, SortCellSize(data));
-    LabelledFree(data.elements, kMemTempJobAlloc);
-    data.elements = nullptr;
+    data.order = static_cast<std::uint32_t*>(AllocateJobMemory(sizeof(std::uint32_t) * std::max(data.elementCount, 1u)));
+    SortCanvasElementOrder(data.elements, int(data.elementCount), data.order, SortCellSize(data));
 }
 
 void BuildBatchesJob(void* userData)
@@ -164,10 +164,12 @@ void BuildBatchesJob(void* userData)
     auto& data = *static_cast<CanvasGeometryJobData*>(userData);
     data.drawRecords = static_cast<CanvasDrawRecord*>(
         AllocateJobMemory(sizeof(CanvasDrawRecord) * std::max(data.elementCount, 1u)));
-    CanvasBatchBuilder::BuildBatches(*data.batchData, data.sorted, data.drawRecords, int(data.elementCount),
-                                     data.tint, data.linear);
-    LabelledFree(data.sorted, kMemTempJobAlloc);
-    data.sorted = nullptr;
+    CanvasBatchBuilder::BuildBatches(*data.batchData, data.elements, data.order, data.drawRecords,
+                                     int(data.elementCount), data.tint, data.linear);
+    LabelledFree(data.order, kMemTempJobAlloc);
+    data.order = nullptr;
+    LabelledFree(data.elements, kMemTempJobAlloc);
+    data.elements = nullptr;
 }
 
 // The source channels of one record; a channel in another format counts as
@@ -183,6 +185,7 @@ struct SourceChannels
     std::uint32_t positionStride = 0, normalStride = 0, colorStride = 0, uv0Stride = 0, uv1Stride = 0,
                   tangentStride = 0;
 
+    SourceChannels() = default;
     explicit SourceChannels(const VertexData& data)
     {
         position = data.GetChannelPointer(kShaderChannelVertex, kVertexFormatFloat, 3, &positionStride);
@@ -199,11 +202,10 @@ float ToLinear(float value, bool linear)
     return linear ? GammaToLinearSpace(value) : value;
 }
 
-void WriteRecord(const CanvasDrawRecord& record, bool linear, std::uint8_t* vertexOut, std::uint16_t* indexOut,
-                 std::uint32_t v)
+void WriteRecord(const CanvasDrawRecord& record, const SourceChannels& source, bool linear, std::uint8_t* vertexOut,
+                 std::uint16_t* indexOut, std::uint32_t v)
 {
     const SharedMeshData& mesh = *record.meshData;
-    const SourceChannels source(mesh.m_VertexData);
     const Matrix4x4f& m = record.matrix;
     const float scale = Magnitude(m.GetAxisX());
     const float inverse = scale > 1e-6f ? 1.0f / scale : 1.0f;
@@ -211,7 +213,8 @@ void WriteRecord(const CanvasDrawRecord& record, bool linear, std::uint8_t* vert
     // What a channel the mesh lacks gives, the same for every vertex.
     const Vector3f defaultNormal = direction(Vector3f(0.0f, 0.0f, -1.0f));
     const Vector3f defaultTangent = direction(Vector3f(1.0f, 0.0f, 0.0f));
-    const ColorRGBA32 defaultColor = ConvertToColorRGBA32(record.color);
+    // Only a mesh without colours takes the tint alone.
+    const ColorRGBA32 defaultColor = source.color == nullptr ? ConvertToColorRGBA32(record.color) : ColorRGBA32();
     static constexpr std::uint8_t kNoCoordinates[8] = {};
 
     for (std::uint32_t k = 0; k < record.vertexCount; ++k)
@@ -240,10 +243,19 @@ void WriteRecord(const CanvasDrawRecord& record, bool linear, std::uint8_t* vert
         if (source.color != nullptr)
         {
             const std::uint8_t* bytes = source.color + s * source.colorStride;
-            const ColorRGBAf color(ToLinear(bytes[0] / 255.0f, linear), ToLinear(bytes[1] / 255.0f, linear),
-                                   ToLinear(bytes[2] / 255.0f, linear), bytes[3] / 255.0f);
-            packed = ConvertToColorRGBA32(ColorRGBAf(color.r * record.color.r, color.g * record.color.g,
-                                                     color.b * record.color.b, color.a * record.color.a));
+            if (!linear)
+            {
+                ColorRGBA32 read;
+                std::memcpy(&read, bytes, 4);
+                packed = TintToColorRGBA32(read, record.color);
+            }
+            else
+            {
+                const ColorRGBAf color(ToLinear(bytes[0] / 255.0f, linear), ToLinear(bytes[1] / 255.0f, linear),
+                                       ToLinear(bytes[2] / 255.0f, linear), bytes[3] / 255.0f);
+                packed = ConvertToColorRGBA32(ColorRGBAf(color.r * record.color.r, color.g * record.color.g,
+                                                         color.b * record.color.b, color.a * record.color.a));
+            }
         }
         std::memcpy(out + 24, &packed, 4);
 
@@ -294,6 +306,8 @@ void WriteCanvasGeometryJob(GeometryJobData* job)
         // claim.
         const std::uint64_t vertexRoom = data->mapped.vertexSize / kCanvasVertexStride;
         const std::uint64_t indexRoom = data->mapped.indexSize / 2;
+        const SharedMeshData* sourceMesh = nullptr;
+        SourceChannels source;
         std::uint32_t v = 0;
         std::uint32_t i = 0;
         for (std::uint32_t r = 0; r < data->elementCount; ++r)
@@ -304,7 +318,17 @@ void WriteCanvasGeometryJob(GeometryJobData* job)
             if (std::uint64_t(v) + record.vertexCount > vertexRoom || std::uint64_t(i) + record.indexCount > indexRoom)
                 break;
             if (SourceRangesValid(record))
-                WriteRecord(record, data->linear, vertexOut + std::size_t(v) * kCanvasVertexStride, indexOut + i, v);
+            {
+                // Records of one mesh share its channels: they are looked up
+                // once per run of that mesh.
+                if (record.meshData != sourceMesh)
+                {
+                    sourceMesh = record.meshData;
+                    source = SourceChannels(sourceMesh->m_VertexData);
+                }
+                WriteRecord(record, source, data->linear, vertexOut + std::size_t(v) * kCanvasVertexStride,
+                            indexOut + i, v);
+            }
             v += record.vertexCount;
             i += record.indexCount;
         }

@@ -364,7 +364,15 @@ namespace OrvanEngine
 
     bool GUILayout::Button(Ref<GUIContent> content, Ref<GUIStyle> style, GUILayoutOptions options)
     {
-        return GUI::DoButton(GUILayoutUtility::ReserveRect(content, style, options), content, style);
+        // Reserving checked that this runs inside OnGUI. A used event, which
+        // every control after a click sees, leaves a button as it is (its id
+        // is -1 there, it neither clicks nor draws): the native call would
+        // only warn of a null content or refuse a freed style.
+        std::int32_t type = 0;
+        const Rect position = GUILayoutUtility::DoReserveRect(content, style, options, type);
+        if (type == std::int32_t(EventType::Used) && content != nullptr && style != nullptr && style->m_Ptr.m_Value != 0)
+            return false;
+        return GUI::DoButton(position, content, style);
     }
 
     bool GUILayout::Toggle(bool value, StringRef text, Ref<GUIStyle> style, GUILayoutOptions options)
@@ -418,6 +426,7 @@ namespace OrvanEngine
         GUIUtility::RequireOnGUI();
         if (Current()->get_type() == EventType::Used)
             return;
+        GUILayoutUtility::StopReplay();
         const Ref<GUILayoutContext> current = GUILayoutUtility::get_current();
         current->containerStack->Pop();
         current->activeContainer =

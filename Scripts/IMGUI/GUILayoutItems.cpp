@@ -475,7 +475,7 @@ namespace OrvanEngine
         return Ref<GUILayoutItem>(static_cast<GUILayoutItem*>(items->get_Item(index).Get()));
     }
 
-    Ref<GUILayoutItem> GUILayoutContainer::NextItem()
+    Ref<GUILayoutItem> GUILayoutContainer::NextItemChecked()
     {
         const std::int32_t count = GetItemCount();
         if (nextItemIndex >= count)

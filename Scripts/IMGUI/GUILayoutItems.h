@@ -119,7 +119,14 @@ namespace OrvanEngine
         void Reconstruct();
 
         void Add(Scripting::Ref<GUILayoutItem> item);
-        Scripting::Ref<GUILayoutItem> NextItem();
+        Scripting::Ref<GUILayoutItem> NextItem()
+        {
+            // Read in place while there is one; the call raises past the end.
+            if (items != nullptr && nextItemIndex >= 0 && nextItemIndex < items->m_Size)
+                return Scripting::Ref<GUILayoutItem>(
+                    static_cast<GUILayoutItem*>(items->m_Items.Data()[nextItemIndex++].Get()));
+            return NextItemChecked();
+        }
         void RewindItems() { nextItemIndex = 0; }
         std::int32_t GetItemCount() const { return items->get_Count(); }
         Scripting::Ref<GUILayoutItem> GetItem(std::int32_t index) const
@@ -167,6 +174,7 @@ namespace OrvanEngine
 
     private:
         Scripting::Ref<GUILayoutItem> GetItemChecked(std::int32_t index) const;
+        Scripting::Ref<GUILayoutItem> NextItemChecked();
     };
 
     class GUILayoutScrollContainer final : public GUILayoutContainer

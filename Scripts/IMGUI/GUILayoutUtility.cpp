@@ -273,11 +273,30 @@ namespace OrvanEngine
             }
         }
 
+        // The fields a plain item made for a control gets.
+        struct ItemFields
+        {
+            GUIStyle* style;
+            float minWidth;
+            float maxWidth;
+            float minHeight;
+            float maxHeight;
+            std::int32_t stretchWidth;
+            std::int32_t stretchHeight;
+        };
+
+        inline bool IsPlainItemWith(const Ref<GUILayoutItem>& item, const ItemFields& f)
+        {
+            if (item == nullptr || item->m_Style.Get() != f.style || !IsPlainItem(item))
+                return false;
+            const GUILayoutItem& i = *item.Get();
+            return i.minWidth == f.minWidth && i.maxWidth == f.maxWidth && i.minHeight == f.minHeight &&
+                   i.maxHeight == f.maxHeight && i.stretchWidth == f.stretchWidth && i.stretchHeight == f.stretchHeight;
+        }
+
         // The plain item the replaced tree held where c is about to add
         // one, taken out of that tree when it has the fields given.
-        Ref<GUILayoutItem> TakeCounterpartItem(const Ref<GUILayoutContainer>& c, const Ref<GUIStyle>& style, float minWidth,
-                                               float maxWidth, float minHeight, float maxHeight,
-                                               std::int32_t stretchWidth, std::int32_t stretchHeight)
+        Ref<GUILayoutItem> TakeCounterpartItem(const Ref<GUILayoutContainer>& c, const ItemFields& fields)
         {
             const Ref<GUILayoutContainer> counterpart = c->previousLayout;
             if (counterpart == nullptr)
@@ -286,12 +305,22 @@ namespace OrvanEngine
             if (index >= counterpart->GetItemCount())
                 return nullptr;
             const Ref<GUILayoutItem> item = counterpart->GetItem(index);
-            if (item == nullptr || !IsPlainItem(item) || item->m_Style != style || item->minWidth != minWidth ||
-                item->maxWidth != maxWidth || item->minHeight != minHeight || item->maxHeight != maxHeight ||
-                item->stretchWidth != stretchWidth || item->stretchHeight != stretchHeight)
+            if (!IsPlainItemWith(item, fields))
                 return nullptr;
             counterpart->items->set_Item(index, nullptr);
             return item;
+        }
+
+        // What a tree's layout depends on besides the tree: style edits and
+        // the screen. The first entries of every layout key.
+        constexpr std::size_t kLayoutHeaderSize = 4;
+        void PutLayoutHeader(std::int32_t (&header)[kLayoutHeaderSize], std::int32_t screenWidth,
+                             std::int32_t screenHeight, float pixelsPerPoint)
+        {
+            header[0] = std::int32_t(RectOffset::GetStyleEditCount());
+            header[1] = screenWidth;
+            header[2] = screenHeight;
+            header[3] = std::bit_cast<std::int32_t>(pixelsPerPoint);
         }
 
         std::vector<std::int32_t>& KeyScratch()
@@ -317,6 +346,81 @@ namespace OrvanEngine
             }
             return GUILayoutContainer::New();
         }
+
+        // The start of a layout event, its tree about to be built: a fresh
+        // root, whose counterpart is the tree it replaces.
+        void BeginLayoutTree(const Ref<GUILayoutContext>& ctx)
+        {
+            const Ref<GUILayoutContainer> root = FreshRoot(ctx);
+            StartTree(ctx, root);
+            // The replaced tree's parts may serve again where the new tree
+            // repeats it.
+            const Ref<GUILayoutContainer> previous = ctx->previousRoot;
+            if (previous != nullptr && previous->GetScriptingClass() == GUILayoutContainer::s_ScriptingClass &&
+                previous->windowId == -1)
+                root->previousLayout = previous;
+        }
+
+        // A script's layout event walks its last tree in place where that
+        // tree kept its layout last time (plain, keyed, no areas beside
+        // it): while the controls repeat it, nothing is built, and the
+        // layout at the end is the one the tree holds.
+        bool StartReplay(const Ref<GUILayoutContext>& ctx)
+        {
+            const Ref<GUILayoutContainer> last = ctx->activeContainer;
+            const Ref<GUILayoutContainer> floating = ctx->floatingContainers;
+            if (last == nullptr || last->GetScriptingClass() != GUILayoutContainer::s_ScriptingClass ||
+                last->isWindowRoot || last->windowId != -1 || last->layoutKey == nullptr || last->items == nullptr ||
+                floating == nullptr || floating->GetScriptingClass() != GUILayoutContainer::s_ScriptingClass ||
+                floating->GetItemCount() != 0)
+                return false;
+            const Ref<GUILayoutContext> current = GUILayoutUtility::get_current();
+            last->RewindItems();
+            current->containerStack->Clear();
+            current->containerStack->Push(Ref<System::Object>(last.Get()));
+            GUILayoutUtility::s_Replaying = ctx;
+            return true;
+        }
+
+        // The end of a walk that matched every control of the tree, on the
+        // same screen with styles unedited: the tree and its layout stay.
+        bool FinishReplay()
+        {
+            const Ref<GUILayoutContext> current = GUILayoutUtility::get_current();
+            const Ref<GUILayoutContainer> walked = GUILayoutUtility::s_Replaying->activeContainer;
+            if (current->activeContainer != walked || walked->nextItemIndex != walked->GetItemCount() ||
+                current->floatingContainers->GetItemCount() != 0)
+                return false;
+            std::int32_t header[kLayoutHeaderSize];
+            PutLayoutHeader(header, Screen::get_width(), Screen::get_height(), GUIUtility::get_pixelsPerPoint());
+            const Scripting::ArrayRef<std::int32_t> stored = walked->layoutKey;
+            if (stored == nullptr || std::size_t(stored.Length()) < kLayoutHeaderSize ||
+                std::memcmp(stored.Data(), header, sizeof(header)) != 0)
+                return false;
+            GUILayoutUtility::s_Replaying = nullptr;
+            walked->RewindItems();
+            current->previousRoot = nullptr;
+            GUILayoutUtility::LayoutFloating(current->floatingContainers);
+            return true;
+        }
+    }
+
+    void GUILayoutUtility::BuildWalkedTree()
+    {
+        const Ref<GUILayoutContext> ctx = s_Replaying;
+        s_Replaying = nullptr;
+        // The tree the layout event would have built up to here: the
+        // matched items, taken out of the walked tree.
+        const Ref<GUILayoutContainer> walked = ctx->activeContainer;
+        const std::int32_t matched = walked->nextItemIndex;
+        BeginLayoutTree(ctx);
+        const Ref<GUILayoutContainer> root = ctx->activeContainer;
+        for (std::int32_t i = 0; i < matched; ++i)
+        {
+            const Ref<GUILayoutItem> item = walked->GetItem(i);
+            walked->items->set_Item(i, nullptr);
+            root->Add(item);
+        }
     }
 
     Ref<GUILayoutContext> GUILayoutContext::New()
@@ -338,6 +442,7 @@ namespace OrvanEngine
 
     Ref<GUILayoutContext> GUILayoutUtility::SelectContext(std::int32_t id, bool forWindow)
     {
+        StopReplay();
         if (scriptContexts == nullptr)
         {
             scriptContexts = NewMap();
@@ -359,14 +464,8 @@ namespace OrvanEngine
         const Ref<GUILayoutContext> ctx = SelectContext(instanceId, false);
         if (CurrentEventType() == kLayoutEvent)
         {
-            const Ref<GUILayoutContainer> root = FreshRoot(ctx);
-            StartTree(ctx, root);
-            // The replaced tree's parts may serve again where the new tree
-            // repeats it.
-            const Ref<GUILayoutContainer> previous = ctx->previousRoot;
-            if (previous != nullptr && previous->GetScriptingClass() == GUILayoutContainer::s_ScriptingClass &&
-                previous->windowId == -1)
-                root->previousLayout = previous;
+            if (!StartReplay(ctx))
+                BeginLayoutTree(ctx);
         }
         else
             Mirror(ctx);
@@ -398,6 +497,7 @@ namespace OrvanEngine
     Ref<GUILayoutContainer> GUILayoutUtility::BeginContainer(Ref<GUIStyle> style, GUILayoutConstraintList constraints,
                                                              ContainerKind kind)
     {
+        StopReplay();
         const Ref<GUILayoutContext> current = get_current();
         const std::int32_t type = CurrentEventType();
         Ref<GUILayoutContainer> c;
@@ -429,6 +529,7 @@ namespace OrvanEngine
 
     Ref<GUILayoutContainer> GUILayoutUtility::BeginFloatingContainer(Ref<GUIStyle> style, ContainerKind kind)
     {
+        StopReplay();
         const Ref<GUILayoutContext> current = get_current();
         const std::int32_t type = CurrentEventType();
         Ref<GUILayoutContainer> c;
@@ -450,6 +551,7 @@ namespace OrvanEngine
 
     void GUILayoutUtility::EndContainer()
     {
+        StopReplay();
         (void)CurrentEventType();
         const Ref<GUILayoutContext> current = get_current();
         current->containerStack->Pop();
@@ -457,6 +559,119 @@ namespace OrvanEngine
         if (top == nullptr || !ScriptingClassIsSubclassOf(top->GetScriptingClass(), GUILayoutContainer::s_ScriptingClass))
             ThrowScriptingInvalidCast();
         current->activeContainer = Ref<GUILayoutContainer>(static_cast<GUILayoutContainer*>(top.Get()));
+    }
+
+    namespace
+    {
+        // The control's item added to the tree being built: the replaced
+        // tree's in this place if it has the fields, else a pooled or new
+        // one.
+        [[gnu::noinline]] void AddItem(const Ref<GUILayoutContainer>& container, const ItemFields& fields, Vector2 size,
+                                       const Ref<GUIStyle>& style, GUILayoutConstraintList constraints)
+        {
+            Ref<GUILayoutItem> item = TakeCounterpartItem(container, fields);
+            if (item == nullptr)
+            {
+                item = TakePooledItem();
+                if (item != nullptr)
+                    item->Construct(size.x, size.x, size.y, size.y, style, constraints);
+                else
+                    item = GUILayoutItem::New(size.x, size.x, size.y, size.y, style, constraints);
+            }
+            container->Add(item);
+        }
+
+        // The fields of the control's item, measured: what constraints
+        // limit, and the style's size for the content.
+        [[gnu::noinline]] ItemFields MeasuredFields(const Ref<GUIContent>& content, const Ref<GUIStyle>& style,
+                                                    GUILayoutConstraintList constraints, const GUILayoutMetrics& metrics,
+                                                    Vector2& size)
+        {
+            Vector2 limit(0.0f, 0.0f);
+            if (constraints != nullptr)
+            {
+                for (std::int32_t i = 0; i < constraints.Length(); ++i)
+                {
+                    const Ref<GUILayoutConstraint> c = constraints[i];
+                    if (c == nullptr)
+                        ThrowScriptingNullReference();
+                    if (c->kind == GUILayoutConstraint::Kind::MaxWidth)
+                        limit.x = c->value;
+                    else if (c->kind == GUILayoutConstraint::Kind::MaxHeight)
+                        limit.y = c->value;
+                }
+            }
+            // A style fixed both ways measures to its fixed size, as the
+            // native measuring answers without reading the content; a null
+            // content still goes there for its warning.
+            const bool fixed = metrics.fixedWidth != 0.0f && metrics.fixedHeight != 0.0f && content != nullptr &&
+                               style->m_Ptr.m_Value != 0;
+            size = fixed ? Vector2(metrics.fixedWidth, metrics.fixedHeight) : style->CalcSizeWithConstraints(content, limit);
+            // The fields a new item would get, so that the replaced tree's
+            // item in this place may serve again.
+            float minWidth = size.x;
+            float maxWidth = size.x;
+            float minHeight = size.y;
+            float maxHeight = size.y;
+            std::int32_t stretchWidth = metrics.fixedWidth == 0.0f && metrics.stretchWidth ? 1 : 0;
+            std::int32_t stretchHeight = metrics.fixedHeight == 0.0f && metrics.stretchHeight ? 1 : 0;
+            if (constraints != nullptr)
+            {
+                GUILayoutItem::Sizes sizes{minWidth, maxWidth, minHeight, maxHeight, stretchWidth, stretchHeight};
+                GUILayoutItem::ConstrainSizes(sizes, constraints);
+            }
+            return ItemFields{style.Get(), minWidth, maxWidth, minHeight, maxHeight, stretchWidth, stretchHeight};
+        }
+
+        [[gnu::noinline]] void AddWrappedItem(const Ref<GUIContent>& content, const Ref<GUIStyle>& style,
+                                              GUILayoutConstraintList constraints)
+        {
+            GUILayoutUtility::StopReplay();
+            GUILayoutUtility::get_current()->activeContainer->Add(
+                Ref<GUILayoutItem>(GUILayoutWrappedItem::New(style, content, constraints).Get()));
+        }
+
+        // The layout event's part of reserving: the control's item. Kept
+        // apart so the other events' part stays a short call.
+        [[gnu::noinline]] Rect RecordRect(Ref<GUIContent> content, Ref<GUIStyle> style, GUILayoutConstraintList constraints)
+        {
+            if (style == nullptr)
+                ThrowScriptingNullReference();
+            const GUILayoutMetrics& metrics = style->GetLayoutMetrics();
+            if (metrics.heightDependsOnWidth)
+            {
+                AddWrappedItem(content, style, constraints);
+                return GUILayoutUtility::kPlaceholderRect;
+            }
+            // A style fixed both ways without options gives its item's
+            // fields without measuring (as measuring would give them).
+            Vector2 size;
+            ItemFields fields;
+            if (constraints == nullptr && metrics.fixedWidth != 0.0f && metrics.fixedHeight != 0.0f &&
+                content != nullptr && style->m_Ptr.m_Value != 0)
+            {
+                size = Vector2(metrics.fixedWidth, metrics.fixedHeight);
+                fields = ItemFields{style.Get(), size.x, size.x, size.y, size.y, 0, 0};
+            }
+            else
+                fields = MeasuredFields(content, style, constraints, metrics, size);
+            const Ref<GUILayoutContainer> container = GUILayoutUtility::get_current()->activeContainer;
+            if (GUILayoutUtility::s_Replaying != nullptr)
+            {
+                GUILayoutContainer& walked = *container;
+                const std::int32_t index = walked.nextItemIndex;
+                if (index < walked.GetItemCount() && IsPlainItemWith(walked.GetItem(index), fields))
+                {
+                    walked.nextItemIndex = index + 1;
+                    return GUILayoutUtility::kPlaceholderRect;
+                }
+                GUILayoutUtility::StopReplay();
+                AddItem(GUILayoutUtility::get_current()->activeContainer, fields, size, style, constraints);
+                return GUILayoutUtility::kPlaceholderRect;
+            }
+            AddItem(container, fields, size, style, constraints);
+            return GUILayoutUtility::kPlaceholderRect;
+        }
     }
 
     Rect GUILayoutUtility::ReserveRect(Ref<GUIContent> content, Ref<GUIStyle> style, GUILayoutConstraintList constraints)
@@ -478,65 +693,21 @@ namespace OrvanEngine
         eventType = type;
         if (type == kUsedEvent)
             return kPlaceholderRect;
-        const Ref<GUILayoutContext> current = get_current();
-        if (type != kLayoutEvent)
-            return current->activeContainer->NextItem()->rect;
-        if (style == nullptr)
-            ThrowScriptingNullReference();
-        const GUILayoutMetrics& metrics = style->GetLayoutMetrics();
-        if (metrics.heightDependsOnWidth)
-        {
-            current->activeContainer->Add(Ref<GUILayoutItem>(GUILayoutWrappedItem::New(style, content, constraints).Get()));
-            return kPlaceholderRect;
-        }
-        Vector2 limit(0.0f, 0.0f);
-        if (constraints != nullptr)
-        {
-            for (std::int32_t i = 0; i < constraints.Length(); ++i)
-            {
-                const Ref<GUILayoutConstraint> c = constraints[i];
-                if (c == nullptr)
-                    ThrowScriptingNullReference();
-                if (c->kind == GUILayoutConstraint::Kind::MaxWidth)
-                    limit.x = c->value;
-                else if (c->kind == GUILayoutConstraint::Kind::MaxHeight)
-                    limit.y = c->value;
-            }
-        }
-        // A style fixed both ways measures to its fixed size, as the native
-        // measuring answers without reading the content; a null content
-        // still goes there for its warning.
-        const bool fixed = metrics.fixedWidth != 0.0f && metrics.fixedHeight != 0.0f && content != nullptr &&
-                           style->m_Ptr.m_Value != 0;
-        const Vector2 size = fixed ? Vector2(metrics.fixedWidth, metrics.fixedHeight)
-                                   : style->CalcSizeWithConstraints(content, limit);
-        // The fields a new item would get, so that the replaced tree's item
-        // in this place may serve again.
-        float minWidth = size.x;
-        float maxWidth = size.x;
-        float minHeight = size.y;
-        float maxHeight = size.y;
-        std::int32_t stretchWidth = metrics.fixedWidth == 0.0f && metrics.stretchWidth ? 1 : 0;
-        std::int32_t stretchHeight = metrics.fixedHeight == 0.0f && metrics.stretchHeight ? 1 : 0;
-        GUILayoutItem::Sizes sizes{minWidth, maxWidth, minHeight, maxHeight, stretchWidth, stretchHeight};
-        GUILayoutItem::ConstrainSizes(sizes, constraints);
-        const Ref<GUILayoutContainer> container = current->activeContainer;
-        Ref<GUILayoutItem> item = TakeCounterpartItem(container, style, minWidth, maxWidth, minHeight, maxHeight,
-                                                      stretchWidth, stretchHeight);
-        if (item == nullptr)
-        {
-            item = TakePooledItem();
-            if (item != nullptr)
-                item->Construct(size.x, size.x, size.y, size.y, style, constraints);
-            else
-                item = GUILayoutItem::New(size.x, size.x, size.y, size.y, style, constraints);
-        }
-        container->Add(item);
-        return kPlaceholderRect;
+        if (type == kLayoutEvent)
+            return RecordRect(content, style, constraints);
+        // A layout event whose kind was changed on the way.
+        StopReplay();
+        return get_current()->activeContainer->NextItem()->rect;
     }
 
     void GUILayoutUtility::PerformLayout()
     {
+        if (s_Replaying != nullptr)
+        {
+            if (FinishReplay())
+                return;
+            StopReplay();
+        }
         const Ref<GUILayoutContext> current = get_current();
         const Ref<GUILayoutContainer> r = current->activeContainer;
         // The tree the layout event replaced: when the new one holds the
@@ -553,12 +724,10 @@ namespace OrvanEngine
             const std::int32_t screenHeight = Screen::get_height();
             std::vector<std::int32_t>& key = KeyScratch();
             std::vector<LayoutPair>& pairs = PairScratch();
-            key.clear();
+            std::int32_t header[kLayoutHeaderSize];
+            PutLayoutHeader(header, screenWidth, screenHeight, pixelsPerPoint);
+            key.assign(std::begin(header), std::end(header));
             pairs.clear();
-            key.push_back(std::int32_t(RectOffset::GetStyleEditCount()));
-            key.push_back(screenWidth);
-            key.push_back(screenHeight);
-            Put(key, pixelsPerPoint);
             bool reused = true;
             const bool keyed = PutTree(key, pairs, r, reused) && current->floatingContainers->GetItemCount() == 0;
             if (keyed && reused && replaced && pairs.front().previous == previous.Get() &&
@@ -664,6 +833,7 @@ namespace OrvanEngine
             builder.StaticField("windowContexts", &U::windowContexts, kFieldAttributePrivate);
             builder.StaticField("current", &U::s_Current, kFieldAttributePrivate);
             builder.StaticField("itemPool", &U::s_ItemPool, kFieldAttributePrivate);
+            builder.StaticField("replaying", &U::s_Replaying, kFieldAttributePrivate);
             builder.Method<&U::SelectContext>("SelectContext", kStatic);
             builder.Method<&U::BeginPass>("BeginPass", kStatic);
             builder.Method<&U::EndContainer>("EndContainer", kStatic);

@@ -8,7 +8,9 @@
 // by item. A layout event that records what the one before recorded (the
 // same plain controls and groups, styles unedited, the same screen) keeps
 // the items and rectangles laid out then; the items of trees left behind
-// serve the next layout events.
+// serve the next layout events. A layout event of a script whose last tree
+// was so kept first walks that tree in place, control by control, and
+// builds its own tree only where it stops matching (or ends short).
 //
 // Replay mismatches raise argument errors naming the event type; closing
 // one container too many raises the stack's invalid-operation error.
@@ -69,10 +71,21 @@ namespace OrvanEngine
         static Rect DoReserveRect(Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style,
                                   GUILayoutConstraintList constraints, std::int32_t& eventType);
         static void PerformLayout();
+        // A layout event walking the last tree in place builds its own tree
+        // from the controls matched so far; every call that changes the tree
+        // other than the reserving of a plain control calls this first.
+        static void StopReplay()
+        {
+            if (s_Replaying != nullptr)
+                BuildWalkedTree();
+        }
         static void LayoutFloating(Scripting::Ref<GUILayoutContainer> list);
         static void LayoutSingle(Scripting::Ref<GUILayoutContainer> container);
         static Rect Internal_GetWindowRect(std::int32_t windowId);
         static void Internal_MoveWindow(std::int32_t windowId, Rect rect);
+
+        // StopReplay's work, out of line.
+        static void BuildWalkedTree();
 
         // The mirror of the selected context, made on first use.
         static Scripting::Ref<GUILayoutContext> get_current();
@@ -82,6 +95,7 @@ namespace OrvanEngine
             windowContexts = nullptr;
             s_Current = nullptr;
             s_ItemPool = nullptr;
+            s_Replaying = nullptr;
         }
 
         inline static Scripting::Ref<System::Collections::Hashtable> scriptContexts;
@@ -89,6 +103,9 @@ namespace OrvanEngine
         inline static Scripting::Ref<GUILayoutContext> s_Current;
         // Plain items of trees no longer in use, for the next layout events.
         inline static Scripting::Ref<System::Collections::Stack> s_ItemPool;
+        // The context whose layout event walks its last tree in place; null
+        // outside such an event.
+        inline static Scripting::Ref<GUILayoutContext> s_Replaying;
         static constexpr Rect kPlaceholderRect{0.0f, 0.0f, 1.0f, 1.0f};
     };
 

@@ -103,12 +103,8 @@ namespace OrvanEngine
         return true;
     }
 
-    void GUIUtility::RequireOnGUI()
+    void GUIUtility::RequireOnGUIByCall()
     {
-        // Every control asks this first: the native side keeps the depth,
-        // and only a refusal asks the call (which makes a missing context).
-        if (GetGUIPassState().guiDepth > 0)
-            return;
         if (UTILITY_ICALL("Internal_GetGUIDepth").Call<std::int32_t>() <= 0)
             RaiseArgumentException("%s", "GUI calls are only allowed during an OnGUI pass.");
     }

@@ -12,6 +12,7 @@
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ManagedCorlib.h"
+#include "Runtime/IMGUI/GUIPassState.h"
 #include "Scripts/EngineApi/Math/Color.h"
 #include "Scripts/EngineApi/Math/Rect.h"
 #include "Scripts/EngineApi/Math/Vectors.h"
@@ -69,8 +70,14 @@ namespace OrvanEngine
         static void BeginGUI(std::int32_t skinMode, std::int32_t instanceId, std::int32_t useLayout);
         static void EndGUI(std::int32_t layoutType);
         static bool EndGUIFromException(Scripting::Ref<System::Exception> exception);
-        // Raises an argument exception outside an OnGUI pass.
-        static void RequireOnGUI();
+        // Raises an argument exception outside an OnGUI pass. Every control
+        // asks this first: the native side keeps the depth, and only a
+        // refusal asks the call (which makes a missing context).
+        static void RequireOnGUI()
+        {
+            if (GetGUIPassState().guiDepth <= 0)
+                RequireOnGUIByCall();
+        }
 
         static std::int32_t GetControlID(std::int32_t hint, std::int32_t focusType);
         static std::int32_t GetControlID(std::int32_t focusType) { return GetControlID(0, focusType); }
@@ -99,6 +106,9 @@ namespace OrvanEngine
         // The typed form: a strict cast of the kept object.
         template <class T>
         static Scripting::Ref<T> GetStateObject(std::int32_t controlId);
+
+    private:
+        static void RequireOnGUIByCall();
     };
 
     class GUIContent;

@@ -1430,6 +1430,22 @@ TEST_F(GpuProgramOnMesa, AnUnchangedVectorIsSentOnceAndVertexTexturesNeedSupport
     caps.gles.hasVertexTextures = had;
 }
 
+// A pass prepares values only for the stages the device reads: here the
+// first stage holding the program, which carries every stage.
+TEST_F(GpuProgramOnMesa, OnlyTheFirstProgramStagesValuesAreRead)
+{
+    DeviceProgram scene(*device, kSceneProgram);
+    ASSERT_TRUE(scene.program != nullptr && scene.program->IsSupported());
+    GpuProgramSet programs;
+    EXPECT_EQ(0u, device->GetValueStagesRead(programs));
+    programs.programs[2] = scene.program;
+    EXPECT_EQ(1u << 2, device->GetValueStagesRead(programs));
+    programs.programs[1] = scene.program;
+    EXPECT_EQ(1u << 1, device->GetValueStagesRead(programs));
+    programs.programs[0] = scene.program;
+    EXPECT_EQ(1u << 1, device->GetValueStagesRead(programs));
+}
+
 TEST_F(GpuProgramOnMesa, UnsignedAndSignedIntegerUniformsTakeTheirValues)
 {
     const char* text = "#version 300 es\n#ifdef VERTEX\nuniform uint _Count;\nuniform ivec2 _Index;\n"

@@ -152,6 +152,7 @@ TEST(BitStream, WriterPutsWhatSingleBitsWould)
         for (unsigned count = 1; count <= 57; ++count)
         {
             value = value * 6364136223846793005ull + 1442695040888963407ull;
+            value &= ~std::uint64_t{0} >> (64 - count);
             writer.Put(value, count);
             for (int bit = static_cast<int>(count) - 1; bit >= 0; --bit)
                 expected.WriteBit(((value >> bit) & 1u) != 0);

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/opengles/VertexDeclarationGLES.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace
 {
@@ -45,10 +46,10 @@ void GfxDeviceGLES::SetupVertexAttributes(const ChannelAssignments& channels, co
     const VertexChannelLayout& layout = static_cast<const VertexDeclarationGLES&>(declaration).GetLayout();
     const int maxAttributes = std::min(GetGraphicsCaps().gles.maxAttributes, 32);
     std::uint32_t set = 0;
-    for (int input = 0; input < kShaderInputSlotCount; ++input)
+    // Only the fed inputs, lowest first.
+    for (std::uint32_t fed = channels.m_TargetMask & ((1u << kShaderInputSlotCount) - 1u); fed != 0; fed &= fed - 1u)
     {
-        if ((channels.m_TargetMask & (1u << input)) == 0)
-            continue;
+        const int input = std::countr_zero(fed);
         const int channel = channels.m_Channels[input];
         if (channel < 0 || channel >= kVertexChannelCount)
             continue;
@@ -105,7 +106,8 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const GfxVertexStream* s
 {
     if (declaration == nullptr)
         return;
-    const ChannelAssignments noChannels;
+    // Built once (its destructor is trivial) rather than cleared every draw.
+    static const ChannelAssignments noChannels;
     const ChannelAssignments& assigned = channels != nullptr ? *channels : noChannels;
     const GraphicsCaps& caps = GetGraphicsCaps();
     int maxVertexCount = 0;

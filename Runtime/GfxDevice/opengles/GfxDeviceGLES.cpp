@@ -598,14 +598,29 @@ void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet& propert
         ApplyGpuProgram(*m_CurrentProgram, *m_CurrentParameters, values.data());
 }
 
-void GfxDeviceGLES::SetShadersThreadable(const GpuProgramSet& programs, const GpuProgramParameterRecords* parameters,
-                                         const void* preparedValues)
+namespace
 {
-    // One GLSL program carries every stage; the first stage slot holding one
-    // gives the program of the pass.
+// One GLSL program carries every stage; the first stage slot holding one
+// gives the program of the pass.
+int ProgramStageOf(const GpuProgramSet& programs)
+{
     int stage = 1;
     while (stage < kGpuProgramStageSlots && programs.programs[stage] == nullptr)
         ++stage;
+    return stage;
+}
+}  // namespace
+
+std::uint32_t GfxDeviceGLES::GetValueStagesRead(const GpuProgramSet& programs) const
+{
+    const int stage = ProgramStageOf(programs);
+    return stage < kGpuProgramStageSlots ? 1u << stage : 0u;
+}
+
+void GfxDeviceGLES::SetShadersThreadable(const GpuProgramSet& programs, const GpuProgramParameterRecords* parameters,
+                                         const void* preparedValues)
+{
+    const int stage = ProgramStageOf(programs);
     GpuProgram* program = stage < kGpuProgramStageSlots ? programs.programs[stage] : nullptr;
     if (program == nullptr || program->GetKind() != 6 || parameters == nullptr ||
         parameters->parameters[stage] == nullptr)

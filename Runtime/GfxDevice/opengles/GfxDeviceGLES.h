@@ -74,6 +74,7 @@ public:
     void SetWorldMatrix(const Matrix4x4f& matrix) override;
     void SetViewMatrix(const Matrix4x4f& matrix) override;
     void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    std::uint32_t GetValueStagesRead(const GpuProgramSet& programs) const override;
     void SetShadersThreadable(const GpuProgramSet& programs, const GpuProgramParameterRecords* parameters,
                               const void* preparedValues) override;
     void SetGlobalDepthBias(float depthBias, float slopeDepthBias) override;

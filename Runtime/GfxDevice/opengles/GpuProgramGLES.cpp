@@ -700,19 +700,26 @@ struct ValueListApplier
         const int columns = param.m_ColumnCount;
         const bool isInt = param.m_ValueType != kShaderParamFloat && param.m_ValueType != kShaderParamHalf;
         const std::size_t words = std::size_t(count) * std::size_t(columns);
-        ConversionBuffer packed(words);
-        for (int e = 0; e < count; ++e)
-            for (int c = 0; c < columns; ++c)
-            {
-                const float value = input[e * (columns == 1 ? 1 : 4) + c];
-                packed[std::size_t(e * columns + c)] = isInt ? std::bit_cast<float>(std::int32_t(value)) : value;
-            }
+        // Floats of scalars and four-wide vectors are sent as they came: the
+        // packing would copy them unchanged.
+        const bool asInput = !isInt && (columns == 1 || columns == 4);
+        ConversionBuffer packed(asInput ? 0 : words);
+        if (!asInput)
+        {
+            for (int e = 0; e < count; ++e)
+                for (int c = 0; c < columns; ++c)
+                {
+                    const float value = input[e * (columns == 1 ? 1 : 4) + c];
+                    packed[std::size_t(e * columns + c)] = isInt ? std::bit_cast<float>(std::int32_t(value)) : value;
+                }
+        }
+        const float* sent = asInput ? input : packed.data();
         if (words <= 64)
         {
             float* copy = cache.values.data() + slot;
-            if (std::memcmp(copy, packed.data(), words * 4) == 0)
+            if (std::memcmp(copy, sent, words * 4) == 0)
                 return;
-            std::memcpy(copy, packed.data(), words * 4);
+            std::memcpy(copy, sent, words * 4);
         }
         if (param.m_ValueType == kShaderParamUInt)
         {
@@ -743,10 +750,10 @@ struct ValueListApplier
         }
         switch (columns)
         {
-        case 1: gl.glUniform1fv(param.m_Location, count, packed.data()); break;
-        case 2: gl.glUniform2fv(param.m_Location, count, packed.data()); break;
-        case 3: gl.glUniform3fv(param.m_Location, count, packed.data()); break;
-        default: gl.glUniform4fv(param.m_Location, count, packed.data()); break;
+        case 1: gl.glUniform1fv(param.m_Location, count, sent); break;
+        case 2: gl.glUniform2fv(param.m_Location, count, sent); break;
+        case 3: gl.glUniform3fv(param.m_Location, count, sent); break;
+        default: gl.glUniform4fv(param.m_Location, count, sent); break;
         }
     }
 

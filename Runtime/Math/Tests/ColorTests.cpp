@@ -37,6 +37,27 @@ TEST(ColorTest, ConvertToColorRGBA32RoundsAndClamps)
     }
 }
 
+// The vector path must give the scalar steps' bits for every byte, under
+// tints that round, clamp either way, or are not numbers.
+TEST(ColorTest, TintToColorRGBA32MatchesTheScalarConversionForEveryByte)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float tints[] = {0.0f, -0.0f, 1.0f, 0.5f, 0.3f, 0.999999f, 1.0000001f, 1.7f, -0.2f, 1e-8f, 255.0f,
+                           inf, -inf, std::numeric_limits<float>::quiet_NaN()};
+    for (float tint : tints)
+        for (int byte = 0; byte < 256; ++byte)
+        {
+            const auto b = std::uint8_t(byte);
+            const auto reversed = std::uint8_t(255 - byte);
+            const ColorRGBA32 bytes(b, reversed, b, reversed);
+            const ColorRGBAf colour(tint, 1.0f - tint, 0.75f, tint);
+            const ColorRGBA32 expected = ConvertToColorRGBA32(
+                ColorRGBAf(b / 255.0f * colour.r, reversed / 255.0f * colour.g, b / 255.0f * colour.b,
+                           reversed / 255.0f * colour.a));
+            ASSERT_EQ(expected, TintToColorRGBA32(bytes, colour)) << "tint " << tint << " byte " << byte;
+        }
+}
+
 TEST(ColorTest, ColorRGBA32KeepsRInTheLowestByte)
 {
     const ColorRGBA32 c(0x11, 0x22, 0x33, 0x44);

@@ -339,58 +339,118 @@ TEST(NetworkStatePacker, ManyTransformsInOnePackerWriteWhatTheyWriteOneByOne)
 {
     // Enough transforms to run past the bits kept back between transforms
     // several times, from an odd bit, with other values and a write through
-    // the handed-out stream among them: the bits and the state are those of
-    // packing each transform as its three parts.
+    // the handed-out stream among them, packed in runs, one by one and as
+    // three parts each: the bits and the state are the same. Against no
+    // reference, a whole one and one that ends inside a run; a reader
+    // taking the runs gets the writer's state.
     constexpr int kCount = 300;
+    constexpr int kRun = 50;
     std::vector<float> base(static_cast<std::size_t>(kCount) * 10);
     for (std::size_t i = 0; i < base.size(); ++i)
         base[i] = static_cast<float>(i % 17) * 0.25f;
-    std::vector<std::uint8_t> reference(base.size() * 4 + 4 * (kCount / 50));
-    for (int message = 0; message < 2; ++message)
+    // Each run is followed by an int and a bool.
+    std::vector<std::uint8_t> reference(base.size() * 4 + 5 * (kCount / kRun));
+    enum class Way
     {
-        const auto pack = [&](bool atOnce, NetKit::BitStream& stream, std::vector<std::uint8_t>& next) {
+        Parts,
+        OneByOne,
+        Runs,
+    };
+    for (int message = 0; message < 3; ++message)
+    {
+        // The third reference ends inside the third run, inside a transform.
+        const std::vector<std::uint8_t> against =
+            message == 2 ? std::vector<std::uint8_t>(reference.begin(), reference.begin() + 4321) : reference;
+        const auto transformAt = [&](int t) {
+            float v[10];
+            std::memcpy(v, base.data() + 10 * t, sizeof v);
+            // A spread of moves: none, one float, several, every one.
+            for (int i = 0; i < 10; ++i)
+                if ((t * 7 + i * 3 + message) % (t % 5 + 2) == 0)
+                    v[i] += 1.0f + static_cast<float>(t + message);
+            return NetworkTransformState{{v[0], v[1], v[2]}, {v[3], v[4], v[5], v[6]}, {v[7], v[8], v[9]}};
+        };
+        const auto pack = [&](Way way, NetKit::BitStream& stream, std::vector<std::uint8_t>& next) {
             stream.WriteBits(5, 3);
-            NetworkStatePacker packer(stream, &next, message == 0 ? nullptr : reference.data(),
-                                      message == 0 ? 0 : static_cast<int>(reference.size()), Direction::Writing);
-            for (int t = 0; t < kCount; ++t)
+            NetworkStatePacker packer(stream, &next, message == 0 ? nullptr : against.data(),
+                                      message == 0 ? 0 : static_cast<int>(against.size()), Direction::Writing);
+            for (int first = 0; first < kCount; first += kRun)
             {
-                float v[10];
-                std::memcpy(v, base.data() + 10 * t, sizeof v);
-                // A spread of moves: none, one float, several, every one.
-                for (int i = 0; i < 10; ++i)
-                    if ((t * 7 + i * 3 + message) % (t % 5 + 2) == 0)
-                        v[i] += 1.0f + static_cast<float>(t + message);
-                Vector3f position{v[0], v[1], v[2]};
-                Quaternionf rotation{v[3], v[4], v[5], v[6]};
-                Vector3f scale{v[7], v[8], v[9]};
-                if (atOnce)
+                std::vector<NetworkTransformState> run;
+                for (int t = first; t < first + kRun; ++t)
+                    run.push_back(transformAt(t));
+                if (way == Way::Runs)
+                    packer.SerializeTransforms(run, 1e-5f, 1e-4f, 1e-5f);
+                for (NetworkTransformState& transform : run)
                 {
-                    packer.SerializeTransform(position, 1e-5f, rotation, 1e-4f, scale, 1e-5f);
+                    if (way == Way::OneByOne)
+                    {
+                        packer.SerializeTransform(transform.position, 1e-5f, transform.rotation, 1e-4f,
+                                                  transform.scale, 1e-5f);
+                    }
+                    else if (way == Way::Parts)
+                    {
+                        packer.Serialize(transform.position, 1e-5f);
+                        packer.Serialize(transform.rotation, 1e-4f);
+                        packer.Serialize(transform.scale, 1e-5f);
+                    }
                 }
-                else
-                {
-                    packer.Serialize(position, 1e-5f);
-                    packer.Serialize(rotation, 1e-4f);
-                    packer.Serialize(scale, 1e-5f);
-                }
-                if (t % 50 == 49)
-                {
-                    int marker = t;
-                    packer.Serialize(marker);
-                    packer.GetStream().WriteBit(t % 100 == 49);
-                }
+                int marker = first;
+                packer.Serialize(marker);
+                bool flag = first % 100 == 0;
+                packer.Serialize(flag);
             }
             return packer.HasChanged();
         };
-        NetKit::BitStream parts, whole;
-        std::vector<std::uint8_t> partsState, wholeState;
-        const bool partsChanged = pack(false, parts, partsState);
-        const bool wholeChanged = pack(true, whole, wholeState);
-        EXPECT_EQ(wholeChanged, partsChanged) << message;
-        EXPECT_EQ(wholeState, partsState) << message;
-        ASSERT_EQ(whole.GetNumberOfBitsUsed(), parts.GetNumberOfBitsUsed()) << message;
-        EXPECT_EQ(std::memcmp(whole.GetData(), parts.GetData(), whole.GetNumberOfBytesUsed()), 0) << message;
-        ASSERT_EQ(wholeState.size(), reference.size());
-        reference = wholeState;
+        NetKit::BitStream streams[3];
+        std::vector<std::uint8_t> states[3];
+        bool changed[3];
+        for (const Way way : {Way::Parts, Way::OneByOne, Way::Runs})
+        {
+            const int w = static_cast<int>(way);
+            changed[w] = pack(way, streams[w], states[w]);
+        }
+        const NetKit::BitStream& parts = streams[0];
+        for (int w = 1; w < 3; ++w)
+        {
+            const std::string label = std::to_string(message) + "/" + std::to_string(w);
+            EXPECT_EQ(changed[w], changed[0]) << label;
+            EXPECT_EQ(states[w], states[0]) << label;
+            ASSERT_EQ(streams[w].GetNumberOfBitsUsed(), parts.GetNumberOfBitsUsed()) << label;
+            EXPECT_EQ(std::memcmp(streams[w].GetData(), parts.GetData(), parts.GetNumberOfBytesUsed()), 0) << label;
+        }
+        ASSERT_EQ(states[2].size(), reference.size());
+
+        NetKit::BitStream received(streams[2].GetData(), streams[2].GetNumberOfBytesUsed());
+        std::uint32_t lead = 0;
+        ASSERT_TRUE(received.ReadBits(lead, 3));
+        std::vector<std::uint8_t> readState;
+        std::vector<NetworkTransformState> read;
+        {
+            NetworkStatePacker reader(received, &readState, message == 0 ? nullptr : against.data(),
+                                      message == 0 ? 0 : static_cast<int>(against.size()), Direction::Reading);
+            for (int first = 0; first < kCount; first += kRun)
+            {
+                std::vector<NetworkTransformState> run(kRun, NetworkTransformState{{9, 9, 9}, {9, 9, 9, 9}, {9, 9, 9}});
+                reader.SerializeTransforms(run, 1e-5f, 1e-4f, 1e-5f);
+                read.insert(read.end(), run.begin(), run.end());
+                int marker = -1;
+                bool flag = false;
+                reader.Serialize(marker);
+                reader.Serialize(flag);
+                EXPECT_EQ(marker, first) << message;
+                EXPECT_EQ(flag, first % 100 == 0) << message;
+            }
+            EXPECT_TRUE(reader.ReadOK()) << message;
+            readState.resize(static_cast<std::size_t>(reader.GetNewStateSize()));
+        }
+        EXPECT_EQ(readState, states[2]) << message;
+        for (int t = 0; t < kCount; ++t)
+        {
+            const std::size_t at = static_cast<std::size_t>(t) * 40 + static_cast<std::size_t>(t / kRun) * 5;
+            ASSERT_EQ(std::memcmp(&read[static_cast<std::size_t>(t)], states[2].data() + at, 40), 0)
+                << message << "/" << t;
+        }
+        reference = states[2];
     }
 }

@@ -456,7 +456,7 @@ TEST_F(QuillmarkPassStateTest, TheParameterHashFollowsTheKeywordsAndTheVariantsV
     pass->Release();
 }
 
-TEST_F(QuillmarkPassStateTest, PreparedValuePointersPointIntoTheFinalBuffer)
+TEST_F(QuillmarkPassStateTest, PreparedValuePointersPointIntoTheFinalBufferForTheStagesAskedFor)
 {
     Quillmark::Program* vertex = MakeProgram(1, {{ShaderKeywordSet{}, "vertex"}});
     Quillmark::Program* fragment = MakeProgram(2, {{ShaderKeywordSet{}, "fragment"}});
@@ -497,6 +497,18 @@ TEST_F(QuillmarkPassStateTest, PreparedValuePointersPointIntoTheFinalBuffer)
         EXPECT_EQ(nullptr, parameters.parameters[stage]) << stage;
         EXPECT_EQ(nullptr, values.values[stage]) << stage;
     }
+
+    // Asked for the fragment stage alone: only its values are written, and
+    // every stage still gives its program.
+    buffer.clear();
+    PrepareShaderParameterBuffers(buffer, programs, parameters, values, passPrograms, &material,
+                                  &m_Context.properties, 1u << 2);
+    ASSERT_EQ(fragmentValues.size(), buffer.size());
+    EXPECT_EQ(buffer.data(), values.values[2]);
+    EXPECT_EQ(0, std::memcmp(values.values[2], fragmentValues.data(), fragmentValues.size()));
+    EXPECT_EQ(nullptr, values.values[1]);
+    EXPECT_EQ(passPrograms[1]->GetGpuProgram(), programs.programs[1]);
+    EXPECT_EQ(&passPrograms[1]->GetParameters(), parameters.parameters[1]);
     vertex->Release(kMemShader);
     fragment->Release(kMemShader);
 }

@@ -91,7 +91,8 @@ void DrawQuad(GfxDevice& device, const ChannelAssignments* channels, bool flipY,
 void PrepareShaderParameterBuffers(dynamic_array<std::uint8_t>& buffer, GpuProgramSet& programs,
                                    GpuProgramParameterRecords& parameters, GpuProgramPreparedValues& values,
                                    Quillmark::SubProgram* const passPrograms[kGpuProgramStageSlots],
-                                   const ShaderPropertySheet* properties, const ShaderPropertySheet* global)
+                                   const ShaderPropertySheet* properties, const ShaderPropertySheet* global,
+                                   std::uint32_t valueStages)
 {
     const ShaderPropertySheetSource source(properties, global);
     std::size_t offsets[kGpuProgramStageSlots] = {};
@@ -103,15 +104,17 @@ void PrepareShaderParameterBuffers(dynamic_array<std::uint8_t>& buffer, GpuProgr
         const Quillmark::SubProgram* program = passPrograms[stage];
         if (program == nullptr)
             continue;
-        offsets[stage] = buffer.size();
-        program->GetParameters().PrepareValues(source, buffer, nullptr, nullptr);
         programs.programs[stage] = program->GetGpuProgram();
         parameters.parameters[stage] = &program->GetParameters();
+        if ((valueStages & (1u << stage)) == 0)
+            continue;
+        offsets[stage] = buffer.size();
+        program->GetParameters().PrepareValues(source, buffer, nullptr, nullptr);
     }
     // Appending may have moved the bytes: the pointers are taken only now.
     for (int stage = 0; stage < kGpuProgramStageSlots; ++stage)
     {
-        if (passPrograms[stage] != nullptr)
+        if (passPrograms[stage] != nullptr && (valueStages & (1u << stage)) != 0)
             values.values[stage] = buffer.data() + offsets[stage];
     }
 }

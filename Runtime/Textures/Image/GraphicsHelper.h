@@ -40,11 +40,14 @@ void DrawQuad(GfxDevice& device, const ChannelAssignments* channels, bool flipY,
 // For each of the six stages with a program: its GPU program, its parameter
 // record and a pointer to its values, appended to buffer from the sheets.
 // Stages without a program get nulls. The pointers are taken after the last
-// append, so they stay valid while buffer is not changed again.
+// append, so they stay valid while buffer is not changed again. Only the
+// stages whose bit is set in valueStages get values (a device that reads
+// one stage's values need not have the others written).
 void PrepareShaderParameterBuffers(dynamic_array<std::uint8_t>& buffer, GpuProgramSet& programs,
                                    GpuProgramParameterRecords& parameters, GpuProgramPreparedValues& values,
                                    Quillmark::SubProgram* const passPrograms[kGpuProgramStageSlots],
-                                   const ShaderPropertySheet* properties, const ShaderPropertySheet* global);
+                                   const ShaderPropertySheet* properties, const ShaderPropertySheet* global,
+                                   std::uint32_t valueStages = ~0u);
 
 // Hands the surfaces to the device with their pending actions, which the
 // surfaces then lose.

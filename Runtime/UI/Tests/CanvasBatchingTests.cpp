@@ -8,9 +8,11 @@
 #include "Runtime/UI/CanvasBatchData.h"
 #include "Runtime/UI/CanvasBatching.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -147,6 +149,68 @@ TEST_F(CanvasBatchingTest, DepthsAndBatchesFollowOverlapMaterialAndTexture)
         CanvasBatchData data;
         EXPECT_EQ(c.batches, Batch(data, sorted.elements).vertices.size()) << c.name;
     }
+}
+
+// Many overlapping elements, so that cells hold several blocks of four and
+// the deepest overlap sits in any lane: each depth must be what a plain
+// scan of the earlier elements gives (the highest strictly overlapping
+// depth, one more when one at that depth breaks the batch; the grid's
+// cells only narrow the scan), and the drawing order what comparing whole
+// keys gives (depth, material signed, texture unsigned, position).
+TEST_F(CanvasBatchingTest, GridDepthsAndTheDrawingOrderMatchPlainScans)
+{
+    std::vector<Shape> shapes;
+    std::uint32_t seed = 12345u;
+    auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return float((seed >> 8) % range);
+    };
+    for (int i = 0; i < 300; ++i)
+    {
+        const float x = next(280), y = next(280), w = 1.0f + next(40), h = 1.0f + next(40);
+        const std::int32_t materials[] = {-7, 1, 2, 3, 0x7FFFFFFF};
+        const std::int32_t textures[] = {1, 2, std::int32_t(0x90000000u)};
+        Shape shape{x, y, x + w, y + h, materials[int(next(5))], textures[int(next(3))]};
+        shapes.push_back(shape);
+    }
+    std::vector<CanvasElement> input;
+    for (std::size_t i = 0; i < shapes.size(); ++i)
+        input.push_back(MakeElement(shapes[i], std::uint32_t(i)));
+
+    CanvasSortGrid grid(input.data(), 64);
+    std::vector<std::int32_t> depths;
+    for (std::size_t i = 0; i < input.size(); ++i)
+    {
+        const Vector4f& b = input[i].sortingRectB;
+        std::int32_t highest = -1;
+        bool breaks = false;
+        for (std::size_t j = 0; j < i; ++j)
+        {
+            const Vector4f& a = input[j].sortingRectA;
+            if (!(b.x > a.x && b.y > a.y && b.z > a.z && b.w > a.w) || depths[j] < highest)
+                continue;
+            const bool entryBreaks = ElementsBreakBatch(input[j], input[i]);
+            breaks = depths[j] > highest ? entryBreaks : (breaks || entryBreaks);
+            highest = depths[j];
+        }
+        const std::int32_t expected = highest < 0 ? 0 : highest + (breaks ? 1 : 0);
+        depths.push_back(grid.ComputeDepth(input[i]));
+        ASSERT_EQ(expected, depths.back()) << "element " << i;
+    }
+    EXPECT_GT(*std::max_element(depths.begin(), depths.end()), 4);
+
+    std::vector<std::uint32_t> expected(input.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        expected[i] = std::uint32_t(i);
+    std::sort(expected.begin(), expected.end(), [&](std::uint32_t l, std::uint32_t r) {
+        const auto key = [&](std::uint32_t i) {
+            return std::make_tuple(depths[i], input[i].materialID, std::uint32_t(input[i].textureID), i);
+        };
+        return key(l) < key(r);
+    });
+    std::vector<std::uint32_t> order(input.size());
+    SortCanvasElementOrder(input.data(), int(input.size()), order.data(), 64);
+    EXPECT_EQ(expected, order);
 }
 
 TEST_F(CanvasBatchingTest, GridDepthsCountFromTheBarrierAbove)

@@ -105,16 +105,7 @@ namespace OrvanEngine
     }
 
     EventType Event::get_rawType() { return EventType(EVENT_ICALL("get_rawType").Call<std::int32_t>(Raw(this))); }
-    EventType Event::get_type()
-    {
-        // Every control asks this first; the native side keeps the answer
-        // for the current display's event, valid while its kind is unchanged.
-        const GUIPassState& pass = GetGUIPassState();
-        const auto* record = reinterpret_cast<const InputEvent*>(m_Ptr.m_Value);
-        if (record != nullptr && record == pass.event && record->type == pass.rawType)
-            return EventType(pass.eventType);
-        return EventType(EVENT_ICALL("get_type").Call<std::int32_t>(Raw(this)));
-    }
+    EventType Event::GetTypeByCall() { return EventType(EVENT_ICALL("get_type").Call<std::int32_t>(Raw(this))); }
 
     EventType Event::GetTypeForControl(std::int32_t controlId)
     {

@@ -9,6 +9,8 @@
 
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ManagedString.h"
+#include "Runtime/IMGUI/GUIPassState.h"
+#include "Runtime/Objects/InputEvent.h"
 #include "Scripts/EngineApi/Core/Input.h"
 #include "Scripts/EngineApi/Math/Vectors.h"
 
@@ -61,7 +63,17 @@ namespace OrvanEngine
         void Finalize();
 
         EventType get_rawType();
-        EventType get_type();
+        EventType get_type()
+        {
+            // Every control asks this first; the native side keeps the
+            // answer for the current display's event, valid while its kind
+            // is unchanged.
+            const GUIPassState& pass = GetGUIPassState();
+            const auto* record = reinterpret_cast<const InputEvent*>(m_Ptr.m_Value);
+            if (record != nullptr && record == pass.event && record->type == pass.rawType)
+                return EventType(pass.eventType);
+            return GetTypeByCall();
+        }
         EventType GetTypeForControl(std::int32_t controlId);
         Vector2 get_mousePosition();
         Vector2 get_delta();
@@ -100,6 +112,9 @@ namespace OrvanEngine
 
         inline static Scripting::Ref<Event> s_Current;
         inline static Scripting::Ref<Event> s_MasterEvent;
+
+    private:
+        EventType GetTypeByCall();
     };
 
     // The names that event texts show.

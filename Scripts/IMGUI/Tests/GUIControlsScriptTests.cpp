@@ -1,6 +1,7 @@
 // The script side's controls: boxes, selection grids, and the
 // automatic-layout rows and fixed areas, through whole events.
 
+#include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Threads/WallClock.h"
 #include "Runtime/IMGUI/ControlIdList.h"
 #include "Scripts/EngineApi/GUI/Event.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace
@@ -134,6 +136,44 @@ TEST_F(GUIControlsScriptTest, AFixedAreaLaysItsLabelOutFromZeroAndAButtonIsFalse
     const Ref<Script::GUILayoutItem> inside = area->GetItem(0);
     EXPECT_EQ(inside->rect.x, 0.0f);
     EXPECT_EQ(inside->rect.y, 0.0f);
+}
+
+TEST_F(GUIControlsScriptTest, LaidOutControlsAfterAClickSeeItUsedAndANullContentStillWarns)
+{
+    const Ref<Script::GUIStyle> style = Script::GUIStyle::New();
+    style->set_fixedWidth(50);
+    style->set_fixedHeight(20);
+    Ref<Script::GUIContent> second = Script::GUIContent::get_none();
+    bool clicked[2] = {true, true};
+    auto onGUI = [&] {
+        clicked[0] = Script::GUILayout::Button(Script::GUIContent::get_none(), style);
+        clicked[1] = Script::GUILayout::Button(second, style);
+        Script::GUILayout::Label(second, style);
+    };
+    Pass(GUIEventKind::kLayout, Vector2f(5, 25), onGUI, true);
+    ASSERT_EQ(m_Ids.entries.size(), 2u);
+    // The press is the second button's; the first sees it before it is used.
+    Pass(GUIEventKind::kMouseDown, Vector2f(5, 25), onGUI, true);
+    EXPECT_EQ(m_Record->type, GUIEventKind::kUsed);
+    EXPECT_EQ(GetGlobalControlState().hotControl, m_Ids.entries[1].id);
+    Pass(GUIEventKind::kLayout, Vector2f(5, 5), onGUI, true);
+    // Now the first takes the press; the second, in the used event, keeps
+    // nothing of it.
+    Pass(GUIEventKind::kMouseDown, Vector2f(5, 5), onGUI, true);
+    EXPECT_EQ(GetGlobalControlState().hotControl, m_Ids.entries[0].id);
+    EXPECT_FALSE(clicked[0]);
+    EXPECT_FALSE(clicked[1]);
+    EXPECT_EQ(m_Ids.entries.size(), 2u);
+
+    // A null content warns in the used event as in every other.
+    second = nullptr;
+    Pass(GUIEventKind::kLayout, Vector2f(5, 5), onGUI, true);
+    ScopedLogCapture log;
+    Pass(GUIEventKind::kMouseDown, Vector2f(5, 5), onGUI, true);
+    const std::vector<std::string> messages = log.GetMessages();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& m) { return m.find("GUIContent is null") != std::string::npos; }),
+              2);
 }
 
 TEST_F(GUIControlsScriptTest, RowsPlaceTheirControlsSideBySide)

@@ -309,6 +309,106 @@ TEST_F(GUILayoutPassTest, ARepeatedLayoutKeepsItsRectanglesAndEveryChangeLaysOut
     EXPECT_EQ(root()->rect.width, 1000.0f);
 }
 
+TEST_F(GUILayoutPassTest, ALayoutWalkingTheLastTreeInPlaceEndsAsAFreshLayoutWhereverTheControlsDiffer)
+{
+    using Controls = std::function<void()>;
+    std::vector<Script::Rect>* read = nullptr;
+    auto reserve = [&](const Ref<Script::GUIStyle>& style) {
+        const Script::Rect r = Script::GUILayoutUtility::ReserveRect(Script::GUIContent::get_none(), style, nullptr);
+        if (read != nullptr)
+            read->push_back(r);
+    };
+    auto labels = [&](int count) -> Controls {
+        return [&reserve, this, count] {
+            for (int i = 0; i < count; ++i)
+                reserve(m_Label);
+        };
+    };
+    auto frame = [&](std::int32_t id, const Controls& controls) {
+        Pass(GUIEventKind::kLayout, id, controls);
+        std::vector<Script::Rect> rects;
+        read = &rects;
+        Pass(GUIEventKind::kRepaint, id, controls);
+        read = nullptr;
+        return rects;
+    };
+    // What asking one control more than were laid out raises.
+    auto oneMore = [&](std::int32_t id, const Controls& controls) {
+        std::string raised;
+        Pass(GUIEventKind::kLayout, id, controls);
+        Pass(GUIEventKind::kRepaint, id, [&] {
+            controls();
+            raised = Raised([&] { reserve(m_Label); });
+        });
+        return raised;
+    };
+    // Three labels laid out twice: the second layout kept the first one's
+    // tree, which the next layout walks.
+    auto walkable = [&] {
+        frame(81, labels(3));
+        return frame(81, labels(3));
+    };
+    const Ref<Script::GUIStyle> tall = Script::GUIStyle::New(m_Label);
+    tall->set_fixedHeight(30);
+    struct Case
+    {
+        const char* name;
+        Controls controls;
+    };
+    const Case cases[] = {
+        {"the same labels", labels(3)},
+        {"a label fewer", labels(2)},
+        {"a label more", labels(4)},
+        {"another style in the middle", [&] {
+             reserve(m_Label);
+             reserve(tall);
+             reserve(m_Label);
+         }},
+        {"a row after the first label", [&] {
+             reserve(m_Label);
+             Script::GUILayoutUtility::BeginContainer(Script::GUIStyle::get_none(), nullptr,
+                                                      Script::GUILayoutUtility::ContainerKind::Plain)
+                 ->vertical = false;
+             reserve(m_Label);
+             reserve(m_Label);
+             Script::GUILayoutUtility::EndContainer();
+         }},
+        {"a margin set after the last label", [&] {
+             labels(3)();
+             m_Label->get_margin()->set_top(4);
+         }},
+    };
+    std::int32_t fresh = 1000;
+    for (const Case& c : cases)
+    {
+        const std::vector<Script::Rect> before = walkable();
+        ASSERT_EQ(before.size(), 3u);
+        EXPECT_EQ(before[2].y, 20.0f);
+        const std::vector<Script::Rect> walked = frame(81, c.controls);
+        EXPECT_EQ(walked, frame(fresh, c.controls)) << c.name;
+        EXPECT_EQ(oneMore(81, c.controls), oneMore(fresh++, c.controls)) << c.name;
+        EXPECT_EQ(frame(81, c.controls), walked) << c.name << ", laid out again";
+        m_Label->get_margin()->set_top(0);
+    }
+
+    // A walk cut short, by a used event or an exit from the script, leaves
+    // a tree the next frame lays out as usual, and no other script walks it.
+    const std::vector<Script::Rect> base = walkable();
+    Pass(GUIEventKind::kLayout, 81, [&] {
+        reserve(m_Label);
+        Script::Event::get_current()->Use();
+        reserve(m_Label);
+    });
+    EXPECT_EQ(walkable(), base);
+    m_Record->type = GUIEventKind::kLayout;
+    BeginOnGUI(*m_Context, m_Ids);
+    Script::GUIUtility::BeginGUI(0, 81, 1);
+    reserve(m_Label);
+    EndOnGUI(*m_Context);
+    EXPECT_EQ(frame(fresh, labels(2)), frame(fresh + 1, labels(2)));
+    EXPECT_EQ(frame(81, labels(3)), base);
+}
+
 TEST_F(GUILayoutPassTest, ItemsOfReplacedTreesServeAgainWithoutTwoControlsSharingOne)
 {
     // Trees of different lengths in turn, each reading back its own rows.
