@@ -50,6 +50,8 @@ void BM_ThreadedByteStream(benchmark::State& state)
         benchmark::DoNotOptimize(destination.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * values * valueSize));
+    state.counters["readerSleeps"] = benchmark::Counter(stream.GetReaderSleepCount(), benchmark::Counter::kAvgIterations);
+    state.counters["writerSleeps"] = benchmark::Counter(stream.GetWriterSleepCount(), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ThreadedByteStream)
     ->ArgNames({"value", "ring"})

@@ -21,6 +21,10 @@
 #include <limits>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 // The sorting ids of meshes: the indices of handles of one pool.
@@ -455,6 +459,53 @@ void Mesh::SetSubMeshCount(unsigned count, bool recalculateBounds)
     }
 }
 
+namespace
+{
+// The smallest and largest of count positions, component by component, as
+// Min and Max of Vector3f take them from the first position on (a NaN
+// component is kept or dropped as they do). Meshes rebuilt every frame, such
+// as a toolkit's draw calls, take their bounds here each time.
+void BoundPositions(const std::uint8_t* positions, std::uint32_t stride, std::uint32_t count, Vector3f& minimum,
+                    Vector3f& maximum)
+{
+#if defined(__SSE2__)
+    // Each position as three lanes, read without passing its 12 bytes.
+    auto load = [](const std::uint8_t* p) {
+        std::uint64_t xy;
+        float z;
+        std::memcpy(&xy, p, sizeof(xy));
+        std::memcpy(&z, p + sizeof(xy), sizeof(z));
+        return _mm_movelh_ps(_mm_castsi128_ps(_mm_cvtsi64_si128(std::int64_t(xy))), _mm_set_ss(z));
+    };
+    // minps and maxps pick as Min and Max do: the first operand only when
+    // the comparison holds.
+    __m128 low = load(positions);
+    __m128 high = low;
+    for (std::uint32_t v = 0; v < count; ++v)
+    {
+        const __m128 p = load(positions + std::size_t(v) * stride);
+        low = _mm_min_ps(low, p);
+        high = _mm_max_ps(high, p);
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, low);
+    minimum = Vector3f(lanes[0], lanes[1], lanes[2]);
+    _mm_storeu_ps(lanes, high);
+    maximum = Vector3f(lanes[0], lanes[1], lanes[2]);
+#else
+    std::memcpy(&minimum, positions, sizeof(Vector3f));
+    maximum = minimum;
+    for (std::uint32_t v = 0; v < count; ++v)
+    {
+        Vector3f p;
+        std::memcpy(&p, positions + std::size_t(v) * stride, sizeof(Vector3f));
+        minimum = Min(minimum, p);
+        maximum = Max(maximum, p);
+    }
+#endif
+}
+}
+
 void Mesh::RecalculateBounds()
 {
     UnshareMeshData();
@@ -467,15 +518,7 @@ void Mesh::RecalculateBounds()
     else
     {
         Vector3f minimum, maximum;
-        std::memcpy(&minimum, positions, sizeof(Vector3f));
-        maximum = minimum;
-        for (std::uint32_t v = 0; v < count; ++v)
-        {
-            Vector3f p;
-            std::memcpy(&p, positions + std::size_t(v) * stride, sizeof(Vector3f));
-            minimum = Min(minimum, p);
-            maximum = Max(maximum, p);
-        }
+        BoundPositions(positions, stride, count, minimum, maximum);
         for (const BlendShapeVertex& shapeVertex : m_Shapes.vertices)
         {
             if (shapeVertex.index >= count)

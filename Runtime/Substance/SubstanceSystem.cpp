@@ -191,6 +191,13 @@ void SubstanceSystem::WaitForProcessingSide()
     }
 }
 
+bool SubstanceSystem::CanGoOnWithoutWaiting() const
+{
+    const bool handOver = !m_ProcessingQueue.empty() && m_Thread.IsRunning() &&
+                          m_ConsumerBusy.load(std::memory_order_acquire) == 0;
+    return handOver || !m_ReadyOutputs.empty();
+}
+
 bool SubstanceSystem::IsProcessing() const
 {
     return m_PendingLoads.load() > 0 || m_PendingCommands.load() > 0 || m_OutputsAwaitingUpload.load() > 0 ||
@@ -447,8 +454,12 @@ void SubstanceSystem::WaitForAll(SubstanceProgress* progress)
             count = now;
         }
         // At most a millisecond, as a poll would, but the processing side
-        // ending its work or asking for a read-back wakes it at once.
-        if (IsProcessing())
+        // ending its work or asking for a read-back wakes it at once. Work
+        // this thread's next Update goes on with at once (commands queued
+        // while the processing side is idle, such as the fence the uploads
+        // just queued, or outputs left to upload) is not waited for: no
+        // event would end that wait but the timeout.
+        if (IsProcessing() && !(mainThread && CanGoOnWithoutWaiting()))
         {
             std::unique_lock<std::mutex> lock(m_IdleMutex);
             m_IdleChanged.wait_for(lock, std::chrono::milliseconds(1), [&] {

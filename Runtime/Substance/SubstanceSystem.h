@@ -170,6 +170,9 @@ public:
 
 private:
     static void* ProcessingThreadMain(void* userData);
+    // On the main thread: whether its next Update moves work on by itself,
+    // so that WaitForAll need not wait for the processing side.
+    bool CanGoOnWithoutWaiting() const;
     void UploadReadyOutputs();
     void PushToProcessingQueue(const SubstanceCommand& command);
     static void TrimBuffer(dynamic_array<SubstanceCommand>& list);

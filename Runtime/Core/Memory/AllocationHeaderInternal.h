@@ -51,6 +51,19 @@ inline void* Write(void* systemBlock, std::size_t size, int alignment)
     return p;
 }
 
+// Write at 16-byte alignment into a block the system heap aligned to 16
+// bytes, as it does: the 8-byte gap is one word, its length known.
+inline void* Write16(void* systemBlock, std::size_t size)
+{
+    static_assert(std::endian::native == std::endian::little);
+    const std::uint64_t gap = 0xAAAAAAAAull | (std::uint64_t(8) << 32);
+    std::memcpy(systemBlock, &gap, 8);
+    char* p = static_cast<char*>(systemBlock) + 16;
+    const std::uint64_t header = std::uint64_t(size) * 2 + 1;
+    std::memcpy(p - kHeaderSize, &header, 8);
+    return p;
+}
+
 inline std::uint64_t ReadHeader(const void* ptr)
 {
     std::uint64_t header;
@@ -75,5 +88,18 @@ inline std::size_t GetPad(const void* ptr)
 inline void* GetSystemBlock(void* ptr)
 {
     return static_cast<char*>(ptr) - kHeaderSize - GetPad(ptr);
+}
+
+// GetSystemBlock with the header already read.
+inline void* SystemBlockOf(void* ptr, std::uint64_t header)
+{
+    char* p = static_cast<char*>(ptr) - kHeaderSize;
+    if (header & 1)
+    {
+        std::uint32_t pad;
+        std::memcpy(&pad, p - 4, 4);
+        p -= pad;
+    }
+    return p;
 }
 }

@@ -647,7 +647,7 @@ inline void* TryLabelHeapAlloc(std::uint64_t size, int alignment, MemoryLabel la
 
 // A block of another allocator is left to the general path, which finds
 // its owner.
-[[gnu::noinline]] void LabelledFreeHeap(void* ptr, MemoryLabel label)
+[[gnu::noinline]] void LabelledFreeOther(void* ptr, MemoryLabel label)
 {
     if (!ptr)
         return;
@@ -668,7 +668,26 @@ inline void* TryLabelHeapAlloc(std::uint64_t size, int alignment, MemoryLabel la
                 return;
     LabelledFreeSlow(ptr, label);
 }
+}
 
+// A default heap's usual free, every step ending in a jump, so that it needs
+// no stack frame; the rest, null included, is LabelledFreeOther's.
+void LabelledFreeNonTempAlloc(void* ptr, MemoryLabel label)
+{
+    if (DefaultAllocator* heap = LabelHeap(label)) [[likely]]
+    {
+        if (heap->ForgetIfCached(ptr)) [[likely]]
+        {
+            if (void* block = heap->ReleaseForgotten(ptr)) [[likely]]
+                return LowLevelAllocator::Free(block);
+            return heap->FinishForgotten(ptr);
+        }
+    }
+    LabelledFreeOther(ptr, label);
+}
+
+namespace
+{
 inline void LabelledFreeFast(void* ptr, MemoryLabel label)
 {
     if (label == kMemTempAlloc && TempStackState::g_ManagerActive)
@@ -692,8 +711,16 @@ inline void LabelledFreeFast(void* ptr, MemoryLabel label)
             }
         }
     }
-    LabelledFreeHeap(ptr, label);
+    LabelledFreeNonTempAlloc(ptr, label);
 }
+}
+
+void* LabelledAllocDefaultHeap(std::uint64_t size, int alignment, MemoryLabel label)
+{
+    if (alignment > 16 || size - 1 >= kMaxFastTempSize)
+        return nullptr;
+    DefaultAllocator* heap = LabelHeap(label);
+    return heap ? heap->Allocate16Inline(std::size_t(size)) : nullptr;
 }
 
 void* LabelledAllocGeneral(std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
@@ -816,6 +843,7 @@ void LabelledFreeGeneral(void* ptr, MemoryLabel label)
 {
     LabelledFreeFast(ptr, label);
 }
+
 
 void LabelledDelete(void* ptr, MemoryLabel label)
 {

@@ -173,6 +173,24 @@ const char* GetMemoryLabelName(MemoryLabel label);
 // general entry points, which serve every label.
 void* LabelledAllocGeneral(std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line);
 void LabelledFreeGeneral(void* ptr, MemoryLabel label);
+// LabelledFreeGeneral for every label but TempAlloc.
+void LabelledFreeNonTempAlloc(void* ptr, MemoryLabel label);
+// The usual request of a label its default heap serves, at up to 16-byte
+// alignment: null when it does not apply or the system heap has no memory
+// (the general entry point then retries, and reports). Apart from the general
+// path, so that the caller, not it, keeps the arguments a report needs over
+// the system heap's call.
+void* LabelledAllocDefaultHeap(std::uint64_t size, int alignment, MemoryLabel label);
+
+namespace MemoryManagerDetail
+{
+// Labels never served by a default heap, whichever allocators are set up.
+constexpr bool IsNeverHeapLabel(MemoryLabel label)
+{
+    return label == kMemTempAlloc || label == kMemTempJobAlloc || label == kMemNewDelete || label == kMemTempLabels ||
+           label == kMemTempOverflow || label >= kMemLabelCount || label < 0;
+}
+}
 
 // alignment: a power of two; every block is aligned to at least 16 bytes.
 // file and line name the requesting place in the out-of-memory report.
@@ -182,6 +200,11 @@ void LabelledFreeGeneral(void* ptr, MemoryLabel label);
 {
     if (label == kMemTempAlloc && alignment <= 16)
         if (void* ptr = TempStackState::TryAllocate(size))
+            return ptr;
+    // Skipped where the arguments already tell that it cannot apply.
+    if (!(__builtin_constant_p(label) && MemoryManagerDetail::IsNeverHeapLabel(label)) &&
+        !(__builtin_constant_p(alignment) && alignment > 16))
+        if (void* ptr = LabelledAllocDefaultHeap(size, alignment, label))
             return ptr;
     return LabelledAllocGeneral(size, alignment, label, options, file, line);
 }
@@ -195,9 +218,13 @@ void* LabelledRealloc(void* ptr, std::uint64_t size, int alignment, MemoryLabel 
 // Likewise the free of TempAlloc's only live allocation.
 [[gnu::always_inline]] inline void LabelledFree(void* ptr, MemoryLabel label)
 {
-    if (label == kMemTempAlloc && TempStackState::TryFreeOnly(ptr))
+    if (label == kMemTempAlloc)
+    {
+        if (!TempStackState::TryFreeOnly(ptr))
+            LabelledFreeGeneral(ptr, label);
         return;
-    LabelledFreeGeneral(ptr, label);
+    }
+    LabelledFreeNonTempAlloc(ptr, label);
 }
 void LabelledDelete(void* ptr, MemoryLabel label);
 

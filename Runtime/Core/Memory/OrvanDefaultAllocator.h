@@ -42,6 +42,22 @@ public:
     [[gnu::always_inline]] inline void* AllocateInline(std::size_t size, int alignment);
     [[gnu::always_inline]] inline bool TryDeallocateInline(void* ptr);
 
+    // The memory manager's usual request and free, at 16-byte alignment on a
+    // thread with a counter slot of its own and a cached leaf, cut so that its
+    // label paths need the fewest registers kept over the system heap's call.
+    // Allocate16Inline: AllocateInline at alignment 16.
+    [[gnu::always_inline]] inline void* Allocate16Inline(std::size_t size);
+    // The free in halves, each ending in a call the caller can jump to:
+    // ForgetIfCached forgets the block through the calling thread's cached
+    // leaf, false when that does not decide (not recorded here, or the leaf
+    // not cached; TryDeallocate then does); ReleaseForgotten books a
+    // forgotten block on the thread's own slot and gives the system block
+    // for the caller to free, or null without an own slot, when
+    // FinishForgotten books and frees it instead.
+    bool ForgetIfCached(const void* ptr) { return m_Registry.RemoveIfCached(ptr); }
+    [[gnu::always_inline]] inline void* ReleaseForgotten(void* ptr);
+    [[gnu::noinline]] void FinishForgotten(void* ptr);
+
     std::uint64_t GetUsedBytes() const override;
     std::uint64_t GetReservedBytes() const override;
     std::uint64_t GetPeakUsedBytes() const override;
@@ -70,6 +86,17 @@ private:
     // Inlined: both sit on every allocation and free.
     [[gnu::always_inline]] inline bool RegisterBlock(void* ptr, std::size_t size);
     [[gnu::always_inline]] inline void Book(std::int64_t used, std::int64_t count);
+    // Book's cases on a slot the calling thread owns: only its own changes
+    // move the slot's mark, so an allocation can only pass the batch above
+    // it and a free only the batch below.
+    [[gnu::always_inline]] inline void BookOwnAllocation(Counters& counters, std::int64_t size);
+    [[gnu::always_inline]] inline void BookOwnFree(Counters& counters, std::int64_t size);
+    // Allocate16Inline's rare ends, out of line: a system block aligned to 8
+    // bytes only, recording through the whole registry, and booking without
+    // an own slot.
+    [[gnu::noinline]] void* WriteAndRegister(void* block, std::size_t size);
+    [[gnu::noinline]] void* RegisterUncached(void* ptr, std::size_t size);
+    [[gnu::noinline]] void* BookShared(void* ptr, std::size_t size);
     Totals Sum() const;
     [[gnu::noinline]] void ReportRegistryFailure(PointerRegistry::AddResult result);
 

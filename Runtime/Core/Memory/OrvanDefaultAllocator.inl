@@ -66,6 +66,40 @@ void OrvanDefaultAllocator<LLAllocator>::Book(std::int64_t used, std::int64_t co
 }
 
 template <class LLAllocator>
+void OrvanDefaultAllocator<LLAllocator>::BookOwnAllocation(Counters& counters, std::int64_t size)
+{
+    const std::int64_t nowUsed = counters.used.load(std::memory_order_relaxed) + size;
+    counters.used.store(nowUsed, std::memory_order_relaxed);
+    counters.count.store(counters.count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    std::int64_t unbatched = nowUsed - counters.batched.load(std::memory_order_relaxed);
+    if (unbatched > kPeakBatch) [[unlikely]]
+    {
+        m_BatchedUsed.fetch_add(unbatched, std::memory_order_relaxed);
+        counters.batched.store(nowUsed, std::memory_order_relaxed);
+        unbatched = 0;
+    }
+    const std::int64_t candidate = m_BatchedUsed.load(std::memory_order_relaxed) + unbatched;
+    std::int64_t peak = m_Peak.load(std::memory_order_relaxed);
+    while (candidate > peak && !m_Peak.compare_exchange_weak(peak, candidate, std::memory_order_relaxed))
+    {
+    }
+}
+
+template <class LLAllocator>
+void OrvanDefaultAllocator<LLAllocator>::BookOwnFree(Counters& counters, std::int64_t size)
+{
+    const std::int64_t nowUsed = counters.used.load(std::memory_order_relaxed) - size;
+    counters.used.store(nowUsed, std::memory_order_relaxed);
+    counters.count.store(counters.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    const std::int64_t unbatched = nowUsed - counters.batched.load(std::memory_order_relaxed);
+    if (unbatched < -kPeakBatch) [[unlikely]]
+    {
+        m_BatchedUsed.fetch_add(unbatched, std::memory_order_relaxed);
+        counters.batched.store(nowUsed, std::memory_order_relaxed);
+    }
+}
+
+template <class LLAllocator>
 typename OrvanDefaultAllocator<LLAllocator>::Totals OrvanDefaultAllocator<LLAllocator>::Sum() const
 {
     Totals totals;
@@ -150,6 +184,64 @@ void* OrvanDefaultAllocator<LLAllocator>::AllocateInline(std::size_t size, int a
     void* ptr = AllocationHeader::Write(block, size, alignment);
     RegisterBlock(ptr, size);
     return ptr;
+}
+
+template <class LLAllocator>
+void* OrvanDefaultAllocator<LLAllocator>::Allocate16Inline(std::size_t size)
+{
+    void* block = LLAllocator::Malloc(AllocationHeader::SystemSize(size, 16));
+    if (!block) [[unlikely]]
+        return nullptr;
+    if ((reinterpret_cast<std::uintptr_t>(block) & 15) != 0) [[unlikely]]
+        return WriteAndRegister(block, size);
+    void* ptr = AllocationHeader::Write16(block, size);
+    if (!m_Registry.AddIfCached(ptr)) [[unlikely]]
+        return RegisterUncached(ptr, size);
+    const int slot = PerThreadCounters::OwnSlotOrNone();
+    if (slot < 0) [[unlikely]]
+        return BookShared(ptr, size);
+    BookOwnAllocation(m_Counters[slot], std::int64_t(size));
+    return ptr;
+}
+
+template <class LLAllocator>
+void* OrvanDefaultAllocator<LLAllocator>::RegisterUncached(void* ptr, std::size_t size)
+{
+    RegisterBlock(ptr, size);
+    return ptr;
+}
+
+template <class LLAllocator>
+void* OrvanDefaultAllocator<LLAllocator>::WriteAndRegister(void* block, std::size_t size)
+{
+    void* ptr = AllocationHeader::Write(block, size, 16);
+    RegisterBlock(ptr, size);
+    return ptr;
+}
+
+template <class LLAllocator>
+void* OrvanDefaultAllocator<LLAllocator>::BookShared(void* ptr, std::size_t size)
+{
+    Book(std::int64_t(size), 1);
+    return ptr;
+}
+
+template <class LLAllocator>
+void* OrvanDefaultAllocator<LLAllocator>::ReleaseForgotten(void* ptr)
+{
+    const int slot = PerThreadCounters::OwnSlotOrNone();
+    if (slot < 0) [[unlikely]]
+        return nullptr;
+    const std::uint64_t header = AllocationHeader::ReadHeader(ptr);
+    BookOwnFree(m_Counters[slot], std::int64_t(header >> 1));
+    return AllocationHeader::SystemBlockOf(ptr, header);
+}
+
+template <class LLAllocator>
+void OrvanDefaultAllocator<LLAllocator>::FinishForgotten(void* ptr)
+{
+    Book(-std::int64_t(AllocationHeader::GetSize(ptr)), -1);
+    LLAllocator::Free(AllocationHeader::GetSystemBlock(ptr));
 }
 
 template <class LLAllocator>

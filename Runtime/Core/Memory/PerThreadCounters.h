@@ -32,6 +32,15 @@ inline int CurrentSlot()
     return Detail::ClaimSlot();
 }
 
+// The slot the calling thread owns alone, or -1 when it has none yet or
+// shares one: one test on the usual path, the claim left to the caller's
+// general path.
+inline int OwnSlotOrNone()
+{
+    const int slot = Detail::t_Slot;
+    return unsigned(slot) < unsigned(kSlots) ? slot : -1;
+}
+
 // Adds delta to a counter of the calling thread's slot.
 inline void Add(std::atomic<std::int64_t>& counter, int slot, std::int64_t delta)
 {

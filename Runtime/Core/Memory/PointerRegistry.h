@@ -181,5 +181,12 @@ inline PointerRegistry::Leaf* PointerRegistry::CachedLeafOf(const void* ptr) con
     if (address & kUncachedBits)
         return nullptr;
     const CachedLeaf& cached = CacheEntry(address >> 13);
-    return cached.tag == (m_CacheTag | (address >> 13)) ? cached.leaf : nullptr;
+    if (cached.tag != (m_CacheTag | (address >> 13)))
+        return nullptr;
+    // An entry is only ever filled with a leaf, and no registry's tag equals
+    // an entry never filled: a match needs no second test.
+    Leaf* leaf = cached.leaf;
+    if (!leaf)
+        __builtin_unreachable();
+    return leaf;
 }

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Threads/Semaphore.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <linux/membarrier.h>
 #include <new>
@@ -64,6 +65,50 @@ inline void SpinPause()
     asm volatile("yield");
 #endif
 }
+
+// A side that waited this long for the other one while it spins is almost
+// surely waiting for a side the system took off its core, not for one that
+// is merely a value behind: it sleeps then, rather than spend the rest of its
+// spins, so that its own core goes to whoever can use it (under load, often
+// the other side) and the wake that follows finds more than one value ready.
+// A pause lasts from a cycle to a few dozen nanoseconds by processor, so the
+// time is measured rather than counted in pauses.
+constexpr std::chrono::nanoseconds kMaxSpinTime(5000);
+// Pauses between looks at the clock.
+constexpr std::int32_t kPausesPerClockLook = 16;
+
+// Counts a side's spins while it waits for the other one.
+class SpinWait
+{
+public:
+    explicit SpinWait(std::int32_t limit) : m_Limit(limit) {}
+
+    // Pauses once; false, without pausing, when the side should sleep: it
+    // spun its limit, or for longer than kMaxSpinTime.
+    bool Spin()
+    {
+        if (m_Spins >= m_Limit)
+            return false;
+        if (m_Spins % kPausesPerClockLook == 0)
+        {
+            const auto now = std::chrono::steady_clock::now();
+            if (m_Spins == 0)
+                m_Start = now;
+            else if (now - m_Start > kMaxSpinTime)
+                return false;
+        }
+        ++m_Spins;
+        SpinPause();
+        return true;
+    }
+    // After a sleep, the next wait spins anew.
+    void Restart() { m_Spins = 0; }
+
+private:
+    std::int32_t m_Limit;
+    std::int32_t m_Spins = 0;
+    std::chrono::steady_clock::time_point m_Start;
+};
 }
 
 ThreadedByteStream::ThreadedByteStream()
@@ -286,15 +331,10 @@ bool ThreadedByteStream::HandleWriteOverflow(std::int32_t& start, std::int32_t& 
 
     std::int32_t lastReaderPublished = m_ReaderPublished.load(std::memory_order_acquire);
     std::int32_t limit = writableLimit(lastReaderPublished);
-    std::int32_t spins = 0;
+    SpinWait spin(m_SpinCount);
     while (limit < end)
     {
-        if (spins < m_SpinCount)
-        {
-            ++spins;
-            SpinPause();
-        }
-        else
+        if (!spin.Spin())
         {
             m_WriterWaiting.fetch_add(1);
             BarrierBeforeSleep();
@@ -306,7 +346,7 @@ bool ThreadedByteStream::HandleWriteOverflow(std::int32_t& start, std::int32_t& 
             WakeReader();
             m_WriterSleepCount.fetch_add(1, std::memory_order_relaxed);
             m_WriterSemaphore->WaitForSignal();
-            spins = 0;
+            spin.Restart();
         }
         lastReaderPublished = m_ReaderPublished.load(std::memory_order_acquire);
         limit = writableLimit(lastReaderPublished);
@@ -407,15 +447,10 @@ bool ThreadedByteStream::HandleReadOverflow(std::int32_t& start, std::int32_t& e
 
     std::int32_t lastWriterPublished = m_WriterPublished.load(std::memory_order_acquire);
     std::int32_t limit = readableLimit(lastWriterPublished);
-    std::int32_t spins = 0;
+    SpinWait spin(m_SpinCount);
     while (limit < end)
     {
-        if (spins < m_SpinCount)
-        {
-            ++spins;
-            SpinPause();
-        }
-        else
+        if (!spin.Spin())
         {
             m_ReaderWaiting.fetch_add(1);
             BarrierBeforeSleep();
@@ -424,7 +459,7 @@ bool ThreadedByteStream::HandleReadOverflow(std::int32_t& start, std::int32_t& e
             WakeWriter();
             m_ReaderSleepCount.fetch_add(1, std::memory_order_relaxed);
             m_ReaderSemaphore->WaitForSignal();
-            spins = 0;
+            spin.Restart();
         }
         lastWriterPublished = m_WriterPublished.load(std::memory_order_acquire);
         limit = readableLimit(lastWriterPublished);

@@ -69,7 +69,9 @@ public:
     // Frees an owned buffer and the semaphores; back to the defaults.
     void Destroy();
 
-    // Rounds spun before a side sleeps. Tests lower it to make both sides sleep.
+    // Rounds spun at most before a side sleeps (it sleeps sooner once the
+    // other side has not moved for a few microseconds). Tests lower it to
+    // make both sides sleep.
     void SetSpinCount(std::int32_t spinCount) { m_SpinCount = spinCount; }
 
     // Writer side.

@@ -160,6 +160,65 @@ TEST(OrvanDefaultAllocator, StatisticsAndExactOwnership)
     EXPECT_EQ(allocator.GetPeakUsedBytes(), 200u);
 }
 
+// The memory manager's own entry points: the usual 16-byte request from a
+// 16-aligned system block, from one aligned to 8 bytes only, and into a leaf
+// not cached yet; the free in its halves, also by a thread that has no
+// counter slot yet. Each must leave what Allocate and Deallocate leave.
+TEST(OrvanDefaultAllocator, ManagerPathsWriteBookAndRecordAsTheGeneralOnes)
+{
+    Arena arena;
+    ArenaDefaultAllocator allocator("test");
+    char* const first = arena.memory + 16;        // 16-aligned, its leaf not cached yet
+    char* const second = arena.memory + 1024 + 8; // aligned to 8 only, same leaf
+    char* const third = arena.memory + 9 * 1024;  // the next leaf
+    ArenaLowLevel::s_Queue = {first, second, third};
+    char* gapped = static_cast<char*>(allocator.Allocate16Inline(100));
+    char* plain = static_cast<char*>(allocator.Allocate16Inline(50));
+    char* next = static_cast<char*>(allocator.Allocate16Inline(30));
+    ASSERT_EQ(gapped, first + 16);
+    EXPECT_EQ(HeaderWord(gapped), 201u);
+    std::uint32_t pad;
+    std::memcpy(&pad, gapped - 12, 4);
+    EXPECT_EQ(pad, 8u);
+    EXPECT_EQ(std::count(first, first + 4, char(0xAA)), 4);
+    EXPECT_EQ(ArenaLowLevel::s_Sizes[first], 100u + 23u);
+    ASSERT_EQ(plain, second + 8);
+    EXPECT_EQ(HeaderWord(plain), 100u);
+    ASSERT_EQ(next, third + 16);
+    for (char* ptr : {gapped, plain, next})
+        EXPECT_TRUE(allocator.Contains(ptr));
+    EXPECT_EQ(allocator.GetUsedBytes(), 180u);
+    EXPECT_EQ(allocator.GetAllocationCount(), 3);
+    EXPECT_EQ(allocator.GetPeakUsedBytes(), 180u);
+
+    // The free's first half decides only for a recorded block.
+    EXPECT_FALSE(allocator.ForgetIfCached(gapped + 16));
+    ASSERT_TRUE(allocator.ForgetIfCached(gapped));
+    void* block = allocator.ReleaseForgotten(gapped);
+    EXPECT_EQ(block, first);
+    ArenaLowLevel::Free(block);
+    EXPECT_FALSE(allocator.Contains(gapped));
+    EXPECT_FALSE(allocator.ForgetIfCached(gapped));
+    EXPECT_EQ(allocator.GetUsedBytes(), 80u);
+
+    // A fresh thread has no leaf cached (the lookup caches it) and no slot
+    // of its own before its first booking.
+    std::thread([&] {
+        EXPECT_FALSE(allocator.ForgetIfCached(plain));
+        EXPECT_TRUE(allocator.Contains(plain));
+        ASSERT_TRUE(allocator.ForgetIfCached(plain));
+        EXPECT_EQ(allocator.ReleaseForgotten(plain), nullptr);
+        allocator.FinishForgotten(plain);
+    }).join();
+    EXPECT_EQ(ArenaLowLevel::s_Sizes.count(second), 0u);
+    allocator.Deallocate(next);
+    EXPECT_EQ(allocator.GetUsedBytes(), 0u);
+    EXPECT_EQ(allocator.GetAllocationCount(), 0);
+    EXPECT_EQ(allocator.GetReservedBytes(), 0u);
+    EXPECT_EQ(allocator.GetPeakUsedBytes(), 180u);
+    EXPECT_TRUE(ArenaLowLevel::s_Sizes.empty());
+}
+
 TEST(OrvanDefaultAllocator, RegistryWithHundredsOfNodesStaysExact)
 {
     // One block in each 8 KB of 2 MB: 256 leaves under 8 third-level nodes,

@@ -85,20 +85,25 @@ TEST(ThreadedByteStream, ValuesArePlacedByTheirAlignment)
     EXPECT_EQ(stream.ReadValue<std::uint16_t>(), 4);
 }
 
+// Without spins, and with the default ones: a side that spins long without
+// the other one moving goes to sleep before its spins run out.
 TEST(ThreadedByteStream, ReaderOnAnEmptyRingSleepsAndWakesOnSubmit)
 {
-    ThreadedByteStream stream(kStreamModeThreaded, 256);
-    stream.SetSpinCount(0);
-    std::uint64_t received = 0;
-    std::thread reader([&] {
-        received = stream.ReadValue<std::uint64_t>();
-        stream.ReadReleaseData();
-    });
-    SpinUntil([&] { return stream.GetReaderSleepCount() >= 1; });
-    stream.WriteValue<std::uint64_t>(0x0123456789ABCDEFull);
-    stream.WriteSubmitData();
-    reader.join();
-    EXPECT_EQ(received, 0x0123456789ABCDEFull);
+    for (std::int32_t spinCount : {0, ThreadedByteStream::kDefaultSpinCount})
+    {
+        ThreadedByteStream stream(kStreamModeThreaded, 256);
+        stream.SetSpinCount(spinCount);
+        std::uint64_t received = 0;
+        std::thread reader([&] {
+            received = stream.ReadValue<std::uint64_t>();
+            stream.ReadReleaseData();
+        });
+        SpinUntil([&] { return stream.GetReaderSleepCount() >= 1; });
+        stream.WriteValue<std::uint64_t>(0x0123456789ABCDEFull);
+        stream.WriteSubmitData();
+        reader.join();
+        EXPECT_EQ(received, 0x0123456789ABCDEFull) << spinCount;
+    }
 }
 
 TEST(ThreadedByteStream, WriterFillsTheRingExactlyThenWaitsForTheReader)

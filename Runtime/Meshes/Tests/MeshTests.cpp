@@ -300,6 +300,20 @@ TEST_F(MeshTest, BoundsWidenWithBlendShapes)
     EXPECT_EQ(mesh->GetSubMesh(0).localAABB.m_Extent, Vector3f(0.5f, 0.5f, 0));
 }
 
+// Each component's extremes from a different vertex, the last one included,
+// with colours and uvs beside the positions.
+TEST_F(MeshTest, BoundsTakeEachComponentsExtremesFromAnyVertex)
+{
+    Mesh* mesh = NewMeshWithPositions({2, -1, 0.5f, -3, 4, 1, 1, 0, -2, 0.5f, -5, 6});
+    const ColorRGBA32 colors[4] = {};
+    const float uvs[8] = {};
+    mesh->SetColors32(colors, 4);
+    mesh->SetUv(0, uvs, 2, 4);
+    mesh->RecalculateBounds();
+    EXPECT_EQ(mesh->GetLocalAABB().m_Center, Vector3f(-0.5f, -0.5f, 2));
+    EXPECT_EQ(mesh->GetLocalAABB().m_Extent, Vector3f(2.5f, 4.5f, 4));
+}
+
 TEST_F(MeshTest, MeshBuffersStopAtFourStreams)
 {
     const std::uint32_t channels = 0x0F;  // position, normal, colour, uv0
