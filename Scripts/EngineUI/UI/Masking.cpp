@@ -277,24 +277,23 @@ namespace OrvanEngine::UI
         const Matrix4x4 toWorld = rect->get_localToWorldMatrix();
         first = toWorld.MultiplyPoint3x4(first);
         third = toWorld.MultiplyPoint3x4(third);
-        const Scripting::Ref<Canvas> canvas = get_canvas();
-        if (Alive(canvas.Get()))
+        // A canvas the pass found alive for an earlier row is alive still,
+        // as only the pass has run since.
+        if (space != nullptr && space->canvas != nullptr && m_Canvas.Get() == space->canvas)
         {
-            Matrix4x4 fresh;
-            const Matrix4x4* toRoot = &fresh;
-            if (space != nullptr && space->canvas == canvas.Get())
-                toRoot = &space->toRoot;
-            else
+            first = space->toRoot.MultiplyPoint3x4(first);
+            third = space->toRoot.MultiplyPoint3x4(third);
+        }
+        else if (const Scripting::Ref<Canvas> canvas = get_canvas(); Alive(canvas.Get()))
+        {
+            const Matrix4x4 toRoot = canvas->get_rootCanvas()->get_transform()->get_worldToLocalMatrix();
+            if (space != nullptr)
             {
-                fresh = canvas->get_rootCanvas()->get_transform()->get_worldToLocalMatrix();
-                if (space != nullptr)
-                {
-                    space->canvas = canvas.Get();
-                    space->toRoot = fresh;
-                }
+                space->canvas = canvas.Get();
+                space->toRoot = toRoot;
             }
-            first = toRoot->MultiplyPoint3x4(first);
-            third = toRoot->MultiplyPoint3x4(third);
+            first = toRoot.MultiplyPoint3x4(first);
+            third = toRoot.MultiplyPoint3x4(third);
         }
         return Rect(first.x, first.y, third.x - first.x, third.y - first.y);
     }
@@ -315,10 +314,10 @@ namespace OrvanEngine::UI
     bool MaskableGraphic::UpdateCull(bool cull)
     {
         const Scripting::Ref<CanvasRenderer> renderer = get_canvasRenderer();
-        const bool cullingChanged = renderer->get_cull() != cull;
-        renderer->set_cull(cull);
-        if (!cullingChanged)
+        // The renderer ignores a cull state it already has.
+        if (renderer->get_cull() == cull)
             return false;
+        renderer->set_cull(cull);
         m_OnCullStateChanged->Invoke(cull);
         SetVerticesDirty();
         return true;
