@@ -2,6 +2,7 @@
 
 #include "Scripts/EngineApi/Core/Camera.h"
 #include "Scripts/EngineApi/UI/Canvas.h"
+#include "Scripts/EngineUI/UI/Masking.h"
 
 namespace OrvanEngine::UI
 {
@@ -265,11 +266,22 @@ namespace OrvanEngine::UI
             m_LastClipRectCanvasSpace = clipRect;
             m_LastValidClipRect = validRect;
         }
+        // The library's own graphics share the root canvas's matrix from one
+        // to the next; a clippable of any other kind may run anything, so it
+        // gets none and makes the next one find the matrix afresh.
+        MaskableGraphic::RootCanvasSpace space;
         for (std::int32_t i = 0; i < m_ClipTargets->get_Count(); ++i)
         {
             const Scripting::Ref<IClippable> target = m_ClipTargets->get_Item(i);
             if (const IClippable::Calls* calls = InterfaceTables<IClippable>::Of(target.Get()))
+            {
+                const bool own = MaskableGraphic::CullsOnlyItself(target.Get());
+                MaskableGraphic::s_PassSpace = own ? &space : nullptr;
                 calls->Cull(target.Get(), m_LastClipRectCanvasSpace, m_LastValidClipRect);
+                MaskableGraphic::s_PassSpace = nullptr;
+                if (!own)
+                    space.canvas = nullptr;
+            }
         }
     }
 

@@ -4,9 +4,13 @@
 #include "Scripts/EngineApi/Core/Application.h"
 #include "Scripts/EngineApi/Core/Debug.h"
 #include "Scripts/EngineApi/Math/Matrix4x4.h"
+#include "Scripts/EngineUI/UI/Image.h"
 #include "Scripts/EngineUI/UI/LayoutRebuilder.h"
+#include "Scripts/EngineUI/UI/RawImage.h"
+#include "Scripts/EngineUI/UI/Text.h"
 
 #include <string>
+#include <utility>
 
 namespace OrvanEngine::UI
 {
@@ -251,47 +255,72 @@ namespace OrvanEngine::UI
         SetMaterialDirty();
     }
 
-    Rect MaskableGraphic::get_rootCanvasRect()
+    bool MaskableGraphic::CullsOnlyItself(const System::Object* object)
+    {
+        const ScriptingClassPtr klass = object->GetScriptingClass();
+        return klass == Image::s_ScriptingClass || klass == RawImage::s_ScriptingClass || klass == Text::s_ScriptingClass;
+    }
+
+    Rect MaskableGraphic::get_rootCanvasRect() { return RootCanvasRect(nullptr); }
+
+    Rect MaskableGraphic::RootCanvasRect(RootCanvasSpace* space)
     {
         // Two matrices walk the hierarchy once each, where eight point
         // conversions would walk it eight times: clipping asks this of
         // every moved graphic under a mask each frame. The rectangle takes
-        // the first and third corners only, so only those two are carried
-        // into root canvas space.
+        // the first and third of the local corners only, so only those two
+        // are made and carried into root canvas space.
         const Scripting::Ref<RectTransform> rect = get_rectTransform();
-        rect->GetLocalCorners(m_Corners);
+        const Rect local = rect->get_rect();
+        Vector3 first(local.x, local.y, 0.0f);
+        Vector3 third(local.x + local.width, local.y + local.height, 0.0f);
         const Matrix4x4 toWorld = rect->get_localToWorldMatrix();
-        for (std::int32_t i = 0; i < 4; i += 2)
-            m_Corners[i] = toWorld.MultiplyPoint3x4(m_Corners[i]);
-        const Scripting::Ref<Canvas> canvas = get_canvas();
-        if (Alive(canvas.Get()))
+        first = toWorld.MultiplyPoint3x4(first);
+        third = toWorld.MultiplyPoint3x4(third);
+        // A canvas the pass found alive for an earlier row is alive still,
+        // as only the pass has run since.
+        if (space != nullptr && space->canvas != nullptr && m_Canvas.Get() == space->canvas)
+        {
+            first = space->toRoot.MultiplyPoint3x4(first);
+            third = space->toRoot.MultiplyPoint3x4(third);
+        }
+        else if (const Scripting::Ref<Canvas> canvas = get_canvas(); Alive(canvas.Get()))
         {
             const Matrix4x4 toRoot = canvas->get_rootCanvas()->get_transform()->get_worldToLocalMatrix();
-            for (std::int32_t i = 0; i < 4; i += 2)
-                m_Corners[i] = toRoot.MultiplyPoint3x4(m_Corners[i]);
+            if (space != nullptr)
+            {
+                space->canvas = canvas.Get();
+                space->toRoot = toRoot;
+            }
+            first = toRoot.MultiplyPoint3x4(first);
+            third = toRoot.MultiplyPoint3x4(third);
         }
-        return Rect(m_Corners[0].x, m_Corners[0].y, m_Corners[2].x - m_Corners[0].x, m_Corners[2].y - m_Corners[0].y);
+        return Rect(first.x, first.y, third.x - first.x, third.y - first.y);
     }
 
     void MaskableGraphic::Cull(Rect clipRect, bool validRect)
     {
+        RootCanvasSpace* const space = std::exchange(s_PassSpace, nullptr);
         // The renderer's own move flag says whether anything could have
         // changed.
         if (!get_canvasRenderer()->get_hasMoved())
             return;
-        const bool cull = !validRect || !clipRect.Overlaps(get_rootCanvasRect(), true);
-        UpdateCull(cull);
+        const bool cull = !validRect || !clipRect.Overlaps(RootCanvasRect(space), true);
+        // The listeners may have moved anything.
+        if (UpdateCull(cull) && space != nullptr)
+            space->canvas = nullptr;
     }
 
-    void MaskableGraphic::UpdateCull(bool cull)
+    bool MaskableGraphic::UpdateCull(bool cull)
     {
         const Scripting::Ref<CanvasRenderer> renderer = get_canvasRenderer();
-        const bool cullingChanged = renderer->get_cull() != cull;
+        // The renderer ignores a cull state it already has.
+        if (renderer->get_cull() == cull)
+            return false;
         renderer->set_cull(cull);
-        if (!cullingChanged)
-            return;
         m_OnCullStateChanged->Invoke(cull);
         SetVerticesDirty();
+        return true;
     }
 
     void MaskableGraphic::SetClipRect(Rect clipRect, bool validRect)

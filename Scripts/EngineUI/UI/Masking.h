@@ -6,6 +6,7 @@
 // StencilMaterial's reference-counted cache. MaskableGraphic is also the
 // rectangular masks' clipping target. Main thread only.
 
+#include "Scripts/EngineApi/Math/Matrix4x4.h"
 #include "Scripts/EngineUI/UI/Clipping.h"
 #include "Scripts/EngineUI/UI/Graphic.h"
 
@@ -113,9 +114,26 @@ namespace OrvanEngine::UI
         // Re-evaluated only when the renderer moved.
         virtual void Cull(Rect clipRect, bool validRect);
         virtual void SetClipRect(Rect clipRect, bool validRect);
-        void UpdateCull(bool cull);
+        // Whether the state changed, so that the listeners ran.
+        bool UpdateCull(bool cull);
         void UpdateClipParent();
         Rect get_rootCanvasRect();
+
+        // Root canvas space as a clipping pass last found it, kept from one
+        // graphic to the next while no other code has run in between: the
+        // root's matrix is the same for every row of one canvas then.
+        struct RootCanvasSpace
+        {
+            const System::Object* canvas = nullptr;
+            Matrix4x4 toRoot;
+        };
+        // The space the clipping pass lends to the Cull it is calling; taken
+        // (and so cleared) as that Cull starts.
+        inline static RootCanvasSpace* s_PassSpace = nullptr;
+        // Whether the object is one of this library's own graphics, whose
+        // culling runs no other code until a cull state changes.
+        static bool CullsOnlyItself(const System::Object* object);
+        Rect RootCanvasRect(RootCanvasSpace* space);
 
         void OnEnable() override;
         void OnDisable() override;

@@ -2,8 +2,13 @@
 // rectangles and canvases.
 
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Scripts/EngineApi/Math/Matrix4x4.h"
+#include "Scripts/EngineApi/Math/Quaternion.h"
 #include "Scripts/EngineApi/UI/Canvas.h"
+#include "Scripts/EngineUI/UI/Image.h"
 #include "Scripts/EngineUI/UI/Tests/LayoutTestSupport.h"
+
+#include <cstring>
 
 namespace EngineUITests
 {
@@ -167,5 +172,108 @@ namespace EngineUITests
         const Ref<RectTransform> own = NewRect("own", s.root, Vector2(5.0f, 5.0f));
         own->get_gameObject()->AddComponent<RectMask2D>();
         EXPECT_EQ(own->get_gameObject()->AddComponent<ClipTarget>()->mask, nullptr);
+    }
+
+    namespace
+    {
+        // Image rows under a mask in a turned, scaled and moved root canvas;
+        // every third row sits in a nested, scaled canvas, and the rows are
+        // listed with the mask in an order that switches between the two.
+        struct RowScene
+        {
+            Ref<RectTransform> root;
+            Ref<RectMask2D> mask;
+            std::vector<Ref<Image>> rows;
+        };
+        RowScene BuildRowScene()
+        {
+            RowScene s;
+            s.root = LayoutTest::NewRect("canvas", nullptr, Vector2(300.0f, 300.0f));
+            s.root->get_gameObject()->AddComponent<OrvanEngine::Canvas>();
+            s.root->set_position(OrvanEngine::Vector3(12.3f, -7.7f, 0.1f));
+            s.root->set_rotation(OrvanEngine::Quaternion::Euler(0.0f, 0.0f, 23.0f));
+            s.root->set_localScale(OrvanEngine::Vector3(1.3f, 0.7f, 1.0f));
+            const Ref<RectTransform> maskRect = LayoutTest::NewRect("mask", s.root, Vector2(120.0f, 90.0f));
+            s.mask = maskRect->get_gameObject()->AddComponent<RectMask2D>();
+            const Ref<RectTransform> nested = LayoutTest::NewRect("nested", maskRect, Vector2(60.0f, 60.0f));
+            nested->get_gameObject()->AddComponent<OrvanEngine::Canvas>();
+            nested->set_localScale(OrvanEngine::Vector3(0.9f, 1.1f, 1.0f));
+            nested->set_anchoredPosition(Vector2(3.3f, -4.1f));
+            for (int i = 0; i < 24; ++i)
+            {
+                const Ref<RectTransform> parent = i % 3 == 2 ? nested : maskRect;
+                const Ref<RectTransform> row =
+                    LayoutTest::NewRect("row", parent, Vector2(10.0f + 0.37f * float(i), 7.0f + 0.11f * float(i)));
+                row->get_gameObject()->AddComponent<OrvanEngine::CanvasRenderer>();
+                s.rows.push_back(row->get_gameObject()->AddComponent<Image>());
+                // Set after the renderer is there, so that the renderer has moved.
+                row->set_pivot(Vector2(0.1f * float(i % 7), 0.3f));
+                row->set_anchoredPosition(Vector2(9.1f * float(i % 5) - 20.0f, 4.7f * float(i) - 50.0f));
+                row->set_localRotation(OrvanEngine::Quaternion::Euler(0.0f, 0.0f, 7.0f * float(i)));
+                row->set_localScale(OrvanEngine::Vector3(1.0f + 0.05f * float(i), 1.0f - 0.02f * float(i), 1.0f));
+            }
+            return s;
+        }
+
+        // The rectangle as the corners' own walk makes it: all four local
+        // corners, each carried by the row's matrix and then the root's.
+        Rect CornersRect(const Ref<Image>& row)
+        {
+            auto corners = Scripting::ArrayRef<OrvanEngine::Vector3>::New(4);
+            row->get_rectTransform()->GetLocalCorners(corners);
+            const OrvanEngine::Matrix4x4 toWorld = row->get_rectTransform()->get_localToWorldMatrix();
+            const OrvanEngine::Matrix4x4 toRoot =
+                row->get_canvas()->get_rootCanvas()->get_transform()->get_worldToLocalMatrix();
+            for (int i = 0; i < 4; ++i)
+                corners[i] = toRoot.MultiplyPoint3x4(toWorld.MultiplyPoint3x4(corners[i]));
+            return Rect(corners[0].x, corners[0].y, corners[2].x - corners[0].x, corners[2].y - corners[0].y);
+        }
+
+        bool SameBits(const Rect& a, const Rect& b) { return std::memcmp(&a, &b, sizeof(Rect)) == 0; }
+    }
+
+    TEST_F(LayoutTest, RowsOfOnePassShareTheRootMatrixBitForBit)
+    {
+        RowScene s = BuildRowScene();
+        MaskableGraphic::RootCanvasSpace space;
+        for (std::size_t i = 0; i < s.rows.size(); ++i)
+        {
+            const Rect expected = CornersRect(s.rows[i]);
+            EXPECT_TRUE(SameBits(s.rows[i]->get_rootCanvasRect(), expected)) << "row " << i;
+            EXPECT_TRUE(SameBits(s.rows[i]->RootCanvasRect(&space), expected)) << "row " << i << " in a pass";
+        }
+
+        // The pass culls each row as its own rectangle says.
+        for (const Ref<Image>& row : s.rows)
+            ASSERT_TRUE(row->get_canvasRenderer()->get_hasMoved());
+        ClipperRegistry::Cull();
+        const Rect clip = s.mask->m_LastClipRectCanvasSpace;
+        int culled = 0;
+        for (std::size_t i = 0; i < s.rows.size(); ++i)
+        {
+            const bool outside = !clip.Overlaps(CornersRect(s.rows[i]), true);
+            culled += outside;
+            EXPECT_EQ(s.rows[i]->get_canvasRenderer()->get_cull(), outside) << "row " << i;
+        }
+        EXPECT_GT(culled, 0);
+        EXPECT_LT(culled, int(s.rows.size()));
+    }
+
+    TEST_F(LayoutTest, ACullListenerMovingTheRootCanvasIsSeenByTheRowsAfterIt)
+    {
+        RowScene s = BuildRowScene();
+        // The first row listed lies outside; every other row inside.
+        s.rows[0]->get_rectTransform()->set_anchoredPosition(Vector2(900.0f, 900.0f));
+        for (std::size_t i = 1; i < s.rows.size(); ++i)
+            s.rows[i]->get_rectTransform()->set_anchoredPosition(Vector2(0.0f, 0.0f));
+        const Ref<RectTransform> root = s.root;
+        s.rows[0]->get_onCullStateChanged()->AddListener(Scripting::NewClosureDelegate<OrvanEngine::OrvanAction<bool>>(
+            [root](bool) { root->set_position(root->get_position() + OrvanEngine::Vector3(5000.0f, 3000.0f, 0.0f)); }));
+        for (const Ref<Image>& row : s.rows)
+            ASSERT_TRUE(row->get_canvasRenderer()->get_hasMoved());
+        ClipperRegistry::Cull();
+        EXPECT_TRUE(s.rows[0]->get_canvasRenderer()->get_cull());
+        for (std::size_t i = 1; i < s.rows.size(); ++i)
+            EXPECT_FALSE(s.rows[i]->get_canvasRenderer()->get_cull()) << "row " << i;
     }
 }
