@@ -376,7 +376,8 @@ bool PassState::ResolveVariants(const ShaderKeywordSet& keywords, bool jobified,
     const bool remembered = memo.pass == this && memo.generation == generation &&
                             memo.keywords[0] == keywords.m_Bits[0] && memo.keywords[1] == keywords.m_Bits[1];
     if (remembered)
-        std::copy(memo.resolved, memo.resolved + kProgramStageCount, out);
+        for (int stage = 0; stage < kProgramStageCount; ++stage)
+            out[stage] = memo.resolved[stage];
     for (; !remembered;)
     {
         for (int stage = 0; stage < kProgramStageCount; ++stage)
@@ -412,7 +413,8 @@ bool PassState::ResolveVariants(const ShaderKeywordSet& keywords, bool jobified,
             memo.generation = generation;
             memo.keywords[0] = keywords.m_Bits[0];
             memo.keywords[1] = keywords.m_Bits[1];
-            std::copy(out, out + kProgramStageCount, memo.resolved);
+            for (int stage = 0; stage < kProgramStageCount; ++stage)
+                memo.resolved[stage] = out[stage];
             break;
         }
         MergeUnsupportedFromPrograms();

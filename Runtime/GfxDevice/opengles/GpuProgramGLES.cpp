@@ -706,8 +706,16 @@ struct ValueListApplier
         const std::size_t words = std::size_t(count) * std::size_t(columns);
         if (words > 64)
             return false;
-        const std::size_t slot = cache.offsets[firstSlot + position];
-        return std::memcmp(cache.values.data() + slot, input, words * 4) == 0;
+        const float* held = cache.values.data() + cache.offsets[firstSlot + position];
+        if (words == 4)
+        {
+            // One vector: two word compares inline instead of a call.
+            std::uint64_t a[2], b[2];
+            std::memcpy(a, held, 16);
+            std::memcpy(b, input, 16);
+            return a[0] == b[0] && a[1] == b[1];
+        }
+        return std::memcmp(held, input, words * 4) == 0;
     }
 
     void SendLoose(const GpuProgramParameters::ValueParameter& param, int count, const float* input, int slot)
