@@ -99,7 +99,10 @@ public:
     void Bytes(const void* data, std::size_t size)
     {
         ASSERT(std::size_t(m_End - m_Cursor) >= size, "prepared values outgrow their reserved size");
-        if (size != 0)
+        // One vector, the usual value, is copied inline rather than by a call.
+        if (size == 16)
+            std::memcpy(m_Cursor, data, 16);
+        else if (size != 0)
             std::memcpy(m_Cursor, data, size);
         m_Cursor += size;
     }

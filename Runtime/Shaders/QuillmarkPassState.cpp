@@ -22,6 +22,22 @@ namespace
 {
 constexpr std::uint32_t kHashSeed = 0x9747B28Cu;
 constexpr int kMaxResolveRounds = 10;
+constexpr std::size_t kStackValueBytes = 512;
+
+// The last variant set this thread resolved without a refusal. A pass set
+// again and again with the same keywords gets the very same sub-programs from
+// every program's variant cache, so the lookups are skipped until any program
+// changes what it would answer (the lookup generation moves). One per thread:
+// jobified rendering resolves on several threads at once. Trivially built so
+// that reaching it costs no guard.
+struct ResolvedVariantsMemo
+{
+    const void* pass;
+    std::uint64_t generation;
+    std::uint64_t keywords[2];
+    Quillmark::SubProgram* resolved[Quillmark::kProgramStageCount];
+};
+thread_local ResolvedVariantsMemo t_ResolvedVariants;
 
 std::uint8_t ClampByte(float value, int low, int high)
 {
@@ -105,6 +121,8 @@ PassState::PassState()
 
 PassState::~PassState()
 {
+    // Another pass may be built where this one was.
+    BumpVariantLookupGeneration();
     for (Program*& program : m_Programs)
     {
         if (program != nullptr)
@@ -238,6 +256,7 @@ void PassState::AddProgram(int stage, Program* program)
     if (m_Programs[stage] != nullptr)
         m_Programs[stage]->Release(kMemShader);
     m_Programs[stage] = program;
+    BumpVariantLookupGeneration();
     const ShaderKeywordSetList& unsupported = program->GetUnsupportedList();
     m_UnsupportedLock.LockWrite();
     MergeKeywordSets(m_Unsupported, unsupported);
@@ -350,7 +369,16 @@ bool PassState::ResolveVariants(const ShaderKeywordSet& keywords, bool jobified,
     int rounds = 0;
     bool failed = false;
     refused = false;
-    for (;;)
+    // Read before resolving: a change made while this thread resolves leaves
+    // the memo stale rather than trusted.
+    const std::uint64_t generation = VariantLookupGeneration();
+    ResolvedVariantsMemo& memo = t_ResolvedVariants;
+    const bool remembered = memo.pass == this && memo.generation == generation &&
+                            memo.keywords[0] == keywords.m_Bits[0] && memo.keywords[1] == keywords.m_Bits[1];
+    if (remembered)
+        for (int stage = 0; stage < kProgramStageCount; ++stage)
+            out[stage] = memo.resolved[stage];
+    for (; !remembered;)
     {
         for (int stage = 0; stage < kProgramStageCount; ++stage)
         {
@@ -380,7 +408,15 @@ bool PassState::ResolveVariants(const ShaderKeywordSet& keywords, bool jobified,
                 failed = true;
         }
         if (!refused)
+        {
+            memo.pass = this;
+            memo.generation = generation;
+            memo.keywords[0] = keywords.m_Bits[0];
+            memo.keywords[1] = keywords.m_Bits[1];
+            for (int stage = 0; stage < kProgramStageCount; ++stage)
+                memo.resolved[stage] = out[stage];
             break;
+        }
         MergeUnsupportedFromPrograms();
         const bool holds = AnyProgramHoldsUnsupported();
         if (!holds || jobified)
@@ -453,7 +489,12 @@ const ChannelAssignments* PassState::Apply(std::int32_t stateKey, const ShaderPr
         // allocation instead of one per stage and a copy of the earlier
         // stages' bytes.
         const std::uint32_t valueStages = threadable->GetValueStagesRead(programs);
+        // A usual pass's values fit on the stack; a larger set grows into
+        // temporary memory of its own.
+        alignas(16) std::uint8_t stackValues[kStackValueBytes];
         dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+        buffer.assign_external(stackValues, stackValues + kStackValueBytes);
+        buffer.clear();
         std::size_t valuesSize = 0;
         for (int stage = 0; stage < kProgramStageCount; ++stage)
         {

@@ -175,6 +175,21 @@ struct KeywordSetHash
 };
 } // namespace
 
+namespace
+{
+std::atomic<std::uint64_t> s_VariantLookupGeneration{1};
+} // namespace
+
+std::uint64_t VariantLookupGeneration()
+{
+    return s_VariantLookupGeneration.load(std::memory_order_acquire);
+}
+
+void BumpVariantLookupGeneration()
+{
+    s_VariantLookupGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
 struct Program::VariantCache
 {
     google::dense_hash_map<ShaderKeywordSet, SubProgram*, KeywordSetHash> map;
@@ -198,6 +213,7 @@ Program::Program(int reserveCount, int stageIndex)
     m_VariantKeywords.reserve(std::size_t(reserveCount > 0 ? reserveCount : 0));
     void* memory = LabelledAlloc(sizeof(VariantCache), 16, kMemSTL, kAllocateOptionNone, __FILE__, __LINE__);
     m_Cache = new (memory) VariantCache();
+    BumpVariantLookupGeneration();
 }
 
 Program::~Program()
@@ -206,10 +222,18 @@ Program::~Program()
         DeleteShaderRecord(subProgram);
     m_Cache->~VariantCache();
     LabelledFree(m_Cache, kMemSTL);
+    BumpVariantLookupGeneration();
+}
+
+void Program::SetGpuProgramID(std::int32_t id)
+{
+    m_GpuProgramID = id;
+    BumpVariantLookupGeneration();
 }
 
 void Program::AddSubProgram(SubProgram* subProgram)
 {
+    BumpVariantLookupGeneration();
     m_HasVariants = true;
     const GpuProgram* gpuProgram = subProgram->GetGpuProgram();
     if (gpuProgram == nullptr || gpuProgram->IsSupported() || CurrentRendererCode() == kGfxRendererNone)
@@ -316,6 +340,7 @@ void Program::RemoveVariants(const ShaderKeywordSetList& list)
     m_Cache->map.clear();
     m_Cache->map.resize(0);
     m_CacheLock.UnlockWrite();
+    BumpVariantLookupGeneration();
     for (const ShaderKeywordSet& keywords : list)
     {
         for (std::size_t i = 0; i < m_VariantKeywords.size();)

@@ -104,6 +104,12 @@ private:
     dynamic_array<std::int32_t>* m_PropertyIds;
 };
 
+// Moves on whenever any program is made, destroyed, given a variant, a GPU
+// program id or a variant removal, or a pass is given a program: a lookup
+// remembered under an older value may no longer be what the programs answer.
+std::uint64_t VariantLookupGeneration();
+void BumpVariantLookupGeneration();
+
 class Program : public ThreadSharedObject
 {
 public:
@@ -137,7 +143,7 @@ public:
     bool HasShadowVariants() const { return m_HasShadowVariants; }
     int GetStageIndex() const { return m_StageIndex; }
     std::int32_t GetGpuProgramID() const { return m_GpuProgramID; }
-    void SetGpuProgramID(std::int32_t id) { m_GpuProgramID = id; }
+    void SetGpuProgramID(std::int32_t id);
 
 private:
     struct VariantCache;

@@ -44,7 +44,7 @@ void GfxDeviceGLES::SetupVertexAttributes(const ChannelAssignments& channels, co
                                           int maxVertexCount)
 {
     const VertexChannelLayout& layout = static_cast<const VertexDeclarationGLES&>(declaration).GetLayout();
-    const int maxAttributes = std::min(GetGraphicsCaps().gles.maxAttributes, 32);
+    const int maxAttributes = std::min(m_Caps->gles.maxAttributes, 32);
     std::uint32_t set = 0;
     // Only the fed inputs, lowest first.
     for (std::uint32_t fed = channels.m_TargetMask & ((1u << kShaderInputSlotCount) - 1u); fed != 0; fed &= fed - 1u)
@@ -109,7 +109,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const GfxVertexStream* s
     // Built once (its destructor is trivial) rather than cleared every draw.
     static const ChannelAssignments noChannels;
     const ChannelAssignments& assigned = channels != nullptr ? *channels : noChannels;
-    const GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps& caps = *m_Caps;
     int maxVertexCount = 0;
     for (int i = 0; i < rangeCount; ++i)
         maxVertexCount = std::max(maxVertexCount, int(ranges[i].vertexCount));

@@ -77,7 +77,9 @@ GfxDevice* CreateGfxDeviceGLES(int renderer)
     return device;
 }
 
-GfxDeviceGLES::GfxDeviceGLES() = default;
+GfxDeviceGLES::GfxDeviceGLES() : m_Caps(&GetGraphicsCaps())
+{
+}
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
@@ -524,7 +526,7 @@ void GfxDeviceGLES::BeforeDrawCall()
     }
     m_DeviceState->matrixDirty = 0;
     m_ConstantBuffers->UploadDirty();
-    if (GetGraphicsCaps().hasComputeShaders)
+    if (m_Caps->hasComputeShaders)
     {
         // A random-write buffer takes the counter of the program's storage
         // block at the same binding.

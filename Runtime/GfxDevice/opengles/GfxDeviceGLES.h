@@ -231,6 +231,8 @@ private:
     GLContextOwnerGLES Owner() const;
 
     ContextLevelGLES m_Level = 0;
+    // The process's one caps object, read on every draw without the call.
+    const GraphicsCaps* m_Caps;
     std::unique_ptr<DispatchTableGLES> m_Api;
     std::unique_ptr<DeviceStateGLES> m_DeviceState;
     std::unique_ptr<TexturesGLES> m_Textures;

@@ -694,6 +694,30 @@ struct ValueListApplier
     std::uint32_t firstSlot;  // of this list's first parameter in the cache
     int bufferEntry;          // -1 for the loose list
 
+    // A loose float scalar or four-wide vector the program already holds, by
+    // the same test SendLoose makes after its copy, on the stream's bytes.
+    bool IsUnchangedLooseFloat(const GpuProgramParameters::ValueParameter& param, std::size_t position, int count,
+                               const std::uint8_t* input) const
+    {
+        const int columns = param.m_ColumnCount;
+        if ((param.m_ValueType != kShaderParamFloat && param.m_ValueType != kShaderParamHalf) || param.IsMatrix() ||
+            (columns != 1 && columns != 4))
+            return false;
+        const std::size_t words = std::size_t(count) * std::size_t(columns);
+        if (words > 64)
+            return false;
+        const float* held = cache.values.data() + cache.offsets[firstSlot + position];
+        if (words == 4)
+        {
+            // One vector: two word compares inline instead of a call.
+            std::uint64_t a[2], b[2];
+            std::memcpy(a, held, 16);
+            std::memcpy(b, input, 16);
+            return a[0] == b[0] && a[1] == b[1];
+        }
+        return std::memcmp(held, input, words * 4) == 0;
+    }
+
     void SendLoose(const GpuProgramParameters::ValueParameter& param, int count, const float* input, int slot)
     {
         auto& gl = api.api;
@@ -816,6 +840,12 @@ struct ValueListApplier
                               : position < std::size_t(counts.scalars + counts.vectors) ? 1
                                                                                         : 2;
             const std::size_t elementBytes = group == 0 ? 4 : group == 1 ? 16 : 64;
+            if (bufferEntry < 0 && group != 2 && position < params.size() &&
+                IsUnchangedLooseFloat(params[position], position, count, at))
+            {
+                at += std::size_t(count) * elementBytes;
+                continue;
+            }
             // The values are copied out: the stream keeps no alignment.
             ConversionBuffer input(std::size_t(count) * elementBytes / 4);
             std::memcpy(input.data(), at, input.size() * 4);

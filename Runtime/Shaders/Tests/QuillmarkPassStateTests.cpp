@@ -446,6 +446,62 @@ TEST_F(QuillmarkPassStateTest, WarmingUpDrawsOneTriangleForEachListedVariantOfAK
     EXPECT_EQ(std::string::npos, m_Device.GetLogText().find("CountSetPassCall"));
 }
 
+TEST_F(QuillmarkPassStateTest, ARepeatedPassResolvesAfreshWhenKeywordsPassesOrVariantsChange)
+{
+    Quillmark::Pass* pass = MakePass({}, false);
+    Quillmark::Program* vertex = MakeProgram(1, {{Keys({}), "plain"}, {Keys({kA}), "a"}});
+    Quillmark::Program* fragment = MakeProgram(2, {{Keys({}), "plain"}, {Keys({kA}), "a"}});
+    pass->GetState().AddProgram(1, vertex);
+    pass->GetState().AddProgram(2, fragment);
+    pass->GetState().CreateDeviceStates(0, nullptr, nullptr);
+    Quillmark::Pass* other = MakePass({});
+    other->GetState().CreateDeviceStates(0, nullptr, nullptr);
+
+    auto resolve = [&](Quillmark::Pass& which, const ShaderKeywordSet& keywords) {
+        m_Context.keywords = keywords;
+        Quillmark::SubProgram* bound[Quillmark::kProgramStageCount] = {};
+        ApplyPassPrograms(which, 0, nullptr, m_Context, nullptr, nullptr, bound);
+        return std::make_pair(bound[1], bound[2]);
+    };
+    const auto plain = resolve(*pass, Keys({}));
+    ASSERT_NE(nullptr, plain.first);
+    EXPECT_EQ(Keys({}), plain.first->GetKeywords());
+    EXPECT_EQ(plain, resolve(*pass, Keys({})));
+    // Keywords changed between two sets of the same pass.
+    const auto withA = resolve(*pass, Keys({kA}));
+    ASSERT_NE(nullptr, withA.first);
+    EXPECT_EQ(Keys({kA}), withA.first->GetKeywords());
+    EXPECT_EQ(Keys({kA}), withA.second->GetKeywords());
+    EXPECT_EQ(withA, resolve(*pass, Keys({kA})));
+    EXPECT_EQ(plain, resolve(*pass, Keys({})));
+    // Another pass with the same keywords in between.
+    const auto others = resolve(*other, Keys({kA}));
+    ASSERT_NE(nullptr, others.first);
+    EXPECT_NE(withA.first, others.first);
+    EXPECT_EQ(withA, resolve(*pass, Keys({kA})));
+    // The variant just resolved is removed: the next set must not hand it out.
+    ShaderKeywordSetList removed(kMemTempAlloc);
+    removed.push_back(Keys({kA}));
+    vertex->RemoveVariants(removed);
+    fragment->RemoveVariants(removed);
+    const auto after = resolve(*pass, Keys({kA}));
+    ASSERT_NE(nullptr, after.first);
+    EXPECT_EQ(Keys({}), after.first->GetKeywords());
+    EXPECT_EQ(Keys({}), after.second->GetKeywords());
+    // A program handed to the pass in place of the old one is asked.
+    Quillmark::Program* replacement = MakeProgram(1, {{Keys({kA}), "replacement"}});
+    pass->GetState().AddProgram(1, replacement);
+    const auto replaced = resolve(*pass, Keys({kA}));
+    EXPECT_EQ(replacement->GetVariant(0), replaced.first);
+    EXPECT_EQ(after.second, replaced.second);
+
+    replacement->Release(kMemShader);
+    vertex->Release(kMemShader);
+    fragment->Release(kMemShader);
+    other->Release();
+    pass->Release();
+}
+
 TEST_F(QuillmarkPassStateTest, TheParameterHashFollowsTheKeywordsAndTheVariantsValues)
 {
     Quillmark::Pass* pass = MakePass({});
