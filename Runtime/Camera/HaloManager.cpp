@@ -238,6 +238,27 @@ void FrameHalo(const HaloBatch& batch, int i, DiscFrames& frames)
 }
 
 #if defined(__SSE2__)
+struct Lanes3
+{
+    __m128 x, y, z;
+};
+
+// The operations of the scalar Cross, lane by lane, zeros and ones included,
+// so a NaN or a signed zero comes out as it does there.
+inline Lanes3 CrossLanes(const Lanes3& a, const Lanes3& b)
+{
+    return {_mm_sub_ps(_mm_mul_ps(a.y, b.z), _mm_mul_ps(a.z, b.y)),
+            _mm_sub_ps(_mm_mul_ps(a.z, b.x), _mm_mul_ps(a.x, b.z)),
+            _mm_sub_ps(_mm_mul_ps(a.x, b.y), _mm_mul_ps(a.y, b.x))};
+}
+
+inline Lanes3 NormalisedLanes(const Lanes3& v, __m128 one, __m128& length)
+{
+    length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(v.x, v.x), _mm_mul_ps(v.y, v.y)), _mm_mul_ps(v.z, v.z)));
+    const __m128 inverse = _mm_div_ps(one, length);
+    return {_mm_mul_ps(v.x, inverse), _mm_mul_ps(v.y, inverse), _mm_mul_ps(v.z, inverse)};
+}
+
 // Four halos at a time, lane by lane the operations of FrameHalo in the same
 // order, so the frames are the same to the bit; a lane whose basis fails
 // goes through FrameHalo itself. The chains of square roots and divisions
@@ -264,37 +285,22 @@ void FrameHalos(const HaloBatch& batch, DiscFrames& frames)
         const __m128 pz = _mm_setr_ps(h0.position.z, h1.position.z, h2.position.z, h3.position.z);
         const __m128 size = _mm_setr_ps(h0.size, h1.size, h2.size, h3.size);
         // LookBasis towards the camera with the up hint (0, 1, 0).
-        const __m128 dx = _mm_sub_ps(cameraX, px);
-        const __m128 dy = _mm_sub_ps(cameraY, py);
-        const __m128 dz = _mm_sub_ps(cameraZ, pz);
-        const __m128 length =
-            _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
-        const __m128 inverse = _mm_div_ps(one, length);
-        const __m128 fx = _mm_mul_ps(dx, inverse);
-        const __m128 fy = _mm_mul_ps(dy, inverse);
-        const __m128 fz = _mm_mul_ps(dz, inverse);
-        const __m128 sx = _mm_sub_ps(_mm_mul_ps(one, fz), _mm_mul_ps(zero, fy));
-        const __m128 sy = _mm_sub_ps(_mm_mul_ps(zero, fx), _mm_mul_ps(zero, fz));
-        const __m128 sz = _mm_sub_ps(_mm_mul_ps(zero, fy), _mm_mul_ps(one, fx));
-        const __m128 sideLength =
-            _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(sx, sx), _mm_mul_ps(sy, sy)), _mm_mul_ps(sz, sz)));
-        const __m128 sideInverse = _mm_div_ps(one, sideLength);
-        const __m128 rx = _mm_mul_ps(sx, sideInverse);
-        const __m128 ry = _mm_mul_ps(sy, sideInverse);
-        const __m128 rz = _mm_mul_ps(sz, sideInverse);
-        const __m128 ux = _mm_sub_ps(_mm_mul_ps(fy, rz), _mm_mul_ps(fz, ry));
-        const __m128 uy = _mm_sub_ps(_mm_mul_ps(fz, rx), _mm_mul_ps(fx, rz));
-        const __m128 uz = _mm_sub_ps(_mm_mul_ps(fx, ry), _mm_mul_ps(fy, rx));
+        __m128 length;
+        const Lanes3 f =
+            NormalisedLanes({_mm_sub_ps(cameraX, px), _mm_sub_ps(cameraY, py), _mm_sub_ps(cameraZ, pz)}, one, length);
+        __m128 sideLength;
+        const Lanes3 r = NormalisedLanes(CrossLanes({zero, one, zero}, f), one, sideLength);
+        const Lanes3 u = CrossLanes(f, r);
         const __m128 push = _mm_mul_ps(third, size);
-        _mm_storeu_ps(frames.rightX + first, _mm_mul_ps(rx, size));
-        _mm_storeu_ps(frames.rightY + first, _mm_mul_ps(ry, size));
-        _mm_storeu_ps(frames.rightZ + first, _mm_mul_ps(rz, size));
-        _mm_storeu_ps(frames.upX + first, _mm_mul_ps(ux, size));
-        _mm_storeu_ps(frames.upY + first, _mm_mul_ps(uy, size));
-        _mm_storeu_ps(frames.upZ + first, _mm_mul_ps(uz, size));
-        _mm_storeu_ps(frames.centreX + first, _mm_sub_ps(px, _mm_mul_ps(fx, push)));
-        _mm_storeu_ps(frames.centreY + first, _mm_sub_ps(py, _mm_mul_ps(fy, push)));
-        _mm_storeu_ps(frames.centreZ + first, _mm_sub_ps(pz, _mm_mul_ps(fz, push)));
+        _mm_storeu_ps(frames.rightX + first, _mm_mul_ps(r.x, size));
+        _mm_storeu_ps(frames.rightY + first, _mm_mul_ps(r.y, size));
+        _mm_storeu_ps(frames.rightZ + first, _mm_mul_ps(r.z, size));
+        _mm_storeu_ps(frames.upX + first, _mm_mul_ps(u.x, size));
+        _mm_storeu_ps(frames.upY + first, _mm_mul_ps(u.y, size));
+        _mm_storeu_ps(frames.upZ + first, _mm_mul_ps(u.z, size));
+        _mm_storeu_ps(frames.centreX + first, _mm_sub_ps(px, _mm_mul_ps(f.x, push)));
+        _mm_storeu_ps(frames.centreY + first, _mm_sub_ps(py, _mm_mul_ps(f.y, push)));
+        _mm_storeu_ps(frames.centreZ + first, _mm_sub_ps(pz, _mm_mul_ps(f.z, push)));
         const int failed = _mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(length, tiny), _mm_cmplt_ps(sideLength, tiny)));
         for (int lane = 0; failed != 0 && lane < 4 && first + lane < batch.count; ++lane)
         {
