@@ -14,6 +14,7 @@
 #include "Runtime/Textures/Image/GraphicsHelper.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <typeinfo>
@@ -482,9 +483,13 @@ const ChannelAssignments* PassState::Apply(std::int32_t stateKey, const ShaderPr
     if (GfxThreadableDevice* threadable = kind.threadable)
     {
         GpuProgramSet programs;
+        std::uint32_t present = 0;
         for (int stage = 0; stage < kProgramStageCount; ++stage)
             if (resolved[stage] != nullptr)
+            {
                 programs.programs[stage] = resolved[stage]->GetGpuProgram();
+                present |= 1u << stage;
+            }
         // Only the stages the device reads are prepared, all at once: one
         // allocation instead of one per stage and a copy of the earlier
         // stages' bytes.
@@ -496,11 +501,8 @@ const ChannelAssignments* PassState::Apply(std::int32_t stateKey, const ShaderPr
         buffer.assign_external(stackValues, stackValues + kStackValueBytes);
         buffer.clear();
         std::size_t valuesSize = 0;
-        for (int stage = 0; stage < kProgramStageCount; ++stage)
-        {
-            if (resolved[stage] != nullptr && (valueStages & (1u << stage)) != 0)
-                valuesSize += resolved[stage]->GetParameters().GetValuesSize();
-        }
+        for (std::uint32_t left = present & valueStages; left != 0; left &= left - 1u)
+            valuesSize += resolved[std::countr_zero(left)]->GetParameters().GetValuesSize();
         buffer.reserve(valuesSize);
         GpuProgramParameterRecords parameters;
         GpuProgramPreparedValues prepared;

@@ -498,9 +498,11 @@ void GfxDeviceGLES::BeforeDrawCall()
         Matrix4x4f mvp = GetDeviceProjectionMatrix();
         mvp.Multiply(modelView);
         UploadMatrix(slots[0], mvp);
+        // A matrix the program does not read is neither built nor uploaded.
         if (dirty & 3)
         {
-            UploadMatrix(slots[1], modelView);
+            if (slots[1].location >= 0 || slots[1].constantBuffer >= 0)
+                UploadMatrix(slots[1], modelView);
             if (slots[4].location >= 0 || slots[4].constantBuffer >= 0)
             {
                 Matrix4x4f transposed = modelView;
@@ -515,7 +517,8 @@ void GfxDeviceGLES::BeforeDrawCall()
         }
         if (dirty & 1)
         {
-            UploadMatrix(slots[2], m_State->worldMatrix);
+            if (slots[2].location >= 0 || slots[2].constantBuffer >= 0)
+                UploadMatrix(slots[2], m_State->worldMatrix);
             if (slots[3].location >= 0 || slots[3].constantBuffer >= 0)
             {
                 Matrix4x4f inverse;

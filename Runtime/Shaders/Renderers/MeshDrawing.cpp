@@ -57,8 +57,12 @@ void DrawSubmeshWithBuffers(const MeshBuffers& buffers, Mesh& mesh, const Channe
     const int index = std::clamp(subMeshIndex, 0, std::max(count - 1, 0));
     if (count == 0)
         return;
-    const bool tessellation = device.IsShaderStageActive(4) || device.IsShaderStageActive(5);
-    const DrawBuffersRange range = mesh.GetSubMesh(unsigned(index)).GetDrawRange(tessellation);
+    const SubMesh& subMesh = mesh.GetSubMesh(unsigned(index));
+    // Tessellation changes only how strips and quads are drawn, so the device
+    // is asked only for those.
+    const bool reshapes = subMesh.topology == kPrimitiveTriangleStrip || subMesh.topology == kPrimitiveQuads;
+    const bool tessellation = reshapes && (device.IsShaderStageActive(4) || device.IsShaderStageActive(5));
+    const DrawBuffersRange range = subMesh.GetDrawRange(tessellation);
     if (range.indexCount == 0)
         return;
     device.DrawBuffers(buffers.indexBuffer, buffers.vertexStreams.streams, buffers.vertexStreams.streamCount, &range,

@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
+#include <bit>
 #include <unordered_map>
 
 namespace
@@ -96,6 +97,7 @@ void PrepareShaderParameterBuffers(dynamic_array<std::uint8_t>& buffer, GpuProgr
 {
     const ShaderPropertySheetSource source(properties, global);
     std::size_t offsets[kGpuProgramStageSlots] = {};
+    std::uint32_t preparedStages = 0;
     for (int stage = 0; stage < kGpuProgramStageSlots; ++stage)
     {
         programs.programs[stage] = nullptr;
@@ -109,13 +111,14 @@ void PrepareShaderParameterBuffers(dynamic_array<std::uint8_t>& buffer, GpuProgr
         if ((valueStages & (1u << stage)) == 0)
             continue;
         offsets[stage] = buffer.size();
+        preparedStages |= 1u << stage;
         program->GetParameters().PrepareValues(source, buffer, nullptr, nullptr);
     }
     // Appending may have moved the bytes: the pointers are taken only now.
-    for (int stage = 0; stage < kGpuProgramStageSlots; ++stage)
+    for (std::uint32_t left = preparedStages; left != 0; left &= left - 1u)
     {
-        if (passPrograms[stage] != nullptr && (valueStages & (1u << stage)) != 0)
-            values.values[stage] = buffer.data() + offsets[stage];
+        const int stage = std::countr_zero(left);
+        values.values[stage] = buffer.data() + offsets[stage];
     }
 }
 
