@@ -21,6 +21,7 @@
 
 #include "Classes/Tests/AppCommand.h"
 #include "Tests/Support/ImageComparer.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -426,7 +427,7 @@ TEST_F(DisplaySurfaceMetal, ATargetMadeWithTheCacheAndThenWithoutReleasesTheCach
 // picture.
 TEST(PlayerOnMetal, TheDemoListingMetalFirstRunsOnMetalAndPresentsItsDrawables)
 {
-    const std::string folder = testing::TempDir() + "/metal-player";
+    const std::string folder = TestTempDir() + "/metal-player";
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     const std::string command = std::string("\"") + kPlayerPath + "\" -datafolder \"" + ORVAN_DEMO_METAL_DATA +
@@ -500,7 +501,7 @@ TEST_F(DisplaySurfaceMetal, TexturePlaybackAnswersTheDueFrameAsAMetalTexture)
 // suspended at exit.
 TEST(PlayerOnMetal, TheDemoSceneOnMetalLooksAsOnOpenGLES)
 {
-    const std::string folder = testing::TempDir() + "/metal-picture";
+    const std::string folder = TestTempDir() + "/metal-picture";
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     const auto run = [&folder](const char* data, const std::string& name, const std::string& extra) {

@@ -1,4 +1,5 @@
 #include "Tests/Support/ImageComparer.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,7 +10,7 @@ testing::AssertionResult ImagesEqual(const FrameImage& actual, const FrameImage&
         return testing::AssertionSuccess();
 
     const char* folderVariable = std::getenv("ORVAN_TEST_OUTPUT");
-    std::string folder = folderVariable && *folderVariable ? folderVariable : testing::TempDir();
+    std::string folder = folderVariable && *folderVariable ? folderVariable : TestTempDir();
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     const std::string base = folder + name;

@@ -10,6 +10,7 @@
 #include "Scripts/EngineApi/Core/Transform.h"
 #include "Scripts/EngineApi/Rendering/Mesh.h"
 #include "Tests/Support/UiTestScene.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -252,7 +253,7 @@ namespace UiBatchImage
         for (int y = 0; y < height; ++y)
             std::copy_n(rows.begin() + std::ptrdiff_t(y) * width * 4, width * 4,
                         image.rgba.begin() + std::ptrdiff_t(height - 1 - y) * width * 4);
-        const std::string path = testing::TempDir() + "/" + name + ".png";
+        const std::string path = TestTempDir() + "/" + name + ".png";
         FrameImage read;
         EXPECT_TRUE(WritePNG(path, image) && ReadPNG(path, read)) << path;
         return read;

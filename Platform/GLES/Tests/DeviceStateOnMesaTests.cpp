@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Support/ImageComparer.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,7 +148,7 @@ TEST_F(GLESOnMesa, BlendStatesAppliedByTheCacheBlendAsComputed)
         SetShellFrameSink(&sink);
         PresentFrameToScreen();
         SetShellFrameSink(nullptr);
-        const std::string path = testing::TempDir() + "/blend-" + c.name + ".png";
+        const std::string path = TestTempDir() + "/blend-" + c.name + ".png";
         ASSERT_TRUE(WritePNG(path, sink.LastFrame()));
         FrameImage read;
         ASSERT_TRUE(ReadPNG(path, read));

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Platform/GLES/Tests/GLESOnMesaFixture.h"
+#include "Tests/Support/TestTempDir.h"
 
 TEST_F(GLESOnMesa, DetectsTheAskedLevelsAndTheDriversLimits)
 {
@@ -84,7 +85,7 @@ TEST_F(GLESOnMesa, AScissoredClearOfTheBackBufferReadsBackAsComputed)
     ASSERT_EQ(1u, sink.Hashes().size());
     EXPECT_EQ(HashFrame(expected), sink.Hashes()[0]);
 
-    const std::string path = testing::TempDir() + "/scissored-clear.png";
+    const std::string path = TestTempDir() + "/scissored-clear.png";
     ASSERT_TRUE(WritePNG(path, sink.LastFrame()));
     FrameImage read;
     ASSERT_TRUE(ReadPNG(path, read));

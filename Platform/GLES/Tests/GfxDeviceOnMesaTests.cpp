@@ -31,6 +31,7 @@
 #include "Tests/Support/FakePropertySource.h"
 #include "Tests/Support/ImageComparer.h"
 #include "Tests/Support/ImageFixtures.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <array>
 #include <cmath>
@@ -80,7 +81,7 @@ void Paint(FrameImage& image, int x, int y, int width, int height, Color color)
 // Compares after a trip through a PNG file, as a frame written by the sink.
 testing::AssertionResult MatchesThroughPNG(const FrameImage& actual, const FrameImage& expected, const std::string& name)
 {
-    const std::string path = testing::TempDir() + "/" + name + ".png";
+    const std::string path = TestTempDir() + "/" + name + ".png";
     FrameImage read;
     if (!WritePNG(path, actual) || !ReadPNG(path, read))
         return testing::AssertionFailure() << "cannot write or read " << path;

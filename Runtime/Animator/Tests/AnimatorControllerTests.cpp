@@ -15,6 +15,7 @@
 #include "Tests/Support/ClipBuilder.h"
 #include "Tests/Support/ControllerBuilder.h"
 #include "Tools/SerializedWriter/SerializedFileWriter.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -363,7 +364,7 @@ TEST_F(AnimatorControllerTest, ControllerWrittenToAFileLoadsBackEqual)
 {
     CreateAsyncReadManager();
     CreatePersistentManager();
-    const std::string path = testing::TempDir() + "orvan_animator_controller.assets";
+    const std::string path = TestTempDir() + "/orvan_animator_controller.assets";
     {
         AnimationClip& clip = NewClip();
         clip.SetName("Walk");

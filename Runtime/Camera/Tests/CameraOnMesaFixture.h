@@ -30,6 +30,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Tests/Support/ImageComparer.h"
 #include "Tools/ShaderBaker/ShaderBaker.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <array>
 #include <cmath>
@@ -111,7 +112,7 @@ inline void Paint(FrameImage& image, int x, int y, int width, int height, Color 
 inline testing::AssertionResult MatchesThroughPNG(const FrameImage& actual, const FrameImage& expected,
                                                   const std::string& name)
 {
-    const std::string path = testing::TempDir() + "/" + name + ".png";
+    const std::string path = TestTempDir() + "/" + name + ".png";
     FrameImage read;
     if (!WritePNG(path, actual) || !ReadPNG(path, read))
         return testing::AssertionFailure() << "cannot write or read " << path;

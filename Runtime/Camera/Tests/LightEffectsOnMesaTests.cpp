@@ -36,6 +36,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Tests/Support/ImageComparer.h"
 #include "Tools/ShaderBaker/ShaderBaker.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <algorithm>
 #include <array>
@@ -298,7 +299,7 @@ protected:
         for (int y = 0; y < height; ++y)
             std::copy_n(rows.begin() + std::ptrdiff_t(y) * width * 4, width * 4,
                         image.rgba.begin() + std::ptrdiff_t(height - 1 - y) * width * 4);
-        const std::string path = testing::TempDir() + "/" + name + ".png";
+        const std::string path = TestTempDir() + "/" + name + ".png";
         FrameImage read;
         EXPECT_TRUE(WritePNG(path, image) && ReadPNG(path, read)) << path;
         return read;

@@ -19,6 +19,7 @@
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Tests/Support/RecordingGfxDevice.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -290,7 +291,7 @@ TEST_F(PlayerLoopTest, OnMetalTheLoopCapturesTheRequestedScreenshotBeforeTheFram
     SetScreenManagerCreator([]() -> ScreenManager* { return new ScreenOfFour(); });
     CreateScreenManager();
     // The null device reads nothing: the capture is seen in its log.
-    const std::string path = testing::TempDir() + "/loop-shot.png";
+    const std::string path = TestTempDir() + "/loop-shot.png";
     for (int renderer : {kGfxRendererOpenGLES3x, kGfxRendererMetal})
     {
         SCOPED_TRACE(renderer);

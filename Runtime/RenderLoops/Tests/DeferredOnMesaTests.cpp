@@ -29,6 +29,7 @@
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Tools/DataBuilder/DataBuilder.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <algorithm>
 #include <cmath>
@@ -215,7 +216,7 @@ TEST_F(DeferredOnMesa, APlaneUnderAPointLightReadsBackAsAlbedoTimesAmbientPlusTh
     GetRendererScene().GetGlobalIntermediateRenderers().Add(NewPlaneRenderer(world, material->GetInstanceID()));
 
     const FrameImage screen = RenderFrame();
-    const std::string path = testing::TempDir() + "/deferred-point-plane.png";
+    const std::string path = TestTempDir() + "/deferred-point-plane.png";
     FrameImage read;
     ASSERT_TRUE(WritePNG(path, screen) && ReadPNG(path, read));
 
@@ -304,7 +305,7 @@ TEST_F(DeferredOnMesa, ADirectionalLightLightsEverythingButTheLayerItLeavesOut)
     GetRendererScene().GetGlobalIntermediateRenderers().Add(NewPlaneRenderer(left, material->GetInstanceID(), 9));
 
     const FrameImage screen = RenderFrame();
-    const std::string path = testing::TempDir() + "/deferred-directional-layers.png";
+    const std::string path = TestTempDir() + "/deferred-directional-layers.png";
     FrameImage read;
     ASSERT_TRUE(WritePNG(path, screen) && ReadPNG(path, read));
 
@@ -372,7 +373,7 @@ TEST_F(DeferredOnMesa, InHDRTheLightAddsIntoTheCameraTarget)
     GetRendererScene().GetGlobalIntermediateRenderers().Add(NewPlaneRenderer(world, material->GetInstanceID()));
 
     const FrameImage screen = RenderFrame();
-    const std::string path = testing::TempDir() + "/deferred-point-plane-hdr.png";
+    const std::string path = TestTempDir() + "/deferred-point-plane-hdr.png";
     FrameImage read;
     ASSERT_TRUE(WritePNG(path, screen) && ReadPNG(path, read));
 
@@ -475,7 +476,7 @@ TEST_F(DeferredOnMesa, AProbeAwayFromTheOriginReflectsInsideItsBoxAndFadesAtItsS
 
     const FrameImage screen = RenderFrame();
     manager.ProbeDestroyed(probe);
-    const std::string path = testing::TempDir() + "/deferred-reflections.png";
+    const std::string path = TestTempDir() + "/deferred-reflections.png";
     FrameImage read;
     ASSERT_TRUE(WritePNG(path, screen) && ReadPNG(path, read));
 
@@ -666,7 +667,7 @@ TEST_P(TwoLightPlaneOnMesa, ReadsBackAsAlbedoTimesAmbientPlusBothLights)
     GetRendererScene().GetGlobalIntermediateRenderers().Add(NewPlaneRenderer(left, material->GetInstanceID(), 9));
 
     const FrameImage screen = RenderFrame();
-    const std::string path = testing::TempDir() + "/two-lights-" + param.name + ".png";
+    const std::string path = TestTempDir() + "/two-lights-" + param.name + ".png";
     FrameImage read;
     ASSERT_TRUE(WritePNG(path, screen) && ReadPNG(path, read));
 
@@ -982,7 +983,7 @@ TEST_P(DeferredSpotOnMesa, LightsTheConesDiscThroughItsCookie)
     world.SetTRS(Vector3f(-4.0f, -3.0f, 5.0f), Quaternionf::identity, Vector3f(8.0f, 6.0f, 1.0f));
     GetRendererScene().GetGlobalIntermediateRenderers().Add(NewPlaneRenderer(world, material->GetInstanceID()));
     const FrameImage screen = RenderFrame();
-    const std::string path = testing::TempDir() + "/deferred-spot-" + std::string(param.name) + ".png";
+    const std::string path = TestTempDir() + "/deferred-spot-" + std::string(param.name) + ".png";
     FrameImage read;
     ASSERT_TRUE(WritePNG(path, screen) && ReadPNG(path, read));
 

@@ -28,6 +28,7 @@
 #include "Runtime/Shaders/ShaderPropertyID.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Tests/Support/CommandRecorder.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <algorithm>
 #include <cmath>
@@ -322,7 +323,7 @@ TEST_F(ForwardLoopOnMesa, ALitCubeFaceOnShowsAmbientPlusBothLights)
     }
     FrameImage expected = Filled(64, 48, {ToByte(0.2f), ToByte(0.4f), ToByte(0.6f), 255});
     Paint(expected, 28, 20, 8, 8, {ToByte(inside[0]), ToByte(inside[1]), ToByte(inside[2]), 255});
-    const std::string path = testing::TempDir() + "/forward-lit-cube.png";
+    const std::string path = TestTempDir() + "/forward-lit-cube.png";
     FrameImage read;
     ASSERT_TRUE(WritePNG(path, screen) && ReadPNG(path, read));
     const int worst = WorstDifference(read, expected);
@@ -465,7 +466,7 @@ TEST_P(ForwardSpotOnMesa, LightsTheConesDiscThroughItsCookie)
         new ShapeRenderer(world, AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)), material->GetInstanceID(),
                           &DrawCubeNode));
     const FrameImage screen = RenderFrame();
-    const std::string path = testing::TempDir() + "/forward-spot.png";
+    const std::string path = TestTempDir() + "/forward-spot.png";
     FrameImage read;
     ASSERT_TRUE(WritePNG(path, screen) && ReadPNG(path, read));
 
@@ -526,7 +527,7 @@ TEST_F(ForwardLoopOnMesa, OverlappingAlphaQuadsBlendBackToFront)
 // those values; pixels within one of the square's edges are skipped.
 TEST(PlayerFirstFrameOnMesa, TheDemoCubeIsLitByAmbientAndBothLights)
 {
-    const std::string folder = testing::TempDir() + "/demo-first-frame";
+    const std::string folder = TestTempDir() + "/demo-first-frame";
     const std::string command = std::string("\"") + ORVAN_PLAYER_PATH + "\" -datafolder \"" + ORVAN_DEMO_DATA +
                                 "\" -frames 1 -framefolder \"" + folder + "\" -app-home \"" + folder +
                                 "-home\" > \"" + folder + ".log\" 2>&1";
@@ -587,7 +588,7 @@ TEST(PlayerFirstFrameOnMesa, TheDemoCubeIsLitByAmbientAndBothLights)
 TEST(PlayerFirstFrameOnMesa, ADataFolderOfAnotherNamePlaysItsOwnScene)
 {
     namespace fs = std::filesystem;
-    const fs::path root = fs::path(testing::TempDir()) / "renamed-data-folder";
+    const fs::path root = fs::path(TestTempDir()) / "renamed-data-folder";
     std::error_code ignored;
     fs::remove_all(root, ignored);
     fs::create_directories(root / "Data");

@@ -21,6 +21,7 @@
 #include "Runtime/RenderLoops/Tests/MesaTestShapes.h"
 #include "Runtime/Shaders/Renderers/QualitySettings.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <algorithm>
 #include <cmath>
@@ -452,7 +453,7 @@ protected:
         // One file per test: the tests run side by side in separate processes.
         std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
         std::replace(name.begin(), name.end(), '/', '-');
-        const std::string path = testing::TempDir() + "/shadows-frame-" + name + ".png";
+        const std::string path = TestTempDir() + "/shadows-frame-" + name + ".png";
         EXPECT_TRUE(WritePNG(path, screen) && ReadPNG(path, read));
         return read;
     }
@@ -587,7 +588,7 @@ TEST_F(ShadowsOnMesa, ADirectionalLightShadowsThePlaneWhereTheCubeProjectsInEver
         EXPECT_GT(comparison.shadowed, 20) << c.name;
         EXPECT_GT(comparison.lit, 200) << c.name;
         EXPECT_LE(comparison.worst, 2) << c.name;
-        WritePNG(testing::TempDir() + "/shadows-" + std::to_string(c.cascades) + "-" +
+        WritePNG(TestTempDir() + "/shadows-" + std::to_string(c.cascades) + "-" +
                      std::to_string(c.projection) + ".png",
                  fromMap);
 
@@ -596,7 +597,7 @@ TEST_F(ShadowsOnMesa, ADirectionalLightShadowsThePlaneWhereTheCubeProjectsInEver
         const Comparison maskComparison = Compare(fromMask);
         EXPECT_EQ(maskComparison.shadowed, comparison.shadowed) << c.name;
         EXPECT_LE(maskComparison.worst, 2) << c.name << ", screen-space mask";
-        WritePNG(testing::TempDir() + "/shadows-" + std::to_string(c.cascades) + "-" +
+        WritePNG(TestTempDir() + "/shadows-" + std::to_string(c.cascades) + "-" +
                      std::to_string(c.projection) + "-mask.png",
                  fromMask);
     }
@@ -615,7 +616,7 @@ TEST_F(ShadowsOnMesa, ASpotLightShadowsThePlaneWhereTheCubeProjectsFromItsPositi
                                                 Vector3f(0.0f, 0.0f, 1.0f));
     MakeLight(kLightSpot, pitch, yaw, 0.6f, kCubeCentre - forward * 7.0f);
     const FrameImage frame = RenderFrame();
-    WritePNG(testing::TempDir() + "/shadows-spot.png", frame);
+    WritePNG(TestTempDir() + "/shadows-spot.png", frame);
     const Comparison comparison = Compare(frame);
     EXPECT_GT(comparison.shadowed, 20);
     EXPECT_GT(comparison.lit, 200);
@@ -682,7 +683,7 @@ TEST_P(DeferredShadowsOnMesa, TheLightPassShadowsThePlaneWhereTheCubeProjects)
         m_RangeFalloff = 30.0f;
     }
     const FrameImage frame = RenderFrame();
-    const std::string path = testing::TempDir() + "/deferred-shadows-" + param.name + ".png";
+    const std::string path = TestTempDir() + "/deferred-shadows-" + param.name + ".png";
     WritePNG(path, frame);
     const Comparison comparison = Compare(frame);
     EXPECT_GT(comparison.shadowed, 20) << "see " << path;

@@ -6,6 +6,7 @@
 #include "Runtime/Text/FontMemory.h"
 #include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/Text/Tests/FontTestSupport.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -231,7 +232,7 @@ TEST_F(FontLookupTest, CollectionsAreScannedFaceByFace)
     italic.style = "Italic";
     TtfFace nameless = MakeRectangleFace("");
     const std::vector<std::uint8_t> bytes = BuildTrueTypeCollection({regular, italic, nameless});
-    const std::string path = testing::TempDir() + "orvan-pair.ttc";
+    const std::string path = TestTempDir() + "/orvan-pair.ttc";
     FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     std::fwrite(bytes.data(), 1, bytes.size(), file);

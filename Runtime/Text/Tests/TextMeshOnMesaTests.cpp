@@ -25,6 +25,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Support/ImageComparer.h"
 #include "Tools/ShaderBaker/ShaderBaker.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -194,7 +195,7 @@ TEST_F(TextMeshOnMesa, AWrappedCentredLabelDrawsAsFreeTypeComposesIt)
     device->FinishRendering();
 
     // Through a PNG file, as a screen capture would be kept.
-    const std::filesystem::path png = std::filesystem::path(testing::TempDir()) / "text-mesh-on-mesa.png";
+    const std::filesystem::path png = std::filesystem::path(TestTempDir()) / "text-mesh-on-mesa.png";
     ASSERT_TRUE(WritePNG(png.string(), ReadShellBackBuffer()));
     FrameImage actual;
     ASSERT_TRUE(ReadPNG(png.string(), actual));

@@ -27,6 +27,7 @@
 #include "Tests/Support/GlyphInk.h"
 #include "Tests/Support/ImageComparer.h"
 #include "Tools/ShaderBaker/ShaderBaker.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <algorithm>
 #include <cmath>
@@ -211,7 +212,7 @@ TEST_F(CanvasOnMesa, AnOverlayCanvasDrawsAsPainted)
     m_Device->FinishRendering();
 
     // Through a PNG file, as the frame sink keeps frames.
-    const std::string path = testing::TempDir() + "canvas-overlay.png";
+    const std::string path = TestTempDir() + "/canvas-overlay.png";
     ASSERT_TRUE(WritePNG(path, ReadShellBackBuffer()));
     FrameImage actual;
     ASSERT_TRUE(ReadPNG(path, actual));

@@ -10,6 +10,7 @@
 #include "App/UIToolkit/Interaction/Tests/InteractionTestSupport.h"
 #include "Platform/GLES/FrameSink.h"
 #include "Scripts/EngineApi/Core/Camera.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <algorithm>
 #include <array>
@@ -43,7 +44,7 @@ namespace InteractionTests
         // keeps frames.
         FrameImage Draw(const UiTestScene& scene, const char* name)
         {
-            const std::string path = testing::TempDir() + "/" + name + ".png";
+            const std::string path = TestTempDir() + "/" + name + ".png";
             FrameImage image;
             if (!WritePNG(path, scene.PresentedFrame()) || !ReadPNG(path, image))
                 ADD_FAILURE() << "cannot write or read " << path;

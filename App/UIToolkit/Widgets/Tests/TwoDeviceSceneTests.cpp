@@ -17,6 +17,7 @@
 #include "Scripts/EngineApi/Rendering/RenderingApi.h"
 #include "Tests/Support/SolidQuadWidget.h"
 #include "Tests/Support/UiTestScene.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -235,7 +236,7 @@ TEST(TwoDeviceScene, OneSceneReadsBackEqualOnTheOpenGLESAndTheMetalDevice)
     EXPECT_GT(drawn * 3, kWidth * kHeight) << "only " << drawn << " pixels drawn";
     if (HasFailure())
     {
-        WritePNG(testing::TempDir() + "/two-device-gles.png", gles);
-        WritePNG(testing::TempDir() + "/two-device-metal.png", metal);
+        WritePNG(TestTempDir() + "/two-device-gles.png", gles);
+        WritePNG(TestTempDir() + "/two-device-metal.png", metal);
     }
 }

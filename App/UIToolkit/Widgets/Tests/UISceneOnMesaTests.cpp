@@ -33,6 +33,7 @@
 #include "Tests/Support/UiTestScene.h"
 #include "App/UIToolkit/Widgets/ToolkitShaderNames.h"
 #include "Scripts/EngineApi/Rendering/RenderingApi.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <algorithm>
 #include <array>
@@ -95,7 +96,7 @@ namespace
         // keeps frames.
         static FrameImage Draw(const UiTestScene& scene, const std::string& name)
         {
-            const std::string path = testing::TempDir() + "/" + name + ".png";
+            const std::string path = TestTempDir() + "/" + name + ".png";
             FrameImage image;
             if (!WritePNG(path, scene.PresentedFrame()) || !ReadPNG(path, image))
                 ADD_FAILURE() << "cannot write or read " << path;

@@ -30,6 +30,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/RenderLoops/Tests/MesaTestShapes.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,7 +128,7 @@ protected:
     // 20..27 at four pixels per unit), read through a PNG.
     static int WorstOverFace(const FrameImage& screen, const float expected[3])
     {
-        const std::string path = testing::TempDir() + "/gi-wall.png";
+        const std::string path = TestTempDir() + "/gi-wall.png";
         FrameImage read;
         if (!WritePNG(path, screen) || !ReadPNG(path, read))
             return 256;

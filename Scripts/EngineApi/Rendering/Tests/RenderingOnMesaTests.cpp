@@ -26,6 +26,7 @@
 #include "Scripts/EngineApi/Core/Transform.h"
 #include "Scripts/EngineApi/Rendering/Mesh.h"
 #include "Scripts/EngineApi/Rendering/RenderingApi.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <algorithm>
 #include <cmath>
@@ -259,7 +260,7 @@ TEST_F(RenderingOnMesa, AScriptBuiltTriangleShowsInTheFrame)
     // 24 pixels to the unit; pixels whose centre lies within one pixel of
     // an edge are left out, as rasterisation rules decide them.
     const FrameImage read = [&] {
-        const std::string path = testing::TempDir() + "/script-triangle.png";
+        const std::string path = TestTempDir() + "/script-triangle.png";
         FrameImage image;
         EXPECT_TRUE(WritePNG(path, screen) && ReadPNG(path, image));
         return image;
