@@ -208,11 +208,10 @@ bool UIDrawCall::TakeBackSpareAsMade(const Ref<Shader>& from, std::int32_t clipC
     mSpareMat = nullptr;
     mSpareBase = nullptr;
     mDynamicBase = mMaterial;
-    // The base's values and keywords may have been edited since.
+    // The base's values and keywords may have been edited since; the
+    // engine's copy carries the keywords too, so the copy already has every
+    // one the base has.
     mDynamicMat->CopyPropertiesFromMaterial(mMaterial);
-    const ArrayRef<StringRef> keywords = mMaterial->get_shaderKeywords();
-    for (std::int32_t i = 0; i < keywords.Length(); ++i)
-        mDynamicMat->EnableKeyword(keywords[i]);
     // The copy still has the variant; setting it again only matters where
     // it is not the base's own shader, whose values were just copied over
     // those the variant was built with.
@@ -269,10 +268,9 @@ void UIDrawCall::CreateMaterial()
     else
         set_shader(Shader::Find(Text(name)));
 
-    // A variant not found falls back to the default shader; such a copy is
-    // looked up again each time, in case the variant has come since.
-    const bool variantFound = Alive(AsObject(mShader));
-    if (!variantFound)
+    // A variant not found falls back to the default shader; shaders loaded
+    // later are looked for when the copy is next made anew.
+    if (!Alive(AsObject(mShader)))
         set_shader(Shader::Find(Text(ToolkitNames::kDefaultShader)));
 
     if (Alive(AsObject(mMaterial)))
@@ -304,7 +302,7 @@ void UIDrawCall::CreateMaterial()
         else if (mClipCount != 0)
             Debug::LogError(Message(name + " shader doesn't have a clipped shader version for " +
                                     std::to_string(mClipCount) + " clip regions"));
-        mMadeKnown = variantFound;
+        mMadeKnown = Alive(AsObject(mShader));
         mMadeFromShader = from;
         mMadeShader = mShader;
         mMadeName = baseName;
