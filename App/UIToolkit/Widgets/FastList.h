@@ -20,6 +20,7 @@
 #include "Scripts/EngineApi/Math/Vectors.h"
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 // The generic definition and the image the toolkit's classes live in.
@@ -133,8 +134,15 @@ public:
         while (buffer.IsNull() || buffer.Length() - size < count)
             Grow();
         T* data = buffer.Data() + size;
-        for (std::int32_t i = 0; i < count; ++i)
-            data[i] = items[i];
+        // Plain values go as one block: panels append every widget's
+        // vertices this way on each rebuild.
+        if constexpr (std::is_trivially_copyable_v<T>)
+            std::memcpy(data, items, sizeof(T) * std::size_t(count));
+        else
+        {
+            for (std::int32_t i = 0; i < count; ++i)
+                data[i] = items[i];
+        }
         size += count;
     }
 

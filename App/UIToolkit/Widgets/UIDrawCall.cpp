@@ -88,6 +88,7 @@ void UIDrawCall::Construct()
     cols = FastList<Color32>::New();
     mRebuildMat = true;
     mRenderQueue = 3000;
+    mMadeKnown = false;
 }
 
 UIDrawCall::List<Ref<UIDrawCall>> UIDrawCall::get_activeList()
@@ -188,22 +189,65 @@ StringRef UIDrawCall::NormalizeShaderName(StringRef shaderName)
     return Text(BaseShaderName(Scripting::ToUTF8(shaderName)));
 }
 
+bool UIDrawCall::TakeBackSpareAsMade(const Ref<Shader>& from, std::int32_t clipCount, bool textureClip)
+{
+    if (!mMadeKnown || !Alive(AsObject(mSpareMat)) || !Alive(AsObject(mMadeShader)) ||
+        Object::op_Inequality(AsObject(mSpareBase), AsObject(mMaterial)) ||
+        Object::op_Inequality(AsObject(mMadeFromShader), AsObject(from)) || mMadeClipCount != clipCount ||
+        mMadeTextureClip != textureClip)
+        return false;
+    const StringRef baseName = mMaterial->get_name();
+    if (!System::String::Equals(baseName.Get(), mMadeName.Get()))
+        return false;
+
+    mClipCount = clipCount;
+    mTextureClip = textureClip;
+    mLegacyShader = mMadeLegacyShader;
+    set_shader(mMadeShader);
+    mDynamicMat = mSpareMat;
+    mSpareMat = nullptr;
+    mSpareBase = nullptr;
+    mDynamicBase = mMaterial;
+    // The base's values and keywords may have been edited since; the
+    // engine's copy carries the keywords too, so the copy already has every
+    // one the base has.
+    mDynamicMat->CopyPropertiesFromMaterial(mMaterial);
+    // The copy still has the variant; setting it again only matters where
+    // it is not the base's own shader, whose values were just copied over
+    // those the variant was built with.
+    if (Object::op_Inequality(AsObject(mShader), AsObject(from)) ||
+        Object::op_Inequality(AsObject(mShader), AsObject(mMaterial->get_shader())))
+        mDynamicMat->set_shader(mShader);
+    return true;
+}
+
 void UIDrawCall::CreateMaterial()
 {
+    const std::int32_t clipCount = panel != nullptr ? panel->get_clipCount() : 0;
+    const bool textureClip = panel != nullptr && panel->mClipping == std::int32_t(Clipping::TextureMask);
+    Ref<Shader> from;
+    if (Alive(AsObject(mShader)))
+        from = mShader;
+    else if (Alive(AsObject(mMaterial)))
+        from = mMaterial->get_shader();
+    // A full rebuild hands every draw call its copy back: one made from the
+    // same base, shader and clipping needs no new lookup of its variant.
+    if (Alive(AsObject(mMaterial)) && TakeBackSpareAsMade(from, clipCount, textureClip))
+        return;
+
+    mMadeKnown = false;
     mTextureClip = false;
     mLegacyShader = false;
-    mClipCount = panel != nullptr ? panel->get_clipCount() : 0;
+    mClipCount = clipCount;
 
     StringRef shaderName;
-    if (Alive(AsObject(mShader)))
-        shaderName = mShader->get_name();
-    else if (Alive(AsObject(mMaterial)))
-        shaderName = mMaterial->get_shader()->get_name();
+    if (Alive(AsObject(from)))
+        shaderName = from->get_name();
     else
         shaderName = Text(ToolkitNames::kDefaultShader);
     const std::string name = BaseShaderName(Scripting::ToUTF8(shaderName));
 
-    if (panel != nullptr && panel->mClipping == std::int32_t(Clipping::TextureMask))
+    if (textureClip)
     {
         mTextureClip = true;
         set_shader(Shader::Find(Text(ToolkitNames::kHiddenPrefix + name + ToolkitNames::kTextureClipSuffix)));
@@ -224,6 +268,8 @@ void UIDrawCall::CreateMaterial()
     else
         set_shader(Shader::Find(Text(name)));
 
+    // A variant not found falls back to the default shader; shaders loaded
+    // later are looked for when the copy is next made anew.
     if (!Alive(AsObject(mShader)))
         set_shader(Shader::Find(Text(ToolkitNames::kDefaultShader)));
 
@@ -244,7 +290,8 @@ void UIDrawCall::CreateMaterial()
             mDynamicMat = Material::New(mMaterial);
         }
         mDynamicBase = mMaterial;
-        mDynamicMat->set_name(Text(ToolkitNames::kObjectNamePrefix + Scripting::ToUTF8(mMaterial->get_name())));
+        const StringRef baseName = mMaterial->get_name();
+        mDynamicMat->set_name(Text(ToolkitNames::kObjectNamePrefix + Scripting::ToUTF8(baseName)));
         mDynamicMat->set_hideFlags(HideFlags(60));
         mDynamicMat->CopyPropertiesFromMaterial(mMaterial);
         const ArrayRef<StringRef> keywords = mMaterial->get_shaderKeywords();
@@ -255,6 +302,13 @@ void UIDrawCall::CreateMaterial()
         else if (mClipCount != 0)
             Debug::LogError(Message(name + " shader doesn't have a clipped shader version for " +
                                     std::to_string(mClipCount) + " clip regions"));
+        mMadeKnown = Alive(AsObject(mShader));
+        mMadeFromShader = from;
+        mMadeShader = mShader;
+        mMadeName = baseName;
+        mMadeClipCount = mClipCount;
+        mMadeTextureClip = mTextureClip;
+        mMadeLegacyShader = mLegacyShader;
     }
     else
     {

@@ -142,6 +142,17 @@ public:
     Scripting::Ref<OrvanEngine::Material> mSpareMat;
     Scripting::Ref<OrvanEngine::Material> mSpareBase;
     Scripting::Ref<OrvanEngine::Material> mDynamicBase;
+    // What the latest copy was made from: the shader its variant was looked
+    // up from, the clipping it was looked up for, the variant found and the
+    // base material's name. A spare copy made from the same keeps its
+    // variant and name, and only takes the base's values again.
+    Scripting::Ref<OrvanEngine::Shader> mMadeFromShader;
+    Scripting::Ref<OrvanEngine::Shader> mMadeShader;
+    Scripting::StringRef mMadeName;
+    std::int32_t mMadeClipCount;
+    bool mMadeTextureClip;
+    bool mMadeLegacyShader;
+    bool mMadeKnown;
     Scripting::ArrayRef<std::int32_t> mIndices;
     bool mRebuildMat;
     bool mLegacyShader;
@@ -166,6 +177,10 @@ private:
     // Gives up the current copy for a later CreateMaterial to take back.
     void SpareDynamicMaterial();
     void DropSpareMaterial();
+    // Takes the spare copy back when it was made from what this build
+    // would make it from; false leaves everything as it was.
+    bool TakeBackSpareAsMade(const Scripting::Ref<OrvanEngine::Shader>& from, std::int32_t clipCount,
+                             bool textureClip);
     template <class T>
     static Scripting::ArrayRef<T> CompactCopy(List<T> list);
 };

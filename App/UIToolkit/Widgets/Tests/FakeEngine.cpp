@@ -12,6 +12,8 @@
 #include "Scripts/EngineApi/Rendering/Mesh.h"
 #include "Scripts/EngineApi/Rendering/RenderingApi.h"
 
+#include <algorithm>
+
 namespace FakeEngine
 {
     namespace
@@ -249,6 +251,8 @@ namespace FakeEngine
             const Record source = Get(other);
             Self(self).vectors = source.vectors;
             Self(self).textures = source.textures;
+            // The engine's copy takes the keywords along.
+            Self(self).keywords = source.keywords;
         }
         System::Array* MaterialKeywords(ScriptingObjectPtr self)
         {
@@ -260,7 +264,11 @@ namespace FakeEngine
         }
         void MaterialEnableKeyword(ScriptingObjectPtr self, ScriptingStringPtr keyword)
         {
-            Self(self).keywords.push_back(ScriptingStringToUTF8(keyword));
+            // Enabling an enabled keyword changes nothing, as in the engine.
+            std::vector<std::string>& keywords = Self(self).keywords;
+            const std::string name = ScriptingStringToUTF8(keyword);
+            if (std::find(keywords.begin(), keywords.end(), name) == keywords.end())
+                keywords.push_back(name);
         }
         void MaterialSetColor(ScriptingObjectPtr self, std::int32_t id, Color* value) { Self(self).vectors[id] = *value; }
         void MaterialGetColor(ScriptingObjectPtr self, std::int32_t id, Color* value)

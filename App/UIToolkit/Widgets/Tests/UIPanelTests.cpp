@@ -4,6 +4,7 @@
 // region's thresholds.
 
 #include "App/UIToolkit/Widgets/LoomTools.h"
+#include "App/UIToolkit/Widgets/UIDrawCall.h"
 #include "App/UIToolkit/Widgets/Tests/UiSceneTestSupport.h"
 #include "App/UIToolkit/Widgets/UIPanel.h"
 #include "App/UIToolkit/Widgets/UIRoot.h"
@@ -26,6 +27,7 @@ namespace
     using Scripting::Ref;
 
     using UiSceneTests::NewMaterial;
+    using UiSceneTests::NewShader;
 
     Ref<SolidQuadWidget> AddQuad(Ref<GameObject> parent, std::int32_t depth, Ref<Material> material)
     {
@@ -272,6 +274,72 @@ namespace
         ASSERT_TRUE(Object::op_Implicit(Ref<Object>(other.Get())));
         EXPECT_NE(other.Get(), copy1.Get());
         EXPECT_FALSE(Object::op_Implicit(Ref<Object>(copy1.Get()))) << "the old base's copy is destroyed";
+    }
+
+    // A copy taken back on a full rebuild keeps the variant and name it was
+    // made with only while what they come from stays: each edit of the base
+    // material or the panel's clipping between two rebuilds reaches the copy.
+    TEST(UIPanelTest, ARebuiltCopyFollowsEveryEditOfWhatItIsMadeFrom)
+    {
+        UiTestScene scene;
+        const Ref<OrvanEngine::Shader> other = NewShader("Test/Other", true);
+        const Ref<OrvanEngine::Shader> clipped = NewShader("Hidden/Test/Other 1", true);
+        const Ref<OrvanEngine::Shader> clippedTwice = NewShader("Hidden/Test/Other 2", true);
+        const Ref<Material> m = Material::New(NewShader("Test/Own", true));
+        const Ref<OrvanEngine::Shader> own = m->get_shader();
+        // Inside a second panel, so that two regions can clip it.
+        const Ref<UIPanel> panel = LoomTools::AddChild(scene.panel->get_gameObject(), false)->AddComponent<UIPanel>();
+        AddQuad(panel->get_gameObject(), 1, m);
+        scene.StepFrame();
+        ASSERT_EQ(panel->drawCalls->size, 1);
+        const Ref<Material> copy = panel->drawCalls->buffer[0]->get_dynamicMaterial();
+        ASSERT_TRUE(Object::op_Implicit(Ref<Object>(copy.Get())));
+
+        const auto rebuild = [&]
+        {
+            panel->FillAllDrawCalls();
+            scene.StepFrame();
+            EXPECT_EQ(panel->drawCalls->size, 1);
+            const Ref<Material> now = panel->drawCalls->buffer[0]->get_dynamicMaterial();
+            EXPECT_EQ(now.Get(), copy.Get()) << "the same base keeps its copy";
+            return now;
+        };
+        const auto shaderOf = [](const Ref<Material>& material) { return material->get_shader().Get(); };
+
+        EXPECT_EQ(shaderOf(rebuild()), own.Get()) << "nothing changed";
+
+        m->set_name(Scripting::NewString("Renamed"));
+        EXPECT_EQ(Scripting::ToUTF8(rebuild()->get_name()), "[Loom] Renamed");
+
+        const auto keywordsOf = [](const Ref<Material>& material)
+        {
+            const Scripting::ArrayRef<Scripting::StringRef> keywords = material->get_shaderKeywords();
+            return keywords.Length() == 1 ? Scripting::ToUTF8(keywords[0]) : std::string();
+        };
+        m->EnableKeyword(Scripting::NewString("TINT_ON"));
+        EXPECT_EQ(keywordsOf(rebuild()), "TINT_ON");
+
+        const Ref<Texture2D> texture = Texture2D::New(4, 4);
+        m->set_mainTexture(Ref<Texture>(texture.Get()));
+        EXPECT_EQ(rebuild()->get_mainTexture().Get(), texture.Get());
+
+        m->set_shader(other);
+        EXPECT_EQ(shaderOf(rebuild()), other.Get()) << "the base's new shader";
+        EXPECT_EQ(keywordsOf(rebuild()), "TINT_ON") << "kept across the change";
+
+        panel->set_clipping(std::int32_t(UIDrawCall::Clipping::SoftClip));
+        panel->set_baseClipRegion(Vector4(0.0f, 0.0f, 100.0f, 100.0f));
+        EXPECT_EQ(shaderOf(rebuild()), clipped.Get()) << "the variant for one clip region";
+
+        scene.panel->set_clipping(std::int32_t(UIDrawCall::Clipping::SoftClip));
+        scene.panel->set_baseClipRegion(Vector4(0.0f, 0.0f, 200.0f, 200.0f));
+        ASSERT_EQ(panel->get_clipCount(), 2);
+        EXPECT_EQ(shaderOf(rebuild()), clippedTwice.Get()) << "the variant for two clip regions";
+
+        panel->set_clipping(std::int32_t(UIDrawCall::Clipping::None));
+        scene.panel->set_clipping(std::int32_t(UIDrawCall::Clipping::None));
+        EXPECT_EQ(shaderOf(rebuild()), other.Get()) << "no clipping, no variant";
+        EXPECT_EQ(shaderOf(rebuild()), other.Get());
     }
 
     TEST(UIPanelTest, RenderQueuesRunAcrossPanelsInDepthOrder)

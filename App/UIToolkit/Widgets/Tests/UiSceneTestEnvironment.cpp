@@ -6,6 +6,7 @@
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Mono/ScriptingObjectHelpers.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Support/SolidQuadWidget.h"
 #include "Tests/Support/UiTestScene.h"
@@ -26,17 +27,20 @@ namespace UiSceneTests
         return s_Lines;
     }
 
-    Scripting::Ref<OrvanEngine::Material> NewMaterial()
+    Scripting::Ref<OrvanEngine::Shader> NewShader(const std::string& name, bool findable)
     {
         auto* shader = static_cast<::Shader*>(Produce(::Shader::kClassID, 0, kMemShader, ObjectCreationMode::Default));
         const bool built = shader->SetScriptAndRebuild(
-            "Shader \"Test/Solid\" { Properties { _MainTex (\"T\", 2D) = \"white\" {} } SubShader { Pass { "
+            "Shader \"" + name + "\" { Properties { _MainTex (\"T\", 2D) = \"white\" {} } SubShader { Pass { "
             "Program \"vp\" { SubProgram { \"v\" } } Program \"fp\" { SubProgram { \"f\" } } } } }");
         EXPECT_TRUE(built);
-        Scripting::Ref<OrvanEngine::Shader> wrapper(static_cast<OrvanEngine::Shader*>(
+        if (findable)
+            GetScriptMapper()->AddShader(shader, name);
+        return Scripting::Ref<OrvanEngine::Shader>(static_cast<OrvanEngine::Shader*>(
             static_cast<System::Object*>(InstanceIDToScriptingObject(shader->GetInstanceID()))));
-        return OrvanEngine::Material::New(wrapper);
     }
+
+    Scripting::Ref<OrvanEngine::Material> NewMaterial() { return OrvanEngine::Material::New(NewShader("Test/Solid")); }
 
     Scripting::Ref<OrvanEngine::AudioClip> NewClip()
     {

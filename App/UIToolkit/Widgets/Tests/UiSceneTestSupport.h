@@ -32,6 +32,9 @@ namespace UiSceneTests
         OrvanEngine::Color color;
     };
     std::vector<DrawnLine>& RecordedLines();
+    // A new shader of that name with a main texture, as scripts see it;
+    // findable ones are known to Shader.Find by that name.
+    Scripting::Ref<OrvanEngine::Shader> NewShader(const std::string& name, bool findable = false);
     // A material over a new shader of its own, as scripts see it.
     Scripting::Ref<OrvanEngine::Material> NewMaterial();
     // An empty clip of the engine, as scripts see it.
