@@ -21,9 +21,11 @@ using Scripting::Ref;
 
 namespace
 {
+    // The engine's liveness rule (set, with a native object), read here
+    // rather than called: a rebuild asks it of every widget's material.
     bool Exists(const Ref<Object>& object)
     {
-        return Object::op_Implicit(object);
+        return object != nullptr && object->GetNativePointer() != 0;
     }
 
     constexpr float kMoveThreshold = 0.001f;
@@ -38,10 +40,12 @@ namespace
                clipping != std::int32_t(UIDrawCall::Clipping::ConstrainOnly);
     }
 
-    // Object equality that treats two missing objects as equal.
+    // Object equality that treats two missing objects as equal. A wrapper
+    // always equals itself, alive or destroyed, so the common case of one
+    // material shared by a run of widgets needs no liveness check.
     bool Same(const Ref<Object>& a, const Ref<Object>& b)
     {
-        return Object::op_Equality(a, b);
+        return a == b || Object::op_Equality(a, b);
     }
 }
 

@@ -20,9 +20,11 @@ using Scripting::Ref;
 
 namespace
 {
+    // The engine's liveness rule (set, with a native object), read here
+    // rather than called: panels ask it of every widget on each rebuild.
     bool Exists(const Ref<Object>& object)
     {
-        return Object::op_Implicit(object);
+        return object != nullptr && object->GetNativePointer() != 0;
     }
 
     bool InLeftColumn(UIWidget::Pivot p)

@@ -176,6 +176,35 @@ namespace
         EXPECT_EQ(w->drawCall, nullptr);
     }
 
+    // A destroyed material draws nothing, held by one widget or by a run of
+    // them, next to a widget without one or not; it still ends the run of
+    // the live material around it.
+    TEST(UIPanelTest, WidgetsWithADestroyedMaterialLoseTheirDrawCall)
+    {
+        UiTestScene scene;
+        const Ref<Material> live = NewMaterial();
+        const Ref<Material> gone = NewMaterial();
+        const Ref<Material> alsoGone = NewMaterial();
+        const Ref<GameObject> host = scene.panel->get_gameObject();
+        Ref<SolidQuadWidget> a = AddQuad(host, 1, live);
+        Ref<SolidQuadWidget> b = AddQuad(host, 2, gone);
+        Ref<SolidQuadWidget> c = AddQuad(host, 3, gone);
+        Ref<SolidQuadWidget> d = AddQuad(host, 4, alsoGone);
+        Ref<SolidQuadWidget> e = AddQuad(host, 5, nullptr);
+        Ref<SolidQuadWidget> f = AddQuad(host, 6, live);
+        scene.StepFrame();
+        ASSERT_EQ(scene.panel->drawCalls->size, 4);
+        EXPECT_EQ(Batches(scene.panel, {a, b, c, d, e, f}), (std::vector<int>{0, 1, 1, 2, -1, 3}));
+
+        Object::DestroyImmediate(gone);
+        Object::DestroyImmediate(alsoGone);
+        scene.panel->FillAllDrawCalls();
+        ASSERT_EQ(scene.panel->drawCalls->size, 2);
+        EXPECT_EQ(Batches(scene.panel, {a, b, c, d, e, f}), (std::vector<int>{0, -1, -1, -1, -1, 1}));
+        EXPECT_EQ(scene.panel->drawCalls->buffer[0]->get_triangles(), 2);
+        EXPECT_EQ(scene.panel->drawCalls->buffer[1]->get_triangles(), 2);
+    }
+
     // The finiteness a rebuild reads is the one the last transform found:
     // a non-finite uv or placement drops the widget from its draw call, and
     // a finite transform brings it back.
