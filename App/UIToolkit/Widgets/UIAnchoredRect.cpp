@@ -17,9 +17,12 @@ using Edge = UIAnchoredRect::Edge;
 
 namespace
 {
+    // The engine's liveness rule (set, with a native object), read here
+    // rather than called: every widget asks it of its cached game object
+    // on each panel rebuild.
     bool Exists(const Ref<Object>& object)
     {
-        return Object::op_Implicit(object);
+        return object != nullptr && object->GetNativePointer() != 0;
     }
 
     // Anchor offsets round with floor(x + 0.5).
