@@ -19,12 +19,15 @@
 #include <string>
 #include <vector>
 
-// "met", "missed", or "-" when the aim names no bound.
+// "met", "missed", or "-" when the aim names no bound. An aim that gives a
+// rate and then the ratio it means ("at least 90% of its throughput, i.e. at
+// most 1.11x") is judged by the ratio, the figure printed beside it.
 inline const char* JudgeAim(double figure, const std::string& aim)
 {
+    static const std::regex ratioBound(R"((at most)\s*([0-9]*\.?[0-9]+))");
     static const std::regex bound(R"((within|at most|below|under|at least|aim:?)\s*([0-9]*\.?[0-9]+))");
     std::smatch match;
-    if (!std::regex_search(aim, match, bound))
+    if (!std::regex_search(aim, match, ratioBound) && !std::regex_search(aim, match, bound))
         return "-";
     const std::string kind = match[1].str();
     const double limit = std::strtod(match[2].str().c_str(), nullptr);
