@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 
@@ -98,7 +99,9 @@ class RecordingGfxLog
 public:
     std::mutex lock;
     std::vector<std::string> lines;
-    std::string pendingNote;
+    // A note waits for the next call of the thread that made it: with a
+    // worker thread the caller's thread may log a call in between.
+    std::unordered_map<std::thread::id, std::string> pendingNotes;
 
     std::unordered_map<const void*, int> objects;
     int nextObject = 1;
@@ -210,10 +213,11 @@ public:
           ++index),
          ...);
         line += ")";
-        if (!m_Log.pendingNote.empty())
+        const auto note = m_Log.pendingNotes.find(std::this_thread::get_id());
+        if (note != m_Log.pendingNotes.end())
         {
-            line += " " + m_Log.pendingNote;
-            m_Log.pendingNote.clear();
+            line += " " + note->second;
+            m_Log.pendingNotes.erase(note);
         }
         m_Line = m_Log.lines.size();
         m_Log.lines.push_back(line);
@@ -335,7 +339,8 @@ void RecordingGfxDeviceCalls::ClearLog()
 void RecordingGfxDeviceCalls::NotePayload(const void* data, std::size_t size) const
 {
     std::lock_guard<std::mutex> guard(m_Log->lock);
-    m_Log->pendingNote = "payload=" + (data != nullptr ? HashBytes(data, size) : std::string("none"));
+    m_Log->pendingNotes[std::this_thread::get_id()] =
+        "payload=" + (data != nullptr ? HashBytes(data, size) : std::string("none"));
 }
 
 // The calls whose data the generic log cannot size.
@@ -391,7 +396,7 @@ void RecordingGfxDevice::DrawBuffers(GfxBuffer* indexBuffer, const GfxVertexStre
         note += ") ranges=" + (ranges != nullptr ? HashBytes(ranges, sizeof(DrawBuffersRange) * std::size_t(rangeCount))
                                                  : std::string("none"));
         note += " channels=" + (channels != nullptr ? HashBytes(channels, sizeof(ChannelAssignments)) : std::string("none"));
-        m_Log->pendingNote = note;
+        m_Log->pendingNotes[std::this_thread::get_id()] = note;
     }
     RecordingGfxDeviceCalls::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
 }
@@ -404,7 +409,7 @@ void RecordingGfxDevice::SetTextures(int programStage, int count, const GfxTextu
         for (int i = 0; i < count && bindings != nullptr; ++i)
             note += std::to_string(bindings[i].textureUnit) + ":" + std::to_string(bindings[i].samplerUnit) + ":" +
                     m_Log->Id(ArgKind::Texture, bindings[i].texture) + " ";
-        m_Log->pendingNote = note + ")";
+        m_Log->pendingNotes[std::this_thread::get_id()] = note + ")";
     }
     RecordingGfxDeviceCalls::SetTextures(programStage, count, bindings);
 }
