@@ -1,4 +1,5 @@
 #include "Platform/Metal/MetalDevice.h"
+#include "Platform/Metal/Tests/MetalTestTextures.h"
 
 #include <gtest/gtest.h>
 
@@ -46,19 +47,6 @@ std::vector<Vertex> Quad(float x0, float y0, float x1, float y1, float z, std::v
     return {a, b, d, a, d, e};
 }
 
-MTLTextureDescriptor Texture(MTLPixelFormat format, std::uint32_t width, std::uint32_t height,
-                             std::uint32_t samples = 1, std::uint32_t levels = 1)
-{
-    MTLTextureDescriptor d;
-    d.pixelFormat = format;
-    d.width = width;
-    d.height = height;
-    d.sampleCount = samples;
-    d.mipmapLevelCount = levels;
-    d.textureType = samples > 1 ? MTLTextureType::Type2DMultisample : MTLTextureType::Type2D;
-    return d;
-}
-
 // A device, a target of RGBA8 pixels, and draws of vertex lists through it.
 class Target
 {
@@ -67,13 +55,13 @@ public:
         : m_Width(width), m_Height(height)
     {
         m_Queue = MTLRef<MTLCommandQueue>::Adopt(m_Device->newCommandQueue());
-        m_Color = Make(Texture(MTLPixelFormat::RGBA8Unorm, width, height, samples));
+        m_Color = Make(Texture2D(MTLPixelFormat::RGBA8Unorm, width, height, 1, samples));
         if (samples > 1)
-            m_Resolved = Make(Texture(MTLPixelFormat::RGBA8Unorm, width, height));
+            m_Resolved = Make(Texture2D(MTLPixelFormat::RGBA8Unorm, width, height));
         if (depthStencil)
         {
-            m_Depth = Make(Texture(MTLPixelFormat::Depth32Float, width, height, samples));
-            m_Stencil = Make(Texture(MTLPixelFormat::Stencil8, width, height, samples));
+            m_Depth = Make(Texture2D(MTLPixelFormat::Depth32Float, width, height, 1, samples));
+            m_Stencil = Make(Texture2D(MTLPixelFormat::Stencil8, width, height, 1, samples));
         }
         m_Samples = samples;
     }
@@ -353,7 +341,7 @@ TEST(MetalRasterizer, TexturesAreSampledWithTheirFilterAddressModeAndLevel)
     Target target(4, 4);
     auto pipeline = target.Pipeline(kTextureSource);
     // Four texels: red, green / blue, white; row 0 is v = 0.
-    auto texture = target.Make(Texture(MTLPixelFormat::RGBA8Unorm, 2, 2));
+    auto texture = target.Make(Texture2D(MTLPixelFormat::RGBA8Unorm, 2, 2));
     const std::uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     texture->replaceRegion({{0, 0, 0}, {2, 2, 1}}, 0, 0, texels, 8, 16);
     auto sampler = [&](MTLSamplerMinMagFilter filter, MTLSamplerAddressMode address, MTLSamplerMipFilter mip) {
@@ -396,7 +384,7 @@ TEST(MetalRasterizer, TexturesAreSampledWithTheirFilterAddressModeAndLevel)
     EXPECT_NEAR(target.At(3, 0, 1), 64, 1);
 
     // Shown at half size, a mipmapped texture is read from its second level.
-    auto mipmapped = target.Make(Texture(MTLPixelFormat::RGBA8Unorm, 8, 8, 1, 3));
+    auto mipmapped = target.Make(Texture2D(MTLPixelFormat::RGBA8Unorm, 8, 8, 3));
     for (std::uint32_t level = 0; level < 3; ++level)
     {
         const std::uint32_t size = 8 >> level;

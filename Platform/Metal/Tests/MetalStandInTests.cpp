@@ -1,4 +1,5 @@
 #include "Platform/Metal/MetalDevice.h"
+#include "Platform/Metal/Tests/MetalTestTextures.h"
 
 #include "Runtime/Core/Logging/LogCapture.h"
 
@@ -21,19 +22,6 @@ bool Contains(const std::vector<std::string>& lines, const std::string& text)
         if (line.find(text) != std::string::npos)
             return true;
     return false;
-}
-
-MTLTextureDescriptor Texture2D(MTLPixelFormat format, std::uint32_t width, std::uint32_t height,
-                               std::uint32_t levels = 1, std::uint32_t samples = 1)
-{
-    MTLTextureDescriptor descriptor;
-    descriptor.pixelFormat = format;
-    descriptor.width = width;
-    descriptor.height = height;
-    descriptor.mipmapLevelCount = levels;
-    descriptor.sampleCount = samples;
-    descriptor.textureType = samples > 1 ? MTLTextureType::Type2DMultisample : MTLTextureType::Type2D;
-    return descriptor;
 }
 
 // The platform device is destroyed with every reference dropped; tests keep
