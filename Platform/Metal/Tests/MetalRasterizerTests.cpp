@@ -359,10 +359,13 @@ TEST(MetalRasterizer, TexturesAreSampledWithTheirFilterAddressModeAndLevel)
         const Vertex c{{1, 1, 0, 1}, {u1, v0, 0, 0}}, d{{1, -1, 0, 1}, {u1, v1, 0, 0}};
         return std::vector<Vertex>{a, b, c, a, c, d};
     };
-    target.Draw(pipeline.get(), quad(0, 0, 1, 1), [&](MTLRenderCommandEncoder& e) {
-        e.setFragmentTexture(texture.get(), 0);
-        e.setFragmentSamplerState(nearest.get(), 0);
-    });
+    auto drawSampled = [&](auto* sampled, auto* samplerState, const std::vector<Vertex>& vertices) {
+        target.Draw(pipeline.get(), vertices, [&](MTLRenderCommandEncoder& e) {
+            e.setFragmentTexture(sampled, 0);
+            e.setFragmentSamplerState(samplerState, 0);
+        });
+    };
+    drawSampled(texture.get(), nearest.get(), quad(0, 0, 1, 1));
     EXPECT_EQ(target.At(0, 0, 0), 255);
     EXPECT_EQ(target.At(3, 0, 1), 255);
     EXPECT_EQ(target.At(0, 3, 2), 255);
@@ -372,10 +375,7 @@ TEST(MetalRasterizer, TexturesAreSampledWithTheirFilterAddressModeAndLevel)
     // Linear between the texel centres; repeat wraps the right edge to the left.
     auto linear = sampler(MTLSamplerMinMagFilter::Linear, MTLSamplerAddressMode::Repeat,
                           MTLSamplerMipFilter::NotMipmapped);
-    target.Draw(pipeline.get(), quad(0.25f, 0.25f, 1.25f, 0.25f), [&](MTLRenderCommandEncoder& e) {
-        e.setFragmentTexture(texture.get(), 0);
-        e.setFragmentSamplerState(linear.get(), 0);
-    });
+    drawSampled(texture.get(), linear.get(), quad(0.25f, 0.25f, 1.25f, 0.25f));
     // Pixel 1's centre samples u = 0.25 + 1.5 / 4 = 0.625: three quarters of the way to green.
     EXPECT_NEAR(target.At(1, 0, 0), 64, 1);
     EXPECT_NEAR(target.At(1, 0, 1), 191, 1);
@@ -397,10 +397,7 @@ TEST(MetalRasterizer, TexturesAreSampledWithTheirFilterAddressModeAndLevel)
         mipmapped->replaceRegion({{0, 0, 0}, {size, size, 1}}, level, 0, pixels.data(), size * 4, 0);
     }
     auto mips = sampler(MTLSamplerMinMagFilter::Linear, MTLSamplerAddressMode::ClampToEdge, MTLSamplerMipFilter::Nearest);
-    target.Draw(pipeline.get(), quad(0, 0, 1, 1), [&](MTLRenderCommandEncoder& e) {
-        e.setFragmentTexture(mipmapped.get(), 0);
-        e.setFragmentSamplerState(mips.get(), 0);
-    });
+    drawSampled(mipmapped.get(), mips.get(), quad(0, 0, 1, 1));
     EXPECT_EQ(target.At(1, 1, 0), 0);
     EXPECT_EQ(target.At(1, 1, 1), 255);
     EXPECT_EQ(target.At(1, 1, 2), 0);
