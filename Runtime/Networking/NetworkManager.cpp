@@ -177,6 +177,17 @@ void NetworkManager::LogNetworkError(const char* format, ...) const
     va_end(args);
 }
 
+void NetworkManager::LogNetworkErrorWithContext(const Object* context, const char* format, ...) const
+{
+    if (m_DebugLevel < 0)
+        return;
+    va_list args;
+    va_start(args, format);
+    const std::string text = VFormat(format, args);
+    va_end(args);
+    ReportLogEntry(text.c_str(), 0, __FILE__, __LINE__, kLogModeError, context != nullptr ? context->GetInstanceID() : 0);
+}
+
 void NetworkManager::Send(const char* message, int argument, bool hasArgument)
 {
     if (m_Sink)

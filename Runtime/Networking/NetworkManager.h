@@ -249,6 +249,9 @@ public:
     void LogNetworkInfo(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     void LogNetworkFull(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     void LogNetworkError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    // As LogNetworkError, with the context object's instance id on the entry.
+    void LogNetworkErrorWithContext(const Object* context, const char* format, ...) const
+        __attribute__((format(printf, 3, 4)));
 
 protected:
     explicit NetworkManager(MemoryLabel label);

@@ -287,6 +287,33 @@ TEST(NetworkManager, PlayerConnectedReachesActiveGameObjects)
     StopObjectModel();
 }
 
+// Errors log from debug level 0 up; the context form carries its object.
+TEST(NetworkManager, ErrorsLogFromLevelZeroAndTheContextFormNamesItsObject)
+{
+    ObjectModelScope model;
+    ManagerHandle<NetworkManager> handle;
+    NetworkManager& manager = handle.Get();
+    GameObject& context = CreateGameObject("Context");
+    ScopedLogCapture capture;
+    manager.SetDebugLevel(-1);
+    manager.LogNetworkError("quiet %d", 1);
+    manager.LogNetworkErrorWithContext(&context, "quiet %d", 2);
+    EXPECT_TRUE(capture.GetEntries().empty());
+    manager.SetDebugLevel(0);
+    manager.LogNetworkError("plain %d", 3);
+    manager.LogNetworkErrorWithContext(&context, "with %s", "context");
+    manager.LogNetworkErrorWithContext(nullptr, "without");
+    const std::vector<ScopedLogCapture::Entry> entries = capture.GetEntries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].message, "plain 3");
+    EXPECT_EQ(entries[0].instanceID, 0);
+    EXPECT_EQ(entries[1].message, "with context");
+    EXPECT_EQ(entries[1].type, LogType::Error);
+    EXPECT_EQ(entries[1].instanceID, context.GetInstanceID());
+    EXPECT_EQ(entries[2].instanceID, 0);
+    DestroyObjectHighLevel(&context);
+}
+
 TEST(NetworkManager, QueuedPingRunsOnThePingThreadAndFinishesByQuit)
 {
     ObjectModelScope model;
