@@ -192,7 +192,9 @@ TEST_F(NetworkScriptingTest, OnlyMatchingRPCMethodsAreInvoked)
         (void)FindAndInvokeRPC(*m_View, c.method, arguments, SystemAddress{}, 0);
         EXPECT_EQ(s_Seen.calls, c.calls) << c.name;
         if (c.log != nullptr)
+        {
             EXPECT_TRUE(capture.Contains(c.log)) << c.name;
+        }
     }
 }
 
