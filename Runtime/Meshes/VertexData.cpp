@@ -127,8 +127,11 @@ void CopySameFormat(std::uint32_t count, const std::uint8_t* src, std::uint32_t 
 // line fetch each where the per-element form waited on every record.
 void CopyPositionsIntoTwentyByteRecords(std::uint32_t count, const std::uint8_t* src, std::uint8_t* dst)
 {
+    // A round also rewrites the eight bytes after its fourth element: it
+    // runs only while a later element follows, so those bytes lie between
+    // elements whatever the channel's offset in the record.
     std::uint32_t v = 0;
-    for (; v + 4 <= count; v += 4, src += 48, dst += 80)
+    for (; v + 4 < count; v += 4, src += 48, dst += 80)
     {
         float* d = reinterpret_cast<float*>(dst);
         const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(src));       // x0 y0 z0 x1
