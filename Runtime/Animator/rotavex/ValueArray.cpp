@@ -3,6 +3,7 @@
 #include "Runtime/Animator/rotavex/Memory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace rotavex
@@ -110,6 +111,51 @@ void ForEachMaskKind(Mask* mask, F f)
     f(mask->m_PositionValues, mask->m_PositionCount);
     f(mask->m_QuaternionValues, mask->m_QuaternionCount);
     f(mask->m_ScaleValues, mask->m_ScaleCount);
+}
+
+constexpr std::uint64_t kByteOnes = 0x0101010101010101ull;
+
+// Each byte of the word as 1 where it was non-zero, else 0.
+inline std::uint64_t NonZeroBytes(std::uint64_t bytes)
+{
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    return ((((bytes & low7) + low7) | bytes) >> 7) & kByteOnes;
+}
+
+// Every flag of mask set from combine(its flags, the other's), eight at a
+// time; past the other's count the other reads as unset. Masks are combined
+// for every value of every evaluation: a flag at a time, with its bounds
+// checks, was most of their cost.
+template <class Combine>
+void CombineFlags(std::uint8_t* flags, std::uint32_t count, const std::uint8_t* other, std::uint32_t otherCount,
+                  Combine combine)
+{
+    const std::uint32_t shared = std::min(count, otherCount);
+    std::uint32_t i = 0;
+    for (; i + 8 <= shared; i += 8)
+    {
+        std::uint64_t a, b;
+        std::memcpy(&a, flags + i, 8);
+        std::memcpy(&b, other + i, 8);
+        a = combine(a, b);
+        std::memcpy(flags + i, &a, 8);
+    }
+    for (; i < count; ++i)
+        flags[i] = std::uint8_t(combine(flags[i], i < shared ? other[i] : 0) & 1u);
+}
+
+template <class Combine>
+void ForEachMaskKindOfBoth(ValueArrayMask* mask, const ValueArrayMask* other, Combine combine)
+{
+    CombineFlags(mask->m_IntValues.Get(), mask->m_IntCount, other->m_IntValues.Get(), other->m_IntCount, combine);
+    CombineFlags(mask->m_FloatValues.Get(), mask->m_FloatCount, other->m_FloatValues.Get(), other->m_FloatCount,
+                 combine);
+    CombineFlags(mask->m_PositionValues.Get(), mask->m_PositionCount, other->m_PositionValues.Get(),
+                 other->m_PositionCount, combine);
+    CombineFlags(mask->m_QuaternionValues.Get(), mask->m_QuaternionCount, other->m_QuaternionValues.Get(),
+                 other->m_QuaternionCount, combine);
+    CombineFlags(mask->m_ScaleValues.Get(), mask->m_ScaleCount, other->m_ScaleValues.Get(), other->m_ScaleCount,
+                 combine);
 }
 
 bool SameType(const ValueArrayConstant* a, std::uint32_t ai, const ValueArrayConstant* b, std::uint32_t bi)
@@ -305,40 +351,21 @@ void SetValueArrayWeight(ValueArrayWeight* weight, float value)
 
 void CopyValueArrayMask(ValueArrayMask* destination, const ValueArrayMask* source)
 {
-    for (std::uint32_t i = 0; i < destination->m_IntCount; ++i)
-        destination->m_IntValues[i] = Flag(source->m_IntValues, source->m_IntCount, i);
-    for (std::uint32_t i = 0; i < destination->m_FloatCount; ++i)
-        destination->m_FloatValues[i] = Flag(source->m_FloatValues, source->m_FloatCount, i);
-    for (std::uint32_t i = 0; i < destination->m_PositionCount; ++i)
-        destination->m_PositionValues[i] = Flag(source->m_PositionValues, source->m_PositionCount, i);
-    for (std::uint32_t i = 0; i < destination->m_QuaternionCount; ++i)
-        destination->m_QuaternionValues[i] = Flag(source->m_QuaternionValues, source->m_QuaternionCount, i);
-    for (std::uint32_t i = 0; i < destination->m_ScaleCount; ++i)
-        destination->m_ScaleValues[i] = Flag(source->m_ScaleValues, source->m_ScaleCount, i);
+    ForEachMaskKindOfBoth(destination, source,
+                          [](std::uint64_t, std::uint64_t other) { return NonZeroBytes(other); });
 }
 
 void AndValueArrayMask(ValueArrayMask* mask, const ValueArrayMask* other)
 {
-    for (std::uint32_t i = 0; i < mask->m_IntCount; ++i)
-        mask->m_IntValues[i] = mask->m_IntValues[i] && Flag(other->m_IntValues, other->m_IntCount, i);
-    for (std::uint32_t i = 0; i < mask->m_FloatCount; ++i)
-        mask->m_FloatValues[i] = mask->m_FloatValues[i] && Flag(other->m_FloatValues, other->m_FloatCount, i);
-    for (std::uint32_t i = 0; i < mask->m_PositionCount; ++i)
-        mask->m_PositionValues[i] =
-            mask->m_PositionValues[i] && Flag(other->m_PositionValues, other->m_PositionCount, i);
-    for (std::uint32_t i = 0; i < mask->m_QuaternionCount; ++i)
-        mask->m_QuaternionValues[i] =
-            mask->m_QuaternionValues[i] && Flag(other->m_QuaternionValues, other->m_QuaternionCount, i);
-    for (std::uint32_t i = 0; i < mask->m_ScaleCount; ++i)
-        mask->m_ScaleValues[i] = mask->m_ScaleValues[i] && Flag(other->m_ScaleValues, other->m_ScaleCount, i);
+    ForEachMaskKindOfBoth(mask, other, [](std::uint64_t flags, std::uint64_t with) {
+        return NonZeroBytes(flags) & NonZeroBytes(with);
+    });
 }
 
 void InvertValueArrayMask(ValueArrayMask* mask)
 {
-    ForEachMaskKind(mask, [](OffsetPtr<std::uint8_t>& f, std::uint32_t& n) {
-        for (std::uint32_t i = 0; i < n; ++i)
-            f[i] = f[i] == 0 ? 1 : 0;
-    });
+    ForEachMaskKindOfBoth(mask, mask,
+                          [](std::uint64_t flags, std::uint64_t) { return NonZeroBytes(flags) ^ kByteOnes; });
 }
 
 void CopyValueArray(const ValueArray* source, ValueArray* destination)
@@ -360,24 +387,26 @@ void CopyValueArray(const ValueArray* source, ValueArray* destination)
 
 void CopyValueArrayMasked(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask)
 {
-    for (std::uint32_t i = 0; i < destination->m_PositionCount; ++i)
-        if (Flag(mask->m_PositionValues, mask->m_PositionCount, i) && i < source->m_PositionCount)
-            destination->m_PositionValues[i] = source->m_PositionValues[i];
-    for (std::uint32_t i = 0; i < destination->m_QuaternionCount; ++i)
-        if (Flag(mask->m_QuaternionValues, mask->m_QuaternionCount, i) && i < source->m_QuaternionCount)
-            destination->m_QuaternionValues[i] = source->m_QuaternionValues[i];
-    for (std::uint32_t i = 0; i < destination->m_ScaleCount; ++i)
-        if (Flag(mask->m_ScaleValues, mask->m_ScaleCount, i) && i < source->m_ScaleCount)
-            destination->m_ScaleValues[i] = source->m_ScaleValues[i];
-    for (std::uint32_t i = 0; i < destination->m_FloatCount; ++i)
-        if (Flag(mask->m_FloatValues, mask->m_FloatCount, i) && i < source->m_FloatCount)
-            destination->m_FloatValues[i] = source->m_FloatValues[i];
-    for (std::uint32_t i = 0; i < destination->m_IntCount; ++i)
-        if (Flag(mask->m_IntValues, mask->m_IntCount, i) && i < source->m_IntCount)
-            destination->m_IntValues[i] = source->m_IntValues[i];
-    for (std::uint32_t i = 0; i < destination->m_BoolCount; ++i)
-        if (Flag(mask->m_BoolValues, mask->m_BoolCount, i) && i < source->m_BoolCount)
-            destination->m_BoolValues[i] = source->m_BoolValues[i];
+    // A value is copied where the mask has it set and the source has it.
+    const auto copy = [](const auto* from, std::uint32_t fromCount, auto* to, std::uint32_t toCount,
+                         const std::uint8_t* flags, std::uint32_t flagCount) {
+        const std::uint32_t n = std::min({fromCount, toCount, flagCount});
+        for (std::uint32_t i = 0; i < n; ++i)
+            if (flags[i] != 0)
+                to[i] = from[i];
+    };
+    copy(source->m_PositionValues.Get(), source->m_PositionCount, destination->m_PositionValues.Get(),
+         destination->m_PositionCount, mask->m_PositionValues.Get(), mask->m_PositionCount);
+    copy(source->m_QuaternionValues.Get(), source->m_QuaternionCount, destination->m_QuaternionValues.Get(),
+         destination->m_QuaternionCount, mask->m_QuaternionValues.Get(), mask->m_QuaternionCount);
+    copy(source->m_ScaleValues.Get(), source->m_ScaleCount, destination->m_ScaleValues.Get(),
+         destination->m_ScaleCount, mask->m_ScaleValues.Get(), mask->m_ScaleCount);
+    copy(source->m_FloatValues.Get(), source->m_FloatCount, destination->m_FloatValues.Get(),
+         destination->m_FloatCount, mask->m_FloatValues.Get(), mask->m_FloatCount);
+    copy(source->m_IntValues.Get(), source->m_IntCount, destination->m_IntValues.Get(), destination->m_IntCount,
+         mask->m_IntValues.Get(), mask->m_IntCount);
+    copy(source->m_BoolValues.Get(), source->m_BoolCount, destination->m_BoolValues.Get(), destination->m_BoolCount,
+         mask->m_BoolValues.Get(), mask->m_BoolCount);
 }
 
 void CopyValueArrayByDestinationMap(const ValueArrayConstant* sourceConstant, const ValueArray* source,

@@ -279,3 +279,55 @@ TEST(ValueArray, MapCopiesSkipUnmappedAndMismatchedTypes)
     DestroyValueArray(s, source.alloc);
     DestroyValueArray(d, destination.alloc);
 }
+
+// Masks are combined a word at a time: flags of any non-zero byte count as
+// set, the tail past the last whole word and a shorter other mask (whose
+// missing flags read as unset) must come out as a flag at a time would.
+TEST(ValueArray, MaskCombinationsReadEveryNonZeroFlagAsSetAndMissingFlagsAsUnset)
+{
+    std::vector<std::uint32_t> longKinds(21, kFloatType);
+    longKinds.insert(longKinds.end(), 9, kPositionType);
+    std::vector<std::uint32_t> shortKinds(13, kFloatType);
+    Shape longShape(longKinds);
+    Shape shortShape(shortKinds);
+    const std::uint8_t pattern[] = {0, 1, 2, 0x80, 0xFF, 0, 0x7F, 1, 0};
+    const auto fill = [&](ValueArrayMask* mask, std::uint32_t shift) {
+        for (std::uint32_t i = 0; i < mask->m_FloatCount; ++i)
+            mask->m_FloatValues[i] = pattern[(i + shift) % std::size(pattern)];
+        for (std::uint32_t i = 0; i < mask->m_PositionCount; ++i)
+            mask->m_PositionValues[i] = pattern[(i + shift + 4) % std::size(pattern)];
+    };
+    const auto set = [&](std::uint32_t i, std::uint32_t shift) { return pattern[(i + shift) % std::size(pattern)] != 0; };
+
+    ValueArrayMask* mask = CreateValueArrayMask(longShape.constant, longShape.alloc);
+    ValueArrayMask* other = CreateValueArrayMask(shortShape.constant, shortShape.alloc);
+    fill(other, 3);
+
+    enum class Operation { Copy, And, Invert };
+    for (Operation operation : {Operation::Copy, Operation::And, Operation::Invert})
+    {
+        SCOPED_TRACE(int(operation));
+        fill(mask, 0);
+        if (operation == Operation::Copy)
+            CopyValueArrayMask(mask, other);
+        else if (operation == Operation::And)
+            AndValueArrayMask(mask, other);
+        else
+            InvertValueArrayMask(mask);
+        for (std::uint32_t i = 0; i < mask->m_FloatCount; ++i)
+        {
+            const bool fromOther = i < other->m_FloatCount && set(i, 3);
+            const bool expected = operation == Operation::Copy  ? fromOther
+                                  : operation == Operation::And ? set(i, 0) && fromOther
+                                                                : !set(i, 0);
+            EXPECT_EQ(expected ? 1 : 0, mask->m_FloatValues[i]) << "float " << i;
+        }
+        for (std::uint32_t i = 0; i < mask->m_PositionCount; ++i)
+        {
+            const bool expected = operation == Operation::Invert && !set(i, 4);
+            EXPECT_EQ(expected ? 1 : 0, mask->m_PositionValues[i]) << "position " << i;
+        }
+    }
+    DestroyValueArrayMask(other, shortShape.alloc);
+    DestroyValueArrayMask(mask, longShape.alloc);
+}
