@@ -130,6 +130,25 @@ template <class Combine>
 void CombineFlags(std::uint8_t* flags, std::uint32_t count, const std::uint8_t* other, std::uint32_t otherCount,
                   Combine combine)
 {
+    if (count == otherCount && count >= 8)
+    {
+        // The last word overlaps the one before: it is combined from the
+        // flags as they were before any was written.
+        std::uint64_t lastFlags, lastOther;
+        std::memcpy(&lastFlags, flags + count - 8, 8);
+        std::memcpy(&lastOther, other + count - 8, 8);
+        for (std::uint32_t i = 0; i + 8 < count; i += 8)
+        {
+            std::uint64_t a, b;
+            std::memcpy(&a, flags + i, 8);
+            std::memcpy(&b, other + i, 8);
+            a = combine(a, b);
+            std::memcpy(flags + i, &a, 8);
+        }
+        lastFlags = combine(lastFlags, lastOther);
+        std::memcpy(flags + count - 8, &lastFlags, 8);
+        return;
+    }
     const std::uint32_t shared = std::min(count, otherCount);
     std::uint32_t i = 0;
     for (; i + 8 <= shared; i += 8)

@@ -299,35 +299,38 @@ TEST(ValueArray, MaskCombinationsReadEveryNonZeroFlagAsSetAndMissingFlagsAsUnset
     };
     const auto set = [&](std::uint32_t i, std::uint32_t shift) { return pattern[(i + shift) % std::size(pattern)] != 0; };
 
-    ValueArrayMask* mask = CreateValueArrayMask(longShape.constant, longShape.alloc);
-    ValueArrayMask* other = CreateValueArrayMask(shortShape.constant, shortShape.alloc);
-    fill(other, 3);
-
     enum class Operation { Copy, And, Invert };
-    for (Operation operation : {Operation::Copy, Operation::And, Operation::Invert})
+    // The other mask shorter in every kind, then of the same shape.
+    for (Shape* otherShape : {&shortShape, &longShape})
     {
-        SCOPED_TRACE(int(operation));
-        fill(mask, 0);
-        if (operation == Operation::Copy)
-            CopyValueArrayMask(mask, other);
-        else if (operation == Operation::And)
-            AndValueArrayMask(mask, other);
-        else
-            InvertValueArrayMask(mask);
-        for (std::uint32_t i = 0; i < mask->m_FloatCount; ++i)
+        ValueArrayMask* mask = CreateValueArrayMask(longShape.constant, longShape.alloc);
+        ValueArrayMask* other = CreateValueArrayMask(otherShape->constant, otherShape->alloc);
+        fill(other, 3);
+        for (Operation operation : {Operation::Copy, Operation::And, Operation::Invert})
         {
-            const bool fromOther = i < other->m_FloatCount && set(i, 3);
-            const bool expected = operation == Operation::Copy  ? fromOther
-                                  : operation == Operation::And ? set(i, 0) && fromOther
-                                                                : !set(i, 0);
-            EXPECT_EQ(expected ? 1 : 0, mask->m_FloatValues[i]) << "float " << i;
+            SCOPED_TRACE(testing::Message() << "operation " << int(operation) << ", other of "
+                                            << other->m_FloatCount << " floats");
+            fill(mask, 0);
+            if (operation == Operation::Copy)
+                CopyValueArrayMask(mask, other);
+            else if (operation == Operation::And)
+                AndValueArrayMask(mask, other);
+            else
+                InvertValueArrayMask(mask);
+            const auto expect = [&](std::uint8_t actual, std::uint32_t i, std::uint32_t otherCount,
+                                    std::uint32_t shift) {
+                const bool fromOther = i < otherCount && set(i, 3 + shift);
+                const bool expected = operation == Operation::Copy  ? fromOther
+                                      : operation == Operation::And ? set(i, shift) && fromOther
+                                                                    : !set(i, shift);
+                EXPECT_EQ(expected ? 1 : 0, actual) << "flag " << i << " of the kind at shift " << shift;
+            };
+            for (std::uint32_t i = 0; i < mask->m_FloatCount; ++i)
+                expect(mask->m_FloatValues[i], i, other->m_FloatCount, 0);
+            for (std::uint32_t i = 0; i < mask->m_PositionCount; ++i)
+                expect(mask->m_PositionValues[i], i, other->m_PositionCount, 4);
         }
-        for (std::uint32_t i = 0; i < mask->m_PositionCount; ++i)
-        {
-            const bool expected = operation == Operation::Invert && !set(i, 4);
-            EXPECT_EQ(expected ? 1 : 0, mask->m_PositionValues[i]) << "position " << i;
-        }
+        DestroyValueArrayMask(other, otherShape->alloc);
+        DestroyValueArrayMask(mask, longShape.alloc);
     }
-    DestroyValueArrayMask(other, shortShape.alloc);
-    DestroyValueArrayMask(mask, longShape.alloc);
 }
