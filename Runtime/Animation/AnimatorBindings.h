@@ -39,6 +39,18 @@ struct ControllerBindings
     const AnimationSetBindings* bindings = nullptr;
 };
 
+// One write of the transform bindings as SetTransformPropertyValues makes
+// them: a transform's position and rotation bound in the same place of their
+// channels go as one write; -1 where a channel is not written. Indices are
+// into the channel's values.
+struct TransformWrite
+{
+    Transform* transform = nullptr;
+    std::int16_t position = -1;
+    std::int16_t rotation = -1;
+    std::int16_t scale = -1;
+};
+
 struct AnimatorBindings
 {
     // targetType is the channel (1 position, 2 rotation, 3 scale, 4 euler
@@ -64,6 +76,12 @@ struct AnimatorBindings
     std::uint32_t bindingMask = 0;
     // Constant bindings are skipped and every one matches the scene.
     bool constantsMatch = false;
+    // The writes of the transform bindings in their order, worked out once
+    // with the bindings (BuildTransformWrites), so that a frame reads a few
+    // lines of them instead of every bound curve; null: worked out from the
+    // bindings on every write.
+    std::uint32_t transformWriteCount = 0;
+    TransformWrite* transformWrites = nullptr;
 };
 
 // A transform an optimized hierarchy keeps: a direct child of the root with

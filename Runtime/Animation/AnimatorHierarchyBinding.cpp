@@ -165,6 +165,9 @@ void OnAnimatorTargetDestroyed(void* userData, Object* sender, int eventCode)
         return;
     auto& record = *static_cast<AnimatorBindings*>(userData);
     ClearTargets(record.transformBindings, record.transformBindingCount, sender);
+    for (std::uint32_t i = 0; i < record.transformWriteCount; ++i)
+        if (static_cast<Object*>(record.transformWrites[i].transform) == sender)
+            record.transformWrites[i].transform = nullptr;
     ClearTargets(record.genericBindings, record.genericBindingCount, sender);
     ClearTargets(record.genericPPtrBindings, record.genericPPtrBindingCount, sender);
 }
@@ -619,6 +622,7 @@ AnimatorBindings* CreateAnimatorBindings(const AnimationSetBindings& set, Transf
             }
         }
     }
+    BuildTransformWrites(*record, alloc);
     ListenToTargets(*record);
     ReadValueDefaults(set, *record, controller);
     return record;
@@ -724,6 +728,7 @@ void DestroyAnimatorBindings(AnimatorBindings* bindings, rotavex::memory::Alloca
         for (std::uint32_t i = 0; i < count; ++i)
             StopListening(curves[i].targetObject, &OnAnimatorTargetDestroyed, bindings);
     Release(bindings->transformBindings, alloc);
+    Release(bindings->transformWrites, alloc);
     Release(bindings->genericBindings, alloc);
     Release(bindings->genericPPtrBindings, alloc);
     Release(bindings->scaleAnimated, alloc);

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/BoundCurveValues.h"
 
 #include "Runtime/Animation/AnimatorBindings.h"
+#include "Runtime/Animator/rotavex/Memory.h"
 #include "Runtime/Animator/rotavex/Skeleton.h"
 #include "Runtime/Animator/rotavex/ValueArray.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace
 {
@@ -198,13 +200,15 @@ void SetGenericPPtrPropertyValues(const AnimatorBindings& bindings, const rotave
                        values.m_IntCount, &BoundCurveSetPPtr);
 }
 
-void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values,
-                                const Transform* skip)
+namespace
 {
-    const TransformEditRun run;
-    // The bindings come channel by channel, each channel in path order: a
-    // position whose transform's rotation is the same place into the
-    // rotations that follow is written together with that rotation.
+// Calls write(entry) for each write the transform bindings make, in the
+// order they make them. The bindings come channel by channel, each channel
+// in path order: a position whose transform's rotation is the same place
+// into the rotations that follow is written together with that rotation.
+template <class Write>
+void ForEachTransformWrite(const AnimatorBindings& bindings, Write write)
+{
     const std::uint32_t count = bindings.transformBindingCount;
     const BoundCurve* all = bindings.transformBindings;
     std::uint32_t positions = 0;
@@ -217,55 +221,18 @@ void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex:
     const auto paired = [&](std::uint32_t k) {
         return k < positions && k < rotations && all[k].targetObject == all[positions + k].targetObject;
     };
-    // The transforms are far apart and each write would wait for its own
-    // one and then its slot: the loads of all of them are started first,
-    // once for each transform of a pair.
-    const auto written = [&](std::uint32_t i) {
-        return i < positions || i >= positions + rotations || !paired(i - positions);
-    };
-    for (std::uint32_t i = 0; i < count; ++i)
-    {
-        if (!written(i))
-            continue;
-        const char* transform = static_cast<const char*>(static_cast<void*>(all[i].targetObject));
-        __builtin_prefetch(transform);
-        __builtin_prefetch(transform + 64);
-    }
-    for (std::uint32_t i = 0; i < count; ++i)
-        if (const auto* transform = static_cast<const Transform*>(all[i].targetObject); transform != nullptr && written(i))
-            if (const TransformAccess access = transform->GetTransformAccess(); access.hierarchy != nullptr)
-                __builtin_prefetch(access.hierarchy->localTransforms + access.index, 1);
-    std::uint32_t position = 0;
-    std::uint32_t rotation = 0;
-    std::uint32_t scale = 0;
+    std::int32_t position = 0;
+    std::int32_t rotation = 0;
+    std::int32_t scale = 0;
     for (std::uint32_t i = 0; i < count; ++i)
     {
         const BoundCurve& bound = all[i];
         const std::uint32_t channel = bound.targetType;
+        auto* transform = static_cast<Transform*>(bound.targetObject);
         if (i < positions && paired(i))
         {
             ++position;
-            auto* transform = static_cast<Transform*>(bound.targetObject);
-            if (transform == nullptr || transform == skip)
-                continue;
-            const rotavex::math::float4* p = i < values.m_PositionCount ? &values.m_PositionValues[i] : nullptr;
-            const rotavex::math::float4* q = i < values.m_QuaternionCount ? &values.m_QuaternionValues[i] : nullptr;
-            if (p != nullptr && !IsFinite3(*p))
-            {
-                ReportNonFinite(transform);
-                p = nullptr;
-            }
-            if (q != nullptr && !IsFinite(*q))
-            {
-                ReportNonFinite(transform);
-                q = nullptr;
-            }
-            if (p != nullptr && q != nullptr)
-                transform->SetLocalPositionAndRotation(ToVector3(*p), ToQuaternion(*q));
-            else if (p != nullptr)
-                transform->SetLocalPosition(ToVector3(*p));
-            else if (q != nullptr)
-                transform->SetLocalRotation(ToQuaternion(*q));
+            write(transform, std::int32_t(i), std::int32_t(i), -1);
             continue;
         }
         if (i >= positions && i < positions + rotations && paired(i - positions))
@@ -273,47 +240,110 @@ void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex:
             ++rotation;
             continue;
         }
-        std::uint32_t index = 0;
-        std::uint32_t available = 0;
-        const rotavex::math::float4* list = nullptr;
         if (channel == kTargetPosition)
-        {
-            index = position++;
-            available = values.m_PositionCount;
-            list = values.m_PositionValues.Get();
-        }
+            write(transform, position++, -1, -1);
         else if (channel == kTargetScale)
-        {
-            index = scale++;
-            available = values.m_ScaleCount;
-            list = values.m_ScaleValues.Get();
-        }
+            write(transform, -1, -1, scale++);
         else if (channel == kTargetRotation || channel == kTargetEuler)
-        {
-            index = rotation++;
-            available = values.m_QuaternionCount;
-            list = values.m_QuaternionValues.Get();
-        }
-        else
-        {
-            continue;
-        }
-        auto* transform = static_cast<Transform*>(bound.targetObject);
-        if (transform == nullptr || transform == skip || index >= available)
-            continue;
-        const rotavex::math::float4& value = list[index];
-        if (channel == kTargetPosition || channel == kTargetScale ? !IsFinite3(value) : !IsFinite(value))
-        {
-            ReportNonFinite(transform);
-            continue;
-        }
-        if (channel == kTargetPosition)
-            transform->SetLocalPosition(ToVector3(value));
-        else if (channel == kTargetScale)
-            transform->SetLocalScale(ToVector3(value));
-        else
-            transform->SetLocalRotation(ToQuaternion(value));
+            write(transform, -1, rotation++, -1);
     }
+}
+
+const rotavex::math::float4* ValueOf(const rotavex::math::float4* list, std::uint32_t count, std::int32_t index)
+{
+    return index >= 0 && std::uint32_t(index) < count ? &list[index] : nullptr;
+}
+
+// A non-finite value is refused (with a log) and the others still land.
+void ApplyTransformWrite(Transform* transform, std::int32_t positionIndex, std::int32_t rotationIndex,
+                         std::int32_t scaleIndex, const rotavex::ValueArray& values, const Transform* skip)
+{
+    if (transform == nullptr || transform == skip)
+        return;
+    const rotavex::math::float4* p = ValueOf(values.m_PositionValues.Get(), values.m_PositionCount, positionIndex);
+    const rotavex::math::float4* q = ValueOf(values.m_QuaternionValues.Get(), values.m_QuaternionCount, rotationIndex);
+    const rotavex::math::float4* s = ValueOf(values.m_ScaleValues.Get(), values.m_ScaleCount, scaleIndex);
+    if (p != nullptr && !IsFinite3(*p))
+    {
+        ReportNonFinite(transform);
+        p = nullptr;
+    }
+    if (q != nullptr && !IsFinite(*q))
+    {
+        ReportNonFinite(transform);
+        q = nullptr;
+    }
+    if (s != nullptr && !IsFinite3(*s))
+    {
+        ReportNonFinite(transform);
+        s = nullptr;
+    }
+    if (p != nullptr && q != nullptr)
+        transform->SetLocalPositionAndRotation(ToVector3(*p), ToQuaternion(*q));
+    else if (p != nullptr)
+        transform->SetLocalPosition(ToVector3(*p));
+    else if (q != nullptr)
+        transform->SetLocalRotation(ToQuaternion(*q));
+    if (s != nullptr)
+        transform->SetLocalScale(ToVector3(*s));
+}
+} // namespace
+
+void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values,
+                                const Transform* skip)
+{
+    const TransformEditRun run;
+    const TransformWrite* writes = bindings.transformWrites;
+    if (writes == nullptr)
+    {
+        ForEachTransformWrite(bindings, [&](Transform* transform, std::int32_t p, std::int32_t q, std::int32_t s) {
+            ApplyTransformWrite(transform, p, q, s, values, skip);
+        });
+        return;
+    }
+    // The transforms are far apart and each write would wait for its own
+    // one and then its slot: the loads of all of them are started first.
+    const std::uint32_t count = bindings.transformWriteCount;
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        const char* transform = reinterpret_cast<const char*>(writes[i].transform);
+        __builtin_prefetch(transform);
+        __builtin_prefetch(transform + 64);
+    }
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (const Transform* transform = writes[i].transform)
+            if (const TransformAccess access = transform->GetTransformAccess(); access.hierarchy != nullptr)
+                __builtin_prefetch(access.hierarchy->localTransforms + access.index, 1);
+    for (std::uint32_t i = 0; i < count; ++i)
+        ApplyTransformWrite(writes[i].transform, writes[i].position, writes[i].rotation, writes[i].scale, values,
+                            skip);
+}
+
+void BuildTransformWrites(AnimatorBindings& bindings, rotavex::memory::Allocator& alloc)
+{
+    if (bindings.transformWrites != nullptr)
+        alloc.Deallocate(bindings.transformWrites);
+    bindings.transformWrites = nullptr;
+    bindings.transformWriteCount = 0;
+    std::uint32_t count = 0;
+    bool fits = true;
+    ForEachTransformWrite(bindings, [&](Transform* transform, std::int32_t p, std::int32_t q, std::int32_t s) {
+        fits = fits && std::max({p, q, s}) <= std::numeric_limits<std::int16_t>::max();
+        count += transform != nullptr ? 1 : 0;
+    });
+    if (!fits || count == 0)
+        return;
+    auto* writes = static_cast<TransformWrite*>(alloc.Allocate(sizeof(TransformWrite) * count, alignof(TransformWrite)));
+    if (writes == nullptr)
+        return;
+    std::uint32_t next = 0;
+    // A write to no transform writes nothing: it is left out.
+    ForEachTransformWrite(bindings, [&](Transform* transform, std::int32_t p, std::int32_t q, std::int32_t s) {
+        if (transform != nullptr)
+            writes[next++] = TransformWrite{transform, std::int16_t(p), std::int16_t(q), std::int16_t(s)};
+    });
+    bindings.transformWrites = writes;
+    bindings.transformWriteCount = count;
 }
 
 void SetRootTransformValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values, Transform& root,

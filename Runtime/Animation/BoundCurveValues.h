@@ -21,6 +21,10 @@ struct SkeletonTransformBindings;
 
 namespace rotavex
 {
+namespace memory
+{
+class Allocator;
+}
 struct SkeletonPose;
 struct ValueArray;
 } // namespace rotavex
@@ -43,6 +47,11 @@ void SetGenericPPtrPropertyValues(const AnimatorBindings& bindings, const rotave
 // skipped one still takes its vector.
 void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values,
                                 const Transform* skip);
+// The writes SetTransformPropertyValues makes of the transform bindings as
+// they are now, kept in bindings.transformWrites (from alloc; the caller
+// frees them with the bindings). Left without them where an index would not
+// fit.
+void BuildTransformWrites(AnimatorBindings& bindings, rotavex::memory::Allocator& alloc);
 enum class RootMotionWrite
 {
     All = 0,

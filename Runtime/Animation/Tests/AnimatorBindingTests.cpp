@@ -363,6 +363,13 @@ TEST_F(HierarchyBindingTest, ADestroyedTransformClearsOnlyItsBindings)
     EXPECT_EQ(skeletonBindings->transforms[2], b);
     EXPECT_EQ(skeletonBindings->transforms[1], a) << "an ancestor of the first human node";
     EXPECT_EQ(skeletonBindings->boundMask, 3u);
+    const auto writesTo = [&](const Transform* transform) {
+        std::uint32_t count = 0;
+        for (std::uint32_t i = 0; i < bindings->transformWriteCount; ++i)
+            count += bindings->transformWrites[i].transform == transform ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(writesTo(b), 0u);
 
     DestroyGameObject(b->GetGameObject());
     for (std::uint32_t i = 0; i < bindings->transformBindingCount; ++i)
@@ -370,6 +377,8 @@ TEST_F(HierarchyBindingTest, ADestroyedTransformClearsOnlyItsBindings)
         const bool wasB = set->transformBindings[i].path == Hash("A/B");
         EXPECT_EQ(bindings->transformBindings[i].targetObject, wasB ? nullptr : a) << i;
     }
+    EXPECT_EQ(writesTo(b), 0u) << "nor does a frame's write reach it";
+    EXPECT_GT(writesTo(a), 0u);
     EXPECT_EQ(skeletonBindings->transforms[2], nullptr);
     EXPECT_EQ(skeletonBindings->transforms[1], a);
     DestroySkeletonTransformBindings(skeletonBindings, alloc);

@@ -217,9 +217,26 @@ TEST_F(BoundValuesTest, TransformBindingsKeepTheirPlaceInTheValueLists)
         channel(4, &a),    // rotation 1
         channel(1, &b),    // position 2
     };
+    // Worked out from the bindings on each write, then from the writes
+    // built once from them.
+    rotavex::memory::RotavexAllocator alloc(kMemAnimation);
+    for (const bool built : {false, true})
+    {
+    SCOPED_TRACE(built ? "built writes" : "writes worked out each time");
+    for (Transform* t : {&a, &b, &skip})
+    {
+        t->SetLocalPosition(Vector3f(0.f, 0.f, 0.f));
+        t->SetLocalRotation(Quaternionf(0.f, 0.f, 0.f, 1.f));
+        t->SetLocalScale(Vector3f(1.f, 1.f, 1.f));
+    }
     AnimatorBindings animator;
     animator.transformBindingCount = 7;
     animator.transformBindings = bindings;
+    if (built)
+    {
+        BuildTransformWrites(animator, alloc);
+        EXPECT_EQ(animator.transformWriteCount, 5u) << "the write without a transform and the channel-less left out";
+    }
     Values values(0, 0, 3, 2, 1);
     for (int i = 0; i < 3; ++i)
         values.values->m_PositionValues[i] = float4{float(i + 1), 0.f, 0.f, 0.f};
@@ -242,7 +259,11 @@ TEST_F(BoundValuesTest, TransformBindingsKeepTheirPlaceInTheValueLists)
     EXPECT_EQ(a.GetLocalPosition().x, 1.0f);
     EXPECT_EQ(skip.GetLocalPosition().x, 2.0f);
     EXPECT_EQ(b.GetLocalPosition().x, 5.0f);
-    EXPECT_EQ(log.GetMessages().size(), 1u);
+    // A target is reported once while it is remembered.
+    EXPECT_EQ(log.GetMessages().size(), built ? 0u : 1u);
+    if (animator.transformWrites != nullptr)
+        alloc.Deallocate(animator.transformWrites);
+    }
 }
 
 TEST_F(BoundValuesTest, PositionsAndRotationsOfTheSameTransformsLandTogetherOrApart)
@@ -264,12 +285,17 @@ TEST_F(BoundValuesTest, PositionsAndRotationsOfTheSameTransformsLandTogetherOrAp
         {"the rotations in the positions' order", {&a, &b}},
         {"the rotations in another order", {&b, &a}},
     };
+    rotavex::memory::RotavexAllocator alloc(kMemAnimation);
     for (const Case& c : kCases)
+    for (const bool built : {false, true})
     {
+        SCOPED_TRACE(built ? "built writes" : "writes worked out each time");
         BoundCurve bindings[] = {channel(1, &a), channel(1, &b), channel(2, c.rotated[0]), channel(2, c.rotated[1])};
         AnimatorBindings animator;
         animator.transformBindingCount = 4;
         animator.transformBindings = bindings;
+        if (built)
+            BuildTransformWrites(animator, alloc);
         Values values(0, 0, 2, 2, 0);
         values.values->m_PositionValues[0] = float4{1.f, 0.f, 0.f, 0.f};
         values.values->m_PositionValues[1] = float4{2.f, 0.f, 0.f, 0.f};
@@ -291,12 +317,14 @@ TEST_F(BoundValuesTest, PositionsAndRotationsOfTheSameTransformsLandTogetherOrAp
         Transform& kept = *c.rotated[1];
         EXPECT_EQ(turned.GetLocalRotation().y, 1.0f) << c.name << ": stored normalised";
         EXPECT_EQ(kept.GetLocalRotation().w, 1.0f) << c.name;
-        EXPECT_EQ(log.GetMessages().size(), 1u) << c.name;
+        EXPECT_EQ(log.GetMessages().size(), built ? 0u : 1u) << c.name << ": reported once while remembered";
         const auto pending = [](const Transform& t) {
             return t.GetTransformAccess().hierarchy->pendingChangeMasks[t.GetTransformAccess().index];
         };
         EXPECT_EQ(pending(turned), kPositionChanged | kRotationChanged) << c.name;
         EXPECT_EQ(pending(kept), kPositionChanged) << c.name;
+        if (animator.transformWrites != nullptr)
+            alloc.Deallocate(animator.transformWrites);
     }
 }
 
