@@ -406,26 +406,24 @@ void CopyValueArray(const ValueArray* source, ValueArray* destination)
 
 void CopyValueArrayMasked(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask)
 {
-    // A value is copied where the mask has it set and the source has it.
-    const auto copy = [](const auto* from, std::uint32_t fromCount, auto* to, std::uint32_t toCount,
-                         const std::uint8_t* flags, std::uint32_t flagCount) {
-        const std::uint32_t n = std::min({fromCount, toCount, flagCount});
-        for (std::uint32_t i = 0; i < n; ++i)
-            if (flags[i] != 0)
-                to[i] = from[i];
-    };
-    copy(source->m_PositionValues.Get(), source->m_PositionCount, destination->m_PositionValues.Get(),
-         destination->m_PositionCount, mask->m_PositionValues.Get(), mask->m_PositionCount);
-    copy(source->m_QuaternionValues.Get(), source->m_QuaternionCount, destination->m_QuaternionValues.Get(),
-         destination->m_QuaternionCount, mask->m_QuaternionValues.Get(), mask->m_QuaternionCount);
-    copy(source->m_ScaleValues.Get(), source->m_ScaleCount, destination->m_ScaleValues.Get(),
-         destination->m_ScaleCount, mask->m_ScaleValues.Get(), mask->m_ScaleCount);
-    copy(source->m_FloatValues.Get(), source->m_FloatCount, destination->m_FloatValues.Get(),
-         destination->m_FloatCount, mask->m_FloatValues.Get(), mask->m_FloatCount);
-    copy(source->m_IntValues.Get(), source->m_IntCount, destination->m_IntValues.Get(), destination->m_IntCount,
-         mask->m_IntValues.Get(), mask->m_IntCount);
-    copy(source->m_BoolValues.Get(), source->m_BoolCount, destination->m_BoolValues.Get(), destination->m_BoolCount,
-         mask->m_BoolValues.Get(), mask->m_BoolCount);
+    for (std::uint32_t i = 0; i < destination->m_PositionCount; ++i)
+        if (Flag(mask->m_PositionValues, mask->m_PositionCount, i) && i < source->m_PositionCount)
+            destination->m_PositionValues[i] = source->m_PositionValues[i];
+    for (std::uint32_t i = 0; i < destination->m_QuaternionCount; ++i)
+        if (Flag(mask->m_QuaternionValues, mask->m_QuaternionCount, i) && i < source->m_QuaternionCount)
+            destination->m_QuaternionValues[i] = source->m_QuaternionValues[i];
+    for (std::uint32_t i = 0; i < destination->m_ScaleCount; ++i)
+        if (Flag(mask->m_ScaleValues, mask->m_ScaleCount, i) && i < source->m_ScaleCount)
+            destination->m_ScaleValues[i] = source->m_ScaleValues[i];
+    for (std::uint32_t i = 0; i < destination->m_FloatCount; ++i)
+        if (Flag(mask->m_FloatValues, mask->m_FloatCount, i) && i < source->m_FloatCount)
+            destination->m_FloatValues[i] = source->m_FloatValues[i];
+    for (std::uint32_t i = 0; i < destination->m_IntCount; ++i)
+        if (Flag(mask->m_IntValues, mask->m_IntCount, i) && i < source->m_IntCount)
+            destination->m_IntValues[i] = source->m_IntValues[i];
+    for (std::uint32_t i = 0; i < destination->m_BoolCount; ++i)
+        if (Flag(mask->m_BoolValues, mask->m_BoolCount, i) && i < source->m_BoolCount)
+            destination->m_BoolValues[i] = source->m_BoolValues[i];
 }
 
 void CopyValueArrayByDestinationMap(const ValueArrayConstant* sourceConstant, const ValueArray* source,
