@@ -113,54 +113,95 @@ void WriteCurveValues(const ValueArray* defaults, const ClipOutput& values, cons
 {
     const float* v = values.values;
     const std::uint32_t n = v != nullptr ? values.count : 0;
-
-    for (std::uint32_t i = 0; i < out->m_PositionCount; ++i)
+    // Each kind's lists are read once: the mask's byte stores could alias
+    // anything, so a list reached through its record would be read again
+    // for every value.
+    struct Flags
     {
-        std::uint8_t* flag = MaskByte(mask, &ValueArrayMask::m_PositionValues, &ValueArrayMask::m_PositionCount, i);
-        const std::int32_t c = CurveOf(binding.positionCurves, i, 3, n);
-        if (c < 0)
+        std::uint8_t* bytes;
+        std::uint32_t count;
+        void Mark(std::uint32_t i, std::uint8_t value) const
         {
-            out->m_PositionValues[i] = defaults->m_PositionValues[i];
-            Mark(flag, defaultMark);
-            continue;
+            if (bytes != nullptr && i < count)
+                bytes[i] = value;
         }
-        out->m_PositionValues[i] = Vector3(v, c);
-        Mark(flag, 1);
-    }
-    for (std::uint32_t i = 0; i < out->m_QuaternionCount; ++i)
+    };
+    const auto flagsOf = [mask](OffsetPtr<std::uint8_t> ValueArrayMask::*flags, std::uint32_t ValueArrayMask::*count) {
+        return mask != nullptr ? Flags{(mask->*flags).Get(), mask->*count} : Flags{nullptr, 0};
+    };
+
     {
-        std::uint8_t* flag = MaskByte(mask, &ValueArrayMask::m_QuaternionValues, &ValueArrayMask::m_QuaternionCount, i);
-        const std::int32_t q = CurveOf(binding.quaternionCurves, i, 4, n);
-        const std::int32_t e = CurveOf(binding.eulerCurves, i, 3, n);
-        if (q >= 0)
-            out->m_QuaternionValues[i] = {v[q], v[q + 1], v[q + 2], v[q + 3]};
-        else if (e >= 0)
-            out->m_QuaternionValues[i] =
-                EulerToQuaternion(Vector3(v, e), binding.rotationOrders != nullptr ? binding.rotationOrders[i] : 0);
-        else
-            out->m_QuaternionValues[i] = defaults->m_QuaternionValues[i];
-        Mark(flag, q >= 0 || e >= 0 ? 1 : defaultMark);
+        const Flags flags = flagsOf(&ValueArrayMask::m_PositionValues, &ValueArrayMask::m_PositionCount);
+        float4* target = out->m_PositionValues.Get();
+        const float4* fallback = defaults->m_PositionValues.Get();
+        const std::int16_t* curves = binding.positionCurves;
+        for (std::uint32_t i = 0, count = out->m_PositionCount; i < count; ++i)
+        {
+            const std::int32_t c = CurveOf(curves, i, 3, n);
+            if (c < 0)
+            {
+                target[i] = fallback[i];
+                flags.Mark(i, defaultMark);
+                continue;
+            }
+            target[i] = Vector3(v, c);
+            flags.Mark(i, 1);
+        }
     }
-    for (std::uint32_t i = 0; i < out->m_ScaleCount; ++i)
     {
-        std::uint8_t* flag = MaskByte(mask, &ValueArrayMask::m_ScaleValues, &ValueArrayMask::m_ScaleCount, i);
-        const std::int32_t c = CurveOf(binding.scaleCurves, i, 3, n);
-        out->m_ScaleValues[i] = c >= 0 ? Vector3(v, c) : defaults->m_ScaleValues[i];
-        Mark(flag, c >= 0 ? 1 : defaultMark);
+        const Flags flags = flagsOf(&ValueArrayMask::m_QuaternionValues, &ValueArrayMask::m_QuaternionCount);
+        float4* target = out->m_QuaternionValues.Get();
+        const float4* fallback = defaults->m_QuaternionValues.Get();
+        const std::int16_t* quaternions = binding.quaternionCurves;
+        const std::int16_t* eulers = binding.eulerCurves;
+        for (std::uint32_t i = 0, count = out->m_QuaternionCount; i < count; ++i)
+        {
+            const std::int32_t q = CurveOf(quaternions, i, 4, n);
+            const std::int32_t e = CurveOf(eulers, i, 3, n);
+            if (q >= 0)
+                target[i] = {v[q], v[q + 1], v[q + 2], v[q + 3]};
+            else if (e >= 0)
+                target[i] = EulerToQuaternion(Vector3(v, e), binding.rotationOrders != nullptr ? binding.rotationOrders[i] : 0);
+            else
+                target[i] = fallback[i];
+            flags.Mark(i, q >= 0 || e >= 0 ? 1 : defaultMark);
+        }
     }
-    for (std::uint32_t i = 0; i < out->m_FloatCount; ++i)
     {
-        std::uint8_t* flag = MaskByte(mask, &ValueArrayMask::m_FloatValues, &ValueArrayMask::m_FloatCount, i);
-        const std::int32_t c = CurveOf(binding.floatCurves, i, 1, n);
-        out->m_FloatValues[i] = c >= 0 ? v[c] : defaults->m_FloatValues[i];
-        Mark(flag, c >= 0 ? 1 : defaultMark);
+        const Flags flags = flagsOf(&ValueArrayMask::m_ScaleValues, &ValueArrayMask::m_ScaleCount);
+        float4* target = out->m_ScaleValues.Get();
+        const float4* fallback = defaults->m_ScaleValues.Get();
+        const std::int16_t* curves = binding.scaleCurves;
+        for (std::uint32_t i = 0, count = out->m_ScaleCount; i < count; ++i)
+        {
+            const std::int32_t c = CurveOf(curves, i, 3, n);
+            target[i] = c >= 0 ? Vector3(v, c) : fallback[i];
+            flags.Mark(i, c >= 0 ? 1 : defaultMark);
+        }
     }
-    for (std::uint32_t i = 0; i < out->m_IntCount; ++i)
     {
-        std::uint8_t* flag = MaskByte(mask, &ValueArrayMask::m_IntValues, &ValueArrayMask::m_IntCount, i);
-        const std::int32_t c = CurveOf(binding.intCurves, i, 1, n);
-        out->m_IntValues[i] = c >= 0 ? ObjectReference(binding, stride, v[c]) : defaults->m_IntValues[i];
-        Mark(flag, c >= 0 ? 1 : defaultMark);
+        const Flags flags = flagsOf(&ValueArrayMask::m_FloatValues, &ValueArrayMask::m_FloatCount);
+        float* target = out->m_FloatValues.Get();
+        const float* fallback = defaults->m_FloatValues.Get();
+        const std::int16_t* curves = binding.floatCurves;
+        for (std::uint32_t i = 0, count = out->m_FloatCount; i < count; ++i)
+        {
+            const std::int32_t c = CurveOf(curves, i, 1, n);
+            target[i] = c >= 0 ? v[c] : fallback[i];
+            flags.Mark(i, c >= 0 ? 1 : defaultMark);
+        }
+    }
+    {
+        const Flags flags = flagsOf(&ValueArrayMask::m_IntValues, &ValueArrayMask::m_IntCount);
+        std::int32_t* target = out->m_IntValues.Get();
+        const std::int32_t* fallback = defaults->m_IntValues.Get();
+        const std::int16_t* curves = binding.intCurves;
+        for (std::uint32_t i = 0, count = out->m_IntCount; i < count; ++i)
+        {
+            const std::int32_t c = CurveOf(curves, i, 1, n);
+            target[i] = c >= 0 ? ObjectReference(binding, stride, v[c]) : fallback[i];
+            flags.Mark(i, c >= 0 ? 1 : defaultMark);
+        }
     }
 }
 
