@@ -130,24 +130,21 @@ void WriteCurveValues(const ValueArray* defaults, const ClipOutput& values, cons
         return mask != nullptr ? Flags{(mask->*flags).Get(), mask->*count} : Flags{nullptr, 0};
     };
 
-    {
-        const Flags flags = flagsOf(&ValueArrayMask::m_PositionValues, &ValueArrayMask::m_PositionCount);
-        float4* target = out->m_PositionValues.Get();
-        const float4* fallback = defaults->m_PositionValues.Get();
-        const std::int16_t* curves = binding.positionCurves;
-        for (std::uint32_t i = 0, count = out->m_PositionCount; i < count; ++i)
+    // Values of one kind whose curves lie inside the sample, from read(first
+    // curve); the others take their defaults.
+    const auto writeKind = [&](auto* target, const auto* fallback, std::uint32_t count, const std::int16_t* curves,
+                               std::uint32_t width, const Flags& flags, auto read) {
+        for (std::uint32_t i = 0; i < count; ++i)
         {
-            const std::int32_t c = CurveOf(curves, i, 3, n);
-            if (c < 0)
-            {
-                target[i] = fallback[i];
-                flags.Mark(i, defaultMark);
-                continue;
-            }
-            target[i] = Vector3(v, c);
-            flags.Mark(i, 1);
+            const std::int32_t c = CurveOf(curves, i, width, n);
+            target[i] = c >= 0 ? read(c) : fallback[i];
+            flags.Mark(i, c >= 0 ? 1 : defaultMark);
         }
-    }
+    };
+    const auto vector = [v](std::int32_t c) { return Vector3(v, c); };
+    writeKind(out->m_PositionValues.Get(), defaults->m_PositionValues.Get(), out->m_PositionCount,
+              binding.positionCurves, 3, flagsOf(&ValueArrayMask::m_PositionValues, &ValueArrayMask::m_PositionCount),
+              vector);
     {
         const Flags flags = flagsOf(&ValueArrayMask::m_QuaternionValues, &ValueArrayMask::m_QuaternionCount);
         float4* target = out->m_QuaternionValues.Get();
@@ -161,48 +158,21 @@ void WriteCurveValues(const ValueArray* defaults, const ClipOutput& values, cons
             if (q >= 0)
                 target[i] = {v[q], v[q + 1], v[q + 2], v[q + 3]};
             else if (e >= 0)
-                target[i] = EulerToQuaternion(Vector3(v, e), binding.rotationOrders != nullptr ? binding.rotationOrders[i] : 0);
+                target[i] =
+                    EulerToQuaternion(Vector3(v, e), binding.rotationOrders != nullptr ? binding.rotationOrders[i] : 0);
             else
                 target[i] = fallback[i];
             flags.Mark(i, q >= 0 || e >= 0 ? 1 : defaultMark);
         }
     }
-    {
-        const Flags flags = flagsOf(&ValueArrayMask::m_ScaleValues, &ValueArrayMask::m_ScaleCount);
-        float4* target = out->m_ScaleValues.Get();
-        const float4* fallback = defaults->m_ScaleValues.Get();
-        const std::int16_t* curves = binding.scaleCurves;
-        for (std::uint32_t i = 0, count = out->m_ScaleCount; i < count; ++i)
-        {
-            const std::int32_t c = CurveOf(curves, i, 3, n);
-            target[i] = c >= 0 ? Vector3(v, c) : fallback[i];
-            flags.Mark(i, c >= 0 ? 1 : defaultMark);
-        }
-    }
-    {
-        const Flags flags = flagsOf(&ValueArrayMask::m_FloatValues, &ValueArrayMask::m_FloatCount);
-        float* target = out->m_FloatValues.Get();
-        const float* fallback = defaults->m_FloatValues.Get();
-        const std::int16_t* curves = binding.floatCurves;
-        for (std::uint32_t i = 0, count = out->m_FloatCount; i < count; ++i)
-        {
-            const std::int32_t c = CurveOf(curves, i, 1, n);
-            target[i] = c >= 0 ? v[c] : fallback[i];
-            flags.Mark(i, c >= 0 ? 1 : defaultMark);
-        }
-    }
-    {
-        const Flags flags = flagsOf(&ValueArrayMask::m_IntValues, &ValueArrayMask::m_IntCount);
-        std::int32_t* target = out->m_IntValues.Get();
-        const std::int32_t* fallback = defaults->m_IntValues.Get();
-        const std::int16_t* curves = binding.intCurves;
-        for (std::uint32_t i = 0, count = out->m_IntCount; i < count; ++i)
-        {
-            const std::int32_t c = CurveOf(curves, i, 1, n);
-            target[i] = c >= 0 ? ObjectReference(binding, stride, v[c]) : fallback[i];
-            flags.Mark(i, c >= 0 ? 1 : defaultMark);
-        }
-    }
+    writeKind(out->m_ScaleValues.Get(), defaults->m_ScaleValues.Get(), out->m_ScaleCount, binding.scaleCurves, 3,
+              flagsOf(&ValueArrayMask::m_ScaleValues, &ValueArrayMask::m_ScaleCount), vector);
+    writeKind(out->m_FloatValues.Get(), defaults->m_FloatValues.Get(), out->m_FloatCount, binding.floatCurves, 1,
+              flagsOf(&ValueArrayMask::m_FloatValues, &ValueArrayMask::m_FloatCount),
+              [v](std::int32_t c) { return v[c]; });
+    writeKind(out->m_IntValues.Get(), defaults->m_IntValues.Get(), out->m_IntCount, binding.intCurves, 1,
+              flagsOf(&ValueArrayMask::m_IntValues, &ValueArrayMask::m_IntCount),
+              [&](std::int32_t c) { return ObjectReference(binding, stride, v[c]); });
 }
 
 void WriteCurveStartStopValues(const ClipMuscleConstant& clip, const ClipValueBinding& binding,
