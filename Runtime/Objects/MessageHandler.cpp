@@ -113,16 +113,7 @@ int MessageHandler::MessageNameToIndex(const char* name) const
 void MessageHandler::HandleMessage(Object* receiver, const MessageIdentifier& message, MessageData& data) const
 {
     const int messageIndex = message.messageIndex;
-    const int classID = receiver->GetStampedClassID();
-    if (!HasMessage(classID, messageIndex))
-        return;
-    const ClassMessageHandlers& handlers = m_ClassHandlers[classID];
-    MessageHandlerFunction handler = static_cast<std::size_t>(messageIndex) < handlers.handlers.size()
-                                         ? handlers.handlers[messageIndex]
-                                         : nullptr;
-    if (handler == nullptr)
-        handler = handlers.allMessagesHandler;
-    if (handler != nullptr)
+    if (MessageHandlerFunction handler = FindDelivery(receiver->GetStampedClassID(), messageIndex))
         handler(receiver, messageIndex, data);
 }
 
@@ -293,6 +284,24 @@ void BuildMessageHandlerTable()
                 table.m_Bits[bit / 32] |= 1u << (bit % 32);
             else
                 table.m_Bits[bit / 32] &= ~(1u << (bit % 32));
+        }
+    }
+
+    // Each handled message's function, found once here rather than on
+    // every delivery.
+    for (int classID = 0; classID < classCount; ++classID)
+    {
+        ClassMessageHandlers& handlers = table.m_ClassHandlers[classID];
+        handlers.delivery.clear();
+        for (int messageIndex = table.m_MessageCount - 1; messageIndex >= 0; --messageIndex)
+        {
+            if (!table.HasMessage(classID, messageIndex))
+                continue;
+            if (handlers.delivery.empty())
+                handlers.delivery.resize_initialized(static_cast<std::size_t>(messageIndex) + 1, nullptr);
+            const bool hasOwn = static_cast<std::size_t>(messageIndex) < handlers.handlers.size() &&
+                                handlers.handlers[messageIndex] != nullptr;
+            handlers.delivery[messageIndex] = hasOwn ? handlers.handlers[messageIndex] : handlers.allMessagesHandler;
         }
     }
 

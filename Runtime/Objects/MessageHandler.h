@@ -33,7 +33,7 @@ using CanHandleMessageFunction = bool (*)(Object* receiver, int messageIndex, Me
 
 struct ClassMessageHandlers
 {
-    ClassMessageHandlers() : handlers(kMemNewDelete), parameterKinds(kMemNewDelete) {}
+    ClassMessageHandlers() : handlers(kMemNewDelete), parameterKinds(kMemNewDelete), delivery(kMemNewDelete) {}
 
     // By message index; null = none.
     dynamic_array<MessageHandlerFunction> handlers;
@@ -42,6 +42,10 @@ struct ClassMessageHandlers
     // Receives every message with kMessageSendToScripts, or null.
     MessageHandlerFunction allMessagesHandler = nullptr;
     CanHandleMessageFunction canHandle = nullptr;
+    // By message index, once the table is built: the function a message is
+    // delivered to (its own handler or the class-wide one), null where the
+    // class does not handle it; as long as the last message handled.
+    dynamic_array<MessageHandlerFunction> delivery;
 };
 
 class MessageHandler
@@ -76,6 +80,18 @@ public:
         const std::size_t bit = static_cast<std::size_t>(classID) +
                                 static_cast<std::size_t>(m_ClassCount) * static_cast<std::size_t>(messageIndex);
         return (m_Bits[bit / 32] >> (bit % 32) & 1u) != 0;
+    }
+
+    // The function a message goes to for the class (its own handler, else its
+    // class-wide one), or null where HasMessage is false: sending a message
+    // to every component of a game object asks this once per component.
+    MessageHandlerFunction FindDelivery(int classID, int messageIndex) const
+    {
+        if (static_cast<unsigned>(classID) >= static_cast<unsigned>(m_ClassCount))
+            return nullptr;
+        const dynamic_array<MessageHandlerFunction>& delivery = m_ClassHandlers[classID].delivery;
+        return static_cast<std::size_t>(static_cast<unsigned>(messageIndex)) < delivery.size() ? delivery[messageIndex]
+                                                                                                : nullptr;
     }
 
     // Calls the receiver's class's handler (its own for the message, else its

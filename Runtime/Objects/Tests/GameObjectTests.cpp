@@ -456,8 +456,13 @@ TEST_F(GameObjectTest, FieldsRoundTripThroughStreamsAndTypeTrees)
 namespace
 {
 bool s_ScriptHasMethod = false;
+// (receiver id, message index) of each script message delivered.
+std::vector<std::pair<int, int>> s_ScriptMessages;
 
-void IgnoreMessage(Object*, int, MessageData&) {}
+void RecordScriptMessage(Object* receiver, int messageIndex, MessageData&)
+{
+    s_ScriptMessages.emplace_back(receiver->GetInstanceID(), messageIndex);
+}
 bool ScriptHasMethod(Object*, int, MessageData&, int)
 {
     return s_ScriptHasMethod;
@@ -471,9 +476,10 @@ protected:
     void SetUp() override
     {
         s_ScriptHasMethod = false;
+        s_ScriptMessages.clear();
         StartObjectModel([] {
             RegisterMessageHandler(TestMeshFilter::kClassID, kOnLayersChanged, &RecordLayersChanged, 0);
-            RegisterAllMessagesHandler(TestScriptBehaviour::kClassID, &IgnoreMessage, &ScriptHasMethod);
+            RegisterAllMessagesHandler(TestScriptBehaviour::kClassID, &RecordScriptMessage, &ScriptHasMethod);
         });
         InstallTestComponentFactories();
     }
@@ -492,6 +498,28 @@ TEST_F(WillHandleMessageTest, AsksSpecificHandlersAndTheScriptsMethods)
     EXPECT_TRUE(gameObject->WillHandleMessage(kOnLevelWasLoaded));
     // A message that scripts never receive stays unhandled.
     EXPECT_FALSE(gameObject->WillHandleMessage(kOnTransformChanged));
+}
+
+TEST_F(WillHandleMessageTest, SendingReachesEachComponentsOwnOrClassWideHandlerInOrder)
+{
+    GameObject* gameObject = NewNode("node", nullptr);
+    const int first = FilterID(*gameObject);
+    const int script = Attach<TestScriptBehaviour>(*gameObject)->GetInstanceID();
+    const int second = Attach<TestMeshFilter>(*gameObject)->GetInstanceID();
+    s_LayerMessages.clear();
+
+    MessageData data;
+    // The filters' own handler; scripts never get this message.
+    gameObject->SendMessageAny(kOnLayersChanged, data);
+    EXPECT_EQ(s_LayerMessages, (std::vector<int>{first, second}));
+    EXPECT_TRUE(s_ScriptMessages.empty());
+    // The script's class-wide handler, and only the script's.
+    gameObject->SendMessageAny(kOnLevelWasLoaded, data);
+    EXPECT_EQ(s_ScriptMessages, (std::vector<std::pair<int, int>>{{script, kOnLevelWasLoaded.messageIndex}}));
+    // Handled by none of them.
+    gameObject->SendMessageAny(kOnTransformChanged, data);
+    EXPECT_EQ(s_LayerMessages.size(), 2u);
+    EXPECT_EQ(s_ScriptMessages.size(), 1u);
 }
 
 TEST_F(GameObjectTest, ReachabilityMarksComponentsAndTheirGameObject)

@@ -190,6 +190,9 @@ TEST_F(MessageHandlerTest, ArgumentKindsOfHandlersAreChecked)
     EXPECT_TRUE(table.HasMessage(StandInComponent::kClassID, kOnLayersChanged.messageIndex));
     // A mismatching kind is an error and the class does not get the message.
     EXPECT_FALSE(table.HasMessage(StandInCamera::kClassID, kOnTransformChanged.messageIndex));
+    MessageData data = MessageData::FromInt(1);
+    table.HandleMessage(ProduceObjectOfClass(StandInCamera::kClassID), kOnTransformChanged, data);
+    EXPECT_TRUE(g_Calls.empty());
     EXPECT_TRUE(log->Contains("The message: OnTransformChanged in the class with classID: 20 uses a parameter type "
                               "that is different from the message's parameter type: 100002 != 100000."));
     EXPECT_FALSE(log->Contains("classID: 4 "));
