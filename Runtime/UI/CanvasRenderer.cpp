@@ -33,6 +33,10 @@ constexpr std::uint16_t kMarkCanvasMoved = 0x013;
 
 // The sync actions, in the order they run.
 constexpr std::uint16_t kSyncOrder[] = {0x100, 0x002, 0x200, 0x020, 0x004, 0x001, 0x010, 0x040, 0x080, 0x008};
+// A culled record is read for its cull state alone (element building passes
+// over it), so these actions wait until it is unculled: the rows of a
+// clipped list mostly lie outside it, and all of them move with a scroll.
+constexpr std::uint16_t kWaitWhileCulled = 0x013;
 
 void LogWithContext(const std::string& message, std::uint32_t mode, const Object* context)
 {
@@ -336,6 +340,9 @@ void CanvasRenderer::SyncRecord(CanvasRendererHandle& handle, bool pop, std::uin
             std::min({m_SubMeshes.size(), materials.size(), static_cast<std::size_t>(kMaxCanvasMaterialSlots)}));
     };
     bool anyGeometry = false;
+    // Unrolled, each step's test and case are fixed: a moved row's three
+    // actions cost three tests, not a walk of the whole order.
+#pragma GCC unroll 16
     for (std::uint16_t bit : kSyncOrder)
     {
         if ((bits & bit) == 0)
@@ -433,6 +440,19 @@ void CanvasRenderer::SyncToCanvas()
     const bool active = gameObject != nullptr && gameObject->IsActiveInHierarchy();
     if (!active && (m_Dirty & kCanvasDirtyForceSync) == 0)
         return;
+    // The cull action below leaves the record culled exactly when m_Cull is
+    // set; unculling marks the cull action, which brings the waiting ones.
+    if (m_Cull)
+    {
+        if ((m_Dirty & kWaitWhileCulled) != 0)
+            m_WaitingWhileCulled |= m_Dirty & (kWaitWhileCulled | kCanvasDirtyRebuild);
+        m_Dirty &= static_cast<std::uint16_t>(~kWaitWhileCulled);
+    }
+    else if (m_WaitingWhileCulled != 0)
+    {
+        m_Dirty |= m_WaitingWhileCulled;
+        m_WaitingWhileCulled = 0;
+    }
     if (!m_PopHandle.IsValid())
     {
         // Each action writes only its record, so one pass over the bits

@@ -141,6 +141,9 @@ private:
     Vector4f m_TexelSize;
     bool m_AlphaOnlyTexture = false;
     std::uint16_t m_Dirty = 0;
+    // Where it lies and what clips it, put off while it is culled (with the
+    // rebuild bit they came with): synced when it comes back into view.
+    std::uint16_t m_WaitingWhileCulled = 0;
     bool m_Cull = false;
     bool m_Clipping = false;
     Rectf m_ClipRect;

@@ -167,6 +167,39 @@ TEST_F(CanvasRendererTest, AMovedCanvasRefreshesMatricesWithoutARebuild)
     EXPECT_FLOAT_EQ(5.0f, MainRecord(*m_Renderer).matrix.MultiplyPoint3(Vector3f::zero).x);
 }
 
+TEST_F(CanvasRendererTest, ACulledRendererMovedAndReclippedIsInPlaceOnceUnculled)
+{
+    Mesh& mesh = MakeMesh({{0, 4}}, 4);
+    m_Renderer->SetMesh(&mesh);
+    m_Renderer->EnableRectClipping(Rectf(0.0f, 0.0f, 50.0f, 50.0f));
+    Update(*m_Canvas);
+    for (const bool popInstruction : {false, true})
+    {
+        m_Renderer->SetHasPopInstruction(popInstruction);
+        m_Renderer->SetCull(true);
+        Update(*m_Canvas);
+        const float x = popInstruction ? 7.0f : 3.0f;
+        // Moved and clipped anew over two frames while culled.
+        TransformOf(*m_Renderer).SetLocalPositionAndNotify(Vector3f(x - 1.0f, 0.0f, 0.0f));
+        Update(*m_Canvas);
+        TransformOf(*m_Renderer).SetLocalPositionAndNotify(Vector3f(x, 0.0f, 0.0f));
+        m_Renderer->EnableRectClipping(Rectf(x, 0.0f, 20.0f, 20.0f));
+        Update(*m_Canvas);
+        EXPECT_EQ(1, MainRecord(*m_Renderer).culled);
+        EXPECT_FALSE(m_Renderer->HasMoved());
+
+        m_Renderer->SetCull(false);
+        Update(*m_Canvas);
+        const CanvasRendererRecord& record = MainRecord(*m_Renderer);
+        EXPECT_EQ(0, record.culled);
+        EXPECT_EQ(x, record.matrix.MultiplyPoint3(Vector3f::zero).x) << popInstruction;
+        EXPECT_EQ(x + 1.0f, record.canvasBounds.m_Max.x) << popInstruction;
+        EXPECT_EQ(1, record.clip);
+        EXPECT_EQ(x, record.clipRect.x) << popInstruction;
+        EXPECT_EQ(0, m_Renderer->GetDirty());
+    }
+}
+
 TEST_F(CanvasRendererTest, DestroyingARendererLeavesAnEmptySlot)
 {
     UI::CanvasRenderer& other = MakeRenderer("other", &ObjectOf(*m_Canvas));
