@@ -481,7 +481,7 @@ void CanvasRenderer::HandleTransformChanged(int mask)
     {
         m_CanvasMoved = false;
         const bool snap =
-            canvas != nullptr && canvas->GetRenderMode() != Canvas::kWorldSpace && canvas->GetPixelPerfect();
+            canvas != nullptr && canvas->GetPixelPerfect() && canvas->GetRenderMode() != Canvas::kWorldSpace;
         if ((mask & kChangedThroughAncestor) != 0 && !snap)
         {
             MarkFor(canvas, kMarkCanvasMoved);
@@ -516,8 +516,9 @@ void CanvasRenderer::HandleTransformChanged(int mask)
         m_MainHandle.records->GetCanvas().SetDirtyFlags(Canvas::kDirtyOrder);
         notify = false;
     }
+    // Both are plain reads; the pixel-perfect one is the cheaper and mostly false.
     if ((mask & (kPositionChanged | kRotationChanged | kScaleChanged)) != 0 && canvas != nullptr &&
-        canvas->GetRenderMode() != Canvas::kWorldSpace && canvas->GetPixelPerfect())
+        canvas->GetPixelPerfect() && canvas->GetRenderMode() != Canvas::kWorldSpace)
     {
         MessageData data;
         GetGameObject().SendMessageAny(kOnRectTransformDimensionsChange, data);

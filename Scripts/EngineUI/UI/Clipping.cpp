@@ -72,9 +72,12 @@ namespace OrvanEngine::UI
             validRect = false;
             return Rect(0.0f, 0.0f, 0.0f, 0.0f);
         }
-        Rect current = (*rectMaskParents)[0]->get_canvasRect();
+        // The first mask's rectangle is met twice; it is made once (making it
+        // has no effect beyond its value).
+        const Rect first = (*rectMaskParents)[0]->get_canvasRect();
+        Rect current = first;
         for (std::int32_t i = 0; i < rectMaskParents->Count(); ++i)
-            current = RectIntersect(current, (*rectMaskParents)[i]->get_canvasRect());
+            current = RectIntersect(current, i == 0 ? first : (*rectMaskParents)[i]->get_canvasRect());
         if (current.width <= 0.0f || current.height <= 0.0f)
         {
             validRect = false;

@@ -303,17 +303,21 @@ namespace OrvanEngine::UI
         RootCanvasSpace* const space = std::exchange(s_PassSpace, nullptr);
         // The renderer's own move flag says whether anything could have
         // changed.
-        if (!get_canvasRenderer()->get_hasMoved())
+        const Scripting::Ref<CanvasRenderer> renderer = get_canvasRenderer();
+        if (!renderer->get_hasMoved())
             return;
         const bool cull = !validRect || !clipRect.Overlaps(RootCanvasRect(space), true);
-        // The listeners may have moved anything.
-        if (UpdateCull(cull) && space != nullptr)
+        // The rectangle ran no script code, so the renderer is the one
+        // get_canvasRenderer gives still. The listeners may have moved
+        // anything.
+        if (UpdateCull(renderer, cull) && space != nullptr)
             space->canvas = nullptr;
     }
 
-    bool MaskableGraphic::UpdateCull(bool cull)
+    bool MaskableGraphic::UpdateCull(bool cull) { return UpdateCull(get_canvasRenderer(), cull); }
+
+    bool MaskableGraphic::UpdateCull(const Scripting::Ref<CanvasRenderer>& renderer, bool cull)
     {
-        const Scripting::Ref<CanvasRenderer> renderer = get_canvasRenderer();
         // The renderer ignores a cull state it already has.
         if (renderer->get_cull() == cull)
             return false;

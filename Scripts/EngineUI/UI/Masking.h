@@ -116,6 +116,8 @@ namespace OrvanEngine::UI
         virtual void SetClipRect(Rect clipRect, bool validRect);
         // Whether the state changed, so that the listeners ran.
         bool UpdateCull(bool cull);
+        // The same, with the renderer already looked up.
+        bool UpdateCull(const Scripting::Ref<CanvasRenderer>& renderer, bool cull);
         void UpdateClipParent();
         Rect get_rootCanvasRect();
 
