@@ -33,6 +33,7 @@ constexpr std::uint16_t kMarkCanvasMoved = 0x013;
 
 // The sync actions, in the order they run.
 constexpr std::uint16_t kSyncOrder[] = {0x100, 0x002, 0x200, 0x020, 0x004, 0x001, 0x010, 0x040, 0x080, 0x008};
+constexpr std::uint16_t kAllSyncActions = 0x3ff;
 // A culled record is read for its cull state alone (element building passes
 // over it), so these actions wait until it is unculled: the rows of a
 // clipped list mostly lie outside it, and all of them move with a scroll.
@@ -456,8 +457,9 @@ void CanvasRenderer::SyncToCanvas()
     if (!m_PopHandle.IsValid())
     {
         // Each action writes only its record, so one pass over the bits
-        // does them in the same order.
-        SyncRecord(m_MainHandle, false, m_Dirty);
+        // does them in the same order; a culled row often has none left.
+        if ((m_Dirty & kAllSyncActions) != 0)
+            SyncRecord(m_MainHandle, false, m_Dirty);
     }
     else
     {
