@@ -85,6 +85,26 @@ namespace FastListDetail
         else
             return static_cast<const System::Object*>(stored.Get()) == static_cast<const System::Object*>(item.Get());
     }
+    // Plain values go as one block: panels append every widget's vertices
+    // this way on each rebuild, mostly one quad's four, which a fixed-size
+    // copy moves without a call.
+    template <class T>
+    void CopyValues(T* to, const T* from, std::int32_t count)
+    {
+        if constexpr (std::is_trivially_copyable_v<T>)
+        {
+            if (count == 4)
+                std::memcpy(to, from, sizeof(T) * 4);
+            else
+                std::memcpy(to, from, sizeof(T) * std::size_t(count));
+        }
+        else
+        {
+            for (std::int32_t i = 0; i < count; ++i)
+                to[i] = from[i];
+        }
+    }
+
     // The default comparer: an absent entry equals only an absent item.
     template <class T>
     bool DefaultEquals(const T& stored, const T& item)
@@ -131,18 +151,9 @@ public:
     {
         if (count <= 0)
             return;
-        while (buffer.IsNull() || buffer.Length() - size < count)
-            Grow();
-        T* data = buffer.Data() + size;
-        // Plain values go as one block: panels append every widget's
-        // vertices this way on each rebuild.
-        if constexpr (std::is_trivially_copyable_v<T>)
-            std::memcpy(data, items, sizeof(T) * std::size_t(count));
-        else
-        {
-            for (std::int32_t i = 0; i < count; ++i)
-                data[i] = items[i];
-        }
+        if (buffer.IsNull() || buffer.Length() - size < count)
+            GrowFor(count);
+        FastListDetail::CopyValues(buffer.Data() + size, items, count);
         size += count;
     }
 
@@ -325,6 +336,13 @@ public:
     std::int32_t size;
 
 private:
+    // Growing is rare once a list has been filled: kept out of the appends.
+    [[gnu::noinline]] void GrowFor(std::int32_t count)
+    {
+        while (buffer.IsNull() || buffer.Length() - size < count)
+            Grow();
+    }
+
     void Grow()
     {
         const std::int32_t capacity =

@@ -856,7 +856,7 @@ void UIPanel::FillAllDrawCalls()
         ++count;
         if (generateNormals)
             w->WriteToBuffers(dc->verts, dc->uvs, dc->cols, dc->norms, dc->tans);
-        else
+        else if (!w->geometry->AppendWithRoom(dc->verts.Get(), dc->uvs.Get(), dc->cols.Get()))
             w->WriteToBuffers(dc->verts, dc->uvs, dc->cols, nullptr, nullptr);
         if (w->mOnRender != nullptr)
             mOnRender = mOnRender == nullptr ? w->mOnRender : Scripting::Combine(mOnRender, w->mOnRender);

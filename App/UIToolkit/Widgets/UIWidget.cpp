@@ -684,11 +684,6 @@ bool UIWidget::get_isVisible()
            Exists(Ref<Object>(this)) && get_enabled() && get_cachedGameObject()->get_activeInHierarchy();
 }
 
-bool UIWidget::get_hasVertices()
-{
-    return geometry != nullptr && geometry->get_hasVertices();
-}
-
 float UIWidget::CalculateCumulativeAlpha(std::int32_t frame)
 {
     const Ref<UIAnchoredRect> above = get_parent();

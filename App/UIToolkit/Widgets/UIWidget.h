@@ -144,7 +144,8 @@ public:
     void Invalidate(bool includeChildren) override;
     bool UpdateVisibility(bool visibleByAlpha, bool visibleByPanel);
     bool get_isVisible();
-    bool get_hasVertices();
+    // Inline: panels ask every widget on each rebuild.
+    bool get_hasVertices() { return geometry != nullptr && geometry->get_hasVertices(); }
     float CalculateCumulativeAlpha(std::int32_t frame);
     void UpdateFinalAlpha(std::int32_t frame);
     float CalculateFinalAlpha(std::int32_t frame) override;

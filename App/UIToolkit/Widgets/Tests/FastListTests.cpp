@@ -73,20 +73,25 @@ TEST(FastListTest, AddingARunGrowsAsAddingEachItemDoes)
     std::vector<std::int32_t> run(100);
     for (std::int32_t i = 0; i < 100; ++i)
         run[std::size_t(i)] = i;
-    for (std::int32_t before : {0, 5, 32})
+    // A quad's four values take their own copy: into a fresh list, a list
+    // they exactly fill, one they overflow by a few, and one just grown.
+    for (std::int32_t length : {100, 4})
     {
-        auto one = FastList<std::int32_t>::New();
-        auto bulk = FastList<std::int32_t>::New();
-        for (std::int32_t i = 0; i < before; ++i)
+        for (std::int32_t before : {0, 5, 28, 30, 32})
         {
-            one->Add(-i);
-            bulk->Add(-i);
+            auto one = FastList<std::int32_t>::New();
+            auto bulk = FastList<std::int32_t>::New();
+            for (std::int32_t i = 0; i < before; ++i)
+            {
+                one->Add(-i);
+                bulk->Add(-i);
+            }
+            for (std::int32_t i = 0; i < length; ++i)
+                one->Add(run[std::size_t(i)]);
+            bulk->AddRange(run.data(), length);
+            EXPECT_EQ(bulk->Capacity(), one->Capacity()) << length << " after " << before;
+            EXPECT_EQ(Contents(bulk), Contents(one)) << length << " after " << before;
         }
-        for (std::int32_t item : run)
-            one->Add(item);
-        bulk->AddRange(run.data(), std::int32_t(run.size()));
-        EXPECT_EQ(bulk->Capacity(), one->Capacity()) << before;
-        EXPECT_EQ(Contents(bulk), Contents(one)) << before;
     }
     auto empty = FastList<std::int32_t>::New();
     empty->AddRange(run.data(), 0);
