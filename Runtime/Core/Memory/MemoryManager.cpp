@@ -682,7 +682,7 @@ void LabelledFreeNonTempAlloc(void* ptr, MemoryLabel label)
     LabelledFreeOther(ptr, label);
 }
 
-void MemoryManagerDetail::HeapFree(DefaultHeap* heap, void* ptr, MemoryLabel label)
+void MemoryManagerDetail::HeapFree(void* ptr, DefaultHeap* heap, MemoryLabel label)
 {
     if (heap && heap->ForgetFast(ptr)) [[likely]]
         return heap->FreeForgotten(ptr);

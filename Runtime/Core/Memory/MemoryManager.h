@@ -206,7 +206,7 @@ extern constinit DefaultHeap* g_LabelHeaps[kMemLabelCount];
 // heap already taken from g_LabelHeaps, where the label is a constant: heap
 // may be null.
 void* HeapAllocate(DefaultHeap* heap, std::uint64_t size);
-void HeapFree(DefaultHeap* heap, void* ptr, MemoryLabel label);
+void HeapFree(void* ptr, DefaultHeap* heap, MemoryLabel label);
 }
 
 // alignment: a power of two; every block is aligned to at least 16 bytes.
@@ -249,7 +249,7 @@ void* LabelledRealloc(void* ptr, std::uint64_t size, int alignment, MemoryLabel 
         return;
     }
     if (__builtin_constant_p(label) && !MemoryManagerDetail::IsNeverHeapLabel(label))
-        return MemoryManagerDetail::HeapFree(MemoryManagerDetail::g_LabelHeaps[label], ptr, label);
+        return MemoryManagerDetail::HeapFree(ptr, MemoryManagerDetail::g_LabelHeaps[label], label);
     LabelledFreeNonTempAlloc(ptr, label);
 }
 void LabelledDelete(void* ptr, MemoryLabel label);
