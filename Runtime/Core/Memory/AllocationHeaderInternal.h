@@ -90,11 +90,12 @@ inline void* GetSystemBlock(void* ptr)
     return static_cast<char*>(ptr) - kHeaderSize - GetPad(ptr);
 }
 
-// GetSystemBlock with the header already read.
+// GetSystemBlock with the header already read. The usual block, at 16-byte
+// alignment from a 16-aligned system block, has its 8-byte gap.
 inline void* SystemBlockOf(void* ptr, std::uint64_t header)
 {
     char* p = static_cast<char*>(ptr) - kHeaderSize;
-    if (header & 1)
+    if (header & 1) [[likely]]
     {
         std::uint32_t pad;
         std::memcpy(&pad, p - 4, 4);

@@ -44,10 +44,10 @@ public:
         return ptr;
     }
     // The two halves of AllocatePlain's and TryDeallocateInline's common
-    // case, for plain new and delete: false when the record's cached part
-    // does not decide (the full call then does).
-    bool RecordIfCached(void* ptr) { return m_Registry.AddIfCached(ptr); }
-    bool ForgetIfCached(void* ptr) { return m_Registry.RemoveIfCached(ptr); }
+    // case, for plain new and delete: false when the record's first regions
+    // do not decide (the full call then does).
+    bool RecordFast(void* ptr) { return m_Registry.AddFast(ptr); }
+    bool ForgetFast(void* ptr) { return m_Registry.RemoveFast(ptr); }
     bool TryDeallocateInline(void* ptr)
     {
         if (!m_Registry.Remove(ptr))

@@ -8,6 +8,13 @@
 
 struct LowLevelAllocator
 {
+    // The system heap's blocks are 16-byte aligned: glibc's on 64-bit
+    // targets always are. A sanitizer's heap only promises 8.
+#if defined(__GLIBC__) && defined(__LP64__) && !defined(ORVAN_SANITIZE)
+    static constexpr bool kAligns16 = true;
+#else
+    static constexpr bool kAligns16 = false;
+#endif
     static void* Malloc(std::size_t size) { return std::malloc(size); }
     static void* Realloc(void* ptr, std::size_t size) { return std::realloc(ptr, size); }
     static void Free(void* ptr) { std::free(ptr); }

@@ -23,6 +23,9 @@
 #include <string>
 
 constinit bool TempStackState::g_ManagerActive = false;
+// Read by the inlined LabelledAlloc and LabelledFree, so that they reach a
+// label's heap without the general path.
+constinit MemoryManagerDetail::DefaultHeap* MemoryManagerDetail::g_LabelHeaps[kMemLabelCount] = {};
 
 namespace
 {
@@ -55,10 +58,7 @@ constinit MemoryManager* s_Manager = nullptr;
 constinit IphoneNewLabelAllocator* s_NewDeleteAllocator = nullptr;
 // Likewise the allocator of label TempJobAlloc.
 constinit ThreadsafeLinearAllocator* s_JobTempAllocator = nullptr;
-// Per label, its default heap while the defaults serve it, for the labels
-// whose blocks are freed with an ownership test (not the temporary ones), so
-// that LabelledAlloc and LabelledFree reach it without the general path.
-constinit DefaultAllocator* s_LabelHeaps[kMemLabelCount] = {};
+using MemoryManagerDetail::g_LabelHeaps;
 
 // Guards the out-of-memory report against an allocation failure inside it
 // (the log itself may allocate).
@@ -206,7 +206,7 @@ void MemoryManager::SetupAllocators()
                 continue;
             for (DefaultAllocator* heap : {defaultAllocator, gameObject, gfx, profiler})
                 if (m_Labels[label] == heap)
-                    s_LabelHeaps[label] = heap;
+                    g_LabelHeaps[label] = heap;
         }
     }
 
@@ -471,7 +471,7 @@ void MemoryManager::EndThread()
     m_ThreadTempAllocator = nullptr;
     s_NewDeleteAllocator = nullptr;
     s_JobTempAllocator = nullptr;
-    for (DefaultAllocator*& heap : s_LabelHeaps)
+    for (DefaultAllocator*& heap : g_LabelHeaps)
         heap = nullptr;
     m_Active = false;
     TempStackState::g_ManagerActive = false;
@@ -599,7 +599,7 @@ namespace
 // The default heap serving the label on the inlined paths, or null.
 inline DefaultAllocator* LabelHeap(MemoryLabel label)
 {
-    return std::uint32_t(label) < std::uint32_t(kMemLabelCount) ? s_LabelHeaps[label] : nullptr;
+    return std::uint32_t(label) < std::uint32_t(kMemLabelCount) ? g_LabelHeaps[label] : nullptr;
 }
 
 // The inlined default-heap allocation; null when it does not apply or failed
@@ -676,13 +676,16 @@ void LabelledFreeNonTempAlloc(void* ptr, MemoryLabel label)
 {
     if (DefaultAllocator* heap = LabelHeap(label)) [[likely]]
     {
-        if (heap->ForgetIfCached(ptr)) [[likely]]
-        {
-            if (void* block = heap->ReleaseForgotten(ptr)) [[likely]]
-                return LowLevelAllocator::Free(block);
-            return heap->FinishForgotten(ptr);
-        }
+        if (heap->ForgetFast(ptr)) [[likely]]
+            return heap->FreeForgotten(ptr);
     }
+    LabelledFreeOther(ptr, label);
+}
+
+void MemoryManagerDetail::HeapFree(void* ptr, DefaultHeap* heap, MemoryLabel label)
+{
+    if (heap && heap->ForgetFast(ptr)) [[likely]]
+        return heap->FreeForgotten(ptr);
     LabelledFreeOther(ptr, label);
 }
 
@@ -715,12 +718,19 @@ inline void LabelledFreeFast(void* ptr, MemoryLabel label)
 }
 }
 
-void* LabelledAllocDefaultHeap(std::uint64_t size, int alignment, MemoryLabel label)
+void* LabelledAllocDefaultHeap(std::uint64_t size, MemoryLabel label)
 {
-    if (alignment > 16 || size - 1 >= kMaxFastTempSize)
+    if (size - 1 >= kMaxFastTempSize)
         return nullptr;
     DefaultAllocator* heap = LabelHeap(label);
     return heap ? heap->Allocate16Inline(std::size_t(size)) : nullptr;
+}
+
+void* MemoryManagerDetail::HeapAllocate(DefaultHeap* heap, std::uint64_t size)
+{
+    if (!heap || size - 1 >= kMaxFastTempSize)
+        return nullptr;
+    return heap->Allocate16Inline(std::size_t(size));
 }
 
 void* LabelledAllocGeneral(std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
@@ -764,8 +774,8 @@ void* NewDeleteAllocate(std::size_t size, int alignment, const char* file) noexc
 
 namespace
 {
-// A block from the system heap whose leaf is not in the calling thread's
-// cache: recorded through the whole record, or handed to the general path.
+// A block from the system heap the record's first regions do not take:
+// recorded through the whole record, or handed to the general path.
 [[gnu::noinline]] void* RecordPlainNew(void* ptr, std::size_t size, const char* file) noexcept
 {
     if (void* recorded = s_NewDeleteAllocator->RecordPlain(ptr))
@@ -780,7 +790,7 @@ void* PlainNew(std::size_t size, const char* file) noexcept
     {
         if (void* ptr = std::malloc(size)) [[likely]]
         {
-            if (s_NewDeleteAllocator->RecordIfCached(ptr)) [[likely]]
+            if (s_NewDeleteAllocator->RecordFast(ptr)) [[likely]]
                 return ptr;
             return RecordPlainNew(ptr, size, file);
         }
@@ -804,7 +814,7 @@ namespace
 void NewDeleteFree(void* ptr) noexcept
 {
     IphoneNewLabelAllocator* newDelete = s_NewDeleteAllocator;
-    if (ptr && newDelete && newDelete->ForgetIfCached(ptr)) [[likely]]
+    if (ptr && newDelete && newDelete->ForgetFast(ptr)) [[likely]]
     {
         std::free(ptr);
         return;

@@ -175,21 +175,38 @@ void* LabelledAllocGeneral(std::uint64_t size, int alignment, MemoryLabel label,
 void LabelledFreeGeneral(void* ptr, MemoryLabel label);
 // LabelledFreeGeneral for every label but TempAlloc.
 void LabelledFreeNonTempAlloc(void* ptr, MemoryLabel label);
-// The usual request of a label its default heap serves, at up to 16-byte
-// alignment: null when it does not apply or the system heap has no memory
-// (the general entry point then retries, and reports). Apart from the general
-// path, so that the caller, not it, keeps the arguments a report needs over
-// the system heap's call.
-void* LabelledAllocDefaultHeap(std::uint64_t size, int alignment, MemoryLabel label);
+// The usual request of a label its default heap serves, for an alignment of
+// up to 16 bytes: null when it does not apply or the system heap has no
+// memory (the general entry point then retries, and reports). Apart from the
+// general path, so that the caller, not it, keeps the arguments a report
+// needs over the system heap's call.
+void* LabelledAllocDefaultHeap(std::uint64_t size, MemoryLabel label);
+
+template <class LLAllocator>
+class OrvanDefaultAllocator;
+struct LowLevelAllocator;
 
 namespace MemoryManagerDetail
 {
+using DefaultHeap = OrvanDefaultAllocator<LowLevelAllocator>;
+
 // Labels never served by a default heap, whichever allocators are set up.
 constexpr bool IsNeverHeapLabel(MemoryLabel label)
 {
     return label == kMemTempAlloc || label == kMemTempJobAlloc || label == kMemNewDelete || label == kMemTempLabels ||
            label == kMemTempOverflow || label >= kMemLabelCount || label < 0;
 }
+
+// Per label, its default heap while the defaults serve it, for the labels
+// whose blocks are freed with an ownership test (not the temporary ones);
+// null otherwise. Written only by the main thread at set-up and shutdown.
+extern constinit DefaultHeap* g_LabelHeaps[kMemLabelCount];
+
+// LabelledAllocDefaultHeap and LabelledFreeNonTempAlloc with the label's
+// heap already taken from g_LabelHeaps, where the label is a constant: heap
+// may be null.
+void* HeapAllocate(DefaultHeap* heap, std::uint64_t size);
+void HeapFree(void* ptr, DefaultHeap* heap, MemoryLabel label);
 }
 
 // alignment: a power of two; every block is aligned to at least 16 bytes.
@@ -201,11 +218,18 @@ constexpr bool IsNeverHeapLabel(MemoryLabel label)
     if (label == kMemTempAlloc && alignment <= 16)
         if (void* ptr = TempStackState::TryAllocate(size))
             return ptr;
-    // Skipped where the arguments already tell that it cannot apply.
-    if (!(__builtin_constant_p(label) && MemoryManagerDetail::IsNeverHeapLabel(label)) &&
-        !(__builtin_constant_p(alignment) && alignment > 16))
-        if (void* ptr = LabelledAllocDefaultHeap(size, alignment, label))
+    // Skipped where the arguments already tell that it cannot apply; a
+    // constant label's heap is read right here.
+    if (!(__builtin_constant_p(label) && MemoryManagerDetail::IsNeverHeapLabel(label)) && alignment <= 16)
+    {
+        if (__builtin_constant_p(label))
+        {
+            if (void* ptr = MemoryManagerDetail::HeapAllocate(MemoryManagerDetail::g_LabelHeaps[label], size))
+                return ptr;
+        }
+        else if (void* ptr = LabelledAllocDefaultHeap(size, label))
             return ptr;
+    }
     return LabelledAllocGeneral(size, alignment, label, options, file, line);
 }
 void* LabelledNew(std::uint64_t size, MemoryLabel label, int alignment, const char* file, int line);
@@ -224,6 +248,8 @@ void* LabelledRealloc(void* ptr, std::uint64_t size, int alignment, MemoryLabel 
             LabelledFreeGeneral(ptr, label);
         return;
     }
+    if (__builtin_constant_p(label) && !MemoryManagerDetail::IsNeverHeapLabel(label))
+        return MemoryManagerDetail::HeapFree(ptr, MemoryManagerDetail::g_LabelHeaps[label], label);
     LabelledFreeNonTempAlloc(ptr, label);
 }
 void LabelledDelete(void* ptr, MemoryLabel label);

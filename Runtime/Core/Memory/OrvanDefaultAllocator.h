@@ -4,9 +4,10 @@
 // exact registry of every live block so that Contains answers in constant time.
 // Any thread, without a lock on the common path: the registry is lock-free
 // and the statistics are per-thread counters summed when read (exact whenever
-// no allocation is in flight; the peak is exact for one thread's history and
-// may miss up to kPeakBatch bytes per other thread). Deallocate of a pointer
-// it never returned is undefined; use TryDeallocate when unsure.
+// no allocation is in flight; the peak is exact while one thread allocates,
+// and may miss up to kPeakBatch bytes per thread while several do).
+// Deallocate of a pointer it never returned is undefined; use TryDeallocate
+// when unsure.
 
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/PerThreadCounters.h"
@@ -43,20 +44,16 @@ public:
     [[gnu::always_inline]] inline bool TryDeallocateInline(void* ptr);
 
     // The memory manager's usual request and free, at 16-byte alignment on a
-    // thread with a counter slot of its own and a cached leaf, cut so that its
-    // label paths need the fewest registers kept over the system heap's call.
+    // thread with a counter slot of its own, cut so that its label paths need
+    // the fewest registers kept over the system heap's call.
     // Allocate16Inline: AllocateInline at alignment 16.
     [[gnu::always_inline]] inline void* Allocate16Inline(std::size_t size);
     // The free in halves, each ending in a call the caller can jump to:
-    // ForgetIfCached forgets the block through the calling thread's cached
-    // leaf, false when that does not decide (not recorded here, or the leaf
-    // not cached; TryDeallocate then does); ReleaseForgotten books a
-    // forgotten block on the thread's own slot and gives the system block
-    // for the caller to free, or null without an own slot, when
-    // FinishForgotten books and frees it instead.
-    bool ForgetIfCached(const void* ptr) { return m_Registry.RemoveIfCached(ptr); }
-    [[gnu::always_inline]] inline void* ReleaseForgotten(void* ptr);
-    [[gnu::noinline]] void FinishForgotten(void* ptr);
+    // ForgetFast forgets the block through the registry's first regions,
+    // false when that does not decide (not recorded there; TryDeallocate
+    // then does); FreeForgotten books a forgotten block and frees it.
+    bool ForgetFast(const void* ptr) { return m_Registry.RemoveFast(ptr); }
+    [[gnu::always_inline]] inline void FreeForgotten(void* ptr);
 
     std::uint64_t GetUsedBytes() const override;
     std::uint64_t GetReservedBytes() const override;
@@ -76,6 +73,13 @@ private:
         // The value of used last batched into m_BatchedUsed: what used has
         // changed by since is not in it yet.
         std::atomic<std::int64_t> batched{0};
+        // Only for the thread that owns the slot: the values of used between
+        // which its changes need neither a batch nor a look at the peak.
+        // Above upper an allocation may pass the peak or the batch above the
+        // mark; below lower a free passes the batch below it. Set from the
+        // mark and the peak when either moves.
+        std::int64_t upper = 0;
+        std::int64_t lower = -kPeakBatch;
     };
     struct Totals
     {
@@ -87,16 +91,27 @@ private:
     [[gnu::always_inline]] inline bool RegisterBlock(void* ptr, std::size_t size);
     [[gnu::always_inline]] inline void Book(std::int64_t used, std::int64_t count);
     // Book's cases on a slot the calling thread owns: only its own changes
-    // move the slot's mark, so an allocation can only pass the batch above
-    // it and a free only the batch below.
+    // move the slot's mark, so one comparison with the slot's limits tells
+    // when a change needs more than its own counters.
     [[gnu::always_inline]] inline void BookOwnAllocation(Counters& counters, std::int64_t size);
     [[gnu::always_inline]] inline void BookOwnFree(Counters& counters, std::int64_t size);
+    // The calling thread's own slot, from OwnSlotLineOrNone.
+    [[gnu::always_inline]] inline Counters* OwnCounters(int line);
+    // Past the limits: batches what the mark has to, raises the peak and sets
+    // the limits again. nowUsed is the slot's used after the change.
+    // PassUpper gives back ptr, PassLowerAndFree then frees block: both end
+    // paths of the manager's that jump to them.
+    [[gnu::noinline]] void* PassUpper(Counters& counters, std::int64_t nowUsed, void* ptr);
+    void PassLower(Counters& counters, std::int64_t nowUsed);
+    [[gnu::noinline]] void PassLowerAndFree(Counters& counters, std::int64_t nowUsed, void* block);
+    void SetLimits(Counters& counters, std::int64_t batched);
     // Allocate16Inline's rare ends, out of line: a system block aligned to 8
     // bytes only, recording through the whole registry, and booking without
-    // an own slot.
+    // an own slot; and FreeForgotten's without an own slot.
     [[gnu::noinline]] void* WriteAndRegister(void* block, std::size_t size);
-    [[gnu::noinline]] void* RegisterUncached(void* ptr, std::size_t size);
+    [[gnu::noinline]] void* RegisterSlow(void* ptr, std::size_t size);
     [[gnu::noinline]] void* BookShared(void* ptr, std::size_t size);
+    [[gnu::noinline]] void FinishForgotten(void* ptr);
     Totals Sum() const;
     [[gnu::noinline]] void ReportRegistryFailure(PointerRegistry::AddResult result);
 

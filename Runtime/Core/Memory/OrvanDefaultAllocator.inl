@@ -9,6 +9,17 @@
 #include <algorithm>
 #include <cstring>
 
+// Whether the low-level allocator's blocks are always 16-byte aligned, so
+// that the usual request needs no test for an 8-aligned one.
+template <class LLAllocator>
+constexpr bool LowLevelAligns16()
+{
+    if constexpr (requires { LLAllocator::kAligns16; })
+        return LLAllocator::kAligns16;
+    else
+        return false;
+}
+
 template <class LLAllocator>
 OrvanDefaultAllocator<LLAllocator>::OrvanDefaultAllocator(const char* name)
     : BaseAllocator(name)
@@ -24,37 +35,26 @@ void OrvanDefaultAllocator<LLAllocator>::Book(std::int64_t used, std::int64_t co
 {
     const int slot = PerThreadCounters::CurrentSlot();
     Counters& counters = m_Counters[slot];
-    std::int64_t unbatched;
     if (slot != PerThreadCounters::kSharedSlot) [[likely]]
     {
-        // The slot's only writer: plain stores, and the new values kept in
-        // registers rather than read back.
-        const std::int64_t nowUsed = counters.used.load(std::memory_order_relaxed) + used;
-        counters.used.store(nowUsed, std::memory_order_relaxed);
-        counters.count.store(counters.count.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
-        const std::int64_t batched = counters.batched.load(std::memory_order_relaxed);
-        unbatched = nowUsed - batched;
-        if (unbatched > kPeakBatch || unbatched < -kPeakBatch) [[unlikely]]
-        {
-            m_BatchedUsed.fetch_add(unbatched, std::memory_order_relaxed);
-            counters.batched.store(nowUsed, std::memory_order_relaxed);
-            unbatched = 0;
-        }
+        // count is +1 or -1, with used of the same sign or 0.
+        if (count > 0)
+            BookOwnAllocation(counters, used);
+        else
+            BookOwnFree(counters, -used);
+        return;
     }
-    else
+    const std::int64_t nowUsed = counters.used.fetch_add(used, std::memory_order_relaxed) + used;
+    counters.count.fetch_add(count, std::memory_order_relaxed);
+    std::int64_t batched = counters.batched.load(std::memory_order_relaxed);
+    std::int64_t unbatched = nowUsed - batched;
+    // Whoever moves the mark batches the difference: the batched total is
+    // always the sum of the marks.
+    if ((unbatched > kPeakBatch || unbatched < -kPeakBatch) &&
+        counters.batched.compare_exchange_strong(batched, nowUsed, std::memory_order_relaxed))
     {
-        const std::int64_t nowUsed = counters.used.fetch_add(used, std::memory_order_relaxed) + used;
-        counters.count.fetch_add(count, std::memory_order_relaxed);
-        std::int64_t batched = counters.batched.load(std::memory_order_relaxed);
-        unbatched = nowUsed - batched;
-        // Whoever moves the mark batches the difference: the batched total
-        // is always the sum of the marks.
-        if ((unbatched > kPeakBatch || unbatched < -kPeakBatch) &&
-            counters.batched.compare_exchange_strong(batched, nowUsed, std::memory_order_relaxed))
-        {
-            m_BatchedUsed.fetch_add(nowUsed - batched, std::memory_order_relaxed);
-            unbatched = 0;
-        }
+        m_BatchedUsed.fetch_add(nowUsed - batched, std::memory_order_relaxed);
+        unbatched = 0;
     }
     if (used <= 0)
         return;
@@ -65,24 +65,20 @@ void OrvanDefaultAllocator<LLAllocator>::Book(std::int64_t used, std::int64_t co
     }
 }
 
+// The slot's owner is its only writer: plain stores, and the new values kept
+// in registers rather than read back. Between its limits a change cannot pass
+// the batch in either direction, and an allocation cannot raise the peak: the
+// peak lies at least as far above the thread's view of the total as upper
+// lies above used. Other threads' changes since the limits were set can only
+// make the view miss by up to kPeakBatch, as their own unbatched bytes do.
 template <class LLAllocator>
 void OrvanDefaultAllocator<LLAllocator>::BookOwnAllocation(Counters& counters, std::int64_t size)
 {
     const std::int64_t nowUsed = counters.used.load(std::memory_order_relaxed) + size;
     counters.used.store(nowUsed, std::memory_order_relaxed);
     counters.count.store(counters.count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    std::int64_t unbatched = nowUsed - counters.batched.load(std::memory_order_relaxed);
-    if (unbatched > kPeakBatch) [[unlikely]]
-    {
-        m_BatchedUsed.fetch_add(unbatched, std::memory_order_relaxed);
-        counters.batched.store(nowUsed, std::memory_order_relaxed);
-        unbatched = 0;
-    }
-    const std::int64_t candidate = m_BatchedUsed.load(std::memory_order_relaxed) + unbatched;
-    std::int64_t peak = m_Peak.load(std::memory_order_relaxed);
-    while (candidate > peak && !m_Peak.compare_exchange_weak(peak, candidate, std::memory_order_relaxed))
-    {
-    }
+    if (nowUsed > counters.upper) [[unlikely]]
+        PassUpper(counters, nowUsed, nullptr);
 }
 
 template <class LLAllocator>
@@ -91,12 +87,45 @@ void OrvanDefaultAllocator<LLAllocator>::BookOwnFree(Counters& counters, std::in
     const std::int64_t nowUsed = counters.used.load(std::memory_order_relaxed) - size;
     counters.used.store(nowUsed, std::memory_order_relaxed);
     counters.count.store(counters.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-    const std::int64_t unbatched = nowUsed - counters.batched.load(std::memory_order_relaxed);
-    if (unbatched < -kPeakBatch) [[unlikely]]
+    if (nowUsed < counters.lower) [[unlikely]]
+        PassLower(counters, nowUsed);
+}
+
+template <class LLAllocator>
+void OrvanDefaultAllocator<LLAllocator>::SetLimits(Counters& counters, std::int64_t batched)
+{
+    const std::int64_t room = m_Peak.load(std::memory_order_relaxed) - m_BatchedUsed.load(std::memory_order_relaxed);
+    counters.upper = batched + std::min(room, kPeakBatch);
+    counters.lower = batched - kPeakBatch;
+}
+
+template <class LLAllocator>
+void* OrvanDefaultAllocator<LLAllocator>::PassUpper(Counters& counters, std::int64_t nowUsed, void* ptr)
+{
+    std::int64_t batched = counters.batched.load(std::memory_order_relaxed);
+    std::int64_t unbatched = nowUsed - batched;
+    if (unbatched > kPeakBatch)
     {
         m_BatchedUsed.fetch_add(unbatched, std::memory_order_relaxed);
         counters.batched.store(nowUsed, std::memory_order_relaxed);
+        batched = nowUsed;
+        unbatched = 0;
     }
+    const std::int64_t candidate = m_BatchedUsed.load(std::memory_order_relaxed) + unbatched;
+    std::int64_t peak = m_Peak.load(std::memory_order_relaxed);
+    while (candidate > peak && !m_Peak.compare_exchange_weak(peak, candidate, std::memory_order_relaxed))
+    {
+    }
+    SetLimits(counters, batched);
+    return ptr;
+}
+
+template <class LLAllocator>
+void OrvanDefaultAllocator<LLAllocator>::PassLower(Counters& counters, std::int64_t nowUsed)
+{
+    m_BatchedUsed.fetch_add(nowUsed - counters.batched.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    counters.batched.store(nowUsed, std::memory_order_relaxed);
+    SetLimits(counters, nowUsed);
 }
 
 template <class LLAllocator>
@@ -187,25 +216,38 @@ void* OrvanDefaultAllocator<LLAllocator>::AllocateInline(std::size_t size, int a
 }
 
 template <class LLAllocator>
+typename OrvanDefaultAllocator<LLAllocator>::Counters* OrvanDefaultAllocator<LLAllocator>::OwnCounters(int line)
+{
+    static_assert(sizeof(Counters) == PerThreadCounters::kSlotLine);
+    return reinterpret_cast<Counters*>(reinterpret_cast<char*>(m_Counters) + line);
+}
+
+template <class LLAllocator>
 void* OrvanDefaultAllocator<LLAllocator>::Allocate16Inline(std::size_t size)
 {
     void* block = LLAllocator::Malloc(AllocationHeader::SystemSize(size, 16));
     if (!block) [[unlikely]]
         return nullptr;
-    if ((reinterpret_cast<std::uintptr_t>(block) & 15) != 0) [[unlikely]]
+    if (!LowLevelAligns16<LLAllocator>() && (reinterpret_cast<std::uintptr_t>(block) & 15) != 0) [[unlikely]]
         return WriteAndRegister(block, size);
     void* ptr = AllocationHeader::Write16(block, size);
-    if (!m_Registry.AddIfCached(ptr)) [[unlikely]]
-        return RegisterUncached(ptr, size);
-    const int slot = PerThreadCounters::OwnSlotOrNone();
-    if (slot < 0) [[unlikely]]
+    if (!m_Registry.AddFast(ptr)) [[unlikely]]
+        return RegisterSlow(ptr, size);
+    const int line = PerThreadCounters::OwnSlotLineOrNone();
+    if (line < 0) [[unlikely]]
         return BookShared(ptr, size);
-    BookOwnAllocation(m_Counters[slot], std::int64_t(size));
+    // BookOwnAllocation, with the rare end a jump.
+    Counters& counters = *OwnCounters(line);
+    const std::int64_t nowUsed = counters.used.load(std::memory_order_relaxed) + std::int64_t(size);
+    counters.used.store(nowUsed, std::memory_order_relaxed);
+    counters.count.store(counters.count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    if (nowUsed > counters.upper) [[unlikely]]
+        return PassUpper(counters, nowUsed, ptr);
     return ptr;
 }
 
 template <class LLAllocator>
-void* OrvanDefaultAllocator<LLAllocator>::RegisterUncached(void* ptr, std::size_t size)
+void* OrvanDefaultAllocator<LLAllocator>::RegisterSlow(void* ptr, std::size_t size)
 {
     RegisterBlock(ptr, size);
     return ptr;
@@ -227,14 +269,28 @@ void* OrvanDefaultAllocator<LLAllocator>::BookShared(void* ptr, std::size_t size
 }
 
 template <class LLAllocator>
-void* OrvanDefaultAllocator<LLAllocator>::ReleaseForgotten(void* ptr)
+void OrvanDefaultAllocator<LLAllocator>::FreeForgotten(void* ptr)
 {
-    const int slot = PerThreadCounters::OwnSlotOrNone();
-    if (slot < 0) [[unlikely]]
-        return nullptr;
+    const int line = PerThreadCounters::OwnSlotLineOrNone();
+    if (line < 0) [[unlikely]]
+        return FinishForgotten(ptr);
+    // BookOwnFree, with the rare end a jump.
+    Counters& counters = *OwnCounters(line);
     const std::uint64_t header = AllocationHeader::ReadHeader(ptr);
-    BookOwnFree(m_Counters[slot], std::int64_t(header >> 1));
-    return AllocationHeader::SystemBlockOf(ptr, header);
+    const std::int64_t nowUsed = counters.used.load(std::memory_order_relaxed) - std::int64_t(header >> 1);
+    counters.used.store(nowUsed, std::memory_order_relaxed);
+    counters.count.store(counters.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    void* block = AllocationHeader::SystemBlockOf(ptr, header);
+    if (nowUsed < counters.lower) [[unlikely]]
+        return PassLowerAndFree(counters, nowUsed, block);
+    return LLAllocator::Free(block);
+}
+
+template <class LLAllocator>
+void OrvanDefaultAllocator<LLAllocator>::PassLowerAndFree(Counters& counters, std::int64_t nowUsed, void* block)
+{
+    PassLower(counters, nowUsed);
+    LLAllocator::Free(block);
 }
 
 template <class LLAllocator>

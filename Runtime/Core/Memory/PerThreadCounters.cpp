@@ -7,10 +7,12 @@ namespace PerThreadCounters
 namespace Detail
 {
 constinit thread_local int t_Slot = -1;
+constinit thread_local int t_OwnSlotLine = -1;
 }
 
 namespace
 {
+using Detail::t_OwnSlotLine;
 using Detail::t_Slot;
 constinit std::atomic<std::uint64_t> s_Taken{0};
 static_assert(kSlots == 64, "one word of taken flags");
@@ -22,6 +24,7 @@ void ReleaseSlot(void*)
     int slot = t_Slot;
     // Changes made later in the thread's exit go to the shared slot.
     t_Slot = kSharedSlot;
+    t_OwnSlotLine = -1;
     if (slot >= 0 && slot < kSlots)
         s_Taken.fetch_and(~(std::uint64_t(1) << slot), std::memory_order_release);
 }
@@ -54,6 +57,7 @@ int Detail::ClaimSlot()
                 return kSharedSlot;
             }
             t_Slot = slot;
+            t_OwnSlotLine = slot * kSlotLine;
             return slot;
         }
     }

@@ -13,6 +13,9 @@ namespace PerThreadCounters
 {
 constexpr int kSlots = 64;
 constexpr int kSharedSlot = kSlots;
+// The bytes of a cache line: slot arrays of one line per slot are indexed by
+// OwnSlotLineOrNone without a multiplication.
+constexpr int kSlotLine = 64;
 
 namespace Detail
 {
@@ -20,6 +23,8 @@ namespace Detail
 // into executables only, so its thread-locals sit at a fixed offset from the
 // thread pointer.
 extern constinit thread_local int t_Slot __attribute__((tls_model("local-exec")));
+// t_Slot times kSlotLine while the thread owns its slot alone, else -1.
+extern constinit thread_local int t_OwnSlotLine __attribute__((tls_model("local-exec")));
 [[gnu::noinline]] int ClaimSlot();
 }
 
@@ -39,6 +44,13 @@ inline int OwnSlotOrNone()
 {
     const int slot = Detail::t_Slot;
     return unsigned(slot) < unsigned(kSlots) ? slot : -1;
+}
+
+// OwnSlotOrNone() * kSlotLine, or -1: the byte offset of the calling
+// thread's own entry in an array of kSlotLine-byte entries.
+inline int OwnSlotLineOrNone()
+{
+    return Detail::t_OwnSlotLine;
 }
 
 // Adds delta to a counter of the calling thread's slot.

@@ -161,20 +161,24 @@ TEST(OrvanDefaultAllocator, StatisticsAndExactOwnership)
 }
 
 // The memory manager's own entry points: the usual 16-byte request from a
-// 16-aligned system block, from one aligned to 8 bytes only, and into a leaf
-// not cached yet; the free in its halves, also by a thread that has no
-// counter slot yet. Each must leave what Allocate and Deallocate leave.
+// 16-aligned system block, from one aligned to 8 bytes only, into a region
+// the registry has no marks for yet and into a part of it that has some; the
+// free in its halves, also by a thread that has no counter slot yet. Each
+// must leave what Allocate and Deallocate leave.
 TEST(OrvanDefaultAllocator, ManagerPathsWriteBookAndRecordAsTheGeneralOnes)
 {
     Arena arena;
+    Arena elsewhere; // another 64 KB: marks not begun there yet
     ArenaDefaultAllocator allocator("test");
-    char* const first = arena.memory + 16;        // 16-aligned, its leaf not cached yet
-    char* const second = arena.memory + 1024 + 8; // aligned to 8 only, same leaf
-    char* const third = arena.memory + 9 * 1024;  // the next leaf
-    ArenaLowLevel::s_Queue = {first, second, third};
+    char* const first = arena.memory + 16;        // 16-aligned, the registry still empty
+    char* const second = arena.memory + 1024 + 8; // aligned to 8 only
+    char* const third = arena.memory + 9 * 1024;  // beside the first: marks stand there
+    char* const fourth = elsewhere.memory + 32;
+    ArenaLowLevel::s_Queue = {first, second, third, fourth};
     char* gapped = static_cast<char*>(allocator.Allocate16Inline(100));
     char* plain = static_cast<char*>(allocator.Allocate16Inline(50));
     char* next = static_cast<char*>(allocator.Allocate16Inline(30));
+    char* far = static_cast<char*>(allocator.Allocate16Inline(20));
     ASSERT_EQ(gapped, first + 16);
     EXPECT_EQ(HeaderWord(gapped), 201u);
     std::uint32_t pad;
@@ -185,38 +189,84 @@ TEST(OrvanDefaultAllocator, ManagerPathsWriteBookAndRecordAsTheGeneralOnes)
     ASSERT_EQ(plain, second + 8);
     EXPECT_EQ(HeaderWord(plain), 100u);
     ASSERT_EQ(next, third + 16);
-    for (char* ptr : {gapped, plain, next})
+    ASSERT_EQ(far, fourth + 16);
+    for (char* ptr : {gapped, plain, next, far})
         EXPECT_TRUE(allocator.Contains(ptr));
-    EXPECT_EQ(allocator.GetUsedBytes(), 180u);
-    EXPECT_EQ(allocator.GetAllocationCount(), 3);
-    EXPECT_EQ(allocator.GetPeakUsedBytes(), 180u);
+    EXPECT_EQ(allocator.GetUsedBytes(), 200u);
+    EXPECT_EQ(allocator.GetAllocationCount(), 4);
+    EXPECT_EQ(allocator.GetPeakUsedBytes(), 200u);
 
     // The free's first half decides only for a recorded block.
-    EXPECT_FALSE(allocator.ForgetIfCached(gapped + 16));
-    ASSERT_TRUE(allocator.ForgetIfCached(gapped));
-    void* block = allocator.ReleaseForgotten(gapped);
-    EXPECT_EQ(block, first);
-    ArenaLowLevel::Free(block);
+    EXPECT_FALSE(allocator.ForgetFast(gapped + 16));
+    EXPECT_FALSE(allocator.ForgetFast(gapped + 8));
+    ASSERT_TRUE(allocator.ForgetFast(gapped));
+    allocator.FreeForgotten(gapped);
+    EXPECT_EQ(ArenaLowLevel::s_Sizes.count(first), 0u);
     EXPECT_FALSE(allocator.Contains(gapped));
-    EXPECT_FALSE(allocator.ForgetIfCached(gapped));
-    EXPECT_EQ(allocator.GetUsedBytes(), 80u);
+    EXPECT_FALSE(allocator.ForgetFast(gapped));
+    EXPECT_EQ(allocator.GetUsedBytes(), 100u);
 
-    // A fresh thread has no leaf cached (the lookup caches it) and no slot
-    // of its own before its first booking.
+    // A fresh thread has no slot of its own before its first booking.
     std::thread([&] {
-        EXPECT_FALSE(allocator.ForgetIfCached(plain));
-        EXPECT_TRUE(allocator.Contains(plain));
-        ASSERT_TRUE(allocator.ForgetIfCached(plain));
-        EXPECT_EQ(allocator.ReleaseForgotten(plain), nullptr);
-        allocator.FinishForgotten(plain);
+        ASSERT_TRUE(allocator.ForgetFast(plain));
+        allocator.FreeForgotten(plain);
     }).join();
     EXPECT_EQ(ArenaLowLevel::s_Sizes.count(second), 0u);
     allocator.Deallocate(next);
+    EXPECT_TRUE(allocator.TryDeallocate(far));
     EXPECT_EQ(allocator.GetUsedBytes(), 0u);
     EXPECT_EQ(allocator.GetAllocationCount(), 0);
     EXPECT_EQ(allocator.GetReservedBytes(), 0u);
-    EXPECT_EQ(allocator.GetPeakUsedBytes(), 180u);
+    EXPECT_EQ(allocator.GetOverheadBytes(), 0u);
+    EXPECT_EQ(allocator.GetPeakUsedBytes(), 200u);
     EXPECT_TRUE(ArenaLowLevel::s_Sizes.empty());
+}
+
+// One thread books most changes against limits set when its counters last
+// passed one; used and the peak must stay exact through every crossing, up
+// and down, by the manager's paths and the general ones alike.
+TEST(OrvanDefaultAllocator, UsedAndPeakStayExactAcrossTheBookingLimits)
+{
+    SystemDefaultAllocator allocator("test");
+    std::mt19937 random(5);
+    std::vector<std::pair<void*, std::size_t>> live;
+    std::uint64_t used = 0;
+    std::uint64_t peak = 0;
+    for (int step = 0; step < 3000; ++step)
+    {
+        const bool allocate = live.empty() || (live.size() < 64 && random() % 2 == 0);
+        const bool managerPath = random() % 2 == 0;
+        if (allocate)
+        {
+            // Around the batch size, so that single changes cross it.
+            const std::size_t size = 1 + random() % std::size_t(2 * SystemDefaultAllocator::kPeakBatch);
+            void* ptr = managerPath ? allocator.Allocate16Inline(size) : allocator.Allocate(size, 16);
+            ASSERT_NE(ptr, nullptr);
+            live.emplace_back(ptr, size);
+            used += size;
+            peak = std::max(peak, used);
+        }
+        else
+        {
+            const std::size_t index = random() % live.size();
+            auto [ptr, size] = live[index];
+            live.erase(live.begin() + std::ptrdiff_t(index));
+            if (managerPath && allocator.ForgetFast(ptr))
+                allocator.FreeForgotten(ptr);
+            else
+                allocator.Deallocate(ptr);
+            used -= size;
+        }
+        ASSERT_EQ(allocator.GetUsedBytes(), used) << step;
+        // Read only below the peak: a read raises the peak to what is in use.
+        if (!allocate)
+            ASSERT_EQ(allocator.GetPeakUsedBytes(), peak) << step;
+        ASSERT_EQ(allocator.GetAllocationCount(), int(live.size())) << step;
+    }
+    for (auto [ptr, size] : live)
+        allocator.Deallocate(ptr);
+    EXPECT_EQ(allocator.GetUsedBytes(), 0u);
+    EXPECT_EQ(allocator.GetPeakUsedBytes(), peak);
 }
 
 TEST(OrvanDefaultAllocator, RegistryWithHundredsOfNodesStaysExact)
