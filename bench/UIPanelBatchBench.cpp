@@ -17,6 +17,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Support/SolidQuadWidget.h"
 #include "Tests/Support/UiTestScene.h"
@@ -34,12 +35,24 @@ constexpr int kMaterials = 10;
 
 std::unique_ptr<UiTestScene> g_Scene;
 
-Scripting::Ref<OrvanEngine::Material> NewMaterial()
+// One shader for every material, found by its name as a player's shaders
+// are: a draw call looks its variant up by the base shader's name.
+::Shader* BenchShader()
 {
-    auto* shader = static_cast<::Shader*>(Produce(::Shader::kClassID, 0, kMemShader, ObjectCreationMode::Default));
+    static ::Shader* shader = nullptr;
+    if (shader != nullptr)
+        return shader;
+    shader = static_cast<::Shader*>(Produce(::Shader::kClassID, 0, kMemShader, ObjectCreationMode::Default));
     shader->SetScriptAndRebuild(
         "Shader \"Bench/Solid\" { Properties { _MainTex (\"T\", 2D) = \"white\" {} } SubShader { Pass { "
         "Program \"vp\" { SubProgram { \"v\" } } Program \"fp\" { SubProgram { \"f\" } } } } }");
+    GetScriptMapper()->AddShader(shader, shader->GetParsedName());
+    return shader;
+}
+
+Scripting::Ref<OrvanEngine::Material> NewMaterial()
+{
+    ::Shader* shader = BenchShader();
     Scripting::Ref<OrvanEngine::Shader> wrapper(static_cast<OrvanEngine::Shader*>(
         static_cast<System::Object*>(InstanceIDToScriptingObject(shader->GetInstanceID()))));
     return OrvanEngine::Material::New(wrapper);
