@@ -57,7 +57,7 @@ void JobBatchDispatcher::KickJobs()
         return;
     m_Queue->m_PendingJobCount.fetch_add(m_JobCount);
     m_Queue->m_PendingQueue->EnqueueAll(m_First, m_Last);
-    m_Queue->m_WakeSemaphore.Signal(std::min(static_cast<int>(m_Queue->m_WorkerCount), m_JobCount));
+    m_Queue->WakeWorkers(m_JobCount);
     m_First = nullptr;
     m_Last = nullptr;
     m_JobCount = 0;
