@@ -42,9 +42,12 @@ void JobBatchDispatcher::ScheduleJob(JobFence& fence, JobFunc* function, void* u
 void JobBatchDispatcher::AddGroup(JobGroup* group)
 {
     AtomicNode* poolNode = group->poolNode;
-    poolNode->m_Next = nullptr;
+    // A pool node may be one a queue handed back as its former dummy, whose
+    // link an idle worker's look at that queue can still be reading: the
+    // links are stored atomically, as the queue itself stores them.
+    __atomic_store_n(&poolNode->m_Next, nullptr, __ATOMIC_RELAXED);
     if (m_Last != nullptr)
-        m_Last->m_Next = poolNode;
+        __atomic_store_n(&m_Last->m_Next, poolNode, __ATOMIC_RELAXED);
     else
         m_First = poolNode;
     m_Last = poolNode;
