@@ -29,8 +29,9 @@ void CreateJobQueue(unsigned workers)
     void* memory = LabelledAlloc(sizeof(JobQueue), alignof(JobQueue), kMemThread, kAllocateOptionNone, "", 0);
     if (memory == nullptr)
         return;
-    s_GlobalQueue = new (memory) JobQueue(workers, kGlobalWorkerTempAllocatorSize, -1,
-                                          "Orvan Job System", "Worker Thread");
+    // Its jobs are computations that whoever waits for them helps to run.
+    s_GlobalQueue = new (memory) JobQueue(workers, kGlobalWorkerTempAllocatorSize, -1, "Orvan Job System",
+                                          "Worker Thread", JobQueueWaking::LeaveWaiterAProcessor);
 }
 
 void DestroyJobQueue()

@@ -42,9 +42,12 @@ void JobBatchDispatcher::ScheduleJob(JobFence& fence, JobFunc* function, void* u
 void JobBatchDispatcher::AddGroup(JobGroup* group)
 {
     AtomicNode* poolNode = group->poolNode;
-    poolNode->m_Next = nullptr;
+    // A pool node may be one a queue handed back as its former dummy, whose
+    // link an idle worker's look at that queue can still be reading: the
+    // links are stored atomically, as the queue itself stores them.
+    __atomic_store_n(&poolNode->m_Next, nullptr, __ATOMIC_RELAXED);
     if (m_Last != nullptr)
-        m_Last->m_Next = poolNode;
+        __atomic_store_n(&m_Last->m_Next, poolNode, __ATOMIC_RELAXED);
     else
         m_First = poolNode;
     m_Last = poolNode;
@@ -57,7 +60,7 @@ void JobBatchDispatcher::KickJobs()
         return;
     m_Queue->m_PendingJobCount.fetch_add(m_JobCount);
     m_Queue->m_PendingQueue->EnqueueAll(m_First, m_Last);
-    m_Queue->m_WakeSemaphore.Signal(std::min(static_cast<int>(m_Queue->m_WorkerCount), m_JobCount));
+    m_Queue->WakeWorkers(m_JobCount);
     m_First = nullptr;
     m_Last = nullptr;
     m_JobCount = 0;

@@ -119,9 +119,11 @@ void WakeSemaphore::Wait()
 // --- Construction and shutdown ---------------------------------------------
 
 JobQueue::JobQueue(unsigned workerCount, std::uint64_t tempAllocatorSize, int processorBase, const char* queueName,
-                   const char* workerThreadName)
+                   const char* workerThreadName, JobQueueWaking waking)
     : m_WorkerCount(workerCount)
     , m_SpinYields(workerCount >= static_cast<unsigned>(GetThreadProcessorCount()))
+    , m_LimitAwakeWorkers(waking == JobQueueWaking::LeaveWaiterAProcessor && m_SpinYields)
+    , m_AwakeLimit(m_LimitAwakeWorkers ? std::max(1, GetThreadProcessorCount() - 1) : static_cast<int>(workerCount))
     , m_WakeSemaphore(static_cast<int>(workerCount))
     , m_QueueName(queueName)
     , m_WorkerThreadName(workerThreadName)
@@ -151,6 +153,7 @@ JobQueue::JobQueue(unsigned workerCount, std::uint64_t tempAllocatorSize, int pr
             // workers it has, so waiters never sleep on jobs nobody runs.
             thread->~Thread();
             m_WorkerCount = i;
+            m_AwakeLimit = std::min(m_AwakeLimit, static_cast<std::int32_t>(i));
             break;
         }
     }
@@ -313,7 +316,7 @@ JobFence JobQueue::ScheduleGroupInternal(JobGroup* group, int kickType)
         return fence;
     }
     m_PendingQueue->Enqueue(group->poolNode);
-    m_WakeSemaphore.Signal(std::min<int>(static_cast<int>(m_WorkerCount), jobCount));
+    WakeWorkers(jobCount);
     return fence;
 }
 
@@ -325,7 +328,30 @@ JobFence JobQueue::PublishGroup(JobGroup* group, int flags)
 void JobQueue::PushReadyJobs(JobNode* first, JobNode* last, int jobCount)
 {
     m_ReadyStack.PushAll(first, last);
-    m_WakeSemaphore.Signal(std::min<int>(static_cast<int>(m_WorkerCount), jobCount));
+    WakeWorkers(jobCount);
+}
+
+void JobQueue::WakeWorkers(int jobCount)
+{
+    if (!m_LimitAwakeWorkers)
+    {
+        m_WakeSemaphore.Signal(std::min<int>(static_cast<int>(m_WorkerCount), jobCount));
+        return;
+    }
+    // Pairs with the fence in SleepUntilWoken: either this thread sees the
+    // worker gone to sleep, or the worker sees the jobs just published.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    std::int32_t awake = m_ActiveWorkerCount.load();
+    std::int32_t wake;
+    do
+    {
+        wake = std::min<std::int32_t>(jobCount, m_AwakeLimit - awake);
+        if (wake <= 0)
+            return;
+    } while (!m_ActiveWorkerCount.compare_exchange_weak(awake, awake + wake));
+    // The woken count as awake from here, so a second publisher does not
+    // wake another worker for the same processor.
+    m_WakeSemaphore.Signal(wake);
 }
 
 // --- Scheduling calls ------------------------------------------------------
@@ -818,9 +844,7 @@ void JobQueue::WorkerLoop()
         {
             if (SpinForWork())
                 continue;
-            m_ActiveWorkerCount.fetch_sub(1);
-            m_WakeSemaphore.Wait();
-            m_ActiveWorkerCount.fetch_add(1);
+            SleepUntilWoken();
         }
         else
         {
@@ -830,8 +854,38 @@ void JobQueue::WorkerLoop()
     m_ActiveWorkerCount.fetch_sub(1);
 }
 
+void JobQueue::SleepUntilWoken()
+{
+    m_ActiveWorkerCount.fetch_sub(1);
+    if (!m_LimitAwakeWorkers)
+    {
+        m_WakeSemaphore.Wait();
+        m_ActiveWorkerCount.fetch_add(1);
+        return;
+    }
+    // A publisher that read this worker as awake woke nobody: look once
+    // more after leaving the count (see WakeWorkers).
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!m_ReadyStack.IsEmpty() || !m_PendingQueue->IsEmpty() || m_QuitMode.load() != 0)
+    {
+        // Possibly also woken meanwhile: the signal then waits in the
+        // semaphore for this worker's next sleep, which it ends at once.
+        m_ActiveWorkerCount.fetch_add(1);
+        return;
+    }
+    // Whoever signals counts this worker awake again.
+    m_WakeSemaphore.Wait();
+}
+
 bool JobQueue::SpinForWork()
 {
+    // Every processor is taken by an awake worker or the waiting thread:
+    // spinning would only keep it from them, and on a processor shared with
+    // another program the spin's yields hand it over for whole time slices,
+    // so the worker is away just when the next jobs come; a sleeping worker
+    // is woken straight onto a processor.
+    if (m_LimitAwakeWorkers)
+        return false;
     bool found = false;
     if (m_SpinningWorkerCount.fetch_add(1) < kMaxSpinningWorkers)
     {

@@ -15,7 +15,10 @@
 // then sleeps until the group completes or a main-thread group is queued,
 // which it then runs. Up to two idle workers also spin briefly before they
 // sleep. On a queue without workers every job runs on a thread that waits for
-// it.
+// it. A compute queue (JobQueueWaking::LeaveWaiterAProcessor) with at least
+// as many workers as processors keeps at most processors - 1 of them awake,
+// and those sleep as soon as they find nothing: the thread that waits runs
+// jobs on the last processor.
 //
 // Everything is lock-free: a LIFO stack of ready jobs, a FIFO queue of pending
 // groups, a FIFO queue of main-thread groups, and pools of group records and
@@ -47,6 +50,19 @@ enum class JobQueueShutdown : int
     StopWhenIdle = 2,  // workers finish what is pending first
 };
 
+// Which workers new jobs wake.
+enum class JobQueueWaking : int
+{
+    // As many as there are jobs: for queues whose jobs may block (files,
+    // network), where nobody else would run the jobs queued behind them.
+    EveryWorker = 0,
+    // For compute jobs that whoever waits for them helps to run: no more
+    // workers awake than there are processors besides the waiting thread's.
+    // More would only take turns with it, and one pushed off in the middle
+    // of a job holds up the whole group.
+    LeaveWaiterAProcessor = 1,
+};
+
 // Wakes sleeping workers: a count that never exceeds the number of workers,
 // changed by compare-exchange, in front of a platform semaphore that only
 // sleepers touch.
@@ -75,7 +91,7 @@ public:
     // (processorBase + i) mod 32 when processorBase >= 0. Names are not
     // copied: they must outlive the queue (engine names are literals).
     JobQueue(unsigned workerCount, std::uint64_t tempAllocatorSize, int processorBase, const char* queueName,
-             const char* workerThreadName);
+             const char* workerThreadName, JobQueueWaking waking = JobQueueWaking::EveryWorker);
     // Shuts down with StopNow.
     ~JobQueue();
     JobQueue(const JobQueue&) = delete;
@@ -149,6 +165,11 @@ private:
     // After queueing a main-thread group: wakes the main thread if it sleeps.
     void WakeMainThread();
     void PushReadyJobs(JobNode* first, JobNode* last, int jobCount);
+    // After publishing jobCount jobs: wakes sleeping workers for them, up to
+    // the awake limit.
+    void WakeWorkers(int jobCount);
+    // An idle worker's sleep; returns at once when work came meanwhile.
+    void SleepUntilWoken();
     void RetireUnrunWork();
 
     static void* WorkerEntry(void* queue);
@@ -161,6 +182,8 @@ private:
     // Hot, shared by every thread: each on its own cache line.
     alignas(64) AtomicStack m_ReadyStack;
     alignas(64) std::atomic<std::int32_t> m_PendingJobCount{0};  // scheduled, not yet started
+    // Workers awake, counting one being woken from the moment it is
+    // signalled (by the thread that signals it).
     alignas(64) std::atomic<std::int32_t> m_ActiveWorkerCount{0};
     std::atomic<std::int32_t> m_SpinningWorkerCount{0};
     // Workers past their thread start-up; construction waits for all of them.
@@ -176,6 +199,10 @@ private:
     // At least as many workers as processors of the creating thread: spins
     // give up the processor at each look (see SpinPause).
     bool m_SpinYields = false;
+    // A compute queue with a worker per processor or more: at most
+    // m_AwakeLimit workers awake, idle ones sleeping at once.
+    bool m_LimitAwakeWorkers = false;
+    std::int32_t m_AwakeLimit = 0;
     Thread* m_Threads = nullptr;
     WakeSemaphore m_WakeSemaphore;
     const char* m_QueueName;
@@ -188,7 +215,8 @@ private:
 // with a 256 KB temporary allocator. Engine start-up, before any job.
 void CreateJobQueue();
 // The same with a chosen number of workers (at most 128): tests and
-// benchmarks that measure a fixed worker count.
+// benchmarks that measure a fixed worker count. A compute queue: with a
+// worker per processor or more, processors - 1 are awake at most.
 void CreateJobQueue(unsigned workerCount);
 // Shutdown (StopNow) and destruction; engine shutdown.
 void DestroyJobQueue();

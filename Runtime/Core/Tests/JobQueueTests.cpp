@@ -435,34 +435,55 @@ private:
 TEST(JobQueue, GroupsCompleteWithAsManyWorkersAsProcessorsOrMore)
 {
     // With a worker per processor or more, idle workers and the waiting
-    // thread give their processor up while they spin; no group may be held
-    // up for it, and a job nobody waits for must still wake a worker.
-    for (int processors : {1, 2})
+    // thread give their processor up while they spin, or (a compute queue)
+    // only processors - 1 workers stay awake and idle ones sleep at once; no
+    // group may be held up for it, and jobs nobody waits for must still wake
+    // a worker, whichever way they are published and however soon after the
+    // workers went idle.
+    for (JobQueueWaking waking : {JobQueueWaking::EveryWorker, JobQueueWaking::LeaveWaiterAProcessor})
     {
-        ProcessorRestriction restriction(processors);
-        if (!restriction)
-            continue;
-        for (unsigned workers : {0u, 1u, 2u, 3u})
+        for (int processors : {1, 2})
         {
-            JobQueue queue(workers, 0, -1, "Test", "Worker Thread");
-            RunWithDeadline(std::chrono::seconds(120), "groups on few processors", [&] {
-                for (int round = 0; round < 200; ++round)
-                {
-                    std::atomic<int> count{0};
-                    JobFence fence;
-                    queue.ScheduleJobForEach(fence, &IncrementForEach, &count, 8, nullptr);
-                    SyncFence(fence);
-                    ASSERT_EQ(count.load(), 8) << processors << " processors, " << workers << " workers";
-                    if (workers == 0)
-                        continue;
-                    // Nobody helps: only a worker woken for it runs the job.
-                    std::atomic<int> unwaited{0};
-                    JobFence single;
-                    queue.ScheduleJob(single, &Increment, &unwaited);
-                    SpinUntil([&] { return IsJobFenceDone(single); });
-                    ASSERT_EQ(unwaited.load(), 1) << processors << " processors, " << workers << " workers";
-                }
-            });
+            ProcessorRestriction restriction(processors);
+            if (!restriction)
+                continue;
+            for (unsigned workers : {0u, 1u, 2u, 3u})
+            {
+                JobQueue queue(workers, 0, -1, "Test", "Worker Thread", waking);
+                const auto where = [&] {
+                    return testing::Message() << "waking " << int(waking) << ", " << processors << " processors, "
+                                              << workers << " workers";
+                };
+                RunWithDeadline(std::chrono::seconds(120), "groups on few processors", [&] {
+                    for (int round = 0; round < 200; ++round)
+                    {
+                        std::atomic<int> count{0};
+                        JobFence fence;
+                        queue.ScheduleJobForEach(fence, &IncrementForEach, &count, 8, nullptr);
+                        SyncFence(fence);
+                        ASSERT_EQ(count.load(), 8) << where();
+                        if (workers == 0)
+                            continue;
+                        // Nobody helps: only a worker woken for them runs the
+                        // jobs (queued, straight to the ready stack, batched).
+                        std::atomic<int> unwaited{0};
+                        JobFence queued;
+                        JobFence immediate;
+                        JobFence batched;
+                        queue.ScheduleJob(queued, &Increment, &unwaited);
+                        queue.ScheduleJobForEach(immediate, &IncrementForEach, &unwaited, 3, nullptr,
+                                                 kKickImmediate);
+                        {
+                            JobBatchDispatcher batch(0, JobBatchDispatcher::kKickNever, &queue);
+                            batch.ScheduleJob(batched, &Increment, &unwaited);
+                        }
+                        SpinUntil([&] {
+                            return IsJobFenceDone(queued) && IsJobFenceDone(immediate) && IsJobFenceDone(batched);
+                        });
+                        ASSERT_EQ(unwaited.load(), 5) << where();
+                    }
+                });
+            }
         }
     }
 }
