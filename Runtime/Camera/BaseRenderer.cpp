@@ -181,15 +181,24 @@ void BaseRenderer::FillRenderNodeBase(RenderNode& node, float lodFade)
 {
     // Every field is written, so a slot needs no clearing beforehand and
     // nothing of a node that used the slot before can show through; the
-    // extractors then set what their type fills.
+    // extractors then set what their type fills. The stores follow the
+    // node's layout, so the zeros merge into wide stores.
     node.rendererData = m_Data;
     node.nodeKind = 0;
-    node.layer = std::int32_t(GetLayer());
     node.materialCount = 0;
+    node.materials = nullptr;
+    node.cleanup = nullptr;
     node.meshSortID = 0;
     node.staticBatchMeshID = 0;
-    node.lodFade = lodFade;
     node.sortDistanceBias = 0.0f;
+    node.nodeFlags = 0;
+    node.probes = nullptr;
+    node.subsetIndices = nullptr;
+    node.drawData = nullptr;
+    node.draw = nullptr;
+    node.sortTieBreak = 0;
+    node.layer = std::int32_t(GetLayer());
+    node.lodFade = lodFade;
     if (ShaderPropertySheet* sheet = node.rendererData.customProperties)
     {
         NodeReferenceBatch::TakeSheetReference(sheet);
@@ -201,14 +210,6 @@ void BaseRenderer::FillRenderNodeBase(RenderNode& node, float lodFade)
         node.propertySheetHashes[0] = 0;
         node.propertySheetHashes[1] = 0;
     }
-    node.sortTieBreak = 0;
-    node.probes = nullptr;
-    node.materials = nullptr;
-    node.subsetIndices = nullptr;
-    node.drawData = nullptr;
-    node.draw = nullptr;
-    node.cleanup = nullptr;
-    node.nodeFlags = 0;
     node.rendererInstanceID = GetRendererType() <= kLastComponentRendererType ? GetOwnerInstanceID() : 0;
     node.renderer = this;
 }

@@ -3,10 +3,10 @@
 // them, filled by extraction jobs and completed on the main thread.
 //
 // Thread contract: scheduling, the main-thread pass and Clear run on the main
-// thread; range jobs write only their own node slots, allocator view and
-// deferred list; the render loops only read a finished queue. Clear hands the
-// references of nodes without a clean-up to jobs; clean-ups run on the main
-// thread.
+// thread; range jobs write only their own node slots, allocator view,
+// deferred list and release record; the render loops only read a finished
+// queue. Clear hands the references of nodes it must walk to jobs when there
+// are many; clean-ups run on the main thread.
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -17,6 +17,7 @@
 
 class JobQueue;
 class RenderNodeQueue;
+struct RenderNodeReleaseRecord;
 class SharedMaterialData;
 struct RendererSceneEntry;
 struct ShaderPassContext;
@@ -77,19 +78,19 @@ struct RenderNodeProbes
 struct RenderNode
 {
     BaseRendererData rendererData;
+    // The fields every node starts with at zero come first and together
+    // (node kind to sort tie-break), so filling a node clears them in a few
+    // wide stores.
     std::int32_t nodeKind;
-    // Clearing a node reads these and the property sheet just before them:
-    // together they share a cache line or two instead of spanning the node.
+    // Extraction reads these and the property sheet just before them back
+    // for Clear: together they share a cache line or two.
     std::int32_t materialCount;
     RenderNodeMaterial* materials;
     RenderNodeCleanup* cleanup;
-    std::int32_t layer;
     std::int32_t meshSortID;
     std::int32_t staticBatchMeshID;
-    float lodFade;
     float sortDistanceBias;
-    std::int32_t propertySheetHashes[2];
-    std::uint16_t sortTieBreak;
+    std::uint32_t nodeFlags;
     // Null until the node's probes are looked up (lit passes only): read
     // through GetRenderNodeProbes, which gives the defaults for null.
     RenderNodeProbes* probes;
@@ -97,7 +98,10 @@ struct RenderNode
     void* drawData;
     // Null: the node draws nothing.
     const RenderNodeDrawFunctions* draw;
-    std::uint32_t nodeFlags;
+    std::uint16_t sortTieBreak;
+    std::int32_t layer;
+    float lodFade;
+    std::int32_t propertySheetHashes[2];
     std::int32_t rendererInstanceID;
     BaseRenderer* renderer;
 
@@ -192,6 +196,15 @@ public:
     // its last extraction (which must still exist), else on the global one.
     void Clear();
 
+    // An extraction into an empty queue records, while its nodes are still in
+    // the cache, the references they hold and which have a clean-up: Clear
+    // then releases what was recorded and walks only the nodes added after
+    // them. A node that drops what it holds without releasing it (a node
+    // neutralised) needs nothing more. Code that gives an extracted node a
+    // reference or a clean-up says so here, and releases itself whatever it
+    // took away: Clear then walks every node.
+    void ExtractedNodesChanged();
+
     int GetNodeCount() const { return m_NodeCount; }
     int GetExtraNodeCount() const { return m_ExtraNodeCount; }
     int size() const { return int(m_Nodes.size()); }
@@ -212,6 +225,8 @@ public:
     // a node written on one core and read or rewritten on another costs a
     // transfer per cache line.
     std::atomic<std::uintptr_t> m_RangeThreads[kMaxRenderNodeRanges] = {};
+    // Made by the first extraction; kept, with its storage, for the next.
+    RenderNodeReleaseRecord* m_ReleaseRecord = nullptr;
 };
 
 // Null when nothing is visible. levelOfDetailData is the per-manager
