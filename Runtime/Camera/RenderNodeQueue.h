@@ -110,6 +110,62 @@ struct RenderNode
     RenderNodeDrawBatch* DrawBatch() const { return draw != nullptr ? draw->batch : nullptr; }
 };
 
+inline void BaseRenderer::FillRenderNodeBase(RenderNode& node, float lodFade)
+{
+    // Every field is written, so a slot needs no clearing beforehand and
+    // nothing of a node that used the slot before can show through; the
+    // extractors then set what their type fills. The stores follow the
+    // node's layout, so the zeros merge into wide stores.
+    node.rendererData = m_Data;
+    node.nodeKind = 0;
+    node.materialCount = 0;
+    node.materials = nullptr;
+    node.cleanup = nullptr;
+    node.meshSortID = 0;
+    node.staticBatchMeshID = 0;
+    node.sortDistanceBias = 0.0f;
+    node.nodeFlags = 0;
+    node.probes = nullptr;
+    node.subsetIndices = nullptr;
+    node.drawData = nullptr;
+    node.draw = nullptr;
+    node.sortTieBreak = 0;
+    node.layer = std::int32_t(GetLayer());
+    node.lodFade = lodFade;
+    if (ShaderPropertySheet* sheet = node.rendererData.customProperties)
+        TakeNodeSheet(node, sheet);
+    else
+    {
+        node.propertySheetHashes[0] = 0;
+        node.propertySheetHashes[1] = 0;
+    }
+    node.rendererInstanceID = GetRendererType() <= kLastComponentRendererType ? GetOwnerInstanceID() : 0;
+    node.renderer = this;
+}
+
+inline bool BaseRenderer::FillMaterials(PageBuffer& allocator, RenderNode& node, bool mayLoad)
+{
+    const int count = GetMaterialCount();
+    if (count < 1)
+    {
+        node.materialCount = 0;
+        node.materials = nullptr;
+        node.subsetIndices = nullptr;
+        return true;
+    }
+    return FillMaterialList(allocator, node, count, mayLoad);
+}
+
+inline bool BaseRenderer::FillNodeMaterials(PageBuffer& allocator, RenderNode& node)
+{
+    return FillMaterials(allocator, node, true);
+}
+
+inline bool BaseRenderer::TryFillNodeMaterials(PageBuffer& allocator, RenderNode& node)
+{
+    return FillMaterials(allocator, node, false);
+}
+
 // What a node without looked-up probes reads.
 inline constexpr RenderNodeProbes kNoRenderNodeProbes{};
 
