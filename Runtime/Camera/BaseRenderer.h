@@ -186,6 +186,7 @@ public:
     // them once per node.
     inline void FillRenderNodeBase(RenderNode& node, float lodFade);
     void UpdateNodeProbes(RenderNode& node, PageBuffer& allocator);
+    // After FillRenderNodeBase on the node.
     inline bool FillNodeMaterials(PageBuffer& allocator, RenderNode& node);
     inline bool TryFillNodeMaterials(PageBuffer& allocator, RenderNode& node);
     static void DisableNodeProbes(RenderNode& node);

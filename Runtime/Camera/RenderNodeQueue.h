@@ -145,15 +145,10 @@ inline void BaseRenderer::FillRenderNodeBase(RenderNode& node, float lodFade)
 
 inline bool BaseRenderer::FillMaterials(PageBuffer& allocator, RenderNode& node, bool mayLoad)
 {
+    // Without materials the node keeps what FillRenderNodeBase gave it: no
+    // lists and a count of 0.
     const int count = GetMaterialCount();
-    if (count < 1)
-    {
-        node.materialCount = 0;
-        node.materials = nullptr;
-        node.subsetIndices = nullptr;
-        return true;
-    }
-    return FillMaterialList(allocator, node, count, mayLoad);
+    return count < 1 || FillMaterialList(allocator, node, count, mayLoad);
 }
 
 inline bool BaseRenderer::FillNodeMaterials(PageBuffer& allocator, RenderNode& node)
