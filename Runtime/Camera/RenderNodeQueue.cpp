@@ -192,16 +192,16 @@ public:
     {
         m_End = end;
         ShaderPropertySheet* const sheet = m_Sheet;
-        for (std::uint32_t i = first; i < end; ++i)
+        const RenderNode* const last = nodes + end;
+        for (const RenderNode* node = nodes + first; node < last; ++node)
         {
-            const RenderNode& node = nodes[i];
             const std::uintptr_t uncommon =
-                reinterpret_cast<std::uintptr_t>(node.cleanup) | std::uint32_t(node.materialCount) |
-                (reinterpret_cast<std::uintptr_t>(node.rendererData.customProperties) ^
+                reinterpret_cast<std::uintptr_t>(node->cleanup) | std::uint32_t(node->materialCount) |
+                (reinterpret_cast<std::uintptr_t>(node->rendererData.customProperties) ^
                  reinterpret_cast<std::uintptr_t>(sheet));
             if (uncommon != 0) [[unlikely]]
             {
-                RecordUncommon(nodes, i, end);
+                RecordUncommon(nodes, std::uint32_t(node - nodes), end);
                 return;
             }
         }

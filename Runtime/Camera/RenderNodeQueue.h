@@ -13,7 +13,9 @@
 #include "Runtime/Core/Memory/PageAllocator.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class JobQueue;
 class RenderNodeQueue;
@@ -114,22 +116,11 @@ inline void BaseRenderer::FillRenderNodeBase(RenderNode& node, float lodFade)
 {
     // Every field is written, so a slot needs no clearing beforehand and
     // nothing of a node that used the slot before can show through; the
-    // extractors then set what their type fills. The stores follow the
-    // node's layout, so the zeros merge into wide stores.
+    // extractors then set what their type fills. The fields that start at
+    // zero lie together (node kind to sort tie-break): a few wide stores.
     node.rendererData = m_Data;
-    node.nodeKind = 0;
-    node.materialCount = 0;
-    node.materials = nullptr;
-    node.cleanup = nullptr;
-    node.meshSortID = 0;
-    node.staticBatchMeshID = 0;
-    node.sortDistanceBias = 0.0f;
-    node.nodeFlags = 0;
-    node.probes = nullptr;
-    node.subsetIndices = nullptr;
-    node.drawData = nullptr;
-    node.draw = nullptr;
-    node.sortTieBreak = 0;
+    std::memset(static_cast<void*>(&node.nodeKind), 0,
+                offsetof(RenderNode, sortTieBreak) + sizeof(node.sortTieBreak) - offsetof(RenderNode, nodeKind));
     node.layer = std::int32_t(GetLayer());
     node.lodFade = lodFade;
     if (ShaderPropertySheet* sheet = node.rendererData.customProperties)
