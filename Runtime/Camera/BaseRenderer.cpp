@@ -177,40 +177,13 @@ std::uint32_t BaseRenderer::FlattenToRenderNode(RenderNode* nodes, const RenderN
     return request.nodeIndex;
 }
 
-void BaseRenderer::FillRenderNodeBase(RenderNode& node, float lodFade)
+void BaseRenderer::TakeNodeSheet(RenderNode& node, ShaderPropertySheet* sheet)
 {
-    // Every field is written, so a slot needs no clearing beforehand and
-    // nothing of a node that used the slot before can show through; the
-    // extractors then set what their type fills.
-    node.rendererData = m_Data;
-    node.nodeKind = 0;
-    node.layer = std::int32_t(GetLayer());
-    node.materialCount = 0;
-    node.meshSortID = 0;
-    node.staticBatchMeshID = 0;
-    node.lodFade = lodFade;
-    node.sortDistanceBias = 0.0f;
-    if (ShaderPropertySheet* sheet = node.rendererData.customProperties)
-    {
-        NodeReferenceBatch::TakeSheetReference(sheet);
-        node.propertySheetHashes[0] = std::int32_t(sheet->GetContentHash());
-        node.propertySheetHashes[1] = std::int32_t(sheet->GetLayoutHash());
-    }
-    else
-    {
-        node.propertySheetHashes[0] = 0;
-        node.propertySheetHashes[1] = 0;
-    }
-    node.sortTieBreak = 0;
-    node.probes = nullptr;
-    node.materials = nullptr;
-    node.subsetIndices = nullptr;
-    node.drawData = nullptr;
-    node.draw = nullptr;
-    node.cleanup = nullptr;
-    node.nodeFlags = 0;
-    node.rendererInstanceID = GetRendererType() <= kLastComponentRendererType ? GetOwnerInstanceID() : 0;
-    node.renderer = this;
+    // The reference last: a block to reserve is then a tail call, and the
+    // common case saves no registers.
+    node.propertySheetHashes[0] = std::int32_t(sheet->GetContentHash());
+    node.propertySheetHashes[1] = std::int32_t(sheet->GetLayoutHash());
+    NodeReferenceBatch::TakeSheetReference(sheet);
 }
 
 void BaseRenderer::UpdateNodeProbes(RenderNode& node, PageBuffer& allocator)
@@ -270,31 +243,10 @@ void BaseRenderer::DisableNodeProbes(RenderNode& node)
     }
 }
 
-bool BaseRenderer::FillNodeMaterials(PageBuffer& allocator, RenderNode& node)
-{
-    return FillMaterials(allocator, node, true);
-}
-
-bool BaseRenderer::TryFillNodeMaterials(PageBuffer& allocator, RenderNode& node)
-{
-    return FillMaterials(allocator, node, false);
-}
-
-bool BaseRenderer::FillMaterials(PageBuffer& allocator, RenderNode& node, bool mayLoad)
-{
-    const int count = GetMaterialCount();
-    node.materials = nullptr;
-    node.subsetIndices = nullptr;
-    if (count < 1)
-    {
-        node.materialCount = 0;
-        return true;
-    }
-    return FillMaterialList(allocator, node, count, mayLoad);
-}
-
 bool BaseRenderer::FillMaterialList(PageBuffer& allocator, RenderNode& node, int count, bool mayLoad)
 {
+    node.materials = nullptr;
+    node.subsetIndices = nullptr;
     node.materialCount = count;
     const std::uint32_t subsetBytes = (std::uint32_t(count) * 4u + 7u) & ~7u;
     auto* materials =

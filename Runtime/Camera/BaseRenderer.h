@@ -144,7 +144,7 @@ public:
 
 private:
     void ReturnUnused();
-    static void TakeSheetReferenceSlow(NodeReferenceBatch* batch, ShaderPropertySheet* sheet);
+    [[gnu::noinline]] static void TakeSheetReferenceSlow(NodeReferenceBatch* batch, ShaderPropertySheet* sheet);
 
     NodeReferenceBatch* m_Outer;
     ShaderPropertySheet* m_Sheet = nullptr;
@@ -182,10 +182,13 @@ public:
     void GetTransformInfo(AABB& worldBounds);
     const TransformInfo& GetTransformInfoExpectUpToDate() const { return m_Data.transformInfo; }
 
-    void FillRenderNodeBase(RenderNode& node, float lodFade);
+    // Inline, defined beside RenderNode (RenderNodeQueue.h): extractors call
+    // them once per node.
+    inline void FillRenderNodeBase(RenderNode& node, float lodFade);
     void UpdateNodeProbes(RenderNode& node, PageBuffer& allocator);
-    bool FillNodeMaterials(PageBuffer& allocator, RenderNode& node);
-    bool TryFillNodeMaterials(PageBuffer& allocator, RenderNode& node);
+    // After FillRenderNodeBase on the node.
+    inline bool FillNodeMaterials(PageBuffer& allocator, RenderNode& node);
+    inline bool TryFillNodeMaterials(PageBuffer& allocator, RenderNode& node);
     static void DisableNodeProbes(RenderNode& node);
 
     BaseRendererData& GetData() { return m_Data; }
@@ -206,7 +209,9 @@ protected:
     std::int32_t m_LightProbeVolumeOverride = 0;
 
 private:
-    bool FillMaterials(PageBuffer& allocator, RenderNode& node, bool mayLoad);
+    inline bool FillMaterials(PageBuffer& allocator, RenderNode& node, bool mayLoad);
     // Out of line: a renderer without materials pays only for the count.
-    [[gnu::noinline]] bool FillMaterialList(PageBuffer& allocator, RenderNode& node, int count, bool mayLoad);
+    bool FillMaterialList(PageBuffer& allocator, RenderNode& node, int count, bool mayLoad);
+    // The node's reference on its sheet (not null) and the sheet's hashes.
+    static void TakeNodeSheet(RenderNode& node, ShaderPropertySheet* sheet);
 };

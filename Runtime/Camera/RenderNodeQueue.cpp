@@ -63,6 +63,16 @@ public:
         m_Record = record;
         m_Count = 1;
     }
+    // A run of count references to one record.
+    void Add(T* record, std::int32_t count)
+    {
+        if (record != m_Record)
+        {
+            Flush();
+            m_Record = record;
+        }
+        m_Count += count;
+    }
     void Flush()
     {
         if (m_Record != nullptr)
@@ -144,7 +154,171 @@ void NodeReleaseJob(void* userData, unsigned)
             ReleaseNodeReferences(node, sheets, materials);
     }
 }
+
+template <typename T>
+struct ReleaseRun
+{
+    T* record;
+    std::int32_t count;
+};
+
+// What the nodes one extraction range wrote hold: runs of references to one
+// record, and the nodes with a clean-up in ascending order.
+struct alignas(64) RangeReleases
+{
+    dynamic_array<ReleaseRun<ShaderPropertySheet>> sheets;
+    dynamic_array<ReleaseRun<SharedMaterialData>> materials;
+    dynamic_array<std::int32_t> cleanups;
+};
+
+// Counts the references of nodes as they are written into runs of one
+// record, as ReleaseBatch would release them, and lists the clean-ups.
+class ReleaseRecorder
+{
+public:
+    explicit ReleaseRecorder(RangeReleases& range) : m_Range(range) {}
+    ~ReleaseRecorder()
+    {
+        CloseSheetRun(m_End);
+        AddRun(m_Range.materials, m_Material, m_MaterialCount);
+    }
+    ReleaseRecorder(const ReleaseRecorder&) = delete;
+    ReleaseRecorder& operator=(const ReleaseRecorder&) = delete;
+
+    // The common node (no clean-up, no materials, the sheet of the node
+    // before) costs three loads and one branch; a run's count is the nodes
+    // it spans less those without a sheet inside it.
+    void Record(const RenderNode* nodes, std::uint32_t first, std::uint32_t end)
+    {
+        m_End = end;
+        ShaderPropertySheet* const sheet = m_Sheet;
+        const RenderNode* const last = nodes + end;
+        for (const RenderNode* node = nodes + first; node < last; ++node)
+        {
+            const std::uintptr_t uncommon =
+                reinterpret_cast<std::uintptr_t>(node->cleanup) | std::uint32_t(node->materialCount) |
+                (reinterpret_cast<std::uintptr_t>(node->rendererData.customProperties) ^
+                 reinterpret_cast<std::uintptr_t>(sheet));
+            if (uncommon != 0) [[unlikely]]
+            {
+                RecordUncommon(nodes, std::uint32_t(node - nodes), end);
+                return;
+            }
+        }
+    }
+
+private:
+    template <typename T>
+    [[gnu::noinline]] static void AddRun(dynamic_array<ReleaseRun<T>>& runs, T* record, std::int32_t count)
+    {
+        if (record != nullptr)
+            runs.push_back({record, count});
+    }
+    [[gnu::noinline]] static void AddCleanup(dynamic_array<std::int32_t>& cleanups, std::uint32_t index)
+    {
+        cleanups.push_back(std::int32_t(index));
+    }
+    void RecordMaterials(const RenderNode& node)
+    {
+        for (int m = 0; m < node.materialCount; ++m)
+        {
+            SharedMaterialData* data = node.materials[m].sharedMaterialData;
+            if (data == m_Material)
+                ++m_MaterialCount;
+            else if (data != nullptr)
+            {
+                AddRun(m_Range.materials, m_Material, m_MaterialCount);
+                m_Material = data;
+                m_MaterialCount = 1;
+            }
+        }
+    }
+
+    // Nodes from i on, starting with one the fast loop could not take.
+    [[gnu::noinline]] void RecordUncommon(const RenderNode* nodes, std::uint32_t i, std::uint32_t end)
+    {
+        for (; i < end; ++i)
+        {
+            const RenderNode& node = nodes[i];
+            if (node.cleanup != nullptr)
+                m_Range.cleanups.push_back(std::int32_t(i));
+            ShaderPropertySheet* nodeSheet = node.rendererData.customProperties;
+            if (nodeSheet != m_Sheet)
+            {
+                if (nodeSheet == nullptr)
+                    ++m_SheetGaps;
+                else
+                {
+                    CloseSheetRun(i);
+                    m_Sheet = nodeSheet;
+                }
+            }
+            if (node.materialCount > 0)
+                RecordMaterials(node);
+        }
+        // Back to the fast loop for the next nodes.
+    }
+    void CloseSheetRun(std::uint32_t end)
+    {
+        AddRun(m_Range.sheets, m_Sheet, std::int32_t(end - m_SheetStart) - m_SheetGaps);
+        m_SheetStart = end;
+        m_SheetGaps = 0;
+    }
+
+    RangeReleases& m_Range;
+    ShaderPropertySheet* m_Sheet = nullptr;
+    // The first node of the current sheet run, and the nodes without a sheet
+    // in it: runs of nodes without a sheet do not end a run.
+    std::uint32_t m_SheetStart = 0;
+    std::int32_t m_SheetGaps = 0;
+    std::uint32_t m_End = 0;
+    SharedMaterialData* m_Material = nullptr;
+    std::int32_t m_MaterialCount = 0;
+};
+
+// Renderers an extractor is given at a time while their nodes are recorded:
+// their nodes are still in the first-level cache when they are read back.
+constexpr int kRecordedRunLength = 64;
 } // namespace
+
+struct RenderNodeReleaseRecord
+{
+    explicit RenderNodeReleaseRecord(MemoryLabel label)
+    {
+        for (RangeReleases& range : ranges)
+        {
+            range.sheets.set_memory_label(label);
+            range.materials.set_memory_label(label);
+            range.cleanups.set_memory_label(label);
+        }
+    }
+
+    void Reset()
+    {
+        for (RangeReleases& range : ranges)
+        {
+            range.sheets.clear();
+            range.materials.clear();
+            range.cleanups.clear();
+        }
+        rangeCount = 0;
+        jobNodeCount = 0;
+        nodeCount = 0;
+        recording = false;
+        complete = false;
+    }
+
+    // One per extraction range, then the main-thread pass's.
+    RangeReleases ranges[kMaxRenderNodeRanges + 1];
+    int rangeCount = 0;
+    // The nodes the jobs kept once compacted: a range's clean-up at or past
+    // this index was moved into a gap, and is listed again where it went.
+    std::uint32_t jobNodeCount = 0;
+    // Nodes [0, nodeCount) are recorded once complete.
+    std::uint32_t nodeCount = 0;
+    bool recording = false;
+    bool complete = false;
+};
 
 struct RenderNodeExtractionJob
 {
@@ -199,6 +373,17 @@ RenderNodeQueue::RenderNodeQueue(MemoryLabel label) : m_Nodes(label), m_Allocato
 RenderNodeQueue::~RenderNodeQueue()
 {
     Clear();
+    if (m_ReleaseRecord != nullptr)
+    {
+        m_ReleaseRecord->~RenderNodeReleaseRecord();
+        LabelledFree(m_ReleaseRecord, m_Nodes.get_memory_label());
+    }
+}
+
+void RenderNodeQueue::ExtractedNodesChanged()
+{
+    if (m_ReleaseRecord != nullptr)
+        m_ReleaseRecord->complete = false;
 }
 
 void RenderNodeQueue::Clear()
@@ -207,7 +392,32 @@ void RenderNodeQueue::Clear()
     // run of references to one record goes back in one atomic step.
     ReleaseBatch<ShaderPropertySheet> sheets(kMemShader);
     ReleaseBatch<SharedMaterialData> materials(kMemMaterial);
-    const int nodeCount = int(m_Nodes.size());
+    RenderNodeReleaseRecord* record = m_ReleaseRecord;
+    if (record != nullptr && !(record->complete && record->nodeCount <= m_Nodes.size()))
+        record = nullptr;
+    // The recorded nodes' clean-ups first, in node order: each runs while its
+    // node still holds its references.
+    int walkStart = 0;
+    if (record != nullptr)
+    {
+        for (int r = 0; r <= kMaxRenderNodeRanges; ++r)
+        {
+            const bool jobRange = r < record->rangeCount;
+            if (!jobRange && r < kMaxRenderNodeRanges)
+                continue;
+            for (const std::int32_t index : record->ranges[r].cleanups)
+            {
+                if (jobRange && std::uint32_t(index) >= record->jobNodeCount)
+                    continue;
+                RenderNode& node = m_Nodes[std::size_t(index)];
+                if (node.cleanup != nullptr)
+                    node.cleanup(*this, index);
+            }
+        }
+        walkStart = int(record->nodeCount);
+    }
+    // The nodes added after the recorded ones (all of them without a record).
+    const int nodeCount = int(m_Nodes.size()) - walkStart;
     JobQueue* jobQueue = nullptr;
     if (nodeCount >= 2 * kMinRenderersPerJob)
         jobQueue = m_ExtractionJobQueue != nullptr ? m_ExtractionJobQueue : GetJobQueue();
@@ -225,7 +435,7 @@ void RenderNodeQueue::Clear()
         // read them there instead of pulling every node to this thread.
         auto* release = new (memory) NodeRelease();
         release->queue = this;
-        release->nodes = m_Nodes.data();
+        release->nodes = m_Nodes.data() + walkStart;
         BlockRange ranges[kMaxExtractionJobs];
         release->rangeCount = ConfigureBlockRanges(ranges, nodeCount, jobCount);
         for (int i = 0; i < release->rangeCount; ++i)
@@ -235,8 +445,9 @@ void RenderNodeQueue::Clear()
         jobQueue->WaitForJobGroup(fence.group, fence.version);
         for (int r = 0; r < release->rangeCount; ++r)
         {
-            for (const std::int32_t index : release->ranges[r].cleanups)
+            for (const std::int32_t offset : release->ranges[r].cleanups)
             {
+                const int index = walkStart + offset;
                 RenderNode& node = m_Nodes[std::size_t(index)];
                 node.cleanup(*this, index);
                 ReleaseNodeReferences(node, sheets, materials);
@@ -247,7 +458,7 @@ void RenderNodeQueue::Clear()
     }
     else
     {
-        for (std::size_t i = 0; i < m_Nodes.size(); ++i)
+        for (std::size_t i = std::size_t(walkStart); i < m_Nodes.size(); ++i)
         {
             RenderNode& node = m_Nodes[i];
             if (node.cleanup != nullptr)
@@ -255,6 +466,18 @@ void RenderNodeQueue::Clear()
             ReleaseNodeReferences(node, sheets, materials);
         }
     }
+    if (record != nullptr)
+    {
+        for (const RangeReleases& range : record->ranges)
+        {
+            for (const ReleaseRun<ShaderPropertySheet>& run : range.sheets)
+                sheets.Add(run.record, run.count);
+            for (const ReleaseRun<SharedMaterialData>& run : range.materials)
+                materials.Add(run.record, run.count);
+        }
+    }
+    if (m_ReleaseRecord != nullptr)
+        m_ReleaseRecord->Reset();
     sheets.Flush();
     materials.Flush();
     // The array keeps its storage: the next extraction fills as many slots.
@@ -344,14 +567,17 @@ void ExtractionJob(void* userData, unsigned)
     int list = 0;
     int position = 0;
     LocateItem(header, range.start, list, position);
+    RenderNodeReleaseRecord* record = header.queue->m_ReleaseRecord;
+    ReleaseRecorder recorder(record->ranges[record->recording ? index : kMaxRenderNodeRanges]);
+    const int runLength = record->recording ? kRecordedRunLength : 0x7FFFFFFF;
     while (remaining > 0 && list < kRendererListCount)
     {
         RenderNodeExtractionCursor cursor = MakeCursor(header, job, list);
         cursor.nextNode = nextNode;
         cursor.position = position;
         const std::uint64_t available = std::uint64_t(header.visible[list].count - position);
-        cursor.end = int(position + (remaining < available ? remaining : available));
-        while (cursor.position < cursor.end)
+        const int listEnd = int(position + (remaining < available ? remaining : available));
+        while (cursor.position < listEnd)
         {
             BaseRenderer* renderer = cursor.CurrentRenderer();
             if (renderer == nullptr)
@@ -364,11 +590,15 @@ void ExtractionJob(void* userData, unsigned)
             RenderNodeExtractor* extractor =
                 entry.mainThread != nullptr && entry.job != nullptr ? entry.job : &DeferEveryRenderer;
             const int before = cursor.position;
+            const std::uint32_t firstNode = cursor.nextNode;
+            cursor.end = listEnd - before > runLength ? before + runLength : listEnd;
             extractor(cursor);
             if (cursor.position == before)
                 DeferEveryRenderer(cursor);
+            if (record->recording)
+                recorder.Record(cursor.nodes, firstNode, cursor.nextNode);
         }
-        remaining -= std::uint64_t(cursor.end - position);
+        remaining -= std::uint64_t(listEnd - position);
         nextNode = cursor.nextNode;
         ++list;
         position = 0;
@@ -381,6 +611,7 @@ void CombineRenderNodeJobs(void* userData)
 {
     auto& header = *static_cast<RenderNodeExtractionHeader*>(userData);
     RenderNode* nodes = header.queue->GetNodes();
+    RenderNodeReleaseRecord& record = *header.queue->m_ReleaseRecord;
     BlockRange written[kMaxExtractionJobs];
     std::uint64_t total = 0;
     for (int i = 0; i < header.jobCount; ++i)
@@ -397,9 +628,14 @@ void CombineRenderNodeJobs(void* userData)
             if (moved < 0)
                 break;
             nodes[hole] = nodes[moved];
+            // The holes of a range lie past its own nodes: its clean-up list
+            // stays in node order.
+            if (record.recording && nodes[hole].cleanup != nullptr)
+                record.ranges[i].cleanups.push_back(std::int32_t(hole));
         }
     }
     header.queue->m_NodeCount = int(total);
+    record.jobNodeCount = std::uint32_t(total);
 }
 
 RenderNodeExtractionHeader* ScheduleRenderNodeExtraction(RenderNodeQueue& queue,
@@ -419,6 +655,20 @@ RenderNodeExtractionHeader* ScheduleRenderNodeExtraction(RenderNodeQueue& queue,
         return nullptr;
     auto* header = new (memory) RenderNodeExtractionHeader();
     header->queue = &queue;
+    if (queue.m_ReleaseRecord == nullptr)
+    {
+        const MemoryLabel label = queue.m_Nodes.get_memory_label();
+        void* recordMemory = LabelledAlloc(sizeof(RenderNodeReleaseRecord), alignof(RenderNodeReleaseRecord), label,
+                                           0, __FILE__, __LINE__);
+        if (recordMemory == nullptr)
+            ContainerAllocationFailed();
+        queue.m_ReleaseRecord = new (recordMemory) RenderNodeReleaseRecord(label);
+    }
+    // Nodes left from before (no Clear since) are walked as ever: the record
+    // would not know them.
+    RenderNodeReleaseRecord& record = *queue.m_ReleaseRecord;
+    record.Reset();
+    record.recording = queue.m_Nodes.empty();
     header->levelOfDetailData = levelOfDetailData;
     header->flags = flags;
     header->jobQueue = jobQueue != nullptr ? jobQueue : GetJobQueue();
@@ -448,6 +698,7 @@ RenderNodeExtractionHeader* ScheduleRenderNodeExtraction(RenderNodeQueue& queue,
                              ? header->jobQueue->CalculateJobCountWithMinIndicesPerJob(sum, kMinRenderersPerJob)
                              : 1;
     header->jobCount = ConfigureBlockRanges(header->ranges, sum, jobCount);
+    record.rangeCount = header->jobCount;
     for (int i = 0; i < header->jobCount; ++i)
     {
         RenderNodeExtractionJob& job = header->jobs[i];
@@ -478,26 +729,36 @@ bool FinishRenderNodeExtraction(RenderNodeExtractionHeader* header)
         header->fence.Clear();
     }
     RenderNodeQueue& queue = *header->queue;
+    RenderNodeReleaseRecord& record = *queue.m_ReleaseRecord;
     std::uint32_t nextNode = std::uint32_t(queue.m_NodeCount);
-    for (int i = 0; i < header->jobCount; ++i)
     {
-        RenderNodeExtractionJob& job = header->jobs[i];
-        for (const RenderNodeDeferredItem& item : job.deferred)
+        ReleaseRecorder recorder(record.ranges[kMaxRenderNodeRanges]);
+        for (int i = 0; i < header->jobCount; ++i)
         {
-            RenderNodeExtractionCursor cursor = MakeCursor(*header, job, item.listNumber);
-            cursor.nextNode = nextNode;
-            cursor.position = item.position;
-            cursor.end = item.position + 1;
-            BaseRenderer* renderer = cursor.CurrentRenderer();
-            if (renderer != nullptr)
+            RenderNodeExtractionJob& job = header->jobs[i];
+            for (const RenderNodeDeferredItem& item : job.deferred)
             {
-                RenderNodeExtractor* extractor = s_Extractors[renderer->GetRendererType()].mainThread;
-                (extractor != nullptr ? extractor : &FlattenEveryRenderer)(cursor);
+                RenderNodeExtractionCursor cursor = MakeCursor(*header, job, item.listNumber);
+                cursor.nextNode = nextNode;
+                cursor.position = item.position;
+                cursor.end = item.position + 1;
+                BaseRenderer* renderer = cursor.CurrentRenderer();
+                if (renderer != nullptr)
+                {
+                    RenderNodeExtractor* extractor = s_Extractors[renderer->GetRendererType()].mainThread;
+                    (extractor != nullptr ? extractor : &FlattenEveryRenderer)(cursor);
+                }
+                if (record.recording)
+                    recorder.Record(cursor.nodes, nextNode, cursor.nextNode);
+                nextNode = cursor.nextNode;
             }
-            nextNode = cursor.nextNode;
         }
     }
     queue.m_NodeCount = int(nextNode);
+    // Projector nodes come after the recorded ones: Clear walks them.
+    record.nodeCount = nextNode;
+    record.complete = record.recording;
+    record.recording = false;
     queue.m_ExtraNodeCount = 0;
     if ((header->flags & kExtractProjectors) != 0)
         AddProjectorNodes(queue);

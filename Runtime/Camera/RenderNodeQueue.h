@@ -3,20 +3,23 @@
 // them, filled by extraction jobs and completed on the main thread.
 //
 // Thread contract: scheduling, the main-thread pass and Clear run on the main
-// thread; range jobs write only their own node slots, allocator view and
-// deferred list; the render loops only read a finished queue. Clear hands the
-// references of nodes without a clean-up to jobs; clean-ups run on the main
-// thread.
+// thread; range jobs write only their own node slots, allocator view,
+// deferred list and release record; the render loops only read a finished
+// queue. Clear hands the references of nodes it must walk to jobs when there
+// are many; clean-ups run on the main thread.
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Memory/PageAllocator.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class JobQueue;
 class RenderNodeQueue;
+struct RenderNodeReleaseRecord;
 class SharedMaterialData;
 struct RendererSceneEntry;
 struct ShaderPassContext;
@@ -77,19 +80,19 @@ struct RenderNodeProbes
 struct RenderNode
 {
     BaseRendererData rendererData;
+    // The fields every node starts with at zero come first and together
+    // (node kind to sort tie-break), so filling a node clears them in a few
+    // wide stores.
     std::int32_t nodeKind;
-    // Clearing a node reads these and the property sheet just before them:
-    // together they share a cache line or two instead of spanning the node.
+    // Extraction reads these and the property sheet just before them back
+    // for Clear: together they share a cache line or two.
     std::int32_t materialCount;
     RenderNodeMaterial* materials;
     RenderNodeCleanup* cleanup;
-    std::int32_t layer;
     std::int32_t meshSortID;
     std::int32_t staticBatchMeshID;
-    float lodFade;
     float sortDistanceBias;
-    std::int32_t propertySheetHashes[2];
-    std::uint16_t sortTieBreak;
+    std::uint32_t nodeFlags;
     // Null until the node's probes are looked up (lit passes only): read
     // through GetRenderNodeProbes, which gives the defaults for null.
     RenderNodeProbes* probes;
@@ -97,7 +100,10 @@ struct RenderNode
     void* drawData;
     // Null: the node draws nothing.
     const RenderNodeDrawFunctions* draw;
-    std::uint32_t nodeFlags;
+    std::uint16_t sortTieBreak;
+    std::int32_t layer;
+    float lodFade;
+    std::int32_t propertySheetHashes[2];
     std::int32_t rendererInstanceID;
     BaseRenderer* renderer;
 
@@ -105,6 +111,46 @@ struct RenderNode
     RenderNodeDrawSecond* DrawSecond() const { return draw != nullptr ? draw->second : nullptr; }
     RenderNodeDrawBatch* DrawBatch() const { return draw != nullptr ? draw->batch : nullptr; }
 };
+
+inline void BaseRenderer::FillRenderNodeBase(RenderNode& node, float lodFade)
+{
+    // Every field is written, so a slot needs no clearing beforehand and
+    // nothing of a node that used the slot before can show through; the
+    // extractors then set what their type fills. The fields that start at
+    // zero lie together (node kind to sort tie-break): a few wide stores.
+    node.rendererData = m_Data;
+    std::memset(static_cast<void*>(&node.nodeKind), 0,
+                offsetof(RenderNode, sortTieBreak) + sizeof(node.sortTieBreak) - offsetof(RenderNode, nodeKind));
+    node.layer = std::int32_t(GetLayer());
+    node.lodFade = lodFade;
+    if (ShaderPropertySheet* sheet = node.rendererData.customProperties)
+        TakeNodeSheet(node, sheet);
+    else
+    {
+        node.propertySheetHashes[0] = 0;
+        node.propertySheetHashes[1] = 0;
+    }
+    node.rendererInstanceID = GetRendererType() <= kLastComponentRendererType ? GetOwnerInstanceID() : 0;
+    node.renderer = this;
+}
+
+inline bool BaseRenderer::FillMaterials(PageBuffer& allocator, RenderNode& node, bool mayLoad)
+{
+    // Without materials the node keeps what FillRenderNodeBase gave it: no
+    // lists and a count of 0.
+    const int count = GetMaterialCount();
+    return count < 1 || FillMaterialList(allocator, node, count, mayLoad);
+}
+
+inline bool BaseRenderer::FillNodeMaterials(PageBuffer& allocator, RenderNode& node)
+{
+    return FillMaterials(allocator, node, true);
+}
+
+inline bool BaseRenderer::TryFillNodeMaterials(PageBuffer& allocator, RenderNode& node)
+{
+    return FillMaterials(allocator, node, false);
+}
 
 // What a node without looked-up probes reads.
 inline constexpr RenderNodeProbes kNoRenderNodeProbes{};
@@ -192,6 +238,15 @@ public:
     // its last extraction (which must still exist), else on the global one.
     void Clear();
 
+    // An extraction into an empty queue records, while its nodes are still in
+    // the cache, the references they hold and which have a clean-up: Clear
+    // then releases what was recorded and walks only the nodes added after
+    // them. A node that drops what it holds without releasing it (a node
+    // neutralised) needs nothing more. Code that gives an extracted node a
+    // reference or a clean-up says so here, and releases itself whatever it
+    // took away: Clear then walks every node.
+    void ExtractedNodesChanged();
+
     int GetNodeCount() const { return m_NodeCount; }
     int GetExtraNodeCount() const { return m_ExtraNodeCount; }
     int size() const { return int(m_Nodes.size()); }
@@ -212,6 +267,8 @@ public:
     // a node written on one core and read or rewritten on another costs a
     // transfer per cache line.
     std::atomic<std::uintptr_t> m_RangeThreads[kMaxRenderNodeRanges] = {};
+    // Made by the first extraction; kept, with its storage, for the next.
+    RenderNodeReleaseRecord* m_ReleaseRecord = nullptr;
 };
 
 // Null when nothing is visible. levelOfDetailData is the per-manager

@@ -21,6 +21,16 @@ namespace
 constexpr int kJobType = kRendererMesh;
 constexpr int kPlainType = 2;
 
+// When set, both extractors give it to the nodes of every third renderer, as
+// the engine's extractors give their nodes a clean-up.
+RenderNodeCleanup* g_ExtractorCleanup = nullptr;
+
+void AttachExtractorCleanup(RenderNode& node, const BaseRenderer& renderer)
+{
+    if (static_cast<const TestRenderer&>(renderer).id % 3 == 0)
+        node.cleanup = g_ExtractorCleanup;
+}
+
 // The job side fills every renderer but each 7th, which waits for the main
 // thread, as a renderer with a stale mesh would.
 void JobExtractor(RenderNodeExtractionCursor& cursor)
@@ -41,6 +51,7 @@ void JobExtractor(RenderNodeExtractionCursor& cursor)
                 node.drawData = nullptr;
                 node.cleanup = nullptr;
                 node.nodeFlags = 0;
+                AttachExtractorCleanup(node, *renderer);
                 ++cursor.nextNode;
             }
             else
@@ -65,7 +76,10 @@ void MainThreadExtractor(RenderNodeExtractionCursor& cursor)
         const std::uint32_t index =
             renderer->FlattenToRenderNode(cursor.nodes, {renderer, 0.0f, cursor.nextNode, cursor.allocator});
         if (index != kNoRenderNode)
+        {
+            AttachExtractorCleanup(cursor.nodes[index], *renderer);
             cursor.nextNode = index + 1;
+        }
         ++cursor.position;
     }
 }
@@ -225,9 +239,8 @@ TEST_P(RenderNodeQueueTest, SheetReferencesStayExactAcrossRunsOfOneSheet)
     b->Release(kMemShader);
 }
 
-// Clear hands large queues to the jobs: a node's clean-up still runs once,
-// on the main thread, in node order and while the node still holds its
-// references, and every reference goes back.
+// A node's clean-up runs once, on the main thread, in node order and while
+// the node still holds its references, and every reference goes back.
 struct CleanupCall
 {
     int index;
@@ -242,6 +255,26 @@ void RecordCleanup(RenderNodeQueue& queue, int nodeIndex)
                               queue.GetNode(nodeIndex).rendererData.customProperties->GetRefCount()});
 }
 
+// Clears the queue: the clean-ups of the expected nodes ran once each, in
+// node order, on the main thread, while their node's sheet held at least
+// sheetReferences references (its own, the renderers' and this node's).
+void ClearExpectingCleanups(RenderNodeQueue& queue, const std::vector<int>& expected, int sheetReferences)
+{
+    g_CleanupCalls.clear();
+    queue.Clear();
+    ASSERT_EQ(g_CleanupCalls.size(), expected.size());
+    for (std::size_t c = 0; c < expected.size(); ++c)
+    {
+        EXPECT_EQ(g_CleanupCalls[c].index, expected[c]);
+        EXPECT_TRUE(g_CleanupCalls[c].onMainThread);
+        EXPECT_GE(g_CleanupCalls[c].sheetReferences, sheetReferences);
+    }
+}
+
+// Clean-ups come from the extractors (on jobs, on the main thread, and on
+// nodes moved into the gaps of deferred renderers: Clear takes those from
+// what extraction recorded) or are given after extraction (Clear then walks
+// the nodes, on jobs for a queue this large); either way they run alike.
 TEST_P(RenderNodeQueueTest, ClearRunsCleanupsOnTheMainThreadBeforeTheirReleases)
 {
     JobQueue jobs(unsigned(GetParam()), 256 * 1024, -1, "Extraction Test", "Extract Worker");
@@ -250,32 +283,77 @@ TEST_P(RenderNodeQueueTest, ClearRunsCleanupsOnTheMainThreadBeforeTheirReleases)
     for (auto& renderer : scene.renderers)
         renderer->SetPropertySheet(sheet);
     RenderNodeQueue queue(kMemRenderer);
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        const bool fromExtractors = frame % 2 == 0;
+        g_ExtractorCleanup = fromExtractors ? &RecordCleanup : nullptr;
+        EXPECT_FALSE(FinishRenderNodeExtraction(
+            ScheduleRenderNodeExtraction(queue, scene.lists, scene.visibleLists, nullptr, 0, &jobs)));
+        ASSERT_EQ(queue.GetNodeCount(), 1000);
+        std::vector<int> expected;
+        for (int i = 0; i < queue.GetNodeCount(); ++i)
+        {
+            const auto* renderer = static_cast<const TestRenderer*>(queue.GetNode(i).renderer);
+            if (fromExtractors && renderer->GetRendererType() == kJobType && renderer->id % 3 == 0)
+                expected.push_back(i);
+            if (!fromExtractors && i % 3 == frame / 2)
+            {
+                queue.GetNode(i).cleanup = &RecordCleanup;
+                expected.push_back(i);
+            }
+        }
+        if (!fromExtractors)
+            queue.ExtractedNodesChanged();
+        ClearExpectingCleanups(queue, expected, 1 + 1000 + 1);
+        EXPECT_EQ(sheet->GetRefCount(), 1 + 1000);
+    }
+    g_ExtractorCleanup = nullptr;
+    scene.renderers.clear();
+    EXPECT_EQ(sheet->GetRefCount(), 1);
+    sheet->Release(kMemShader);
+}
+
+// After extraction a node may be neutralised (it drops what it holds without
+// releasing it, as a command buffer's node that cannot draw does) or one may
+// be added straight to the queue: each reference still goes back once, and
+// the added node's clean-up runs.
+TEST_P(RenderNodeQueueTest, NodesNeutralisedOrAddedAfterExtractionReleaseOnce)
+{
+    JobQueue jobs(unsigned(GetParam()), 256 * 1024, -1, "Extraction Test", "Extract Worker");
+    Extraction scene(1000);
+    ShaderPropertySheet* sheet = NewThreadSharedObject<ShaderPropertySheet>(kMemShader, kMemShader);
+    ShaderPropertySheet* added = NewThreadSharedObject<ShaderPropertySheet>(kMemShader, kMemShader);
+    for (auto& renderer : scene.renderers)
+        renderer->SetPropertySheet(sheet);
+    RenderNodeQueue queue(kMemRenderer);
     for (int frame = 0; frame < 2; ++frame)
     {
         EXPECT_FALSE(FinishRenderNodeExtraction(
             ScheduleRenderNodeExtraction(queue, scene.lists, scene.visibleLists, nullptr, 0, &jobs)));
         ASSERT_EQ(queue.GetNodeCount(), 1000);
-        std::vector<int> expected;
-        for (int i = frame; i < queue.GetNodeCount(); i += 3)
+        EXPECT_EQ(sheet->GetRefCount(), 1 + 2 * 1000);
+        for (int i = frame; i < 1000; i += 97)
         {
-            queue.GetNode(i).cleanup = &RecordCleanup;
-            expected.push_back(i);
+            RenderNode& node = queue.GetNode(i);
+            node.cleanup = nullptr;
+            node.rendererData.customProperties = nullptr;
+            node.materials = nullptr;
+            node.materialCount = 0;
         }
-        g_CleanupCalls.clear();
-        queue.Clear();
-        ASSERT_EQ(g_CleanupCalls.size(), expected.size());
-        for (std::size_t c = 0; c < expected.size(); ++c)
-        {
-            EXPECT_EQ(g_CleanupCalls[c].index, expected[c]);
-            EXPECT_TRUE(g_CleanupCalls[c].onMainThread);
-            // The sheet's own and the renderers' references, and this node's.
-            EXPECT_GE(g_CleanupCalls[c].sheetReferences, 1 + 1000 + 1);
-        }
+        RenderNode node = queue.GetNode(1);
+        added->AddRef();
+        node.rendererData.customProperties = added;
+        node.cleanup = &RecordCleanup;
+        queue.m_Nodes.push_back(node);
+        queue.m_NodeCount = queue.size();
+        ClearExpectingCleanups(queue, {1000}, 2);
         EXPECT_EQ(sheet->GetRefCount(), 1 + 1000);
+        EXPECT_EQ(added->GetRefCount(), 1);
     }
     scene.renderers.clear();
     EXPECT_EQ(sheet->GetRefCount(), 1);
     sheet->Release(kMemShader);
+    added->Release(kMemShader);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, RenderNodeQueueTest, testing::Values(0, 1, 2));

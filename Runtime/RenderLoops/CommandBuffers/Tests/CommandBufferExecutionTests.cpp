@@ -1,4 +1,6 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/Tests/RendererTestSupport.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/RenderLoops/CommandBuffers/CommandBufferExecution.h"
@@ -11,6 +13,8 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
+#include <memory>
 
 namespace
 {
@@ -154,6 +158,46 @@ TEST_F(CommandBufferExecution, PreparationAddsANodePerDrawInTheStreamWhateverThe
     PrepareCommandBuffer(*m_Buffer, m_Context, m_Queue);
     EXPECT_EQ(m_Queue.GetNodeCount(), 4);
     EXPECT_EQ(CountDrawCommands(*m_Buffer), 2u);
+}
+
+// A buffer's nodes go after the nodes an extraction wrote into the same
+// queue, the ones it cannot fill neutralised: clearing the queue still
+// gives back each extracted node's sheet reference once.
+TEST_F(CommandBufferExecution, DrawsAfterAnExtractionLeaveItsReferencesExact)
+{
+    ShaderPropertySheet* sheet = NewThreadSharedObject<ShaderPropertySheet>(kMemShader, kMemShader);
+    std::vector<std::unique_ptr<TestRenderer>> renderers;
+    std::vector<RendererSceneEntry> entries;
+    std::vector<std::int32_t> visible;
+    for (int i = 0; i < 300; ++i)
+    {
+        renderers.push_back(std::make_unique<TestRenderer>(2, i));
+        renderers.back()->SetPropertySheet(sheet);
+        entries.push_back(RendererSceneEntry{renderers.back().get(), 0, -1, 0, 0, 0, 0, 0, 0});
+        visible.push_back(i);
+    }
+    RendererCullingList lists[kRendererListCount];
+    VisibleIndexList visibleLists[kRendererListCount];
+    lists[0] = {entries.data(), nullptr, 300};
+    visibleLists[0] = {visible.data(), 300};
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    CommandRecorder recorder(*m_Buffer);
+    recorder.DrawRenderer(123, 456, 0, -1);
+    recorder.DrawMesh(identity, 11, 12, 0, -1);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        FinishRenderNodeExtraction(ScheduleRenderNodeExtraction(m_Queue, lists, visibleLists, nullptr, 0));
+        ASSERT_EQ(m_Queue.GetNodeCount(), 300);
+        EXPECT_EQ(sheet->GetRefCount(), 1 + 2 * 300);
+        PrepareCommandBuffer(*m_Buffer, m_Context, m_Queue);
+        EXPECT_EQ(m_Queue.size(), 302);
+        ExecuteCommandBuffer(*m_Buffer, m_Context, m_Queue);
+        m_Queue.Clear();
+        EXPECT_EQ(sheet->GetRefCount(), 1 + 300);
+    }
+    renderers.clear();
+    EXPECT_EQ(sheet->GetRefCount(), 1);
+    sheet->Release(kMemShader);
 }
 
 TEST_F(CommandBufferExecution, AnEmptyBufferIsSkippedAndMissingTargetsWarn)
