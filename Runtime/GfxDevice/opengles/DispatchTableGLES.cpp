@@ -143,6 +143,7 @@ void DispatchTableGLES::UseProgram(GLuint name, bool hasTessellation)
     if (m_CacheValid && m_Program == name)
         return;
     api.glUseProgram(name);
+    NoteBoundStateChange();
     m_Program = name;
     m_ProgramHasTessellation = hasTessellation;
 }
@@ -271,6 +272,7 @@ void DispatchTableGLES::BindTexture(GLuint name, int dimension)
     if (m_CacheValid && unit >= 0 && m_UnitTextures[unit] == name && m_UnitDimensions[unit] == dimension)
         return;
     api.glBindTexture(m_Tables->TextureTarget(dimension), name);
+    NoteBoundStateChange();
     if (unit >= 0)
     {
         m_UnitTextures[unit] = name;
@@ -289,6 +291,7 @@ void DispatchTableGLES::BindSampler(int unit, GLuint sampler)
     if (m_CacheValid && m_UnitSamplers[unit] == sampler)
         return;
     api.glBindSampler(unit, sampler);
+    NoteBoundStateChange();
     m_UnitSamplers[unit] = sampler;
 }
 
@@ -298,6 +301,7 @@ void DispatchTableGLES::Enable(int cap)
     if (m_CacheValid && (m_Capabilities & bit))
         return;
     api.glEnable(GLTables::Capability(cap));
+    NoteBoundStateChange();
     m_Capabilities |= bit;
 }
 
@@ -307,6 +311,7 @@ void DispatchTableGLES::Disable(int cap)
     if (m_CacheValid && !(m_Capabilities & bit))
         return;
     api.glDisable(GLTables::Capability(cap));
+    NoteBoundStateChange();
     m_Capabilities &= ~bit;
 }
 
@@ -413,6 +418,7 @@ void DispatchTableGLES::SetCullMode(int mode)
 {
     if (mode < 0 || mode > 2 || (m_CacheValid && m_CullMode == mode))
         return;
+    NoteBoundStateChange();
     if (mode == 0)
     {
         Disable(kCapCullFace);
@@ -480,6 +486,7 @@ void DispatchTableGLES::DeleteProgram(GLuint& name)
 {
     if (name == 0 || name == kGLInvalidName)
         return;
+    NoteBoundStateChange();
     if (m_Program == name)
     {
         api.glUseProgram(0);
@@ -686,6 +693,7 @@ void DispatchTableGLES::DeleteTextureObject(GLuint& name)
 {
     if (name == 0 || name == kGLInvalidName)
         return;
+    NoteBoundStateChange();
     const int previousUnit = m_ActiveUnit;
     for (int unit = 0; unit < 32; ++unit)
     {
@@ -855,6 +863,7 @@ void DispatchTableGLES::ResetState(const GLContextOwnerGLES& owner)
     m_OwnerThread = std::this_thread::get_id();
     m_CacheValid = false;
     m_Capabilities = 0;
+    NoteBoundStateChange();
 
     Disable(kCapDepthTest);
     Disable(kCapBlend);
