@@ -200,7 +200,6 @@ void DeviceStateGLES::SetUserFrontFaceFlip(bool flip)
 {
     if (flip == m_UserFrontFaceFlip)
         return;
-    m_Api.NoteBoundStateChange();
     m_UserFrontFaceFlip = flip;
     ApplyFrontFace();
 }
@@ -209,7 +208,6 @@ void DeviceStateGLES::SetFrontFaceFlip(bool flip)
 {
     if (flip == m_FrontFaceFlip)
         return;
-    m_Api.NoteBoundStateChange();
     m_FrontFaceFlip = flip;
     ApplyFrontFace();
 }

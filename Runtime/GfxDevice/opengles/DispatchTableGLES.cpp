@@ -11,6 +11,13 @@ namespace
 {
 DispatchTableGLES* gDispatchTable = nullptr;
 
+// The capabilities a pass's states switch; the others (scissor, dither,
+// multisampling, ...) are no part of its set-up.
+constexpr std::uint64_t kPassCapabilities =
+    (std::uint64_t(1) << kCapBlend) | (std::uint64_t(1) << kCapAlphaToCoverage) |
+    (std::uint64_t(1) << kCapDepthTest) | (std::uint64_t(1) << kCapStencilTest) |
+    (std::uint64_t(1) << kCapCullFace) | (std::uint64_t(1) << kCapPolygonOffsetFill);
+
 bool IsDesktopLevel(int level)
 {
     return level >= 6 && level <= 13;
@@ -301,7 +308,8 @@ void DispatchTableGLES::Enable(int cap)
     if (m_CacheValid && (m_Capabilities & bit))
         return;
     api.glEnable(GLTables::Capability(cap));
-    NoteBoundStateChange();
+    if (bit & kPassCapabilities)
+        NoteBoundStateChange();
     m_Capabilities |= bit;
 }
 
@@ -311,7 +319,8 @@ void DispatchTableGLES::Disable(int cap)
     if (m_CacheValid && !(m_Capabilities & bit))
         return;
     api.glDisable(GLTables::Capability(cap));
-    NoteBoundStateChange();
+    if (bit & kPassCapabilities)
+        NoteBoundStateChange();
     m_Capabilities &= ~bit;
 }
 

@@ -280,10 +280,10 @@ public:
     GLuint CurrentProgram() const { return m_Program; }
 
     // Moves on with every change to what a pass sets up: program, textures
-    // and samplers on the units, fixed-function state, values and constant
-    // buffers, texture objects, targets, and every reset. Drawing alone
-    // leaves it; so a pass set again over an unchanged count may skip its
-    // whole set-up.
+    // and samplers on the units, blend, depth, stencil and raster state,
+    // values and constant buffers, texture objects, targets, and every
+    // reset. Drawing, transforms, the front face and the scissor leave it; so
+    // a pass set again over an unchanged count may skip its whole set-up.
     void NoteBoundStateChange() { ++m_BoundStateGeneration; }
     const std::uint64_t* BoundStateGeneration() const { return &m_BoundStateGeneration; }
 
