@@ -117,6 +117,26 @@ bool RemembersSetUp(const AppliedPassMemo& memo, const void* pass, std::int32_t 
            memo.variantGeneration == Quillmark::VariantLookupGeneration();
 }
 
+// Whether the pass's render-state values name only literals and user
+// properties (a built-in name reads the device's block).
+bool StateReadsSheetsAlone(const Quillmark::PassState& state)
+{
+    const auto user = [](const StateValue& v) { return v.name == -1 || IsUserProperty(v.name); };
+    for (const StateValue& v : state.blend)
+        if (!user(v))
+            return false;
+    for (const StateValue* v : {&state.depthWrite, &state.depthFunc, &state.cullMode, &state.depthOffsetUnits,
+                                &state.depthOffsetFactor, &state.stencilReadMask, &state.stencilWriteMask,
+                                &state.stencilRef})
+        if (!user(*v))
+            return false;
+    for (const Quillmark::StencilGroup& group : state.stencil)
+        for (const StateValue* v : {&group.comparison, &group.pass, &group.fail, &group.depthFail})
+            if (!user(*v))
+                return false;
+    return true;
+}
+
 // Whether the values prepared for these stages came from the two sheets
 // alone.
 bool SetUpDependsOnSheetsAlone(Quillmark::SubProgram* const resolved[Quillmark::kProgramStageCount],
@@ -648,7 +668,7 @@ const ChannelAssignments* PassState::Apply(std::int32_t stateKey, const ShaderPr
         device.SetStencilRefBits(std::uint32_t(reference));
 
     if (setTwiceInARow && resolvedWell && !refused && kind.threadable != nullptr &&
-        SetUpDependsOnSheetsAlone(resolved, preparedStages, local, global))
+        SetUpDependsOnSheetsAlone(resolved, preparedStages, local, global) && StateReadsSheetsAlone(*this))
     {
         memo.remembered = this;
         memo.device = &device;

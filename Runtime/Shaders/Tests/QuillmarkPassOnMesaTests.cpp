@@ -5,6 +5,7 @@
 #include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/GfxDevice/ChannelAssignments.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDeviceState.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/VertexChannelLayout.h"
@@ -330,6 +331,30 @@ TEST_F(QuillmarkPassOnMesa, ThePassSetAgainTakesInEveryChangeItsSetUpDependsOn)
              scene.device->SetBlendState(scene.device->CreateBlendState(replace));
          },
          {192, 0, 0, 192}},
+        {"a built-in vector a render state reads",
+         [&](RepeatedPassScene& scene) {
+             // Blend One [_ProjectionParams.x], built at every set: no state
+             // entry is made for the pass.
+             std::int32_t builtin = -1;
+             ASSERT_TRUE(FindBuiltinShaderPropertyID("_ProjectionParams", builtin));
+             scene.pass = Quillmark::NewShaderRecord<Quillmark::Pass>(int(Quillmark::Pass::kNormal));
+             scene.Give(*scene.pass, {{ShaderKeywordSet{}, AddingProgram(kTintDeclaration, "_PassTint")}});
+             Quillmark::PassState& state = scene.pass->GetState();
+             for (int factor : {Quillmark::PassState::kSrcFactor, Quillmark::PassState::kSrcFactorAlpha})
+                 state.blend[factor] = 1.0f;
+             for (int factor : {Quillmark::PassState::kDstFactor, Quillmark::PassState::kDstFactorAlpha})
+                 state.blend[factor].name = builtin;
+             state.blend[Quillmark::PassState::kColorMask] = 15.0f;
+             state.depthFunc = 8.0f;
+             state.depthWrite = 0.0f;
+             state.cullMode = 0.0f;
+             scene.material.SetVector(tint, kQuarterRed, 0);
+             scene.device->GetState().builtins.vectors[kBuiltinVectorProjectionParams][0] = 1.0f;
+         },
+         [&](RepeatedPassScene& scene) {
+             scene.device->GetState().builtins.vectors[kBuiltinVectorProjectionParams][0] = 0.0f;
+         },
+         {64, 0, 0, 64}},
         {"the device's state invalidated", tinted, [&](RepeatedPassScene& scene) { scene.device->InvalidateState(); },
          {192, 0, 0, 192}},
         {"a keyword",
