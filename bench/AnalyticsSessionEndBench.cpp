@@ -4,6 +4,8 @@
 
 #include "RatioReporter.h"
 
+#include "Runtime/Core/Memory/MemoryManager.h"
+
 #include "Platform/Foundation/NSPathUtilities.h"
 #include "Platform/Host/UIApplication.h"
 #include "Pods/Corvalin/Corvalin/Corvalin.h"
@@ -41,6 +43,10 @@ namespace
         // One transaction for the fixture's records.
         {
             const std::string session = QNSessionManager::sharedManager().currentSessionId();
+            // The benchmark calls this body more than once in one process:
+            // the session manager keeps its session, but each call opens a
+            // fresh store, which needs that session's active row again.
+            QNAnalyticsDBManager::sharedManager().ssidDataAccess()->saveOrUpdateSSID(session, 0);
             std::unique_ptr<NSManagedObjectContext> context =
                 QNAnalyticsCoreDataManager::sharedManager().managedObjectContext();
             for (int i = 0; i < kRecords; ++i)
@@ -105,6 +111,9 @@ namespace
 
 int main(int argc, char** argv)
 {
+    // The player starts the engine's memory before analytics runs, so the
+    // collector's allocations take the same paths here.
+    StartMainThreadMemory();
     benchmark::RegisterBenchmark("AnalyticsSessionEnd/session_end", BM_SessionEnd)->UseRealTime();
     benchmark::RegisterBenchmark("AnalyticsSessionEnd/indexed_update", BM_IndexedUpdate)->UseRealTime();
     RatioReporter reporter;
@@ -112,5 +121,7 @@ int main(int argc, char** argv)
     reporter.PrintRatio("AnalyticsSessionEnd/session_end/real_time", "AnalyticsSessionEnd/indexed_update/real_time",
                         "aim 3x");
     FoundationSetHomeDirectory("");
+    GetMemoryManager()->FrameMaintenance(true);
+    EndThreadMemory();
     return result;
 }

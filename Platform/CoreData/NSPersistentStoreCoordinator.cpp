@@ -104,6 +104,18 @@ bool NSPersistentStoreCoordinator::Execute(const char* sql, NSError* error)
     return false;
 }
 
+bool NSPersistentStoreCoordinator::ExecuteKept(const std::string& sql, NSError* error)
+{
+    sqlite3_stmt* statement = Statement(sql, error);
+    if (statement == nullptr)
+        return false;
+    const bool done = sqlite3_step(statement) == SQLITE_DONE;
+    if (!done && error != nullptr)
+        *error = CoreDataMakeError(NSCoreDataError, sqlite3_errmsg(m_Db));
+    sqlite3_reset(statement);
+    return done;
+}
+
 bool NSPersistentStoreCoordinator::addPersistentStoreWithType(const char* storeType, const std::string& path,
                                                               NSError* error)
 {
@@ -280,7 +292,7 @@ bool NSPersistentStoreCoordinator::Save(const std::vector<Change>& changes, std:
         return false;
     };
     NSError beginError;
-    if (!Execute("BEGIN IMMEDIATE", &beginError))
+    if (!ExecuteKept("BEGIN IMMEDIATE", &beginError))
     {
         if (error != nullptr)
             *error = CoreDataMakeError(NSPersistentStoreSaveError,
@@ -349,7 +361,7 @@ bool NSPersistentStoreCoordinator::Save(const std::vector<Change>& changes, std:
             insertedRowIds.push_back(sqlite3_last_insert_rowid(m_Db));
     }
     NSError commitError;
-    if (!Execute("COMMIT", &commitError))
+    if (!ExecuteKept("COMMIT", &commitError))
         return fail(commitError.localizedDescription.UTF8String().value_or("").c_str());
     return true;
 }

@@ -84,6 +84,8 @@ public:
 private:
     sqlite3_stmt* Statement(const std::string& sql, NSError* error);
     bool Execute(const char* sql, NSError* error);
+    // One statement through the prepared cache, for those run on every save.
+    bool ExecuteKept(const std::string& sql, NSError* error);
     void Close();
 
     const NSManagedObjectModel m_Model;

@@ -120,15 +120,31 @@ bool ReportBadRangeOnce(DynamicBatchState& batch)
     return false;
 }
 
+// Writes the indices moved by rebase and answers whether every one lay in
+// [first, end). The extremes are gathered in the same pass, without an exit
+// per index, so the loop runs in vector lanes. The batch's index buffer is
+// never the mesh's own.
+bool RebaseIndicesInRange(std::uint16_t* __restrict out, const std::uint16_t* __restrict indices, std::uint32_t count,
+                          std::uint16_t rebase, std::uint32_t first, std::uint64_t end)
+{
+    std::uint16_t low = 0xFFFF;
+    std::uint16_t high = 0;
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        const std::uint16_t index = indices[i];
+        low = std::min(low, index);
+        high = std::max(high, index);
+        out[i] = std::uint16_t(index + rebase);
+    }
+    return count == 0 || (low >= first && high < end);
+}
+
 bool RangeInside(DynamicBatchState& batch, const VertexData& data, std::uint32_t firstVertex,
                  std::uint32_t vertexCount, const std::uint16_t* indices, std::uint32_t indexCount)
 {
     const std::uint64_t end = std::uint64_t(firstVertex) + vertexCount;
     if (end > data.GetVertexCount() || (indices == nullptr && indexCount > 0))
         return ReportBadRangeOnce(batch);
-    for (std::uint32_t i = 0; i < indexCount; ++i)
-        if (indices[i] < firstVertex || indices[i] >= end)
-            return ReportBadRangeOnce(batch);
     return true;
 }
 } // namespace
@@ -231,8 +247,13 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexData* ver
         out[1] = std::uint16_t(indices[0] + rebase);
         out += 2;
     }
-    for (std::uint32_t i = 0; i < indexCount; ++i)
-        out[i] = std::uint16_t(indices[i] + rebase);
+    // Written past the batch's count until the range holds, so a bad mesh
+    // leaves the batch as it was.
+    if (!RebaseIndicesInRange(out, indices, indexCount, rebase, firstVertex, std::uint64_t(firstVertex) + vertexCount))
+    {
+        ReportBadRangeOnce(batch);
+        return;
+    }
     out += indexCount;
     if (repeatLast)
     {

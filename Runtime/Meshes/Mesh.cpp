@@ -83,8 +83,8 @@ Mesh::Mesh(MemoryLabel label)
     : NamedObject(label),
       m_SharedData(NewThreadSharedObject<SharedMeshData>(kMemVertexData, label)),
       m_RenderingData(NewThreadSharedObject<SharedMeshRenderingData>(kMemVertexData)),
-      m_BoneNameHashes(label),
-      m_DerivedCache(label)
+      m_DerivedCache(label),
+      m_BoneNameHashes(label)
 {
     m_SharedData->m_SubMeshes.push_back(SubMesh());
     m_ObjectUsers.MakeEmptyHead();

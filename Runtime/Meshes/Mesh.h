@@ -281,6 +281,9 @@ private:
     // Loaded data that would make readers leave their arrays is emptied.
     void RepairLoadedData();
 
+    // What every edit and upload reads comes first, on as few cache lines
+    // as it fits: a script editing many meshes a frame finds each of them
+    // cold.
     SharedMeshData* m_SharedData;
     SharedMeshRenderingData* m_RenderingData;
     std::uint8_t m_MeshCompression = 0;
@@ -288,17 +291,17 @@ private:
     bool m_KeepVertices = false;
     bool m_KeepIndices = false;
     std::uint8_t m_StateFlags = kVerticesDirty | kIndicesDirty;
+    MeshObjectUserNode m_ObjectUsers;
+    MeshCollisionData m_CollisionData;
+    GfxBuffer* m_SkinBuffers[3] = {};
+    dynamic_array<std::uint8_t> m_DerivedCache;
     AABB m_LocalAABB;
     BlendShapeData m_Shapes;
     dynamic_array<std::uint32_t> m_BoneNameHashes;
-    dynamic_array<std::uint8_t> m_DerivedCache;
     std::uint32_t m_RootBoneNameHash = 0;
     std::int32_t m_MaxBoneIndex = -1;
-    GfxBuffer* m_SkinBuffers[3] = {};
-    MeshCollisionData m_CollisionData;
     std::int32_t m_MeshUsageFlags = 0;
     std::uint32_t m_SortingID = 0;
-    MeshObjectUserNode m_ObjectUsers;
     MeshIntermediateUserNode m_IntermediateUsers;
     int m_OwnerInstanceID = 0;
 };

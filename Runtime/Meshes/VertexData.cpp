@@ -10,6 +10,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 const VertexFormatAndDimension kDefaultChannelFormats[kVertexChannelCount] = {
     {kVertexFormatFloat, 3}, {kVertexFormatFloat, 3}, {kVertexFormatColor, 4}, {kVertexFormatFloat, 2},
     {kVertexFormatFloat, 2}, {kVertexFormatFloat, 2}, {kVertexFormatFloat, 2}, {kVertexFormatFloat, 4},
@@ -114,6 +118,44 @@ void CopySameFormat(std::uint32_t count, const std::uint8_t* src, std::uint32_t 
         std::memcpy(dst, src, N);
 }
 
+#if defined(__SSE2__)
+// Packed positions into position-plus-two-float records (20 bytes), the
+// layout of script-built meshes with texture coordinates. Four records (80
+// bytes) a round go as five 16-byte read-modify-writes in place of eight
+// element stores: the copy is bound by its store count, and the five reads
+// walk the same lines in order right before the stores, so they cost one
+// line fetch each where the per-element form waited on every record.
+void CopyPositionsIntoTwentyByteRecords(std::uint32_t count, const std::uint8_t* src, std::uint8_t* dst)
+{
+    // A round also rewrites the eight bytes after its fourth element: it
+    // runs only while a later element follows, so those bytes lie between
+    // elements whatever the channel's offset in the record.
+    std::uint32_t v = 0;
+    for (; v + 4 < count; v += 4, src += 48, dst += 80)
+    {
+        float* d = reinterpret_cast<float*>(dst);
+        const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(src));       // x0 y0 z0 x1
+        const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(src + 16));  // y1 z1 x2 y2
+        const __m128 c = _mm_loadu_ps(reinterpret_cast<const float*>(src + 32));  // z2 x3 y3 z3
+        const __m128 d0 = _mm_loadu_ps(d);       // . . . u0
+        const __m128 d1 = _mm_loadu_ps(d + 4);   // v0 . . .
+        const __m128 d2 = _mm_loadu_ps(d + 8);   // u1 v1 . .
+        const __m128 d3 = _mm_loadu_ps(d + 12);  // . u2 v2 .
+        const __m128 d4 = _mm_loadu_ps(d + 16);  // . . u3 v3
+        const __m128 z0u0 = _mm_shuffle_ps(a, d0, _MM_SHUFFLE(3, 3, 2, 2));
+        _mm_storeu_ps(d, _mm_shuffle_ps(a, z0u0, _MM_SHUFFLE(2, 0, 1, 0)));
+        const __m128 v0x1 = _mm_shuffle_ps(d1, a, _MM_SHUFFLE(3, 3, 0, 0));
+        _mm_storeu_ps(d + 4, _mm_shuffle_ps(v0x1, b, _MM_SHUFFLE(1, 0, 2, 0)));
+        _mm_storeu_ps(d + 8, _mm_shuffle_ps(d2, b, _MM_SHUFFLE(3, 2, 1, 0)));
+        const __m128 z2x3u2v2 = _mm_shuffle_ps(c, d3, _MM_SHUFFLE(2, 1, 1, 0));
+        _mm_storeu_ps(d + 12, _mm_shuffle_ps(z2x3u2v2, z2x3u2v2, _MM_SHUFFLE(1, 3, 2, 0)));
+        _mm_storeu_ps(d + 16, _mm_shuffle_ps(c, d4, _MM_SHUFFLE(3, 2, 3, 2)));
+    }
+    for (; v < count; ++v, src += 12, dst += 20)
+        std::memcpy(dst, src, 12);
+}
+#endif
+
 }  // namespace
 
 void CopyVertexElements(std::uint32_t count, std::uint32_t size, const std::uint8_t* src, std::uint32_t srcStride,
@@ -129,11 +171,22 @@ void CopyVertexElements(std::uint32_t count, std::uint32_t size, const std::uint
     {
         case 4: CopySameFormat<4>(count, src, srcStride, dst, dstStride); break;
         case 8: CopySameFormat<8>(count, src, srcStride, dst, dstStride); break;
-        // Two plain stores an element. One 16-byte store carrying the
-        // record's next bytes along would first have to read them, and that
-        // read waits on the destination line, which edits of many meshes
-        // rarely find in a near cache: it was the slower form.
-        case 12: CopySameFormat<12>(count, src, srcStride, dst, dstStride); break;
+        // Two plain stores an element. One 16-byte store an element carrying
+        // the record's next bytes along would first have to read them, and
+        // that read waits on the destination line, which edits of many meshes
+        // rarely find in a near cache: it was the slower form. Position plus
+        // texture coordinate records are the one layout where whole groups
+        // of records pay: see CopyPositionsIntoTwentyByteRecords.
+        case 12:
+#if defined(__SSE2__)
+            if (srcStride == 12 && dstStride == 20)
+            {
+                CopyPositionsIntoTwentyByteRecords(count, src, dst);
+                break;
+            }
+#endif
+            CopySameFormat<12>(count, src, srcStride, dst, dstStride);
+            break;
         case 16: CopySameFormat<16>(count, src, srcStride, dst, dstStride); break;
         default:
             for (std::uint32_t v = 0; v < count; ++v)

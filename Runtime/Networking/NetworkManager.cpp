@@ -26,11 +26,6 @@ constexpr std::int64_t kNatPingTimeoutSeconds = 5;
 constexpr const char* kConnectRefused =
     "Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.";
 
-void LogAlways(const std::string& text, std::uint32_t mode)
-{
-    ReportLogEntry(text.c_str(), 0, __FILE__, __LINE__, mode, 0);
-}
-
 const NetworkPlayerEntry* FindByIndex(const std::vector<NetworkPlayerEntry>& players, int playerIndex)
 {
     for (const NetworkPlayerEntry& entry : players)

@@ -10,6 +10,7 @@
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Networking/NetworkScripting.h"
 #include "Runtime/Networking/NetworkStatePacker.h"
+#include "Runtime/Networking/NetworkUtility.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/ComponentUtility.h"
@@ -29,11 +30,6 @@ std::set<std::string>& RPCNames()
 {
     static std::set<std::string> names;
     return names;
-}
-
-void LogAlways(const std::string& text, std::uint32_t mode)
-{
-    ReportLogEntry(text.c_str(), 0, __FILE__, __LINE__, mode, 0);
 }
 
 BitStream PayloadOf(const RPCParameters& call)

@@ -21,6 +21,7 @@
 #include "Runtime/Networking/NetworkBindings.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/NetworkStatePacker.h"
+#include "Runtime/Networking/NetworkUtility.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -42,11 +43,6 @@ struct ScriptNetworkMessageInfo
     std::int32_t sender;
     NetworkViewID viewID;
 };
-
-void LogAlways(const std::string& text)
-{
-    ReportLogEntry(text.c_str(), 0, __FILE__, __LINE__, kLogModeError, 0);
-}
 
 ScriptingMethodPtr FindMethodInHierarchy(ScriptingClassPtr klass, const char* name)
 {
@@ -189,7 +185,8 @@ bool InvokeRPCMethod(MonoBehaviour& script, ScriptingMethodPtr method, NetKit::B
     {
         LogAlways(Format("Failed to invoke arriving RPC method because the parameters didn't match the function "
                          "declaration. '%s' of '%s'.",
-                         ScriptingMethodGetName(method), klass != nullptr ? ScriptingClassGetName(klass) : ""));
+                         ScriptingMethodGetName(method), klass != nullptr ? ScriptingClassGetName(klass) : ""),
+                  kLogModeError);
         return false;
     }
     ScriptingObjectPtr result = nullptr;
@@ -199,7 +196,8 @@ bool InvokeRPCMethod(MonoBehaviour& script, ScriptingMethodPtr method, NetKit::B
         {
             LogAlways(Format("Failed to invoke arriving RPC method because the parameters didn't match the function "
                              "declaration. '%s' of '%s'.",
-                             ScriptingMethodGetName(method), klass != nullptr ? ScriptingClassGetName(klass) : ""));
+                             ScriptingMethodGetName(method), klass != nullptr ? ScriptingClassGetName(klass) : ""),
+                      kLogModeError);
             return false;
         }
     }
@@ -228,7 +226,7 @@ bool FindAndInvokeRPC(NetworkView& view, const std::string& name, NetKit::BitStr
         auto* script = dynamic_cast<MonoBehaviour*>(&component);
         if (script == nullptr)
         {
-            LogAlways("RPC call failed because the observed object is not a script.");
+            LogAlways("RPC call failed because the observed object is not a script.", kLogModeError);
             return false;
         }
         const ScriptingClassPtr klass = script->GetClass();
@@ -238,14 +236,16 @@ bool FindAndInvokeRPC(NetworkView& view, const std::string& name, NetKit::BitStr
             if (script->GetInstance() != nullptr)
                 continue;
             LogAlways(Format("RPC call failed because the script couldn't be loaded. The function was '%s'.",
-                             name.c_str()));
+                             name.c_str()),
+                      kLogModeError);
             return false;
         }
         if (rpcAttribute == nullptr || !ScriptingMethodHasAttribute(method, rpcAttribute))
         {
             LogAlways(Format("RPC call failed because the function '%s' in '%s' does not have the RPC attribute. You "
                              "need to add the RPC attribute in front of the function declaration",
-                             name.c_str(), ScriptingClassGetName(klass)));
+                             name.c_str(), ScriptingClassGetName(klass)),
+                      kLogModeError);
             return false;
         }
         payload.SetReadOffset(parameters);
@@ -253,7 +253,8 @@ bool FindAndInvokeRPC(NetworkView& view, const std::string& name, NetKit::BitStr
             return true;
     }
     LogAlways(Format("RPC call failed because the function '%s' does not exist in any script attached to'%s'",
-                     name.c_str(), object->GetName()));
+                     name.c_str(), object->GetName()),
+              kLogModeError);
     return false;
 }
 

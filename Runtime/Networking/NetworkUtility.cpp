@@ -24,11 +24,6 @@ namespace
 constexpr const char* kOutsideAddress = "8.8.8.8";
 constexpr std::size_t kEchoBytes = 64;
 
-void LogError(const char* text)
-{
-    ReportLogEntry(text, 0, __FILE__, __LINE__, kLogModeError, 0);
-}
-
 void PrintSystemError(const char* text)
 {
     ConsolePrintError("%s: %s\n", text, std::strerror(errno));
@@ -52,6 +47,11 @@ std::uint16_t InternetChecksum(const std::uint8_t* data, std::size_t size)
     return static_cast<std::uint16_t>(~sum);
 }
 } // namespace
+
+void LogAlways(const std::string& text, std::uint32_t mode, int instanceID, const char* file, int line)
+{
+    ReportLogEntry(text.c_str(), 0, file, line, mode, instanceID);
+}
 
 std::string PingTime::GetIP() const
 {
@@ -171,7 +171,7 @@ void ResolveHostIntoAddress(NetKit::SystemAddress& address, const char* host, co
     if (resolved.SetBinaryAddress(host))
         address.binaryAddress = resolved.binaryAddress;
     else
-        LogError(errorText);
+        LogAlways(errorText, kLogModeError);
 }
 
 void PingThreadMain(PingTime* ping)
@@ -180,7 +180,7 @@ void PingThreadMain(PingTime* ping)
     const std::string ip = ping->GetIP();
     if (ip.empty())
     {
-        LogError("No IP present in PingTime structure.");
+        LogAlways("No IP present in PingTime structure.", kLogModeError);
         ping->Release();
         return;
     }
@@ -190,7 +190,7 @@ void PingThreadMain(PingTime* ping)
     addrinfo* result = nullptr;
     if (getaddrinfo(ip.c_str(), nullptr, &hints, &result) != 0 || !result)
     {
-        LogError("Incorrectly formatted IP address.");
+        LogAlways("Incorrectly formatted IP address.", kLogModeError);
         ping->Release();
         return;
     }
@@ -201,7 +201,7 @@ void PingThreadMain(PingTime* ping)
     const bool v6 = result->ai_family == AF_INET6;
     if (v6 && IN6_IS_ADDR_V4MAPPED(&reinterpret_cast<sockaddr_in6*>(result->ai_addr)->sin6_addr))
     {
-        LogError("Ping address is IPv4 mapped to IPv6, but we do not handle mapped addresses.");
+        LogAlways("Ping address is IPv4 mapped to IPv6, but we do not handle mapped addresses.", kLogModeError);
         finish();
         return;
     }
@@ -217,7 +217,7 @@ void PingThreadMain(PingTime* ping)
     }
     if (sock < 0)
     {
-        LogError("Cannot open socket");
+        LogAlways("Cannot open socket", kLogModeError);
         finish();
         return;
     }
@@ -226,7 +226,7 @@ void PingThreadMain(PingTime* ping)
     timeval timeout{1, 0};
     if (setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0)
     {
-        LogError("Ping: Error setting socket options");
+        LogAlways("Ping: Error setting socket options", kLogModeError);
         close(sock);
         finish();
         return;

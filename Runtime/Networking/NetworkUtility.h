@@ -12,6 +12,11 @@
 namespace NetKit { struct SystemAddress; }
 struct MessageIdentifier;
 
+// Logs a networking entry whatever the log filters say, with the caller's
+// file and line on it.
+void LogAlways(const std::string& text, std::uint32_t mode, int instanceID = 0, const char* file = __builtin_FILE(),
+               int line = __builtin_LINE());
+
 // One ping request, shared by the requester and the ping thread; the last
 // Release destroys it. Time and done are read under the lock.
 class PingTime

@@ -9,6 +9,7 @@
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/NetworkScripting.h"
 #include "Runtime/Networking/NetworkStatePacker.h"
+#include "Runtime/Networking/NetworkUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
@@ -36,11 +37,6 @@ constexpr int kAnimationClassID = 111;
 constexpr TransferMetaFlags kViewIDMetaFlag = 16;
 
 ScriptStateSerializer s_ScriptStateSerializer = nullptr;
-
-void LogAlways(const std::string& text, std::uint32_t mode, int instanceID = 0)
-{
-    ReportLogEntry(text.c_str(), 0, __FILE__, __LINE__, mode, instanceID);
-}
 } // namespace
 
 void SetScriptStateSerializer(ScriptStateSerializer serializer)

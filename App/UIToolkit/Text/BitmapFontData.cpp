@@ -4,6 +4,9 @@
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 
+#include <algorithm>
+#include <iterator>
+
 using Scripting::Ref;
 
 Ref<BitmapGlyph> BitmapGlyph::New()
@@ -95,8 +98,33 @@ std::int32_t BitmapFontData::IndexPosition(std::int32_t code)
     return low;
 }
 
+void BitmapFontData::RebuildDirectGlyphs()
+{
+    std::fill(std::begin(mDirectGlyphs), std::end(mDirectGlyphs), nullptr);
+    for (std::int32_t i = 0; i < glyphIndex->Count(); ++i)
+    {
+        BitmapGlyph* glyph = (*glyphIndex)[i].Get();
+        if (glyph != nullptr && std::uint32_t(glyph->index) < std::uint32_t(kDirectGlyphCodes))
+            mDirectGlyphs[glyph->index] = glyph;
+    }
+    mDirectSource = glyphIndex.Get();
+    mDirectSize = glyphIndex->Count();
+    mDirectVersion = glyphIndex->m_Version;
+}
+
 Ref<BitmapGlyph> BitmapFontData::FindGlyph(std::int32_t code, bool create)
 {
+    // The table answers only what the index would: a hit whose code still
+    // matches; anything else asks the index itself.
+    const GlyphList* index = glyphIndex.Get();
+    if (std::uint32_t(code) < std::uint32_t(kDirectGlyphCodes) && index != nullptr && index->Count() != 0)
+    {
+        if (mDirectSource != index || mDirectSize != index->Count() || mDirectVersion != index->m_Version)
+            RebuildDirectGlyphs();
+        BitmapGlyph* glyph = mDirectGlyphs[code];
+        if (glyph != nullptr && glyph->index == code)
+            return glyph;
+    }
     if (glyphIndex->Count() == 0)
     {
         for (std::int32_t i = 0; i < glyphs->Count(); ++i)

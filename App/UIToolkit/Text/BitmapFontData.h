@@ -75,6 +75,20 @@ public:
 private:
     // The position of code in the index, or where it would go.
     std::int32_t IndexPosition(std::int32_t code);
+    // Fills the direct table from the index as it is now.
+    void RebuildDirectGlyphs();
+
+    // Layout asks for every character several times a frame, so codes below
+    // kDirectGlyphCodes are also kept in a table by code, beside the index
+    // they mirror. Native only (not registered, zero in a new object): the
+    // glyphs it points at are held by the index, and the object is scanned
+    // whole. It stands for the index object, size and version it was filled
+    // from, and is refilled when any of those differs.
+    static constexpr std::int32_t kDirectGlyphCodes = 256;
+    BitmapGlyph* mDirectGlyphs[kDirectGlyphCodes];
+    const GlyphList* mDirectSource;
+    std::int32_t mDirectSize;
+    std::int32_t mDirectVersion;
 };
 
 // A character sequence that text layout draws as an atlas sprite. The

@@ -359,7 +359,12 @@ void QNAnalyticsCollector::sessionEnd()
         const std::optional<std::string> body = record->stringForKey(kQNEventBody);
         if (ssid != session || !body)
             continue;
-        rapidjson::Document document;
+        // A body is a few hundred bytes: a pool on the stack spares the
+        // default 64 KB chunk, which costs the heap a consolidation on
+        // every session end.
+        char pool[2048];
+        rapidjson::MemoryPoolAllocator<> values(pool, sizeof pool);
+        rapidjson::Document document(&values, 256);
         document.Parse<rapidjson::kParseIterativeFlag>(body->data(), body->size());
         if (document.HasParseError() || !document.IsObject())
         {

@@ -144,6 +144,7 @@ TEST_F(DynamicBatchingTest, RangesOutsideTheVerticesAreLeftOutAndReportedOnce)
         ASSERT_EQ(m_Device.draws.size(), 1u) << c.name;
         EXPECT_EQ(m_Device.draws[0].VertexCount(), 3u) << c.name;
         EXPECT_EQ(m_Device.draws[0].VertexAt<Position>(0).x, 1.0f) << c.name;
+        EXPECT_EQ(m_Device.draws[0].indices, (std::vector<std::uint16_t>{0, 1, 2})) << c.name;
     }
 }
 

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace OrvanEngine
 {
     void Mathf::StaticConstructor()
@@ -79,7 +83,18 @@ namespace OrvanEngine
     float Mathf::Round(float f) { return static_cast<float>(Scripting::RoundHalfToEven(f)); }
     std::int32_t Mathf::CeilToInt(float f) { return Scripting::ConvertToInt32(std::ceil(f)); }
     std::int32_t Mathf::FloorToInt(float f) { return Scripting::ConvertToInt32(std::floor(f)); }
-    std::int32_t Mathf::RoundToInt(float f) { return Scripting::ConvertToInt32(Scripting::RoundHalfToEven(f)); }
+    std::int32_t Mathf::RoundToInt(float f)
+    {
+#if defined(__SSE__)
+        // Inside the Int32 range (NaN fails both tests) the processor's own
+        // conversion gives the same integer: it rounds to the nearest, ties
+        // to even, in the rounding mode nothing here changes. Text layout
+        // rounds every pen step, which made the general form show in frames.
+        if (f > -2147483648.0f && f < 2147483648.0f)
+            return _mm_cvtss_si32(_mm_set_ss(f));
+#endif
+        return Scripting::ConvertToInt32(Scripting::RoundHalfToEven(f));
+    }
 
     bool Mathf::Approximately(float a, float b)
     {

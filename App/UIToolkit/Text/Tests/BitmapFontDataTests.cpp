@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using Scripting::Ref;
 
 TEST(BitmapGlyphTest, KerningReadsAndWritesTheFirstPair)
@@ -102,6 +104,46 @@ TEST(BitmapFontDataTest, FindGlyphBuildsTheIndexOnceAndCreatesOnRequest)
     EXPECT_EQ(data->get_glyphCount(), 0);
     data->glyphs->Add(late);
     EXPECT_EQ(data->FindGlyph(50), late);
+}
+
+// Lookups of small codes go through a table kept beside the index: it must
+// follow every change of the index, and codes outside it must still be found.
+TEST(BitmapFontDataTest, FindGlyphFollowsTheIndexThroughEveryChange)
+{
+    Ref<BitmapFontData> data = BitmapFontData::New();
+    const auto add = [&](int code, int advance) {
+        Ref<BitmapGlyph> glyph = BitmapGlyph::New();
+        glyph->index = code;
+        glyph->advance = advance;
+        data->glyphs->Add(glyph);
+        return glyph;
+    };
+    add(65, 1);
+    add(255, 2);
+    add(256, 3);
+    add(0x4E2D, 4);
+    for (auto [code, advance] : {std::pair{65, 1}, {255, 2}, {256, 3}, {0x4E2D, 4}})
+        EXPECT_EQ(data->FindGlyph(code)->advance, advance) << code;
+    EXPECT_EQ(data->FindGlyph(-1), nullptr);
+    EXPECT_EQ(data->FindGlyph(66), nullptr);
+
+    // Created after the table was filled.
+    Ref<BitmapGlyph> created = data->FindGlyph(66, true);
+    EXPECT_EQ(data->FindGlyph(66), created);
+
+    // Rebuilt with other glyphs: nothing of the old set answers any more.
+    data->Clear();
+    Ref<BitmapGlyph> other = add(65, 7);
+    EXPECT_EQ(data->FindGlyph(65), other);
+    EXPECT_EQ(data->FindGlyph(66), nullptr);
+    EXPECT_EQ(data->FindGlyph(255), nullptr);
+
+    // The index emptied directly is rebuilt from the list on the next lookup.
+    Ref<BitmapGlyph> late = add(67, 8);
+    EXPECT_EQ(data->FindGlyph(67), nullptr);
+    data->glyphIndex->Clear();
+    EXPECT_EQ(data->FindGlyph(67), late);
+    EXPECT_EQ(data->FindGlyph(65), other);
 }
 
 TEST(BitmapFontDataTest, TrimAppliesToEveryGlyph)

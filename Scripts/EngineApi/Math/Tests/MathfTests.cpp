@@ -1,4 +1,6 @@
 #include "Scripts/EngineApi/Math/Mathf.h"
+
+#include "Platform/ManagedRuntime/ManagedArithmetic.h"
 #include "Scripts/EngineApi/Math/Tests/ScriptMathTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +65,23 @@ TEST(ScriptMathf, IntegerConversionsSaturate)
         EXPECT_EQ(Mathf::CeilToInt(c.in), c.ceil) << c.in;
         EXPECT_EQ(Mathf::FloorToInt(c.in), c.floor) << c.in;
         EXPECT_EQ(Mathf::RoundToInt(c.in), c.round) << c.in;
+    }
+}
+
+// Rounding to an integer agrees with rounding in double then converting, on
+// the values where a short cut could part from it: ties, the float just
+// below a half, denormals, the ends of the Int32 range and past them.
+TEST(ScriptMathf, RoundToIntAgreesWithRoundingInDouble)
+{
+    const float kCases[] = {0.0f, -0.0f, 0.49999997f, -0.49999997f, 1e-45f, -1e-45f, 8388607.5f, -8388608.5f,
+                            8388609.0f, 16777215.0f, 2147483520.0f, -2147483520.0f, 2147483648.0f,
+                            -2147483648.0f, 4294967296.0f, kNaN, kInf, -kInf};
+    for (float f : kCases)
+        EXPECT_EQ(Mathf::RoundToInt(f), Scripting::ConvertToInt32(Scripting::RoundHalfToEven(f))) << f;
+    for (int step = -2000; step <= 2000; ++step)
+    {
+        const float f = float(step) * 0.25f;
+        EXPECT_EQ(Mathf::RoundToInt(f), Scripting::ConvertToInt32(Scripting::RoundHalfToEven(f))) << f;
     }
 }
 
