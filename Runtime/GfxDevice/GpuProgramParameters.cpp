@@ -367,6 +367,16 @@ void GpuProgramParameters::MakeReady()
     size += std::uint32_t(m_BufferParams.size()) * kBufferRecordBytes;
     size += 4;
     m_ValuesSize = size;
+    const auto builtin = [](std::int32_t name) { return name != -1 && std::uint32_t(name) >= kFirstBuiltinPropertyID; };
+    bool reads = false;
+    for (const ValueParameter& param : m_ValueParams)
+        reads = reads || builtin(param.m_Name);
+    for (const ConstantBuffer& buffer : m_ConstantBuffers)
+        for (const ValueParameter& param : buffer.m_Params)
+            reads = reads || builtin(param.m_Name);
+    for (const TextureParameter& param : m_TextureParams)
+        reads = reads || builtin(param.m_Name);
+    m_ReadsBuiltins = reads;
     m_Ready = true;
 }
 

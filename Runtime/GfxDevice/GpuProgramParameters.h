@@ -219,6 +219,10 @@ public:
     const GroupCounts& GetCounts() const { return m_Counts; }
     std::uint32_t GetValuesSize() const { return m_ValuesSize; }
     bool IsReady() const { return m_Ready; }
+    // Whether a value or texture parameter names a built-in property: its
+    // prepared values then depend on the device's built-in block, not only
+    // on the sheets. Known after MakeReady.
+    bool ReadsBuiltinProperties() const { return m_ReadsBuiltins; }
 
 private:
     ValueParameter& AppendValueParam(int constantBufferIndex);
@@ -226,6 +230,7 @@ private:
     GroupCounts m_Counts;
     std::uint32_t m_ValuesSize = 0;
     bool m_Ready = false;
+    bool m_ReadsBuiltins = false;
     dynamic_array<ValueParameter> m_ValueParams;
     dynamic_array<TextureParameter> m_TextureParams;
     dynamic_array<BufferParameter> m_BufferParams;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Hash.h"
+#include "Runtime/GfxDevice/BoundStateCounter.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -40,6 +41,31 @@ struct ResolvedVariantsMemo
 };
 thread_local ResolvedVariantsMemo t_ResolvedVariants;
 
+// The set-up this thread gave a pass last, on a device that counts the
+// changes to what it has bound. The same pass set again with the same
+// keywords, state key and unchanged sheets, over a device whose count has
+// not moved since, would send nothing new: the whole set-up is skipped.
+// Only a pass set twice in a row is remembered, so that passes which change
+// at every set pay one compare. Trivially built, like the variant memo.
+struct AppliedPassMemo
+{
+    const void* last;
+    const void* remembered;
+    const GfxDevice* device;
+    const ShaderPropertySheet* local;
+    const ShaderPropertySheet* global;
+    std::uint64_t deviceGeneration;
+    std::uint64_t variantGeneration;
+    std::uint64_t localVersion;
+    std::uint64_t globalVersion;
+    std::uint64_t keywords[2];
+    std::int32_t stateKey;
+    std::int32_t stencilReference;
+    bool setPassStencilState;
+    Quillmark::SubProgram* resolved[Quillmark::kProgramStageCount];
+};
+thread_local AppliedPassMemo t_AppliedPass;
+
 std::uint8_t ClampByte(float value, int low, int high)
 {
     return std::uint8_t(std::clamp(StateFloatToInt(value), low, high));
@@ -59,6 +85,7 @@ struct DeviceKind
     const std::type_info* type = nullptr;
     GfxThreadableDevice* threadable = nullptr;
     GfxDeviceClient* client = nullptr;
+    const GfxBoundStateCounter* counter = nullptr;
 };
 
 const DeviceKind& KindOf(GfxDevice& device)
@@ -70,8 +97,69 @@ const DeviceKind& KindOf(GfxDevice& device)
         cached.type = &typeid(device);
         cached.threadable = dynamic_cast<GfxThreadableDevice*>(&device);
         cached.client = dynamic_cast<GfxDeviceClient*>(&device);
+        cached.counter = dynamic_cast<const GfxBoundStateCounter*>(&device);
     }
     return cached;
+}
+
+// Whether memo holds pass's last set-up for these inputs, on a device whose
+// bound-state count has not moved since.
+bool RemembersSetUp(const AppliedPassMemo& memo, const void* pass, std::int32_t stateKey,
+                    const ShaderPropertySheet* local, const ShaderPassContext& context, const GfxDevice& device,
+                    std::uint64_t deviceGeneration)
+{
+    return memo.remembered == pass && memo.deviceGeneration == deviceGeneration && memo.device == &device &&
+           memo.stateKey == stateKey && memo.local == local && memo.global == &context.properties &&
+           memo.localVersion == (local != nullptr ? local->GetVersion() : 0) &&
+           memo.globalVersion == context.properties.GetVersion() &&
+           memo.keywords[0] == context.keywords.m_Bits[0] && memo.keywords[1] == context.keywords.m_Bits[1] &&
+           memo.setPassStencilState == context.setPassStencilState &&
+           memo.variantGeneration == Quillmark::VariantLookupGeneration();
+}
+
+// Whether the pass's render-state values name only literals and user
+// properties (a built-in name reads the device's block).
+bool StateReadsSheetsAlone(const Quillmark::PassState& state)
+{
+    const auto user = [](const StateValue& v) { return v.name == -1 || IsUserProperty(v.name); };
+    for (const StateValue& v : state.blend)
+        if (!user(v))
+            return false;
+    for (const StateValue* v : {&state.depthWrite, &state.depthFunc, &state.cullMode, &state.depthOffsetUnits,
+                                &state.depthOffsetFactor, &state.stencilReadMask, &state.stencilWriteMask,
+                                &state.stencilRef})
+        if (!user(*v))
+            return false;
+    for (const Quillmark::StencilGroup& group : state.stencil)
+        for (const StateValue* v : {&group.comparison, &group.pass, &group.fail, &group.depthFail})
+            if (!user(*v))
+                return false;
+    return true;
+}
+
+// Whether the values prepared for these stages came from the two sheets
+// alone.
+bool SetUpDependsOnSheetsAlone(Quillmark::SubProgram* const resolved[Quillmark::kProgramStageCount],
+                               std::uint32_t stages, const ShaderPropertySheet* local,
+                               const ShaderPropertySheet* global)
+{
+    // The device's built-in block is written in place all over the engine,
+    // with no count to tell: values from it are prepared afresh every time.
+    // So are textures found nowhere (the defaults) or through the block.
+    for (std::uint32_t left = stages; left != 0; left &= left - 1u)
+    {
+        const GpuProgramParameters& parameters = resolved[std::countr_zero(left)]->GetParameters();
+        if (parameters.ReadsBuiltinProperties())
+            return false;
+        for (const GpuProgramParameters::TextureParameter& param : parameters.GetTextureParams())
+        {
+            const PropertyLocation source =
+                LookupTextureProperty(local, global, param.m_Name, param.m_Dimension).source;
+            if (source != PropertyLocation::LocalSheet && source != PropertyLocation::GlobalSheet)
+                return false;
+        }
+    }
+    return true;
 }
 } // namespace
 
@@ -204,6 +292,8 @@ bool PassState::CreateDeviceStates(std::int32_t key, const ShaderPropertySheet* 
     entry.raster = device->CreateRasterState(d.raster);
     entry.stencil = device->CreateStencilState(d.stencil);
     m_DeviceStates.push_back(entry);
+    // A key that fell back to entry 0 finds its own entry now.
+    BumpVariantLookupGeneration();
     return true;
 }
 
@@ -220,6 +310,8 @@ const DeviceStateEntry* PassState::FindDeviceStates(std::int32_t key) const
 
 void PassState::CollectStateProperties(const ShaderPropertySheet& defaults, dynamic_array<std::int32_t>& shaderIds)
 {
+    // Whether the states are built per set may change.
+    BumpVariantLookupGeneration();
     m_StatePropertyIds.clear();
     m_PropertyDependent = false;
     auto take = [&](const StateValue& v) {
@@ -448,9 +540,28 @@ bool PassState::ResolveVariants(const ShaderKeywordSet& keywords, bool jobified,
 const ChannelAssignments* PassState::Apply(std::int32_t stateKey, const ShaderPropertySheet* local,
                                            ShaderPassContext& context, Shader* shader, Pass&, SubProgram** out)
 {
+    GfxDevice& device = *GetGfxDevice();
+    const DeviceKind& kind = KindOf(device);
+    const std::uint64_t* bound = kind.counter != nullptr ? kind.counter->GetBoundStateGeneration() : nullptr;
+    AppliedPassMemo& memo = t_AppliedPass;
+    if (bound != nullptr && RemembersSetUp(memo, this, stateKey, local, context, device, *bound))
+    {
+        if (out != nullptr)
+            std::copy(memo.resolved, memo.resolved + kProgramStageCount, out);
+        // The bits live outside the bound state: someone may have set others.
+        if (!memo.setPassStencilState)
+            device.SetStencilRefBits(std::uint32_t(memo.stencilReference));
+        return memo.resolved[1] != nullptr ? &memo.resolved[1]->GetChannels() : nullptr;
+    }
+    const bool setTwiceInARow = bound != nullptr && memo.last == this;
+    memo.last = this;
+    memo.remembered = nullptr;
+    const std::uint64_t variantGeneration = setTwiceInARow ? VariantLookupGeneration() : 0;
+
     SubProgram* resolved[kProgramStageCount] = {};
     bool refused = false;
-    if (!ResolveVariants(context.keywords, context.jobifiedRendering, resolved, refused))
+    const bool resolvedWell = ResolveVariants(context.keywords, context.jobifiedRendering, resolved, refused);
+    if (!resolvedWell)
     {
         // The error shader's programs draw instead, and the shader asset
         // re-validates or replaces the shader at its next step.
@@ -477,9 +588,8 @@ const ChannelAssignments* PassState::Apply(std::int32_t stateKey, const ShaderPr
     if (out != nullptr)
         std::copy(resolved, resolved + kProgramStageCount, out);
 
-    GfxDevice& device = *GetGfxDevice();
     const ShaderPropertySheet* global = &context.properties;
-    const DeviceKind& kind = KindOf(device);
+    std::uint32_t preparedStages = 0;
     if (GfxThreadableDevice* threadable = kind.threadable)
     {
         GpuProgramSet programs;
@@ -494,6 +604,7 @@ const ChannelAssignments* PassState::Apply(std::int32_t stateKey, const ShaderPr
         // allocation instead of one per stage and a copy of the earlier
         // stages' bytes.
         const std::uint32_t valueStages = threadable->GetValueStagesRead(programs);
+        preparedStages = present & valueStages;
         // A usual pass's values fit on the stack; a larger set grows into
         // temporary memory of its own.
         alignas(16) std::uint8_t stackValues[kStackValueBytes];
@@ -501,7 +612,7 @@ const ChannelAssignments* PassState::Apply(std::int32_t stateKey, const ShaderPr
         buffer.assign_external(stackValues, stackValues + kStackValueBytes);
         buffer.clear();
         std::size_t valuesSize = 0;
-        for (std::uint32_t left = present & valueStages; left != 0; left &= left - 1u)
+        for (std::uint32_t left = preparedStages; left != 0; left &= left - 1u)
             valuesSize += resolved[std::countr_zero(left)]->GetParameters().GetValuesSize();
         buffer.reserve(valuesSize);
         GpuProgramParameterRecords parameters;
@@ -555,6 +666,26 @@ const ChannelAssignments* PassState::Apply(std::int32_t stateKey, const ShaderPr
         device.SetStencilState(stencilState, reference);
     else
         device.SetStencilRefBits(std::uint32_t(reference));
+
+    if (setTwiceInARow && resolvedWell && !refused && kind.threadable != nullptr &&
+        SetUpDependsOnSheetsAlone(resolved, preparedStages, local, global) && StateReadsSheetsAlone(*this))
+    {
+        memo.remembered = this;
+        memo.device = &device;
+        memo.local = local;
+        memo.global = global;
+        // Read after the set-up: its own changes are the state remembered.
+        memo.deviceGeneration = *bound;
+        memo.variantGeneration = variantGeneration;
+        memo.localVersion = local != nullptr ? local->GetVersion() : 0;
+        memo.globalVersion = global->GetVersion();
+        memo.keywords[0] = context.keywords.m_Bits[0];
+        memo.keywords[1] = context.keywords.m_Bits[1];
+        memo.stateKey = stateKey;
+        memo.stencilReference = reference;
+        memo.setPassStencilState = context.setPassStencilState;
+        std::copy(resolved, resolved + kProgramStageCount, memo.resolved);
+    }
     return resolved[1] != nullptr ? &resolved[1]->GetChannels() : nullptr;
 }
 } // namespace Quillmark

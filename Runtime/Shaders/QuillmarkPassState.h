@@ -120,7 +120,9 @@ public:
     bool IsStateSupported() const;
     bool RemoveUnsupportedVariants();
     // Resolves, binds and sets the pass; the vertex variant's channels or
-    // null. out (six entries) receives the bound sub-programs.
+    // null. out (six entries) receives the bound sub-programs. Set again
+    // over the same inputs on a device that counts its bound-state changes
+    // (GfxBoundStateCounter), with that count unmoved, it sends nothing.
     const ChannelAssignments* Apply(std::int32_t stateKey, const ShaderPropertySheet* local,
                                     ShaderPassContext& context, Shader* shader, Pass& pass, SubProgram** out);
 

@@ -105,8 +105,9 @@ private:
 };
 
 // Moves on whenever any program is made, destroyed, given a variant, a GPU
-// program id or a variant removal, or a pass is given a program: a lookup
-// remembered under an older value may no longer be what the programs answer.
+// program id or a variant removal, or a pass is given a program or new
+// render-state entries: a lookup or set-up remembered under an older value
+// may no longer be what the pass answers.
 std::uint64_t VariantLookupGeneration();
 void BumpVariantLookupGeneration();
 

@@ -13,6 +13,7 @@
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Texture.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -61,6 +62,9 @@ Vector4f DefaultHDRDecode()
     return GetTextureDecodeValues(0, 0);
 }
 
+// Version 0 is no sheet's.
+std::atomic<std::uint64_t> s_SheetVersions{1};
+
 const std::uint32_t s_ZeroBuffer = 0;
 const float s_ZeroVector[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 const Matrix4x4f s_IdentityMatrix;
@@ -69,6 +73,12 @@ const Matrix4x4f s_IdentityMatrix;
 ShaderPropertySheet::ShaderPropertySheet(MemoryLabel label)
     : m_Names(label), m_Descriptors(label), m_Values(label), m_Label(label)
 {
+    Touch();
+}
+
+void ShaderPropertySheet::Touch()
+{
+    m_Version = s_SheetVersions.fetch_add(1, std::memory_order_relaxed);
 }
 
 ShaderPropertySheet::ShaderPropertySheet(MemoryLabel label, const ShaderPropertySheet& source)
@@ -81,6 +91,7 @@ void ShaderPropertySheet::CopyFrom(const ShaderPropertySheet& source)
 {
     if (&source == this)
         return;
+    Touch();
     std::memcpy(m_Bounds, source.m_Bounds, sizeof(m_Bounds));
     m_Names.assign(source.m_Names.begin(), source.m_Names.end());
     m_Descriptors.assign(source.m_Descriptors.begin(), source.m_Descriptors.end());
@@ -91,6 +102,7 @@ void ShaderPropertySheet::CopyFrom(const ShaderPropertySheet& source)
 
 void ShaderPropertySheet::Clear(bool keepMemory)
 {
+    Touch();
     std::memset(m_Bounds, 0, sizeof(m_Bounds));
     m_ContentHash = 0;
     m_LayoutHash = 0;
@@ -202,6 +214,7 @@ int ShaderPropertySheet::Append(int kind, std::int32_t id, std::uint32_t size, s
         ReportLogEntry(message, 0, "", 0, kLogModeError, 0);
         return -1;
     }
+    Touch();
     const int position = m_Bounds[kind + 1];
     for (int k = kind + 1; k <= kShaderPropKindCount; ++k)
         ++m_Bounds[k];

@@ -180,6 +180,10 @@ public:
     const ShaderTextureRecord* FindTexture(std::int32_t id) const;
     std::uint32_t GetContentHash() const { return m_ContentHash; }
     std::uint32_t GetLayoutHash() const { return m_LayoutHash; }
+    // Taken from one process-wide count when the sheet is made and at every
+    // change, so that no two states of any two sheets share a version (a
+    // sheet made where a freed one was starts with a new one).
+    std::uint64_t GetVersion() const { return m_Version; }
 
 private:
     static int FindName(const std::int32_t* names, int begin, int end, std::int32_t id);
@@ -190,7 +194,13 @@ private:
     }
     // (position, offset) of a new entry, or position -1 when refused.
     int Append(int kind, std::int32_t id, std::uint32_t size, std::uint32_t arraySize, std::uint32_t flags);
-    std::uint8_t* ValueOf(int position) { return m_Values.data() + (m_Descriptors[position] & kShaderPropOffsetMask); }
+    // Every write reaches the values through here or Append.
+    std::uint8_t* ValueOf(int position)
+    {
+        Touch();
+        return m_Values.data() + (m_Descriptors[position] & kShaderPropOffsetMask);
+    }
+    void Touch();
     ShaderTextureRecord* TextureRecordOf(int position)
     {
         return reinterpret_cast<ShaderTextureRecord*>(ValueOf(position));
@@ -209,6 +219,7 @@ private:
     dynamic_array<std::uint8_t> m_Values;
     std::uint32_t m_ContentHash = 0;
     std::uint32_t m_LayoutHash = 0;
+    std::uint64_t m_Version = 0;
     MemoryLabel m_Label;
 };
 

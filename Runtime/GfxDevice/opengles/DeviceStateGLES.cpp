@@ -62,6 +62,7 @@ void DeviceStateGLES::SetBlendState(const BlendStateGLES* state, bool colorIsPla
         state = m_MaskedBlend;
     if (state == m_Blend)
         return;
+    m_Api.NoteBoundStateChange();
     const BlendStateGLES* old = m_Blend;
     GLESEntryPoints& gl = m_Api.api;
     const GraphicsCaps& caps = m_Api.Caps();
@@ -106,6 +107,7 @@ void DeviceStateGLES::SetDepthState(const DepthStateGLES* state, bool depthIsPla
         state = m_DefaultDepth;
     if (state == m_Depth)
         return;
+    m_Api.NoteBoundStateChange();
     const DepthStateGLES* old = m_Depth;
     if (!old || old->function != state->function)
     {
@@ -129,6 +131,7 @@ void DeviceStateGLES::SetStencilState(const StencilStateGLES* state, int referen
 {
     if (state == m_Stencil && reference == m_StencilReference)
         return;
+    m_Api.NoteBoundStateChange();
     m_Api.ApplyStencilState(state, reference);
     m_Stencil = state;
     m_StencilReference = reference;
@@ -151,6 +154,7 @@ void DeviceStateGLES::SetRasterState(const RasterStateGLES* state)
     }
     if (state == m_Raster)
         return;
+    m_Api.NoteBoundStateChange();
     const RasterStateGLES* old = m_Raster;
     const GfxRasterState& d = state->sourceState;
     if (!old || old->sourceState.cullMode != d.cullMode)
@@ -169,6 +173,10 @@ void DeviceStateGLES::SetRasterState(const RasterStateGLES* state)
 
 void DeviceStateGLES::SetGlobalDepthBias(float bias, float slopeBias)
 {
+    // Taken in at the next raster state set: a pass skipping its set-up
+    // must not miss it.
+    if (bias != m_GlobalBias || slopeBias != m_GlobalSlopeBias)
+        m_Api.NoteBoundStateChange();
     m_GlobalBias = bias;
     m_GlobalSlopeBias = slopeBias;
 }
@@ -177,6 +185,7 @@ void DeviceStateGLES::SetForceCullMode(int mode)
 {
     if (mode == m_ForcedCull)
         return;
+    m_Api.NoteBoundStateChange();
     m_ForcedCull = mode;
     if (m_Raster)
         SetRasterState(m_Raster);
@@ -258,6 +267,7 @@ void DeviceStateGLES::BindTexture(int unit, GLuint name, int dimension, int buil
     Unit& u = m_Units[unit];
     if (m_Api.Caps().hasComputeShaders && builtinSampler != u.sampler)
     {
+        m_Api.NoteBoundStateChange();
         m_Api.BindSampler(unit, builtinSampler < kBuiltinSamplerNone ? BuiltinSampler(builtinSampler) : 0);
         u.sampler = builtinSampler;
     }
@@ -265,6 +275,7 @@ void DeviceStateGLES::BindTexture(int unit, GLuint name, int dimension, int buil
         m_UsedUnits = unit + 1;
     else if (u.name == name)
         return;
+    m_Api.NoteBoundStateChange();
     m_Api.BindTexture(name, dimension);
     u.name = name;
     u.dimension = dimension;
@@ -272,6 +283,7 @@ void DeviceStateGLES::BindTexture(int unit, GLuint name, int dimension, int buil
 
 void DeviceStateGLES::ForgetTexture(GLuint name)
 {
+    m_Api.NoteBoundStateChange();
     for (Unit& u : m_Units)
         if (u.name == name)
             u = Unit{};
@@ -283,6 +295,7 @@ void DeviceStateGLES::BindProgram(GLuint program, bool hasTessellation, int patc
     // its name to the next program: the GL layer's cache then tells.
     if (program != m_Program || program != m_Api.CurrentProgram())
     {
+        m_Api.NoteBoundStateChange();
         m_Api.UseProgram(program, hasTessellation);
         m_Program = program;
     }
@@ -337,6 +350,7 @@ void DeviceStateGLES::Clear(std::uint32_t flags, const float color[4], float dep
 
 void DeviceStateGLES::Invalidate()
 {
+    m_Api.NoteBoundStateChange();
     // The GL layer's reset leaves exactly these objects in force.
     m_Blend = m_DefaultBlend;
     m_Depth = m_DefaultDepth;

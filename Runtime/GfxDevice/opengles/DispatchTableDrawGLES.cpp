@@ -75,6 +75,7 @@ void DispatchTableGLES::ApplyStencilState(const StencilStateGLES* state, int ref
 {
     if (m_CacheValid && state == m_StencilState && reference == m_StencilReference)
         return;
+    NoteBoundStateChange();
     const GfxStencilState& d = state->sourceState;
     if (d.stencilEnable)
         Enable(kCapStencilTest);

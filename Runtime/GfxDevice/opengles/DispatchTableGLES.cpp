@@ -11,6 +11,13 @@ namespace
 {
 DispatchTableGLES* gDispatchTable = nullptr;
 
+// The capabilities a pass's states switch; the others (scissor, dither,
+// multisampling, ...) are no part of its set-up.
+constexpr std::uint64_t kPassCapabilities =
+    (std::uint64_t(1) << kCapBlend) | (std::uint64_t(1) << kCapAlphaToCoverage) |
+    (std::uint64_t(1) << kCapDepthTest) | (std::uint64_t(1) << kCapStencilTest) |
+    (std::uint64_t(1) << kCapCullFace) | (std::uint64_t(1) << kCapPolygonOffsetFill);
+
 bool IsDesktopLevel(int level)
 {
     return level >= 6 && level <= 13;
@@ -143,6 +150,7 @@ void DispatchTableGLES::UseProgram(GLuint name, bool hasTessellation)
     if (m_CacheValid && m_Program == name)
         return;
     api.glUseProgram(name);
+    NoteBoundStateChange();
     m_Program = name;
     m_ProgramHasTessellation = hasTessellation;
 }
@@ -271,6 +279,7 @@ void DispatchTableGLES::BindTexture(GLuint name, int dimension)
     if (m_CacheValid && unit >= 0 && m_UnitTextures[unit] == name && m_UnitDimensions[unit] == dimension)
         return;
     api.glBindTexture(m_Tables->TextureTarget(dimension), name);
+    NoteBoundStateChange();
     if (unit >= 0)
     {
         m_UnitTextures[unit] = name;
@@ -289,6 +298,7 @@ void DispatchTableGLES::BindSampler(int unit, GLuint sampler)
     if (m_CacheValid && m_UnitSamplers[unit] == sampler)
         return;
     api.glBindSampler(unit, sampler);
+    NoteBoundStateChange();
     m_UnitSamplers[unit] = sampler;
 }
 
@@ -298,6 +308,8 @@ void DispatchTableGLES::Enable(int cap)
     if (m_CacheValid && (m_Capabilities & bit))
         return;
     api.glEnable(GLTables::Capability(cap));
+    if (bit & kPassCapabilities)
+        NoteBoundStateChange();
     m_Capabilities |= bit;
 }
 
@@ -307,6 +319,8 @@ void DispatchTableGLES::Disable(int cap)
     if (m_CacheValid && !(m_Capabilities & bit))
         return;
     api.glDisable(GLTables::Capability(cap));
+    if (bit & kPassCapabilities)
+        NoteBoundStateChange();
     m_Capabilities &= ~bit;
 }
 
@@ -413,6 +427,7 @@ void DispatchTableGLES::SetCullMode(int mode)
 {
     if (mode < 0 || mode > 2 || (m_CacheValid && m_CullMode == mode))
         return;
+    NoteBoundStateChange();
     if (mode == 0)
     {
         Disable(kCapCullFace);
@@ -480,6 +495,7 @@ void DispatchTableGLES::DeleteProgram(GLuint& name)
 {
     if (name == 0 || name == kGLInvalidName)
         return;
+    NoteBoundStateChange();
     if (m_Program == name)
     {
         api.glUseProgram(0);
@@ -686,6 +702,7 @@ void DispatchTableGLES::DeleteTextureObject(GLuint& name)
 {
     if (name == 0 || name == kGLInvalidName)
         return;
+    NoteBoundStateChange();
     const int previousUnit = m_ActiveUnit;
     for (int unit = 0; unit < 32; ++unit)
     {
@@ -855,6 +872,7 @@ void DispatchTableGLES::ResetState(const GLContextOwnerGLES& owner)
     m_OwnerThread = std::this_thread::get_id();
     m_CacheValid = false;
     m_Capabilities = 0;
+    NoteBoundStateChange();
 
     Disable(kCapDepthTest);
     Disable(kCapBlend);

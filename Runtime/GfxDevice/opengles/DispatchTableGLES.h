@@ -279,6 +279,14 @@ public:
     bool IsCacheValid() const { return m_CacheValid; }
     GLuint CurrentProgram() const { return m_Program; }
 
+    // Moves on with every change to what a pass sets up: program, textures
+    // and samplers on the units, blend, depth, stencil and raster state,
+    // values and constant buffers, texture objects, targets, and every
+    // reset. Drawing, transforms, the front face and the scissor leave it; so
+    // a pass set again over an unchanged count may skip its whole set-up.
+    void NoteBoundStateChange() { ++m_BoundStateGeneration; }
+    const std::uint64_t* BoundStateGeneration() const { return &m_BoundStateGeneration; }
+
 private:
     void SetSwizzleSet(GLuint name, int dimension, int set);
     int SubstitutedTarget(int targetIndex) const;
@@ -321,6 +329,7 @@ private:
     std::thread::id m_OwnerThread;
     bool m_CacheValid = false;
     std::uint32_t* m_DeviceDirtyMask = nullptr;
+    std::uint64_t m_BoundStateGeneration = 1;
 };
 
 // The process-wide table the start-up sets; null before.

@@ -72,6 +72,7 @@ void DispatchTableGLES::DeleteSampler(GLuint& name)
 {
     if (name == 0 || name == kGLInvalidName)
         return;
+    NoteBoundStateChange();
     for (int unit = 0; unit < 32; ++unit)
         if (m_UnitSamplers[unit] == name)
         {

@@ -111,6 +111,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     m_Contexts.clear();
     if (GetDispatchTableGLES() == m_Api.get())
         SetDispatchTableGLES(nullptr);
+    m_BoundStateGeneration = nullptr;
     m_Api.reset();
     ReleaseShellGLResources();
 }
@@ -129,6 +130,7 @@ bool GfxDeviceGLES::Init(ContextLevelGLES level)
         SetRenderer(kGfxRendererOpenGLCore);
 
     m_Api = std::make_unique<DispatchTableGLES>(caps);
+    m_BoundStateGeneration = m_Api->BoundStateGeneration();
     const void* native = GetCurrentNativeContext();
     m_Level = m_Api->Initialize(level, native);
     m_DeviceState = std::make_unique<DeviceStateGLES>(*m_Api);
@@ -332,6 +334,7 @@ void GfxDeviceGLES::AfterPluginRender()
 
 void GfxDeviceGLES::Clear(std::uint32_t clearFlags, const float color[4], float depth, int stencil)
 {
+    m_Api->NoteBoundStateChange();
     GetCurrentFramebuffer().Clear(clearFlags, color, depth, stencil);
 }
 
@@ -649,11 +652,13 @@ void GfxDeviceGLES::SetShadersThreadable(const GpuProgramSet& programs, const Gp
 // Programs find the buffer under the same key when they first apply it.
 void GfxDeviceGLES::CreateConstantBuffer(int propertyID, int size, const void* data)
 {
+    m_Api->NoteBoundStateChange();
     m_ConstantBuffers->Register(ConstantBufferSetGLES::Key(propertyID, size), size, data);
 }
 
 void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
 {
+    m_Api->NoteBoundStateChange();
     if (program != nullptr && program == m_CurrentProgram)
     {
         m_CurrentProgram = nullptr;
@@ -755,6 +760,8 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
 
 void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
 {
+    // The blend and depth states a pass sets depend on the target's surfaces.
+    m_Api->NoteBoundStateChange();
     FramebufferGLES& framebuffer = GetCurrentFramebuffer();
     framebuffer.SetRenderTargets(setup);
     m_DeviceState->SetViewport(framebuffer.RequestedViewport());
@@ -778,6 +785,7 @@ int GfxDeviceGLES::GetActiveRenderTargetCount() const
 
 void GfxDeviceGLES::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
+    m_Api->NoteBoundStateChange();
     GfxDevice::SetBackBufferColorDepthSurface(color, depth);
     GetCurrentFramebuffer().SetBackBufferColorDepthSurface(m_State->backBufferColor, m_State->backBufferDepth);
 }

@@ -6,6 +6,7 @@
 // Driven by one thread at a time: the thread owning the context (the main
 // thread, or the render worker behind the threaded client).
 
+#include "Runtime/GfxDevice/BoundStateCounter.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/BuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
@@ -51,7 +52,7 @@ class ComputeGLES;
 class VertexDeclarationCacheGLES;
 class GpuProgramParameters;
 
-class GfxDeviceGLES : public GfxThreadableDevice
+class GfxDeviceGLES : public GfxThreadableDevice, public GfxBoundStateCounter
 {
 public:
     GfxDeviceGLES();

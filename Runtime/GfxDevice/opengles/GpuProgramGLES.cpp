@@ -869,6 +869,9 @@ void GfxDeviceGLES::ApplyGpuProgram(GlslGpuProgramGLES& program, const GpuProgra
 {
     if (program.GetGLProgram() == 0)
         return;
+    // Values and constant buffer bindings change here whether or not the
+    // program does.
+    m_Api->NoteBoundStateChange();
     m_DeviceState->BindProgram(program.GetGLProgram(), program.HasTessellation(), program.GetPatchVertices());
     m_ConstantBuffers->ResetBindings();
     if (values == nullptr)

@@ -61,6 +61,7 @@ void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
 
 void GfxDeviceGLES::UpdateConstantBuffer(std::uint32_t bufferID, std::uint32_t size, const void* data)
 {
+    m_Api->NoteBoundStateChange();
     // The interface's id carries the property id in its low 16 bits.
     m_ConstantBuffers->Register(ConstantBufferSetGLES::Key(int(bufferID & 0xFFFF), int(size)), int(size), data);
 }

@@ -39,6 +39,8 @@ TextureGLES& TexturesGLES::GetOrCreate(TextureID id, int dimension)
     TextureGLES& record = m_Textures[id];
     if (record.name == 0)
     {
+        // An id bound before its record existed bound nothing.
+        m_Api.NoteBoundStateChange();
         record.name = m_Api.GenTexture();
         record.dimension = dimension;
     }
@@ -179,6 +181,7 @@ void TexturesGLES::DeleteTexture(TextureID id)
     RemoveSparseTexture(id);
     GLuint name = it->second.name;
     const bool owns = it->second.ownsName;
+    m_Api.NoteBoundStateChange();
     m_State.ForgetTexture(name);
     m_Textures.erase(it);
     if (owns)
@@ -187,13 +190,18 @@ void TexturesGLES::DeleteTexture(TextureID id)
 
 void TexturesGLES::RegisterNativeTexture(TextureID id, GLuint name, int dimension)
 {
+    m_Api.NoteBoundStateChange();
     TextureGLES& record = m_Textures[id];
     record.name = name;
     record.dimension = dimension;
     record.ownsName = false;
 }
 
-void TexturesGLES::UnregisterNativeTexture(TextureID id) { m_Textures.erase(id); }
+void TexturesGLES::UnregisterNativeTexture(TextureID id)
+{
+    m_Api.NoteBoundStateChange();
+    m_Textures.erase(id);
+}
 
 GLuint TexturesGLES::GetNativeTexturePointer(TextureID id) const
 {

@@ -63,8 +63,17 @@ public:
     TextureGLES& GetOrCreate(TextureID id, int dimension);
     // Render surfaces sharing one GL texture under several ids: a copy of the
     // record goes under the other id; forgetting one deletes nothing.
-    void SetRecord(TextureID id, const TextureGLES& record) { m_Textures[id] = record; }
-    void ForgetRecord(TextureID id) { m_Textures.erase(id); }
+    // Either changes what an id binds.
+    void SetRecord(TextureID id, const TextureGLES& record)
+    {
+        m_Api.NoteBoundStateChange();
+        m_Textures[id] = record;
+    }
+    void ForgetRecord(TextureID id)
+    {
+        m_Api.NoteBoundStateChange();
+        m_Textures.erase(id);
+    }
 
     // Barrier bookkeeping shared with compute.
     std::uint32_t pendingBarriers = 0;

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -436,3 +437,62 @@ TEST_F(ShaderPropertySheetTest, TimeAndColourSpaceParameters)
     EXPECT_EQ(Builtin(m_Device, "orvan_ColorSpaceGrey").x, 0.5f);
 }
 } // namespace
+
+TEST_F(ShaderPropertySheetTest, EveryChangeMovesTheVersionAndNoTwoSheetsShareOne)
+{
+    const std::int32_t f = ID("_F"), v = ID("_V"), m = ID("_M"), a = ID("_A"), tex = ID("_Tex");
+    ShaderPropertySheet other(kMemShader);
+    other.AddTexture(tex, nullptr);
+    std::vector<std::uint8_t> flat;
+    const float scale[2] = {2.0f, 2.0f}, offset[2] = {0.5f, 0.5f};
+    ShaderTextureInfo info;
+    info.texture = 7;
+    info.dimension = kTexDim2D;
+    struct Change
+    {
+        const char* name;
+        std::function<void(ShaderPropertySheet&)> apply;
+    };
+    // Each on a sheet that already holds every entry, so that writes into
+    // existing values count as well as appended ones.
+    const Change changes[] = {
+        {"SetFloat", [&](ShaderPropertySheet& s) { s.SetFloat(f, 0, 2.0f); }},
+        {"SetVector", [&](ShaderPropertySheet& s) { s.SetVector(v, Vector4f(2, 2, 2, 2), 0); }},
+        {"SetVectorComponent", [&](ShaderPropertySheet& s) { s.SetVectorComponent(v, 1, Vector4f(), 0, 3.0f); }},
+        {"SetMatrix", [&](ShaderPropertySheet& s) { s.SetMatrix(m, Matrix4x4f(), 0); }},
+        {"SetArray", [&](ShaderPropertySheet& s) { s.SetArray(a, kShaderPropFloat, nullptr, 4, 3); }},
+        {"SetTextureScaleOffset", [&](ShaderPropertySheet& s) { s.SetTextureScaleOffset(tex, scale, offset); }},
+        {"SetTextureScaleOffsetComponent",
+         [&](ShaderPropertySheet& s) { s.SetTextureScaleOffsetComponent(tex, 2, 0.75f); }},
+        {"SetTextureInfo", [&](ShaderPropertySheet& s) { s.SetTextureInfo(tex, &info); }},
+        {"SetTextureFromID", [&](ShaderPropertySheet& s) { s.SetTextureFromID(tex, 8, 4, 4, 0.25f, 0.25f); }},
+        {"SetTextureIDAndDimension", [&](ShaderPropertySheet& s) { s.SetTextureIDAndDimension(tex, 9, kTexDim2D); }},
+        {"SetTextureRecord", [&](ShaderPropertySheet& s) { s.SetTextureRecord(tex, *other.FindTexture(tex)); }},
+        {"AddTexture", [&](ShaderPropertySheet& s) { s.AddTexture(ID("_Added"), nullptr); }},
+        {"CopyTextureProperty", [&](ShaderPropertySheet& s) { s.CopyTextureProperty(tex, other); }},
+        {"CopyFrom", [&](ShaderPropertySheet& s) { s.CopyFrom(other); }},
+        {"Clear", [&](ShaderPropertySheet& s) { s.Clear(true); }},
+        {"ReadFlat", [&](ShaderPropertySheet& s) { s.ReadFlat(flat.data(), flat.size()); }},
+    };
+    for (const Change& change : changes)
+    {
+        ShaderPropertySheet sheet(kMemShader);
+        sheet.SetFloat(f, 0, 1.0f);
+        sheet.SetVector(v, Vector4f(1, 1, 1, 1), 0);
+        sheet.SetMatrix(m, Matrix4x4f(), 0);
+        sheet.SetArray(a, kShaderPropFloat, nullptr, 4, 3);
+        sheet.AddTexture(tex, nullptr);
+        flat.assign(sheet.GetFlatSize(), 0);
+        sheet.WriteFlat(flat.data());
+        const std::uint64_t before = sheet.GetVersion();
+        // Reads leave it.
+        sheet.FindTexture(tex);
+        sheet.GetVectorValue(0);
+        LookupVectorProperty(&sheet, nullptr, v);
+        EXPECT_EQ(before, sheet.GetVersion()) << change.name;
+        change.apply(sheet);
+        EXPECT_NE(before, sheet.GetVersion()) << change.name;
+        // No sheet made afterwards shares it.
+        EXPECT_NE(sheet.GetVersion(), ShaderPropertySheet(kMemShader).GetVersion()) << change.name;
+    }
+}
