@@ -879,13 +879,6 @@ void JobQueue::SleepUntilWoken()
 
 bool JobQueue::SpinForWork()
 {
-    // Every processor is taken by an awake worker or the waiting thread:
-    // spinning would only keep it from them, and on a processor shared with
-    // another program the spin's yields hand it over for whole time slices,
-    // so the worker is away just when the next jobs come; a sleeping worker
-    // is woken straight onto a processor.
-    if (m_LimitAwakeWorkers)
-        return false;
     bool found = false;
     if (m_SpinningWorkerCount.fetch_add(1) < kMaxSpinningWorkers)
     {
@@ -913,7 +906,11 @@ void JobQueue::SpinPause() const
     // waiting main thread runs jobs too, so threads outnumber processors):
     // the whole group then waits for that job. Yielding hands the processor
     // over when someone is waiting for it and costs a system call otherwise.
-    if (m_SpinYields)
+    // A queue that keeps a processor free for the waiting thread spins
+    // without yielding: its awake workers take no one's processor, and a
+    // yield on a processor shared with another program would hand it over
+    // for a whole time slice, just when the next jobs come.
+    if (m_SpinYields && !m_LimitAwakeWorkers)
         Thread::Sleep(0);
     else
         CpuYield();

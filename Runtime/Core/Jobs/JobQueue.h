@@ -17,7 +17,7 @@
 // sleep. On a queue without workers every job runs on a thread that waits for
 // it. A compute queue (JobQueueWaking::LeaveWaiterAProcessor) with at least
 // as many workers as processors keeps at most processors - 1 of them awake,
-// and those sleep as soon as they find nothing: the thread that waits runs
+// spinning without yielding before they sleep: the thread that waits runs
 // jobs on the last processor.
 //
 // Everything is lock-free: a LIFO stack of ready jobs, a FIFO queue of pending
@@ -200,7 +200,7 @@ private:
     // give up the processor at each look (see SpinPause).
     bool m_SpinYields = false;
     // A compute queue with a worker per processor or more: at most
-    // m_AwakeLimit workers awake, idle ones sleeping at once.
+    // m_AwakeLimit workers awake, idle ones spinning without yielding first.
     bool m_LimitAwakeWorkers = false;
     std::int32_t m_AwakeLimit = 0;
     Thread* m_Threads = nullptr;

@@ -436,7 +436,7 @@ TEST(JobQueue, GroupsCompleteWithAsManyWorkersAsProcessorsOrMore)
 {
     // With a worker per processor or more, idle workers and the waiting
     // thread give their processor up while they spin, or (a compute queue)
-    // only processors - 1 workers stay awake and idle ones sleep at once; no
+    // only processors - 1 workers stay awake and spin without yielding; no
     // group may be held up for it, and jobs nobody waits for must still wake
     // a worker, whichever way they are published and however soon after the
     // workers went idle.
