@@ -148,7 +148,7 @@ void ShaderPropertySheet::RebuildIndex()
         return;
     }
     int bits = 1;
-    while ((1 << bits) < 4 * count)
+    while ((1 << bits) < 8 * count)
         ++bits;
     m_Index.resize_uninitialized(std::size_t(1) << bits);
     std::memset(m_Index.data(), 0, m_Index.size() * sizeof(std::uint16_t));
@@ -255,8 +255,8 @@ int ShaderPropertySheet::Append(int kind, std::int32_t id, std::uint32_t size, s
     // Inserted as ranges: the count-and-value form is ambiguous for integers.
     const std::uint32_t descriptor = (arraySize << kShaderPropArraySizeShift) | std::uint32_t(offset) | flags;
     m_Names.insert(m_Names.begin() + position, &id, &id + 1);
-    // Grown (or first made) once it would be more than half full.
-    if (!m_Index.empty() && 2 * std::size_t(m_Bounds[kShaderPropKindCount]) <= m_Index.size())
+    // Grown (or first made) once it would be more than a quarter full.
+    if (!m_Index.empty() && 4 * std::size_t(m_Bounds[kShaderPropKindCount]) <= m_Index.size())
         AddToIndex(kind, id, position - m_Bounds[kind]);
     else
         RebuildIndex();

@@ -230,8 +230,8 @@ private:
 
     std::int32_t m_Bounds[kShaderPropKindCount + 1] = {};
     dynamic_array<std::int32_t> m_Names;
-    // Empty, or a power of two of slots at most half full; m_IndexShift
-    // turns a hash into a slot.
+    // Empty, or a power of two of slots at most a quarter full (a second
+    // probe costs more than the slots); m_IndexShift turns a hash into a slot.
     dynamic_array<std::uint16_t> m_Index;
     int m_IndexShift = 32;
     dynamic_array<std::uint32_t> m_Descriptors;
