@@ -15,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -42,21 +43,41 @@ bool ComputeScreenRects(const SharedLightData& data, const LightCullingCamera& c
     return any;
 }
 
+// The distance outside the violated plane whose distance is closest to zero
+// (0 when none is violated), four planes at a time. Each distance is summed
+// in the order of Plane::GetDistanceToPoint, so the verdicts and fades are
+// those of the plane-by-plane test to the bit.
+float DistanceOutsideNearestViolatedPlane(const PackedPlanes* planes, int groups, const Vector3f& centre)
+{
+    const __m128 x = _mm_set1_ps(centre.x);
+    const __m128 y = _mm_set1_ps(centre.y);
+    const __m128 z = _mm_set1_ps(centre.z);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 none = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    __m128 nearest = none;
+    __m128 violated = _mm_setzero_ps();
+    for (int g = 0; g < groups; ++g)
+    {
+        const PackedPlanes& p = planes[g];
+        const __m128 xy = _mm_add_ps(_mm_mul_ps(_mm_load_ps(p.x), x), _mm_mul_ps(_mm_load_ps(p.y), y));
+        const __m128 d = _mm_add_ps(_mm_add_ps(xy, _mm_mul_ps(_mm_load_ps(p.z), z)), _mm_load_ps(p.d));
+        const __m128 behind = _mm_cmplt_ps(d, _mm_setzero_ps());
+        const __m128 outside = _mm_or_ps(_mm_and_ps(behind, _mm_xor_ps(d, sign)), _mm_andnot_ps(behind, none));
+        nearest = _mm_min_ps(nearest, outside);
+        violated = _mm_or_ps(violated, behind);
+    }
+    if (_mm_movemask_ps(violated) == 0)
+        return 0.0f;
+    nearest = _mm_min_ps(nearest, _mm_shuffle_ps(nearest, nearest, _MM_SHUFFLE(2, 3, 0, 1)));
+    nearest = _mm_min_ps(nearest, _mm_shuffle_ps(nearest, nearest, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_cvtss_f32(nearest);
+}
+
 // Whether a light's sphere is visible, only near the frustum (with its
 // fade) or dropped, by the violated plane whose distance is closest to zero.
-std::uint8_t ClassifyLightSphere(const Plane* planes, int planeCount, const LightSphere& sphere, float& fade)
+std::uint8_t ClassifyLightSphere(const PackedPlanes* planes, int groups, const LightSphere& sphere, float& fade)
 {
-    float outside = 0.0f;
-    bool violated = false;
-    for (int p = 0; p < planeCount; ++p)
-    {
-        const float distance = planes[p].GetDistanceToPoint(sphere.centre);
-        if (distance < 0.0f && (!violated || -distance < outside))
-        {
-            outside = -distance;
-            violated = true;
-        }
-    }
+    const float outside = DistanceOutsideNearestViolatedPlane(planes, groups, sphere.centre);
     const float r = sphere.radius;
     if (r > outside)
         return kLightVisible;
@@ -409,15 +430,30 @@ struct StepJobData
     int jobCount;
     Plane planes[kMaxCullingPlanes];
     int planeCount;
+    PackedPlanes packedPlanes[(kMaxCullingPlanes + 3) / 4];
+    int planeGroups;
     LightCullingCamera camera;
     dynamic_array<StepEntry> entries{kMemTempJobAlloc};
     // Two per entry, set for the visible ones.
     dynamic_array<Rectf> rects{kMemTempJobAlloc};
     dynamic_array<StepJobTally> tallies{kMemTempJobAlloc};
     ActiveLight* records = nullptr;
+    // The camera's list of the last step, whose references the first pass
+    // drops, a share per job, instead of the main thread before the fork.
+    ActiveLight* oldRecords = nullptr;
+    int oldCount = 0;
 
     int Begin(int job) const { return int(std::int64_t(count) * job / jobCount); }
 };
+
+void ReleaseOldRecords(const StepJobData& job, int index)
+{
+    const int begin = int(std::int64_t(job.oldCount) * index / job.jobCount);
+    const int end = int(std::int64_t(job.oldCount) * (index + 1) / job.jobCount);
+    for (int i = begin; i < end; ++i)
+        if (job.oldRecords[i].light != nullptr)
+            job.oldRecords[i].light->ReleaseRecord();
+}
 
 void SortLightRange(void* userData, unsigned index)
 {
@@ -425,6 +461,7 @@ void SortLightRange(void* userData, unsigned index)
     const int begin = job.Begin(int(index));
     const int end = job.Begin(int(index) + 1);
     StepJobTally& tally = job.tallies[index];
+    ReleaseOldRecords(job, int(index));
     int written = begin;
     for (int i = begin; i < end; ++i)
     {
@@ -446,7 +483,7 @@ void SortLightRange(void* userData, unsigned index)
             entry.localIndex = tally.localLights++;
             entry.sphere = MakeLightSphere(data);
             entry.fade = 1.0f;
-            const std::uint8_t state = ClassifyLightSphere(job.planes, job.planeCount, entry.sphere, entry.fade);
+            const std::uint8_t state = ClassifyLightSphere(job.packedPlanes, job.planeGroups, entry.sphere, entry.fade);
             if (state == kLightDropped)
                 continue;
             if (state == kLightVisible)
@@ -491,24 +528,27 @@ void MakeRangeRecords(void* userData, unsigned index)
 
 void CullLightsForCamera(const LightCullingCamera& camera, ActiveLights& activeLights)
 {
-    ReleaseActiveLights(activeLights);
     activeLights.hasMainLight = false;
     activeLights.hasShadows = false;
     activeLights.anyDirectionalShadows = false;
     std::fill(std::begin(activeLights.counts), std::end(activeLights.counts), 0);
 
     LightManager* manager = GetLightManager();
-    if (manager == nullptr)
+    if (manager == nullptr || manager->GetLights().empty())
+    {
+        ReleaseActiveLights(activeLights);
         return;
+    }
     StepJobData job;
     const dynamic_array<Light*>& all = manager->GetLights();
-    if (all.empty())
-        return;
+    job.oldRecords = activeLights.lights.data();
+    job.oldCount = int(activeLights.lights.size());
     job.lights = all.data();
     job.count = int(all.size());
     job.jobCount = CalculateJobCountWithMinIndicesPerJob(job.count, kMinLightsPerCullingJob);
     job.planeCount = std::min(camera.planeCount, int(kMaxCullingPlanes));
     std::copy(camera.planes, camera.planes + job.planeCount, job.planes);
+    job.planeGroups = PackPlanes(job.planes, job.planeCount, job.packedPlanes) / 4;
     job.camera = camera;
     job.camera.planes = job.planes;
     job.entries.resize_unconstructed(all.size());
@@ -517,6 +557,7 @@ void CullLightsForCamera(const LightCullingCamera& camera, ActiveLights& activeL
     JobFence fence;
     ScheduleJobForEach(fence, &SortLightRange, &job, job.jobCount, nullptr);
     SyncFence(fence);
+    activeLights.lights.clear();
 
     dynamic_array<Light*> directional(kMemTempJobAlloc);
     for (int j = 0; j < job.jobCount; ++j)
