@@ -15,7 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 namespace
 {
@@ -163,6 +163,20 @@ void ZeroRects(ActiveLight& record)
     record.screenRects[1] = Rectf(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
+void ProjectPoint(const Vector3f& p, const Matrix4x4f& viewProjection, float& minX, float& maxX, float& minY,
+                  float& maxY)
+{
+    const Vector4f h = viewProjection.MultiplyVector4(Vector4f(p.x, p.y, p.z, 1.0f));
+    if (std::fabs(h.w) <= 1e-7f)
+        return;
+    const float x = h.x / h.w;
+    const float y = h.y / h.w;
+    minX = std::min(minX, x);
+    maxX = std::max(maxX, x);
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+}
+
 bool ProjectClipped(const Vector3f* polygon, int count, const Plane& clip, const Matrix4x4f& viewProjection,
                     float& minX, float& maxX, float& minY, float& maxY)
 {
@@ -173,19 +187,27 @@ bool ProjectClipped(const Vector3f* polygon, int count, const Plane& clip, const
     if (!ClipPolygonByPlane(std::uint8_t(count), polygon, clip, clippedCount, clipped, addedCount, added))
         return false;
     for (int i = 0; i < clippedCount; ++i)
-    {
-        const Vector4f h = viewProjection.MultiplyVector4(Vector4f(clipped[i].x, clipped[i].y, clipped[i].z, 1.0f));
-        if (std::fabs(h.w) <= 1e-7f)
-            continue;
-        const float x = h.x / h.w;
-        const float y = h.y / h.w;
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
-    }
+        ProjectPoint(clipped[i], viewProjection, minX, maxX, minY, maxY);
     return true;
 }
+
+enum class HullSide
+{
+    Inside,
+    Outside,
+    Across,
+};
+
+// Which side of the clip plane a light's hull lies on, by the test the
+// clipping makes of each corner.
+HullSide SideOfClipPlane(const Vector3f* corners, int count, const Plane& clip)
+{
+    int inside = 0;
+    for (int i = 0; i < count; ++i)
+        inside += clip.GetDistanceToPoint(corners[i]) >= 0.0f ? 1 : 0;
+    return inside == count ? HullSide::Inside : inside == 0 ? HullSide::Outside : HullSide::Across;
+}
+
 // The record of a visible or near spot or point light (rects null for one
 // off screen), its cookie left undescribed; index is its place among the
 // camera's spot and point lights.
@@ -286,45 +308,21 @@ void ReleaseActiveLights(ActiveLights& activeLights)
     activeLights.lights.clear();
 }
 
-bool CalculateLightScreenRect(const SharedLightData& light, const LightCullingCamera& camera,
-                              const Matrix4x4f& viewProjection, Rectf& rect)
+namespace
+{
+// The camera's near plane pushed forward by a share of the light's range,
+// which a light's hull is clipped by before it is projected.
+Plane LightClipPlane(float range, const LightCullingCamera& camera)
 {
     const float b = Dot(camera.forward, camera.nearPlanePoint);
     Plane clip;
     clip.normal = camera.forward;
-    clip.distance = -(b + 0.0001f * (light.m_Range + std::fabs(b)));
+    clip.distance = -(b + 0.0001f * (range + std::fabs(b)));
+    return clip;
+}
 
-    float minX = std::numeric_limits<float>::infinity();
-    float minY = minX;
-    float maxX = -minX;
-    float maxY = -minX;
-    if (light.m_Type == kLightPoint)
-    {
-        const Vector3f c = light.m_LocalToWorld.GetPosition();
-        const float s = light.m_Range;
-        Vector3f corners[8];
-        for (int i = 0; i < 8; ++i)
-            corners[i] = c + Vector3f((i & 1) ? s : -s, (i & 2) ? s : -s, (i & 4) ? s : -s);
-        static constexpr int kFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
-                                             {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-        for (const auto& face : kFaces)
-        {
-            const Vector3f quad[4] = {corners[face[0]], corners[face[1]], corners[face[2]], corners[face[3]]};
-            ProjectClipped(quad, 4, clip, viewProjection, minX, maxX, minY, maxY);
-        }
-    }
-    else
-    {
-        Vector3f p[5];
-        GetSpotLightPyramidPoints(light.m_LocalToWorld, p, light.m_Range, light.m_CotanHalfSpotAngle);
-        const Vector3f base[4] = {p[1], p[2], p[3], p[4]};
-        ProjectClipped(base, 4, clip, viewProjection, minX, maxX, minY, maxY);
-        for (int i = 0; i < 4; ++i)
-        {
-            const Vector3f side[3] = {p[0], p[1 + i], p[1 + (i + 1) % 4]};
-            ProjectClipped(side, 3, clip, viewProjection, minX, maxX, minY, maxY);
-        }
-    }
+bool FinishScreenRect(float minX, float maxX, float minY, float maxY, Rectf& rect)
+{
     if (!(minX < maxX && minY < maxY))
     {
         rect = Rectf(0.0f, 0.0f, 0.0f, 0.0f);
@@ -333,6 +331,163 @@ bool CalculateLightScreenRect(const SharedLightData& light, const LightCullingCa
     rect = Rectf((minX + 1.0f) * 0.5f, (minY + 1.0f) * 0.5f, (maxX - minX) * 0.5f, (maxY - minY) * 0.5f);
     return true;
 }
+} // namespace
+
+bool CalculateLightScreenRect(const SharedLightData& light, const LightCullingCamera& camera,
+                              const Matrix4x4f& viewProjection, Rectf& rect)
+{
+    const Plane clip = LightClipPlane(light.m_Range, camera);
+    float minX = std::numeric_limits<float>::infinity();
+    float minY = minX;
+    float maxX = -minX;
+    float maxY = -minX;
+    // A hull wholly on one side clips to itself or to nothing: its corners
+    // alone bound what the faces would project, each face adding only corners
+    // already projected, and the extremes do not depend on the order.
+    if (light.m_Type == kLightPoint)
+    {
+        const Vector3f c = light.m_LocalToWorld.GetPosition();
+        const float s = light.m_Range;
+        Vector3f corners[8];
+        for (int i = 0; i < 8; ++i)
+            corners[i] = c + Vector3f((i & 1) ? s : -s, (i & 2) ? s : -s, (i & 4) ? s : -s);
+        const HullSide side = SideOfClipPlane(corners, 8, clip);
+        if (side == HullSide::Inside)
+            for (const Vector3f& corner : corners)
+                ProjectPoint(corner, viewProjection, minX, maxX, minY, maxY);
+        else if (side == HullSide::Across)
+        {
+            static constexpr int kFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
+                                                 {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+            for (const auto& face : kFaces)
+            {
+                const Vector3f quad[4] = {corners[face[0]], corners[face[1]], corners[face[2]], corners[face[3]]};
+                ProjectClipped(quad, 4, clip, viewProjection, minX, maxX, minY, maxY);
+            }
+        }
+    }
+    else
+    {
+        Vector3f p[5];
+        GetSpotLightPyramidPoints(light.m_LocalToWorld, p, light.m_Range, light.m_CotanHalfSpotAngle);
+        const HullSide side = SideOfClipPlane(p, 5, clip);
+        if (side == HullSide::Inside)
+            for (const Vector3f& corner : p)
+                ProjectPoint(corner, viewProjection, minX, maxX, minY, maxY);
+        else if (side == HullSide::Across)
+        {
+            const Vector3f base[4] = {p[1], p[2], p[3], p[4]};
+            ProjectClipped(base, 4, clip, viewProjection, minX, maxX, minY, maxY);
+            for (int i = 0; i < 4; ++i)
+            {
+                const Vector3f sides[3] = {p[0], p[1 + i], p[1 + (i + 1) % 4]};
+                ProjectClipped(sides, 3, clip, viewProjection, minX, maxX, minY, maxY);
+            }
+        }
+    }
+    return FinishScreenRect(minX, maxX, minY, maxY, rect);
+}
+
+namespace
+{
+// Visible point lights of a range whose screen rectangles are worked out
+// together, a light a lane.
+struct PointLightBatch
+{
+    int count = 0;
+    int entries[4];
+    alignas(16) float x[4];
+    alignas(16) float y[4];
+    alignas(16) float z[4];
+    alignas(16) float range[4];
+    alignas(16) float clip[4];
+
+    void Add(int entry, const Vector3f& centre, float lightRange, float clipDistance)
+    {
+        entries[count] = entry;
+        x[count] = centre.x;
+        y[count] = centre.y;
+        z[count] = centre.z;
+        range[count] = lightRange;
+        clip[count] = clipDistance;
+        ++count;
+    }
+};
+
+// A corner of each lane's box, made as CalculateLightScreenRect makes it.
+struct BatchCorners
+{
+    explicit BatchCorners(const PointLightBatch& batch)
+        : x(_mm_load_ps(batch.x)), y(_mm_load_ps(batch.y)), z(_mm_load_ps(batch.z)), s(_mm_load_ps(batch.range)),
+          negative(_mm_xor_ps(s, _mm_set1_ps(-0.0f)))
+    {
+    }
+    __m128 X(int i) const { return _mm_add_ps(x, (i & 1) ? s : negative); }
+    __m128 Y(int i) const { return _mm_add_ps(y, (i & 2) ? s : negative); }
+    __m128 Z(int i) const { return _mm_add_ps(z, (i & 4) ? s : negative); }
+
+    __m128 x, y, z, s, negative;
+};
+
+// The lanes (a bit each) whose boxes lie wholly in front of their clip
+// planes, each corner tested as the clipping tests it.
+int LanesInFrontOfClipPlanes(const PointLightBatch& batch, const Vector3f& normal)
+{
+    const BatchCorners corners(batch);
+    const __m128 nx = _mm_set1_ps(normal.x);
+    const __m128 ny = _mm_set1_ps(normal.y);
+    const __m128 nz = _mm_set1_ps(normal.z);
+    const __m128 d = _mm_load_ps(batch.clip);
+    __m128 inFront = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    for (int i = 0; i < 8; ++i)
+    {
+        const __m128 xy = _mm_add_ps(_mm_mul_ps(nx, corners.X(i)), _mm_mul_ps(ny, corners.Y(i)));
+        const __m128 distance = _mm_add_ps(_mm_add_ps(xy, _mm_mul_ps(nz, corners.Z(i))), d);
+        inFront = _mm_and_ps(inFront, _mm_cmpge_ps(distance, _mm_setzero_ps()));
+    }
+    return _mm_movemask_ps(inFront) & ((1 << batch.count) - 1);
+}
+
+// Each lane's projected extremes over its eight corners, every corner
+// projected and skipped as ProjectPoint does: the skipped become NaN, which
+// the minimum and maximum pass over as std::min and std::max do.
+void ProjectBatchCorners(const PointLightBatch& batch, const Matrix4x4f& m, float minX[4], float maxX[4],
+                         float minY[4], float maxY[4])
+{
+    const BatchCorners corners(batch);
+    const float* e = m.m_Data;
+    const __m128 nan = _mm_set1_ps(std::numeric_limits<float>::quiet_NaN());
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 nearZero = _mm_set1_ps(1e-7f);
+    __m128 lowX = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    __m128 lowY = lowX;
+    __m128 highX = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+    __m128 highY = highX;
+    for (int i = 0; i < 8; ++i)
+    {
+        const __m128 px = corners.X(i);
+        const __m128 py = corners.Y(i);
+        const __m128 pz = corners.Z(i);
+        auto row = [&](int r) {
+            const __m128 xy = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[r]), px), _mm_mul_ps(_mm_set1_ps(e[4 + r]), py));
+            return _mm_add_ps(_mm_add_ps(xy, _mm_mul_ps(_mm_set1_ps(e[8 + r]), pz)),
+                              _mm_mul_ps(_mm_set1_ps(e[12 + r]), _mm_set1_ps(1.0f)));
+        };
+        const __m128 hw = row(3);
+        const __m128 skipped = _mm_cmple_ps(_mm_and_ps(hw, magnitude), nearZero);
+        const __m128 x = _mm_or_ps(_mm_andnot_ps(skipped, _mm_div_ps(row(0), hw)), _mm_and_ps(skipped, nan));
+        const __m128 y = _mm_or_ps(_mm_andnot_ps(skipped, _mm_div_ps(row(1), hw)), _mm_and_ps(skipped, nan));
+        lowX = _mm_min_ps(x, lowX);
+        highX = _mm_max_ps(x, highX);
+        lowY = _mm_min_ps(y, lowY);
+        highY = _mm_max_ps(y, highY);
+    }
+    _mm_storeu_ps(minX, lowX);
+    _mm_storeu_ps(maxX, highX);
+    _mm_storeu_ps(minY, lowY);
+    _mm_storeu_ps(maxY, highY);
+}
+} // namespace
 
 namespace
 {
@@ -455,6 +610,33 @@ void ReleaseOldRecords(const StepJobData& job, int index)
             job.oldRecords[i].light->ReleaseRecord();
 }
 
+// Gives the batch's lights their rectangles and groups: four at a time for
+// boxes wholly in front of their clip planes, the others one by one.
+void FinishPointLightBatch(StepJobData& job, StepJobTally& tally, PointLightBatch& batch)
+{
+    const int eyes = job.camera.stereo ? 2 : 1;
+    const int inFront = LanesInFrontOfClipPlanes(batch, job.camera.forward);
+    float minX[2][4], maxX[2][4], minY[2][4], maxY[2][4];
+    if (inFront != 0)
+        for (int eye = 0; eye < eyes; ++eye)
+            ProjectBatchCorners(batch, job.camera.viewProjection[eye], minX[eye], maxX[eye], minY[eye], maxY[eye]);
+    for (int lane = 0; lane < batch.count; ++lane)
+    {
+        StepEntry& entry = job.entries[std::size_t(batch.entries[lane])];
+        Rectf* rects = job.rects.data() + std::size_t(batch.entries[lane]) * 2;
+        bool onScreen = false;
+        if ((inFront & (1 << lane)) != 0)
+            for (int eye = 0; eye < eyes; ++eye)
+                onScreen |= FinishScreenRect(minX[eye][lane], maxX[eye][lane], minY[eye][lane], maxY[eye][lane],
+                                             rects[eye]);
+        else
+            onScreen = ComputeScreenRects(*entry.data, job.camera, rects);
+        entry.group = onScreen ? kStepOnScreenPoint : kStepRectlessPoint;
+        ++tally.groupCounts[entry.group];
+    }
+    batch.count = 0;
+}
+
 void SortLightRange(void* userData, unsigned index)
 {
     StepJobData& job = *static_cast<StepJobData*>(userData);
@@ -462,6 +644,7 @@ void SortLightRange(void* userData, unsigned index)
     const int end = job.Begin(int(index) + 1);
     StepJobTally& tally = job.tallies[index];
     ReleaseOldRecords(job, int(index));
+    PointLightBatch batch;
     int written = begin;
     for (int i = begin; i < end; ++i)
     {
@@ -470,36 +653,51 @@ void SortLightRange(void* userData, unsigned index)
         if (!IsLightVisibleForCamera(data, job.camera.cullingMask))
             continue;
         StepEntry& entry = job.entries[std::size_t(written)];
-        entry.light = &light;
-        entry.group = kStepUnsupported;
+        std::uint8_t group = kStepUnsupported;
         if (data.m_Type == kLightDirectional)
-            entry.group = kStepDirectional;
+            group = kStepDirectional;
         else if (data.m_Type == kLightSpot || data.m_Type == kLightPoint)
         {
             const bool spot = data.m_Type == kLightSpot;
+            const int localIndex = tally.localLights++;
+            const LightSphere sphere = MakeLightSphere(data);
+            float fade = 1.0f;
+            const std::uint8_t state = ClassifyLightSphere(job.packedPlanes, job.planeGroups, sphere, fade);
+            if (state == kLightDropped)
+                continue;
             entry.data = const_cast<SharedLightData*>(&data);
             entry.instanceID = light.GetInstanceID();
             entry.cookie = data.m_Cookie != 0;
-            entry.localIndex = tally.localLights++;
-            entry.sphere = MakeLightSphere(data);
-            entry.fade = 1.0f;
-            const std::uint8_t state = ClassifyLightSphere(job.packedPlanes, job.planeGroups, entry.sphere, entry.fade);
-            if (state == kLightDropped)
-                continue;
-            if (state == kLightVisible)
+            entry.localIndex = localIndex;
+            entry.sphere = sphere;
+            entry.fade = fade;
+            if (state == kLightVisible && !spot)
             {
-                const bool onScreen = ComputeScreenRects(data, job.camera, job.rects.data() + std::size_t(written) * 2);
-                entry.group = onScreen ? (spot ? kStepOnScreenSpot : kStepOnScreenPoint)
-                                       : (spot ? kStepRectlessSpot : kStepRectlessPoint);
+                // Grouped once the batch has its rectangles.
+                group = kStepOnScreenPoint;
+                batch.Add(written, sphere.centre, data.m_Range, LightClipPlane(data.m_Range, job.camera).distance);
             }
             else
-                entry.group = spot ? kStepNearSpot : kStepNearPoint;
-            ++tally.groupCounts[entry.group];
+            {
+                if (state == kLightVisible)
+                    group = ComputeScreenRects(data, job.camera, job.rects.data() + std::size_t(written) * 2)
+                                ? kStepOnScreenSpot
+                                : kStepRectlessSpot;
+                else
+                    group = spot ? kStepNearSpot : kStepNearPoint;
+                ++tally.groupCounts[group];
+            }
         }
-        if (entry.group >= kStepLocalGroupCount)
+        entry.light = &light;
+        entry.group = group;
+        if (group >= kStepLocalGroupCount)
             ++tally.others;
         ++written;
+        if (batch.count == 4)
+            FinishPointLightBatch(job, tally, batch);
     }
+    if (batch.count != 0)
+        FinishPointLightBatch(job, tally, batch);
     tally.entries = written - begin;
 }
 
