@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <new>
 #include <emmintrin.h>
 
 namespace
@@ -138,23 +137,45 @@ void DescribeCookie(ActiveLight& record)
                            true);
 }
 
-// Without describeCookie the cookie is left for the main thread, which alone
-// may resolve the texture's instance id.
-ActiveLight MakeCommonRecord(SharedLightData& data, bool describeCookie)
+// What a record takes of its light's shared record, read where the step
+// first reads the light: the second pass then need not load the record's
+// lines again, which the first pass left in another processor's cache.
+struct LightFacts
 {
-    data.AddRef();
-    ActiveLight record;
+    std::uint32_t cullingMask;
+    std::int32_t renderMode;
+    std::int32_t type;
+    float luminance;
+    // The area range for an area light.
+    float range;
+    std::int8_t bakeKind;
+    bool hasCookie;
+};
+
+LightFacts ReadLightFacts(const SharedLightData& data)
+{
+    LightFacts facts;
+    facts.cullingMask = data.m_CullingMask;
+    facts.renderMode = data.m_RenderMode;
+    facts.type = data.m_Type;
+    facts.luminance = Luminance(data);
+    facts.range = data.m_Type == kLightArea ? data.m_AreaRange : data.m_Range;
+    facts.bakeKind = std::int8_t(BakeKind(data));
+    facts.hasCookie = data.m_HasCookie;
+    return facts;
+}
+
+// The caller gives the record its reference.
+void WriteCommonFields(ActiveLight& record, SharedLightData& data, const LightFacts& facts)
+{
     record.light = &data;
     record.shadowedLightIndex = -1;
-    record.bakeKind = BakeKind(data);
-    record.cullingMask = data.m_CullingMask;
-    record.hasCookie = data.m_HasCookie;
-    if (describeCookie)
-        DescribeCookie(record);
-    record.renderMode = data.m_RenderMode;
-    record.type = data.m_Type;
-    record.luminance = Luminance(data);
-    return record;
+    record.bakeKind = facts.bakeKind;
+    record.cullingMask = facts.cullingMask;
+    record.hasCookie = facts.hasCookie;
+    record.renderMode = facts.renderMode;
+    record.type = facts.type;
+    record.luminance = facts.luminance;
 }
 
 void ZeroRects(ActiveLight& record)
@@ -209,16 +230,23 @@ HullSide SideOfClipPlane(const Vector3f* corners, int count, const Plane& clip)
 }
 
 // The record of a visible or near spot or point light (rects null for one
-// off screen), its cookie left undescribed; index is its place among the
-// camera's spot and point lights.
-ActiveLight MakeLocalRecord(const LightCullingCamera& camera, SharedLightData& data, int instanceID, int index,
-                            const LightSphere& sphere, bool onScreen, const Rectf* rects, float fade)
+// off screen), its cookie left undescribed for the main thread, which alone
+// may resolve the texture's instance id; index is its place among the
+// camera's spot and point lights. Only a spot light's cone is read from its
+// shared record. Every field is written in place: a record built from its
+// defaults was zeroed first with a string store, whose start-up cost as
+// much as the record's other stores.
+static_assert(sizeof(ActiveLight) == 176, "a new field of a record must be written here too");
+void WriteLocalRecord(ActiveLight& record, const LightCullingCamera& camera, SharedLightData& data,
+                      const LightFacts& facts, int instanceID, int index, const LightSphere& sphere, bool onScreen,
+                      const Rectf* rects, float fade)
 {
-    ActiveLight record = MakeCommonRecord(data, false);
+    WriteCommonFields(record, data, facts);
+    record.cookie = TextureDescription();
     record.lightIndex = index;
     record.instanceID = instanceID;
     record.position = sphere.centre;
-    record.range = data.m_Type == kLightArea ? data.m_AreaRange : data.m_Range;
+    record.range = facts.range;
     record.onScreen = onScreen;
     record.stereo = onScreen && camera.stereo;
     record.nearOnly = onScreen ? 0 : 1;
@@ -236,7 +264,7 @@ ActiveLight MakeLocalRecord(const LightCullingCamera& camera, SharedLightData& d
     float nearest = depth - r;
     const float n = camera.nearDistance;
     const float f = camera.farDistance;
-    if (data.m_Type == kLightPoint)
+    if (facts.type == kLightPoint)
     {
         record.bounds = AABB(sphere.centre, Vector3f(r, r, r));
         record.crossesNearPlane = n * 1.001f >= depth - 1.27f * r;
@@ -286,7 +314,6 @@ ActiveLight MakeLocalRecord(const LightCullingCamera& camera, SharedLightData& d
         record.onScreen = false;
         ZeroRects(record);
     }
-    return record;
 }
 } // namespace
 
@@ -496,7 +523,10 @@ void SetupDirectionalActiveLights(Light* const* lights, int count, ActiveLights&
     const Light* main = SelectMainLight(lights, count);
     auto add = [&](const Light& light) {
         SharedLightData& data = const_cast<SharedLightData&>(light.GetSharedData());
-        ActiveLight record = MakeCommonRecord(data, true);
+        data.AddRef();
+        ActiveLight record;
+        WriteCommonFields(record, data, ReadLightFacts(data));
+        DescribeCookie(record);
         record.instanceID = light.GetInstanceID();
         record.castsShadows = true;
         record.onScreen = true;
@@ -556,6 +586,7 @@ struct StepEntry
     float fade;
     // The light's place among the range's spot and point lights.
     std::int32_t localIndex;
+    LightFacts facts;
     std::uint8_t group;
     bool cookie;
 };
@@ -593,21 +624,32 @@ struct StepJobData
     dynamic_array<Rectf> rects{kMemTempJobAlloc};
     dynamic_array<StepJobTally> tallies{kMemTempJobAlloc};
     ActiveLight* records = nullptr;
-    // The camera's list of the last step, whose references the first pass
-    // drops, a share per job, instead of the main thread before the fork.
-    ActiveLight* oldRecords = nullptr;
-    int oldCount = 0;
+    // The lights of the camera's last list, place by place, read by the
+    // first pass (a share per job) before the list is written again. A new
+    // record in the place of a record of the same light takes over its
+    // reference: from frame to frame most lights keep their places, and two
+    // atomic changes of a count another processor last touched cost more
+    // than the rest of the record.
+    const ActiveLight* lastRecords = nullptr;
+    dynamic_array<SharedLightData*> lastLights{kMemTempJobAlloc};
 
     int Begin(int job) const { return int(std::int64_t(count) * job / jobCount); }
 };
 
-void ReleaseOldRecords(const StepJobData& job, int index)
+void ReadLastLights(StepJobData& job, int index)
 {
-    const int begin = int(std::int64_t(job.oldCount) * index / job.jobCount);
-    const int end = int(std::int64_t(job.oldCount) * (index + 1) / job.jobCount);
+    const std::int64_t count = std::int64_t(job.lastLights.size());
+    const int begin = int(count * index / job.jobCount);
+    const int end = int(count * (index + 1) / job.jobCount);
     for (int i = begin; i < end; ++i)
-        if (job.oldRecords[i].light != nullptr)
-            job.oldRecords[i].light->ReleaseRecord();
+        job.lastLights[std::size_t(i)] = job.lastRecords[i].light;
+}
+
+void ReleaseLastLights(const StepJobData& job, std::size_t begin, std::size_t end)
+{
+    for (std::size_t i = begin; i < std::min(end, job.lastLights.size()); ++i)
+        if (job.lastLights[i] != nullptr)
+            job.lastLights[i]->ReleaseRecord();
 }
 
 // Gives the batch's lights their rectangles and groups: four at a time for
@@ -643,7 +685,7 @@ void SortLightRange(void* userData, unsigned index)
     const int begin = job.Begin(int(index));
     const int end = job.Begin(int(index) + 1);
     StepJobTally& tally = job.tallies[index];
-    ReleaseOldRecords(job, int(index));
+    ReadLastLights(job, int(index));
     PointLightBatch batch;
     int written = begin;
     for (int i = begin; i < end; ++i)
@@ -671,6 +713,7 @@ void SortLightRange(void* userData, unsigned index)
             entry.localIndex = localIndex;
             entry.sphere = sphere;
             entry.fade = fade;
+            entry.facts = ReadLightFacts(data);
             if (state == kLightVisible && !spot)
             {
                 // Grouped once the batch has its rectangles.
@@ -715,10 +758,18 @@ void MakeRangeRecords(void* userData, unsigned index)
             continue;
         const bool onScreen = entry.group == kStepOnScreenSpot || entry.group == kStepOnScreenPoint;
         const Rectf* rects = onScreen ? job.rects.data() + std::size_t(pos) * 2 : nullptr;
-        const ActiveLight* record = new (job.records + next[entry.group]++)
-            ActiveLight(MakeLocalRecord(job.camera, *entry.data, entry.instanceID, tally.indexOffset + entry.localIndex,
-                                        entry.sphere, onScreen, rects, entry.fade));
-        tally.shadows |= record->castsShadows;
+        const std::size_t place = std::size_t(next[entry.group]++);
+        SharedLightData* last = place < job.lastLights.size() ? job.lastLights[place] : nullptr;
+        if (last != entry.data)
+        {
+            entry.data->AddRef();
+            if (last != nullptr)
+                last->ReleaseRecord();
+        }
+        ActiveLight& record = job.records[place];
+        WriteLocalRecord(record, job.camera, *entry.data, entry.facts, entry.instanceID,
+                         tally.indexOffset + entry.localIndex, entry.sphere, onScreen, rects, entry.fade);
+        tally.shadows |= record.castsShadows;
         tally.cookies |= entry.cookie;
     }
 }
@@ -739,8 +790,8 @@ void CullLightsForCamera(const LightCullingCamera& camera, ActiveLights& activeL
     }
     StepJobData job;
     const dynamic_array<Light*>& all = manager->GetLights();
-    job.oldRecords = activeLights.lights.data();
-    job.oldCount = int(activeLights.lights.size());
+    job.lastRecords = activeLights.lights.data();
+    job.lastLights.resize_unconstructed(activeLights.lights.size());
     job.lights = all.data();
     job.count = int(all.size());
     job.jobCount = CalculateJobCountWithMinIndicesPerJob(job.count, kMinLightsPerCullingJob);
@@ -775,6 +826,7 @@ void CullLightsForCamera(const LightCullingCamera& camera, ActiveLights& activeL
     SetupDirectionalActiveLights(directional.data(), int(directional.size()), activeLights);
     if (activeLights.anyDirectionalShadows)
         activeLights.hasShadows = true;
+    ReleaseLastLights(job, 0, activeLights.lights.size());
 
     // Group by group, range by range: the list's order.
     const std::size_t first = activeLights.lights.size();
@@ -795,6 +847,9 @@ void CullLightsForCamera(const LightCullingCamera& camera, ActiveLights& activeL
         tally.indexOffset = localLights;
         localLights += tally.localLights;
     }
+    // The places past the new list's end; the second pass takes care of
+    // those it writes.
+    ReleaseLastLights(job, std::size_t(placed), job.lastLights.size());
     if (std::size_t(placed) == first)
         return;
     activeLights.lights.resize_unconstructed(std::size_t(placed));

@@ -691,7 +691,11 @@ bool ScreenRectByClippedFaces(const SharedLightData& light, const LightCullingCa
     {
         Vector3f p[5];
         GetSpotLightPyramidPoints(light.m_LocalToWorld, p, light.m_Range, light.m_CotanHalfSpotAngle);
-        faces = {{p[1], p[2], p[3], p[4]}, {p[0], p[1], p[2]}, {p[0], p[2], p[3]}, {p[0], p[3], p[4]}, {p[0], p[4], p[1]}};
+        faces = {{p[1], p[2], p[3], p[4]},
+                 {p[0], p[1], p[2]},
+                 {p[0], p[2], p[3]},
+                 {p[0], p[3], p[4]},
+                 {p[0], p[4], p[1]}};
     }
     float minX = std::numeric_limits<float>::infinity();
     float minY = minX;
@@ -779,8 +783,9 @@ TEST_F(LightCullingTest, AScreenRectangleIsThatOfTheClippedFacesOnEitherSideOfTh
                 m_Camera.nearPlanePoint = forward * nearDistance;
                 Rectf rect;
                 Rectf expected;
-                const bool onScreen = CalculateLightScreenRect(light.GetSharedData(), m_Camera, view.viewProjection, rect);
-                EXPECT_EQ(onScreen, ScreenRectByClippedFaces(light.GetSharedData(), m_Camera, view.viewProjection, expected))
+                const SharedLightData& data = light.GetSharedData();
+                const bool onScreen = CalculateLightScreenRect(data, m_Camera, view.viewProjection, rect);
+                EXPECT_EQ(onScreen, ScreenRectByClippedFaces(data, m_Camera, view.viewProjection, expected))
                     << c.name << " near " << nearDistance;
                 EXPECT_EQ(RectValues(rect), RectValues(expected)) << c.name << " near " << nearDistance;
                 if (forward.z == 1.0f)
@@ -844,6 +849,57 @@ TEST_F(LightCullingTest, PointLightsInBatchesGetTheRectanglesOfEachLightAlone)
     // The lights behind the near plane have no rectangle.
     EXPECT_EQ(offScreen, 3);
     EXPECT_EQ(m_Active.counts[kActiveOffScreenPointLights], offScreen);
+}
+
+// A record in the place of the last list's record of the same light takes
+// over its reference; every other last reference is dropped once, whether
+// the list shrinks, grows or its lights move between places.
+TEST_F(LightCullingTest, EachListHoldsOneReferencePerLightWhileLightsComeAndGo)
+{
+    std::vector<Light*> lights;
+    for (int i = 0; i < 40; ++i)
+        lights.push_back(&MakeLocal(kLightPoint, Vector3f(float(i % 5), 0.0f, 5.0f + float(i)), 1.0f));
+    Light& directional = MakeLocal(kLightDirectional, Vector3f(), 1.0f);
+    auto expectReferences = [&](const char* step, int listed) {
+        ASSERT_EQ(m_Active.GetTotalCount(), listed) << step;
+        for (const Light* light : lights)
+        {
+            const bool inList = std::any_of(m_Active.lights.begin(), m_Active.lights.end(), [&](const ActiveLight& r) {
+                return r.light == &light->GetSharedData();
+            });
+            EXPECT_EQ(light->GetSharedData().GetRefCount(), inList ? 2 : 1) << step;
+        }
+        EXPECT_EQ(directional.GetSharedData().GetRefCount(), 2) << step;
+    };
+    auto place = [&](int i, const Vector3f& position) {
+        lights[std::size_t(i)]->GetGameObject().QueryTransform()->SetPosition(position);
+        lights[std::size_t(i)]->OnTransformChanged();
+    };
+    Cull();
+    Cull();
+    expectReferences("again", 41);
+    // The first light leaves: every later record moves up a place.
+    place(0, Vector3f(0.0f, 0.0f, -50.0f));
+    Cull();
+    expectReferences("one left", 40);
+    // A light moves from the on-screen group to the near one.
+    place(7, Vector3f(0.0f, 0.0f, -1.5f));
+    Cull();
+    expectReferences("one moved", 40);
+    // A new light with the first coming back: the list grows by two.
+    lights.push_back(&MakeLocal(kLightPoint, Vector3f(1.0f, 0.0f, 3.0f), 1.0f));
+    place(0, Vector3f(0.0f, 0.0f, 5.0f));
+    Cull();
+    expectReferences("two came", 42);
+    // A light's shared record replaced while a list holds the old one.
+    const SharedLightData* held = &lights[3]->GetSharedData();
+    held->AddRef();
+    lights[3]->SetIntensity(2.0f);
+    EXPECT_EQ(held->GetRefCount(), 2);
+    Cull();
+    expectReferences("one changed", 42);
+    EXPECT_EQ(held->GetRefCount(), 1);
+    held->ReleaseRecord();
 }
 
 // A light's scissor is its rectangle in viewport pixels, offset by the
