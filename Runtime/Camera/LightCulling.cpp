@@ -457,22 +457,33 @@ struct BatchCorners
 };
 
 // The lanes (a bit each) whose boxes lie wholly in front of their clip
-// planes, each corner tested as the clipping tests it.
-int LanesInFrontOfClipPlanes(const PointLightBatch& batch, const Vector3f& normal)
+// planes, and those wholly behind them, each corner tested as the clipping
+// tests it.
+struct BatchSides
+{
+    int inFront;
+    int behind;
+};
+
+BatchSides SidesOfClipPlanes(const PointLightBatch& batch, const Vector3f& normal)
 {
     const BatchCorners corners(batch);
     const __m128 nx = _mm_set1_ps(normal.x);
     const __m128 ny = _mm_set1_ps(normal.y);
     const __m128 nz = _mm_set1_ps(normal.z);
     const __m128 d = _mm_load_ps(batch.clip);
-    __m128 inFront = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    __m128 allInFront = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    __m128 anyInFront = _mm_setzero_ps();
     for (int i = 0; i < 8; ++i)
     {
         const __m128 xy = _mm_add_ps(_mm_mul_ps(nx, corners.X(i)), _mm_mul_ps(ny, corners.Y(i)));
         const __m128 distance = _mm_add_ps(_mm_add_ps(xy, _mm_mul_ps(nz, corners.Z(i))), d);
-        inFront = _mm_and_ps(inFront, _mm_cmpge_ps(distance, _mm_setzero_ps()));
+        const __m128 inFront = _mm_cmpge_ps(distance, _mm_setzero_ps());
+        allInFront = _mm_and_ps(allInFront, inFront);
+        anyInFront = _mm_or_ps(anyInFront, inFront);
     }
-    return _mm_movemask_ps(inFront) & ((1 << batch.count) - 1);
+    const int lanes = (1 << batch.count) - 1;
+    return BatchSides{_mm_movemask_ps(allInFront) & lanes, ~_mm_movemask_ps(anyInFront) & lanes};
 }
 
 // Each lane's projected extremes over its eight corners, every corner
@@ -653,11 +664,13 @@ void ReleaseLastLights(const StepJobData& job, std::size_t begin, std::size_t en
 }
 
 // Gives the batch's lights their rectangles and groups: four at a time for
-// boxes wholly in front of their clip planes, the others one by one.
+// boxes wholly on one side of their clip planes (those behind have none),
+// the others one by one.
 void FinishPointLightBatch(StepJobData& job, StepJobTally& tally, PointLightBatch& batch)
 {
     const int eyes = job.camera.stereo ? 2 : 1;
-    const int inFront = LanesInFrontOfClipPlanes(batch, job.camera.forward);
+    const BatchSides sides = SidesOfClipPlanes(batch, job.camera.forward);
+    const int inFront = sides.inFront;
     float minX[2][4], maxX[2][4], minY[2][4], maxY[2][4];
     if (inFront != 0)
         for (int eye = 0; eye < eyes; ++eye)
@@ -671,6 +684,9 @@ void FinishPointLightBatch(StepJobData& job, StepJobTally& tally, PointLightBatc
             for (int eye = 0; eye < eyes; ++eye)
                 onScreen |= FinishScreenRect(minX[eye][lane], maxX[eye][lane], minY[eye][lane], maxY[eye][lane],
                                              rects[eye]);
+        else if ((sides.behind & (1 << lane)) != 0)
+            for (int eye = 0; eye < eyes; ++eye)
+                rects[eye] = Rectf(0.0f, 0.0f, 0.0f, 0.0f);
         else
             onScreen = ComputeScreenRects(*entry.data, job.camera, rects);
         entry.group = onScreen ? kStepOnScreenPoint : kStepRectlessPoint;
