@@ -12,13 +12,17 @@
 #include "Runtime/Textures/Texture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <emmintrin.h>
 
 namespace
 {
-constexpr int kMinLightsPerCullingJob = 16;
+// The jobs take the manager's lights a range at a time, in turn, so that a
+// job on a processor the system gives less of takes fewer ranges; the list's
+// order is the ranges' order, whichever job takes each.
+constexpr int kLightsPerRange = 64;
 
 struct LightSphere
 {
@@ -423,15 +427,17 @@ struct PointLightBatch
 {
     int count = 0;
     int entries[4];
+    int ranges[4];
     alignas(16) float x[4];
     alignas(16) float y[4];
     alignas(16) float z[4];
     alignas(16) float range[4];
     alignas(16) float clip[4];
 
-    void Add(int entry, const Vector3f& centre, float lightRange, float clipDistance)
+    void Add(int entry, int lightRangeIndex, const Vector3f& centre, float lightRange, float clipDistance)
     {
         entries[count] = entry;
+        ranges[count] = lightRangeIndex;
         x[count] = centre.x;
         y[count] = centre.y;
         z[count] = centre.z;
@@ -625,6 +631,10 @@ struct StepJobData
     Light* const* lights;
     int count;
     int jobCount;
+    int rangeCount;
+    // The next range a job of each pass takes.
+    std::atomic<int> nextSortedRange{0};
+    std::atomic<int> nextRecordRange{0};
     Plane planes[kMaxCullingPlanes];
     int planeCount;
     PackedPlanes packedPlanes[(kMaxCullingPlanes + 3) / 4];
@@ -644,14 +654,16 @@ struct StepJobData
     const ActiveLight* lastRecords = nullptr;
     dynamic_array<SharedLightData*> lastLights{kMemTempJobAlloc};
 
-    int Begin(int job) const { return int(std::int64_t(count) * job / jobCount); }
+    int Begin(int range) const { return std::min(range * kLightsPerRange, count); }
 };
 
-void ReadLastLights(StepJobData& job, int index)
+// A range's share of the last list's places: as many as its lights, the last
+// range taking the rest.
+void ReadLastLights(StepJobData& job, int range)
 {
-    const std::int64_t count = std::int64_t(job.lastLights.size());
-    const int begin = int(count * index / job.jobCount);
-    const int end = int(count * (index + 1) / job.jobCount);
+    const int count = int(job.lastLights.size());
+    const int begin = std::min(range * kLightsPerRange, count);
+    const int end = range + 1 == job.rangeCount ? count : std::min(begin + kLightsPerRange, count);
     for (int i = begin; i < end; ++i)
         job.lastLights[std::size_t(i)] = job.lastRecords[i].light;
 }
@@ -666,7 +678,7 @@ void ReleaseLastLights(const StepJobData& job, std::size_t begin, std::size_t en
 // Gives the batch's lights their rectangles and groups: four at a time for
 // boxes wholly on one side of their clip planes (those behind have none),
 // the others one by one.
-void FinishPointLightBatch(StepJobData& job, StepJobTally& tally, PointLightBatch& batch)
+void FinishPointLightBatch(StepJobData& job, PointLightBatch& batch)
 {
     const int eyes = job.camera.stereo ? 2 : 1;
     const BatchSides sides = SidesOfClipPlanes(batch, job.camera.forward);
@@ -690,19 +702,18 @@ void FinishPointLightBatch(StepJobData& job, StepJobTally& tally, PointLightBatc
         else
             onScreen = ComputeScreenRects(*entry.data, job.camera, rects);
         entry.group = onScreen ? kStepOnScreenPoint : kStepRectlessPoint;
-        ++tally.groupCounts[entry.group];
+        ++job.tallies[std::size_t(batch.ranges[lane])].groupCounts[entry.group];
     }
     batch.count = 0;
 }
 
-void SortLightRange(void* userData, unsigned index)
+// The batch goes on from range to range; its lights keep their ranges.
+void SortLightRange(StepJobData& job, int range, PointLightBatch& batch)
 {
-    StepJobData& job = *static_cast<StepJobData*>(userData);
-    const int begin = job.Begin(int(index));
-    const int end = job.Begin(int(index) + 1);
-    StepJobTally& tally = job.tallies[index];
-    ReadLastLights(job, int(index));
-    PointLightBatch batch;
+    const int begin = job.Begin(range);
+    const int end = job.Begin(range + 1);
+    StepJobTally& tally = job.tallies[std::size_t(range)];
+    ReadLastLights(job, range);
     int written = begin;
     for (int i = begin; i < end; ++i)
     {
@@ -734,7 +745,8 @@ void SortLightRange(void* userData, unsigned index)
             {
                 // Grouped once the batch has its rectangles.
                 group = kStepOnScreenPoint;
-                batch.Add(written, sphere.centre, data.m_Range, LightClipPlane(data.m_Range, job.camera).distance);
+                batch.Add(written, range, sphere.centre, data.m_Range,
+                          LightClipPlane(data.m_Range, job.camera).distance);
             }
             else
             {
@@ -753,20 +765,27 @@ void SortLightRange(void* userData, unsigned index)
             ++tally.others;
         ++written;
         if (batch.count == 4)
-            FinishPointLightBatch(job, tally, batch);
+            FinishPointLightBatch(job, batch);
     }
-    if (batch.count != 0)
-        FinishPointLightBatch(job, tally, batch);
     tally.entries = written - begin;
 }
 
-void MakeRangeRecords(void* userData, unsigned index)
+void SortLightRanges(void* userData, unsigned)
 {
     StepJobData& job = *static_cast<StepJobData*>(userData);
-    StepJobTally& tally = job.tallies[index];
+    PointLightBatch batch;
+    for (int range; (range = job.nextSortedRange.fetch_add(1, std::memory_order_relaxed)) < job.rangeCount;)
+        SortLightRange(job, range, batch);
+    if (batch.count != 0)
+        FinishPointLightBatch(job, batch);
+}
+
+void MakeRangeRecords(StepJobData& job, int range)
+{
+    StepJobTally& tally = job.tallies[std::size_t(range)];
     int next[kStepLocalGroupCount];
     std::copy(std::begin(tally.groupStarts), std::end(tally.groupStarts), next);
-    const int begin = job.Begin(int(index));
+    const int begin = job.Begin(range);
     for (int pos = begin; pos < begin + tally.entries; ++pos)
     {
         const StepEntry& entry = job.entries[std::size_t(pos)];
@@ -789,6 +808,13 @@ void MakeRangeRecords(void* userData, unsigned index)
         tally.cookies |= entry.cookie;
     }
 }
+
+void MakeRecords(void* userData, unsigned)
+{
+    StepJobData& job = *static_cast<StepJobData*>(userData);
+    for (int range; (range = job.nextRecordRange.fetch_add(1, std::memory_order_relaxed)) < job.rangeCount;)
+        MakeRangeRecords(job, range);
+}
 } // namespace
 
 void CullLightsForCamera(const LightCullingCamera& camera, ActiveLights& activeLights)
@@ -810,7 +836,8 @@ void CullLightsForCamera(const LightCullingCamera& camera, ActiveLights& activeL
     job.lastLights.resize_unconstructed(activeLights.lights.size());
     job.lights = all.data();
     job.count = int(all.size());
-    job.jobCount = CalculateJobCountWithMinIndicesPerJob(job.count, kMinLightsPerCullingJob);
+    job.rangeCount = (job.count + kLightsPerRange - 1) / kLightsPerRange;
+    job.jobCount = CalculateJobCountWithMinIndicesPerJob(job.count, kLightsPerRange);
     job.planeCount = std::min(camera.planeCount, int(kMaxCullingPlanes));
     std::copy(camera.planes, camera.planes + job.planeCount, job.planes);
     job.planeGroups = PackPlanes(job.planes, job.planeCount, job.packedPlanes) / 4;
@@ -818,14 +845,14 @@ void CullLightsForCamera(const LightCullingCamera& camera, ActiveLights& activeL
     job.camera.planes = job.planes;
     job.entries.resize_unconstructed(all.size());
     job.rects.resize_unconstructed(all.size() * 2);
-    job.tallies.resize_initialized(std::size_t(job.jobCount));
+    job.tallies.resize_initialized(std::size_t(job.rangeCount));
     JobFence fence;
-    ScheduleJobForEach(fence, &SortLightRange, &job, job.jobCount, nullptr);
+    ScheduleJobForEach(fence, &SortLightRanges, &job, job.jobCount, nullptr);
     SyncFence(fence);
     activeLights.lights.clear();
 
     dynamic_array<Light*> directional(kMemTempJobAlloc);
-    for (int j = 0; j < job.jobCount; ++j)
+    for (int j = 0; j < job.rangeCount; ++j)
     {
         if (job.tallies[j].others == 0)
             continue;
@@ -850,7 +877,7 @@ void CullLightsForCamera(const LightCullingCamera& camera, ActiveLights& activeL
     int localLights = 0;
     for (int g = 0; g < kStepLocalGroupCount; ++g)
     {
-        for (int j = 0; j < job.jobCount; ++j)
+        for (int j = 0; j < job.rangeCount; ++j)
         {
             StepJobTally& tally = job.tallies[j];
             tally.groupStarts[g] = placed;
@@ -870,7 +897,7 @@ void CullLightsForCamera(const LightCullingCamera& camera, ActiveLights& activeL
         return;
     activeLights.lights.resize_unconstructed(std::size_t(placed));
     job.records = activeLights.lights.data();
-    ScheduleJobForEach(fence, &MakeRangeRecords, &job, job.jobCount, nullptr);
+    ScheduleJobForEach(fence, &MakeRecords, &job, job.jobCount, nullptr);
     SyncFence(fence);
     bool cookies = false;
     for (const StepJobTally& tally : job.tallies)

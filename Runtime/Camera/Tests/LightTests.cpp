@@ -603,16 +603,20 @@ TEST_F(LightCullingTest, DirectionalLightsComeFirstMainLightAtTheHead)
 
 TEST_F(LightCullingTest, ManyLightsKeepTheirOrderAcrossJobs)
 {
+    // More lights than the jobs take at a time.
     std::vector<const SharedLightData*> expected;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 150; ++i)
     {
         Light& light = MakeLocal(kLightPoint, Vector3f(float(i % 5), 0.0f, 5.0f + float(i)), 1.0f);
         expected.push_back(&light.GetSharedData());
     }
     Cull();
-    ASSERT_EQ(m_Active.GetTotalCount(), 40);
-    for (int i = 0; i < 40; ++i)
+    ASSERT_EQ(m_Active.GetTotalCount(), 150);
+    for (int i = 0; i < 150; ++i)
+    {
         EXPECT_EQ(m_Active.lights[std::size_t(i)].light, expected[std::size_t(i)]) << i;
+        EXPECT_EQ(m_Active.lights[std::size_t(i)].lightIndex, i);
+    }
 }
 
 // The violated plane nearest the centre decides, whichever group of four
@@ -857,7 +861,7 @@ TEST_F(LightCullingTest, PointLightsInBatchesGetTheRectanglesOfEachLightAlone)
 TEST_F(LightCullingTest, EachListHoldsOneReferencePerLightWhileLightsComeAndGo)
 {
     std::vector<Light*> lights;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 150; ++i)
         lights.push_back(&MakeLocal(kLightPoint, Vector3f(float(i % 5), 0.0f, 5.0f + float(i)), 1.0f));
     Light& directional = MakeLocal(kLightDirectional, Vector3f(), 1.0f);
     auto expectReferences = [&](const char* step, int listed) {
@@ -877,27 +881,27 @@ TEST_F(LightCullingTest, EachListHoldsOneReferencePerLightWhileLightsComeAndGo)
     };
     Cull();
     Cull();
-    expectReferences("again", 41);
+    expectReferences("again", 151);
     // The first light leaves: every later record moves up a place.
     place(0, Vector3f(0.0f, 0.0f, -50.0f));
     Cull();
-    expectReferences("one left", 40);
+    expectReferences("one left", 150);
     // A light moves from the on-screen group to the near one.
     place(7, Vector3f(0.0f, 0.0f, -1.5f));
     Cull();
-    expectReferences("one moved", 40);
+    expectReferences("one moved", 150);
     // A new light with the first coming back: the list grows by two.
     lights.push_back(&MakeLocal(kLightPoint, Vector3f(1.0f, 0.0f, 3.0f), 1.0f));
     place(0, Vector3f(0.0f, 0.0f, 5.0f));
     Cull();
-    expectReferences("two came", 42);
+    expectReferences("two came", 152);
     // A light's shared record replaced while a list holds the old one.
     const SharedLightData* held = &lights[3]->GetSharedData();
     held->AddRef();
     lights[3]->SetIntensity(2.0f);
     EXPECT_EQ(held->GetRefCount(), 2);
     Cull();
-    expectReferences("one changed", 42);
+    expectReferences("one changed", 152);
     EXPECT_EQ(held->GetRefCount(), 1);
     held->ReleaseRecord();
 }
