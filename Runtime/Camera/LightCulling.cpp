@@ -608,7 +608,8 @@ struct StepEntry
     bool cookie;
 };
 
-struct StepJobTally
+// A line of its own each: neighbouring ranges are often another job's.
+struct alignas(64) StepJobTally
 {
     int entries = 0;
     // Spot and point lights of the range, culled or not: what the next
@@ -632,9 +633,13 @@ struct StepJobData
     int count;
     int jobCount;
     int rangeCount;
-    // The next range a job of each pass takes.
-    std::atomic<int> nextSortedRange{0};
-    std::atomic<int> nextRecordRange{0};
+    // The next range a job of each pass takes, on a line of its own: the
+    // jobs read the rest of this block all the time.
+    struct alignas(64) NextRanges
+    {
+        std::atomic<int> sorted{0};
+        std::atomic<int> records{0};
+    } next;
     Plane planes[kMaxCullingPlanes];
     int planeCount;
     PackedPlanes packedPlanes[(kMaxCullingPlanes + 3) / 4];
@@ -774,7 +779,7 @@ void SortLightRanges(void* userData, unsigned)
 {
     StepJobData& job = *static_cast<StepJobData*>(userData);
     PointLightBatch batch;
-    for (int range; (range = job.nextSortedRange.fetch_add(1, std::memory_order_relaxed)) < job.rangeCount;)
+    for (int range; (range = job.next.sorted.fetch_add(1, std::memory_order_relaxed)) < job.rangeCount;)
         SortLightRange(job, range, batch);
     if (batch.count != 0)
         FinishPointLightBatch(job, batch);
@@ -812,7 +817,7 @@ void MakeRangeRecords(StepJobData& job, int range)
 void MakeRecords(void* userData, unsigned)
 {
     StepJobData& job = *static_cast<StepJobData*>(userData);
-    for (int range; (range = job.nextRecordRange.fetch_add(1, std::memory_order_relaxed)) < job.rangeCount;)
+    for (int range; (range = job.next.records.fetch_add(1, std::memory_order_relaxed)) < job.rangeCount;)
         MakeRangeRecords(job, range);
 }
 } // namespace
