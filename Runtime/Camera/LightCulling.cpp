@@ -421,18 +421,20 @@ bool CalculateLightScreenRect(const SharedLightData& light, const LightCullingCa
 
 namespace
 {
-// Visible point lights of a range whose screen rectangles are worked out
-// together, a light a lane.
+// Visible point lights whose screen rectangles are worked out together, a
+// light a lane; the lanes past the count hold zeros or earlier lights, and
+// their answers are dropped.
 struct PointLightBatch
 {
     int count = 0;
-    int entries[4];
-    int ranges[4];
-    alignas(16) float x[4];
-    alignas(16) float y[4];
-    alignas(16) float z[4];
-    alignas(16) float range[4];
-    alignas(16) float clip[4];
+    int entries[4] = {};
+    // The range of each lane's light, whose tally counts it.
+    int ranges[4] = {};
+    alignas(16) float x[4] = {};
+    alignas(16) float y[4] = {};
+    alignas(16) float z[4] = {};
+    alignas(16) float range[4] = {};
+    alignas(16) float clip[4] = {};
 
     void Add(int entry, int lightRangeIndex, const Vector3f& centre, float lightRange, float clipDistance)
     {
@@ -651,7 +653,7 @@ struct StepJobData
     dynamic_array<StepJobTally> tallies{kMemTempJobAlloc};
     ActiveLight* records = nullptr;
     // The lights of the camera's last list, place by place, read by the
-    // first pass (a share per job) before the list is written again. A new
+    // first pass (a share per range) before the list is written again. A new
     // record in the place of a record of the same light takes over its
     // reference: from frame to frame most lights keep their places, and two
     // atomic changes of a count another processor last touched cost more
