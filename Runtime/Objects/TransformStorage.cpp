@@ -439,12 +439,12 @@ void FlushPendingTransformChanges(Transform& transform)
     const TransformAccess access = transform.GetTransformAccess();
     if (access.hierarchy == nullptr)
         return;
-    const std::uint32_t total = access.hierarchy->deepChildCounts[access.index];
+    TransformHierarchy& hierarchy = *access.hierarchy;
+    const std::uint32_t total = hierarchy.deepChildCounts[access.index];
     std::uint32_t visited = 0;
     std::int32_t slot = access.index;
     while (visited < total && slot != -1)
     {
-        TransformHierarchy& hierarchy = *access.hierarchy;
         const std::uint8_t pending = hierarchy.pendingChangeMasks[slot];
         if (pending == 0)
         {
@@ -453,6 +453,16 @@ void FlushPendingTransformChanges(Transform& transform)
             continue;
         }
         const std::uint32_t subtree = hierarchy.deepChildCounts[slot];
+        // The dispatch of a leaf nobody listens to (each animated bone,
+        // mostly) only drops its bits: done here, with no handler to have
+        // changed the links the walk follows.
+        if (subtree == 1 && !hierarchy.GetChangeInterest(slot))
+        {
+            hierarchy.pendingChangeMasks[slot] = 0;
+            slot = hierarchy.nextIndices[slot];
+            ++visited;
+            continue;
+        }
         const std::int32_t last = TransformHierarchy::GetLastDescendantIndex(hierarchy, slot);
         DispatchTransformChanges(hierarchy, slot, pending);
         // A handler that restructured the tree leaves the rest pending for

@@ -16,11 +16,18 @@
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Objects/TransformHierarchy.h"
 
+#include <cmath>
 #include <cstdint>
 
 // q divided by its length, or the identity when its squared length is at
-// most 1e-30.
-Quaternionf NormalizeTransformRotation(const Quaternionf& q);
+// most 1e-30. Inline: the animation writers call it for every bone.
+inline Quaternionf NormalizeTransformRotation(const Quaternionf& q)
+{
+    const float sqrLength = SqrMagnitude(q);
+    if (sqrLength > 1e-30f)
+        return q / std::sqrt(sqrLength);
+    return Quaternionf::identity;
+}
 // (x sign(S.y S.z), y sign(S.x S.z), z sign(S.x S.y), w), where a sign is -1
 // when exactly one of the two factors has its sign bit set (-0 counts).
 Quaternionf MirrorRotation(const Quaternionf& q, const Vector3f& scale);
@@ -51,6 +58,39 @@ Quaternionf InverseTransformRotationRecursive(const TransformHierarchy& hierarch
 bool StoreLocalPositionAndMark(TransformHierarchy& hierarchy, std::int32_t node, const Vector3f& position);
 bool StoreLocalRotationAndMark(TransformHierarchy& hierarchy, std::int32_t node, const Quaternionf& rotation);
 bool StoreLocalScaleAndMark(TransformHierarchy& hierarchy, std::int32_t node, const Vector3f& scale);
+// The same for any of the three at once (null: left as it is), the change
+// bits then or-ed into the node's pending byte for the next flush, as the
+// transform's own setters leave them; the bits that changed. Inline: the
+// animation writers store every bone through it, most without a scale.
+inline TransformChangeMask StoreLocalValuesPending(TransformHierarchy& hierarchy, std::int32_t node,
+                                                   const Vector3f* position, const Quaternionf* rotation,
+                                                   const Vector3f* scale)
+{
+    TransformTRS& trs = hierarchy.localTransforms[node];
+    std::uint8_t changed = 0;
+    if (position != nullptr && !(trs.position == *position))
+    {
+        trs.position = *position;
+        changed |= kPositionChanged;
+    }
+    if (rotation != nullptr && !(trs.rotation == *rotation))
+    {
+        trs.rotation = *rotation;
+        changed |= kRotationChanged;
+    }
+    if (scale != nullptr && !(trs.scale == *scale))
+    {
+        trs.scale = *scale;
+        TransformHierarchy::UpdateTransformType(hierarchy, node);
+        changed |= kScaleChanged;
+    }
+    if (changed == 0)
+        return 0;
+    NoteTransformEdit();
+    TransformHierarchy::SetHasChangedDeep(hierarchy, node);
+    hierarchy.pendingChangeMasks[node] |= changed;
+    return changed;
+}
 
 // Sets the node's local position, rotation and scale so that its world pose
 // (position, rotation and the world scale matrix with the rotation taken
