@@ -242,11 +242,22 @@ struct AnimatorPasses
                                a.m_AvatarWorkspace);
     }
 
-    // Animators under one transform hierarchy share its bookkeeping: each
-    // hierarchy's writes form one job, the Animators in batch order.
+    // Animators under one transform hierarchy share its bookkeeping, so its
+    // writes stay in one job, the Animators in batch order. A job takes the
+    // writes of several hierarchies: one Animator's writes are too short to
+    // carry a job's own cost.
+    static constexpr std::size_t kWritesPerJob = 16;
+
+    struct PendingWrite
+    {
+        const void* hierarchy;
+        Animator* animator;
+        const Transform* transform;
+    };
+
     struct WriteRun
     {
-        const std::pair<const void*, Animator*>* first;
+        const PendingWrite* first;
         std::size_t count;
     };
 
@@ -255,12 +266,22 @@ struct AnimatorPasses
         const WriteRun& run = *static_cast<const WriteRun*>(userData);
         const TransformEditRun edits;
         for (std::size_t i = 0; i < run.count; ++i)
-            WriteJob(*run.first[i].second);
+        {
+            // What the next write reads first, while this one runs.
+            if (i + 1 < run.count)
+            {
+                const Animator& next = *run.first[i + 1].animator;
+                __builtin_prefetch(next.m_AvatarWorkspace);
+                __builtin_prefetch(next.m_AvatarOutput);
+                __builtin_prefetch(next.m_GenericBindings);
+            }
+            WriteJob(*run.first[i].animator, run.first[i].transform);
+        }
     }
 
     static void RunWriteJobs(const dynamic_array<Member>& members)
     {
-        dynamic_array<std::pair<const void*, Animator*>> byHierarchy(kMemTempAlloc);
+        dynamic_array<PendingWrite> byHierarchy(kMemTempAlloc);
         byHierarchy.reserve(members.size());
         for (std::size_t i = 0; i < members.size(); ++i)
         {
@@ -273,19 +294,28 @@ struct AnimatorPasses
             const Transform* transform = animator->m_GameObject->QueryTransform();
             if (transform == nullptr)
                 continue;
-            byHierarchy.push_back({transform->GetTransformAccess().hierarchy, animator});
+            byHierarchy.push_back({transform->GetTransformAccess().hierarchy, animator, transform});
         }
         if (byHierarchy.empty())
             return;
-        std::stable_sort(byHierarchy.begin(), byHierarchy.end(),
-                         [](const auto& a, const auto& b) { return std::less<const void*>()(a.first, b.first); });
+        std::stable_sort(byHierarchy.begin(), byHierarchy.end(), [](const PendingWrite& a, const PendingWrite& b) {
+            return std::less<const void*>()(a.hierarchy, b.hierarchy);
+        });
         dynamic_array<WriteRun> runs(kMemTempAlloc);
-        runs.reserve(byHierarchy.size());
+        runs.reserve(byHierarchy.size() / kWritesPerJob + 1);
         for (std::size_t i = 0; i < byHierarchy.size();)
         {
-            std::size_t j = i + 1;
-            while (j < byHierarchy.size() && byHierarchy[j].first == byHierarchy[i].first)
-                ++j;
+            // Whole hierarchies up to the job's share (a larger one alone).
+            std::size_t j = i;
+            do
+            {
+                std::size_t end = j + 1;
+                while (end < byHierarchy.size() && byHierarchy[end].hierarchy == byHierarchy[j].hierarchy)
+                    ++end;
+                if (j != i && end - i > kWritesPerJob)
+                    break;
+                j = end;
+            } while (j < byHierarchy.size() && j - i < kWritesPerJob);
             runs.push_back(WriteRun{&byHierarchy[i], j - i});
             i = j;
         }
@@ -295,7 +325,8 @@ struct AnimatorPasses
         jobs.Run();
     }
 
-    static void WriteJob(Animator& a)
+    // own: the Animator's transform, whose values root motion writes.
+    static void WriteJob(Animator& a, const Transform* own)
     {
         AvatarWorkspace& workspace = *a.m_AvatarWorkspace;
         if (workspace.writePending == 0)
@@ -303,15 +334,15 @@ struct AnimatorPasses
         workspace.writePending = 0;
         AvatarOutput& output = *a.m_AvatarOutput;
         const AvatarConstant* constant = a.m_AvatarConstant;
-        const bool human = AvatarHasHuman(constant);
         if (a.m_HasTransformHierarchy)
         {
-            if (human && a.m_AvatarBindings != nullptr && output.skeletonPose != nullptr)
+            if (a.m_AvatarBindings != nullptr && output.skeletonPose != nullptr && AvatarHasHuman(constant))
                 SetSkeletonPoseToTransforms(*a.m_AvatarBindings, *output.skeletonPose, 1);
             if (output.values != nullptr)
-                SetTransformPropertyValues(*a.m_GenericBindings, *output.values, a.m_GameObject->QueryTransform());
+                SetTransformPropertyValues(*a.m_GenericBindings, *output.values, own);
             return;
         }
+        const bool human = AvatarHasHuman(constant);
         const Skeleton* skeleton = constant->m_AvatarSkeleton.Get();
         if (skeleton == nullptr || skeleton->m_Count == 0 || output.skeletonPose == nullptr ||
             output.matrixPose == nullptr)

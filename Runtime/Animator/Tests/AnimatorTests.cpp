@@ -384,6 +384,56 @@ TEST_F(AnimatorTest, AGraphOfClipsWritesTheChildEveryFrame)
     EXPECT_NEAR(child->GetLocalPosition().x, 0.5f, 1e-5f);
 }
 
+// The write pass gives each job the writes of several hierarchies, the
+// Animators of one hierarchy kept together: every Animator of a batch that
+// fills several jobs, one to three to a hierarchy, writes its own child.
+TEST_F(AnimatorTest, EveryAnimatorOfABigBatchWritesItsChild)
+{
+    AnimationClip& clip = SlideClip();
+    struct Rig
+    {
+        Transform* child;
+        float start;
+    };
+    std::vector<Rig> rigs;
+    std::vector<Scripting::Ref<OrvanEngine::GameObject>> hierarchies;
+    for (int h = 0; h < 20; ++h)
+    {
+        Scripting::Ref<OrvanEngine::GameObject> top = UiTestScene::NewObject("Root");
+        hierarchies.push_back(top);
+        for (int a = 0; a < h % 3 + 1; ++a)
+        {
+            Scripting::Ref<OrvanEngine::GameObject> holder = top;
+            if (a > 0)
+            {
+                holder = UiTestScene::NewObject("Holder");
+                holder->get_transform()->SetParent(top->get_transform(), false);
+            }
+            Scripting::Ref<OrvanEngine::GameObject> own = UiTestScene::NewObject("Child");
+            own->get_transform()->SetParent(holder->get_transform(), false);
+            auto* player = static_cast<Animator*>(AddComponent(NativeOf(holder), Animator::kClassID));
+            ASSERT_NE(player, nullptr);
+            auto* playable = NewPlayable<AnimationClipPlayable>();
+            playables.push_back(playable);
+            playable->SetClip(&clip);
+            const float start = 0.01f * float(rigs.size());
+            playable->SetTime(start);
+            player->Play(playable, nullptr);
+            rigs.push_back({NativeOf(own).QueryTransform(), start});
+        }
+    }
+    ASSERT_EQ(rigs.size(), 39u);
+    for (int k = 1; k <= 3; ++k)
+    {
+        Frame();
+        for (std::size_t i = 0; i < rigs.size(); ++i)
+            EXPECT_NEAR(rigs[i].child->GetLocalPosition().x, rigs[i].start + k / 32.f, 1e-5f)
+                << "Animator " << i << " frame " << k;
+    }
+    for (const auto& top : hierarchies)
+        DestroyObject(&NativeOf(top));
+}
+
 // The events of the stretch each frame played fire once, after the jobs.
 TEST_F(AnimatorTest, ClipEventsFireOnceWhenTheirTimeIsCrossed)
 {
