@@ -20,6 +20,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr std::uint32_t kTargetPosition = 1;
@@ -42,19 +46,31 @@ bool IsSet(float value)
 // bits, without a branch per float, as every written bone passes here.
 constexpr std::uint32_t kExponentBits = 0x7f800000u;
 
-bool IsFinite3(const rotavex::math::float4& v)
+// Bit i set when float i of v is not finite.
+int NonFiniteLanes(const rotavex::math::float4& v)
 {
+#if defined(__SSE2__)
+    const __m128i exponent = _mm_set1_epi32(std::int32_t(kExponentBits));
+    const __m128i bits = _mm_castps_si128(_mm_loadu_ps(&v.x));
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(bits, exponent), exponent)));
+#else
     std::uint32_t b[4];
     std::memcpy(b, &v, sizeof(b));
-    return ((b[0] & kExponentBits) != kExponentBits) & ((b[1] & kExponentBits) != kExponentBits) &
-           ((b[2] & kExponentBits) != kExponentBits);
+    int lanes = 0;
+    for (int i = 0; i < 4; ++i)
+        lanes |= ((b[i] & kExponentBits) == kExponentBits ? 1 : 0) << i;
+    return lanes;
+#endif
+}
+
+bool IsFinite3(const rotavex::math::float4& v)
+{
+    return (NonFiniteLanes(v) & 7) == 0;
 }
 
 bool IsFinite(const rotavex::math::float4& v)
 {
-    std::uint32_t b[4];
-    std::memcpy(b, &v, sizeof(b));
-    return IsFinite3(v) & ((b[3] & kExponentBits) != kExponentBits);
+    return NonFiniteLanes(v) == 0;
 }
 
 // Clips and scripts that produce a bad value tend to do so every frame: each
@@ -366,9 +382,7 @@ void WriteTransformSlots(const AnimatorBindings& bindings, const rotavex::ValueA
             const rotavex::math::float4& q = rotations[slot.rotation];
             if (IsFinite3(p) & IsFinite(q))
             {
-                const Vector3f position = ToVector3(p);
-                const Quaternionf rotation = NormalizeTransformRotation(ToQuaternion(q));
-                StoreLocalValuesPending(hierarchy, slot.node, &position, &rotation, nullptr);
+                StoreLocalPositionAndRotationPending(hierarchy, slot.node, ToVector3(p), ToQuaternion(q));
                 continue;
             }
         }

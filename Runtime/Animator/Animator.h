@@ -246,6 +246,9 @@ private:
     // The first controller playable of the current graph, collecting them
     // when the list is empty; null without one.
     AnimatorControllerPlayable* FirstControllerPlayable();
+    // The game object's transform, found again only after some object was
+    // destroyed; null without one. Main thread.
+    Transform* OwnTransform();
     void UnlinkUsers();
     bool AnyRendererVisible() const;
     Transform* GetAvatarRoot() const;
@@ -262,6 +265,11 @@ private:
     AnimationPlayable* m_CurrentPlayable = nullptr;
     const rotavex::AvatarConstant* m_AvatarConstant = nullptr;
     SkeletonTransformBindings* m_AvatarBindings = nullptr;
+    // The game object's transform as last found (OwnTransform), and the id
+    // map's erasure count then: a game object's transform changes only by
+    // being destroyed.
+    Transform* m_OwnTransform = nullptr;
+    std::uint32_t m_OwnTransformErasures = 0;
     std::int32_t m_StateFlags = 0;
     std::int32_t m_CullingMode = kAlwaysAnimate;
     std::int32_t m_UpdateMode = kNormal;

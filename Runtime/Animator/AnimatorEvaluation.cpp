@@ -110,10 +110,15 @@ struct AnimatorPasses
 
     static void PrefetchObject(const Animator* a)
     {
-        // Up to the end of the fields the passes read.
-        const std::size_t bytes = std::size_t(reinterpret_cast<const char*>(&a->m_AngularVelocity + 1) -
-                                              reinterpret_cast<const char*>(a));
-        PrefetchLines(a, bytes);
+        // The object's head (its id, game object and enabled flag) and the
+        // Animator's own fields the passes read; not the director's
+        // footprint between them, which only the evaluation job reads.
+        __builtin_prefetch(a);
+        __builtin_prefetch(reinterpret_cast<const char*>(a) + 48);
+        const char* first = reinterpret_cast<const char*>(&a->m_AvatarInput);
+        const std::size_t bytes =
+            std::size_t(reinterpret_cast<const char*>(&a->m_AngularVelocity + 1) - first);
+        PrefetchLines(first, bytes);
     }
 
     static void PrefetchRecords(const Animator& a)
@@ -296,11 +301,50 @@ struct AnimatorPasses
                 continue;
             byHierarchy.push_back({transform->GetTransformAccess().hierarchy, animator, transform});
         }
+        RunWrites(byHierarchy);
+    }
+
+    // An open-addressed set of the hierarchies, at most half full. Writes
+    // outside any hierarchy count as shared, as their sort brings them
+    // together.
+    static bool AnyHierarchyShared(const dynamic_array<PendingWrite>& writes)
+    {
+        int bits = 4;
+        while ((std::size_t(1) << bits) < 2 * writes.size())
+            ++bits;
+        const std::size_t mask = (std::size_t(1) << bits) - 1;
+        dynamic_array<const void*> seen(mask + 1, nullptr, kMemTempAlloc);
+        for (const PendingWrite& write : writes)
+        {
+            if (write.hierarchy == nullptr)
+                return true;
+            const std::uint64_t hash = std::uint64_t(reinterpret_cast<std::uintptr_t>(write.hierarchy)) * 0x9E3779B97F4A7C15ull;
+            for (std::size_t slot = std::size_t(hash >> (64 - bits));; slot = (slot + 1) & mask)
+            {
+                if (seen[slot] == write.hierarchy)
+                    return true;
+                if (seen[slot] == nullptr)
+                {
+                    seen[slot] = write.hierarchy;
+                    break;
+                }
+            }
+        }
+        return false;
+    }
+
+    // The write job batch over these writes, taken in their order.
+    static void RunWrites(dynamic_array<PendingWrite>& byHierarchy)
+    {
         if (byHierarchy.empty())
             return;
-        std::stable_sort(byHierarchy.begin(), byHierarchy.end(), [](const PendingWrite& a, const PendingWrite& b) {
-            return std::less<const void*>()(a.hierarchy, b.hierarchy);
-        });
+        // Hierarchies with more than one Animator are brought together;
+        // mostly each has its own, and the batch order is kept.
+        if (AnyHierarchyShared(byHierarchy))
+            std::stable_sort(byHierarchy.begin(), byHierarchy.end(),
+                             [](const PendingWrite& a, const PendingWrite& b) {
+                                 return std::less<const void*>()(a.hierarchy, b.hierarchy);
+                             });
         dynamic_array<WriteRun> runs(kMemTempAlloc);
         runs.reserve(byHierarchy.size() / kWritesPerJob + 1);
         for (std::size_t i = 0; i < byHierarchy.size();)
@@ -516,9 +560,11 @@ struct AnimatorPasses
                        : batchStep;
         };
         // One visit of each Animator takes its changes and readies its
-        // evaluation inputs.
+        // evaluation inputs; outside a manual evaluation, which first steps
+        // the state machines of them all, it also lists its job.
         dynamic_array<Member> list(kMemTempAlloc);
         list.reserve(batch.size());
+        JobList jobs(manual ? 0 : batch.size());
         const std::uint32_t erasures = GetIDMapErasureCount();
         for (std::size_t i = 0; i < batch.size(); ++i)
         {
@@ -549,13 +595,19 @@ struct AnimatorPasses
             a.m_AvatarInput->linearVelocityBlending = a.m_LinearVelocityBlending ? 1 : 0;
             SyncFence(a.m_JobFence);
             a.m_AvatarMemory->m_SkeletonPoseOutputReady = 0;
+            // Bound with generic bindings: EnsureBound said so.
+            if (!manual)
+                jobs.Add(&UpdateJob, &a);
         }
         if (manual)
+        {
             for (const Member& member : list)
                 if (member.animator->m_OwnedPlayable != nullptr)
                     AdvanceOwnedPlayable(*member.animator, stepOf(*member.animator));
-
-        RunJobs(&UpdateJob, list, true);
+            RunJobs(&UpdateJob, list, true);
+        }
+        else
+            jobs.Run();
 
         {
             DestroyImmediateDisallowed disallowed;
@@ -591,7 +643,10 @@ struct AnimatorPasses
         dynamic_array<Member> ikList(kMemTempAlloc);
         writeList.reserve(batch.size());
         ikList.reserve(batch.size());
-        std::int32_t layerCount = 0;
+        // The write list's writes as the write job batch takes them, good
+        // while no script has run since (no IK list).
+        dynamic_array<PendingWrite> writes(kMemTempAlloc);
+        writes.reserve(batch.size());
         const std::uint32_t erasures = GetIDMapErasureCount();
         for (std::size_t i = 0; i < batch.size(); ++i)
         {
@@ -604,8 +659,6 @@ struct AnimatorPasses
                 continue;
             const Member member(animator);
             writeList.push_back(member);
-            for (AnimationPlayable* playable : animator->m_ControllerPlayables)
-                layerCount = std::max(layerCount, LayerCount(playable));
             AvatarWorkspace& workspace = *animator->m_AvatarWorkspace;
             if (animator->HasHumanAvatar())
             {
@@ -614,10 +667,17 @@ struct AnimatorPasses
                 workspace.ikPass = 1;
             }
             workspace.writePending = 1;
+            if (const Transform* transform = animator->OwnTransform())
+                writes.push_back({transform->GetTransformAccess().hierarchy, animator, transform});
         }
 
+        // Only the IK list's layers are visited.
+        std::int32_t layerCount = 0;
         if (!ikList.empty())
         {
+            for (const Member& member : writeList)
+                for (AnimationPlayable* playable : member.animator->m_ControllerPlayables)
+                    layerCount = std::max(layerCount, LayerCount(playable));
             RunJobs(&RetargetJob, ikList, true);
             RunJobs(&IKJob, ikList, true);
             RunWriteJobs(ikList);
@@ -650,7 +710,10 @@ struct AnimatorPasses
             RunJobs(&IKJob, alive, true);
             RunWriteJobs(alive);
         }
-        RunWriteJobs(writeList);
+        if (ikList.empty())
+            RunWrites(writes);
+        else
+            RunWriteJobs(writeList);
 
         DestroyImmediateDisallowed disallowed;
         for (std::size_t i = 0; i < writeList.size(); ++i)
@@ -667,7 +730,7 @@ struct AnimatorPasses
                 SetGenericFloatPropertyValues(*a->m_GenericBindings, *a->m_AvatarOutput->values);
             }
             if (a->m_HasTransformHierarchy || a->m_AvatarConstant != nullptr)
-                if (Transform* transform = a->m_GameObject->QueryTransform())
+                if (Transform* transform = a->OwnTransform())
                     FlushPendingTransformChanges(*transform);
             if (a->m_AvatarMemory != nullptr)
                 a->m_AvatarMemory->m_FirstEval = a->m_AvatarMemory->m_FirstEval != 0 && batchStep == 0.f ? 1 : 0;
@@ -800,14 +863,14 @@ void Animator::ApplyRootMotion(Animator& a)
         DestroyImmediateDisallowed disallowed;
         received = SendStateMessages(a, kMoveMessage);
     }
-    Transform* transform = a.m_GameObject != nullptr ? a.m_GameObject->QueryTransform() : nullptr;
+    Transform* transform = a.OwnTransform();
     if (!sent && !received)
     {
         if (a.m_ApplyRootMotion)
             SendBuiltinMove(a);
         if (!StillAlive(a, id, erasures))
             return;
-        transform = a.m_GameObject != nullptr ? a.m_GameObject->QueryTransform() : nullptr;
+        transform = a.OwnTransform();
         const RootMotionWrite write = a.m_ApplyRootMotion ? RootMotionWrite::ScaleOnly : RootMotionWrite::All;
         if (a.m_AvatarBound && a.m_GenericBindings != nullptr && transform != nullptr &&
             a.m_AvatarOutput->values != nullptr && HasRootTransformValues(*a.m_GenericBindings, write))

@@ -22,6 +22,7 @@
 #include "Runtime/Mono/ScriptingMethodCache.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformStorage.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -432,6 +433,25 @@ TEST_F(AnimatorTest, EveryAnimatorOfABigBatchWritesItsChild)
     }
     for (const auto& top : hierarchies)
         DestroyObject(&NativeOf(top));
+}
+
+// The passes keep the game object's transform between frames; a transform
+// replaced by another kind is the one they write and follow from then on.
+TEST_F(AnimatorTest, AReplacedTransformIsTheOneWrittenAndFollowed)
+{
+    Play(SlideClip());
+    Frame();
+    ASSERT_NE(AddComponent(*root, UI::RectTransform::kClassID), nullptr);
+    Transform* replaced = root->QueryTransform();
+    ASSERT_EQ(replaced->GetClassID(), UI::RectTransform::kClassID);
+    ASSERT_EQ(child->GetParent(), replaced);
+    replaced->SetPosition(Vector3f(0.f, 0.f, 7.f));
+    for (int k = 2; k <= 4; ++k)
+    {
+        Frame();
+        EXPECT_NEAR(child->GetLocalPosition().x, k / 32.f, 1e-5f) << "frame " << k;
+    }
+    EXPECT_EQ(animator->GetAvatarMemory()->m_AvatarX.t.z, 7.f);
 }
 
 // The events of the stretch each frame played fire once, after the jobs.
