@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <cmath>
 
 using namespace rotavex;
@@ -121,39 +122,60 @@ struct AnimatorPasses
         PrefetchLines(first, bytes);
     }
 
+    // The records a loop reads of each Animator, so that it asks for those
+    // only: the others would only push out what later Animators need.
+    enum Records : unsigned
+    {
+        kInput = 1u << 0,
+        kMemory = 1u << 1,
+        kWorkspace = 1u << 2,
+        kOutput = 1u << 3,
+        kBindings = 1u << 4,
+        kGameObject = 1u << 5,
+        kOwnedPlayable = 1u << 6,
+        kAvatarConstant = 1u << 7,
+        kControllerList = 1u << 8,
+        kOwnTransform = 1u << 9,
+        kAllRecords = kInput | kMemory | kWorkspace | kOutput | kBindings | kGameObject | kOwnedPlayable |
+                      kAvatarConstant,
+    };
+
+    template <unsigned kRecords = kAllRecords>
     static void PrefetchRecords(const Animator& a)
     {
-        __builtin_prefetch(a.m_AvatarInput);
-        __builtin_prefetch(a.m_AvatarMemory);
-        __builtin_prefetch(a.m_AvatarWorkspace);
-        __builtin_prefetch(a.m_AvatarOutput);
-        __builtin_prefetch(a.m_GenericBindings);
-        __builtin_prefetch(a.m_GameObject);
-        __builtin_prefetch(a.m_OwnedPlayable);
-        __builtin_prefetch(a.m_AvatarConstant);
+        // In the order of the Records bits.
+        const void* const records[] = {a.m_AvatarInput,     a.m_AvatarMemory,   a.m_AvatarWorkspace,
+                                       a.m_AvatarOutput,    a.m_GenericBindings, a.m_GameObject,
+                                       a.m_OwnedPlayable,   a.m_AvatarConstant,  a.m_ControllerPlayables.data(),
+                                       a.m_OwnTransform};
+        for (unsigned r = 0; r < std::size(records); ++r)
+            if ((kRecords >> r & 1u) != 0)
+                __builtin_prefetch(records[r]);
     }
 
     // Before the Animator at i: members may have been destroyed by a script
     // since the list was made, so records are read only of live ones.
+    template <unsigned kRecords = kAllRecords>
     static void PrefetchAhead(const dynamic_array<Member>& members, std::size_t i)
     {
         if (i + 2 * kPrefetchStride < members.size())
             PrefetchObject(members[i + 2 * kPrefetchStride].animator);
         if (i + kPrefetchStride < members.size())
             if (const Animator* ahead = members[i + kPrefetchStride].Alive())
-                PrefetchRecords(*ahead);
+                PrefetchRecords<kRecords>(*ahead);
     }
 
     // The same over a batch, whose players all live when its callback
     // starts: records are read only while no object has been destroyed since
     // (erasures is the id map's count at the start).
+    template <unsigned kRecords = kAllRecords>
     static void PrefetchAhead(const dynamic_array<PrepareFrameItem>& batch, std::size_t i, std::uint32_t erasures)
     {
         if (i + 2 * kPrefetchStride < batch.size() && batch[i + 2 * kPrefetchStride].player != nullptr)
             PrefetchObject(static_cast<const Animator*>(batch[i + 2 * kPrefetchStride].player));
         if (i + kPrefetchStride < batch.size() && batch[i + kPrefetchStride].player != nullptr &&
             GetIDMapErasureCount() == erasures)
-            PrefetchRecords(*static_cast<const Animator*>(batch[i + kPrefetchStride].player));
+            PrefetchRecords<kRecords>(*static_cast<const Animator*>(batch[i + kPrefetchStride].player));
     }
     // A job list for count jobs: on the stack up to its size, else from the
     // temporary allocator until the batch ends.
@@ -205,7 +227,7 @@ struct AnimatorPasses
         JobList jobs(members.size());
         for (std::size_t i = 0; i < members.size(); ++i)
         {
-            PrefetchAhead(members, i);
+            PrefetchAhead<0>(members, i);
             const Member& member = members[i];
             Animator& animator = *member.animator;
             if (boundOnly && (!animator.m_AvatarBound || animator.m_GenericBindings == nullptr))
@@ -290,7 +312,7 @@ struct AnimatorPasses
         byHierarchy.reserve(members.size());
         for (std::size_t i = 0; i < members.size(); ++i)
         {
-            PrefetchAhead(members, i);
+            PrefetchAhead<kWorkspace | kGameObject>(members, i);
             const Member& member = members[i];
             Animator* animator = member.Alive();
             if (animator == nullptr || !animator->m_AvatarBound || animator->m_GenericBindings == nullptr ||
@@ -568,7 +590,7 @@ struct AnimatorPasses
         const std::uint32_t erasures = GetIDMapErasureCount();
         for (std::size_t i = 0; i < batch.size(); ++i)
         {
-            PrefetchAhead(batch, i, erasures);
+            PrefetchAhead<kInput | kMemory | kOwnedPlayable>(batch, i, erasures);
             PrepareFrameItem& entry = batch[i];
             auto* animator = static_cast<Animator*>(entry.player);
             if (animator == nullptr)
@@ -613,7 +635,7 @@ struct AnimatorPasses
             DestroyImmediateDisallowed disallowed;
             for (std::size_t i = 0; i < list.size(); ++i)
             {
-                PrefetchAhead(list, i);
+                PrefetchAhead<kControllerList>(list, i);
                 const Member& member = list[i];
                 Animator* a = member.Alive();
                 if (a == nullptr || !a->m_AvatarBound)
@@ -626,7 +648,7 @@ struct AnimatorPasses
 
         for (std::size_t i = 0; i < list.size(); ++i)
         {
-            PrefetchAhead(list, i);
+            PrefetchAhead<kGameObject | kBindings | kMemory | kOwnTransform | kControllerList>(list, i);
             const Member& member = list[i];
             Animator* a = member.Alive();
             if (a == nullptr || !a->m_AvatarBound)
@@ -650,7 +672,7 @@ struct AnimatorPasses
         const std::uint32_t erasures = GetIDMapErasureCount();
         for (std::size_t i = 0; i < batch.size(); ++i)
         {
-            PrefetchAhead(batch, i, erasures);
+            PrefetchAhead<kWorkspace | kOwnedPlayable | kOwnTransform>(batch, i, erasures);
             PrepareFrameItem& entry = batch[i];
             auto* animator = static_cast<Animator*>(entry.player);
             if (animator == nullptr || (!animator->GetEnabled() && !manual))
@@ -718,7 +740,7 @@ struct AnimatorPasses
         DestroyImmediateDisallowed disallowed;
         for (std::size_t i = 0; i < writeList.size(); ++i)
         {
-            PrefetchAhead(writeList, i);
+            PrefetchAhead<kGameObject | kBindings | kOutput | kOwnTransform | kMemory>(writeList, i);
             const Member& member = writeList[i];
             Animator* a = member.Alive();
             if (a == nullptr || a->m_GameObject == nullptr || !a->m_GameObject->IsActiveInHierarchy() ||

@@ -12,6 +12,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 void LogTransformError(const std::string& message, int instanceID)
@@ -470,6 +474,20 @@ bool OnlyQuietLeavesPending(const TransformHierarchy& hierarchy)
         const std::uint32_t interest = (hierarchy.changeInterest[slot / 32] >> (slot % 32)) & 0xFFu;
         if ((set & interest) != 0)
             return false;
+#if defined(__SSE2__)
+        if (slot + 8 <= capacity)
+        {
+            const __m128i one = _mm_set1_epi32(1);
+            const auto* counts = reinterpret_cast<const __m128i*>(hierarchy.deepChildCounts + slot);
+            const std::uint32_t leaves =
+                std::uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(counts), one)))) |
+                std::uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(counts + 1), one))))
+                    << 4;
+            if ((set & ~leaves) != 0)
+                return false;
+            continue;
+        }
+#endif
         for (; set != 0; set &= set - 1)
             if (hierarchy.deepChildCounts[slot + std::uint32_t(__builtin_ctz(set))] != 1)
                 return false;
