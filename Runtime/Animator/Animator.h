@@ -255,7 +255,9 @@ private:
     static void OnRendererEvent(void* userData, Object* sender, int eventCode);
 
     // What the passes read of every Animator of a batch comes first, packed,
-    // so that each pass brings in few cache lines of each.
+    // so that each pass brings in few cache lines of each: up to the fired
+    // events what the main-thread loops read, then what the evaluation job
+    // adds.
     rotavex::AvatarInput* m_AvatarInput = nullptr;
     rotavex::AvatarOutput* m_AvatarOutput = nullptr;
     rotavex::AvatarMemory* m_AvatarMemory = nullptr;

@@ -112,13 +112,13 @@ struct AnimatorPasses
     static void PrefetchObject(const Animator* a)
     {
         // The object's head (its id, game object and enabled flag) and the
-        // Animator's own fields the passes read; not the director's
-        // footprint between them, which only the evaluation job reads.
+        // Animator's own fields the loops read, up to the fired events; not
+        // the director's footprint before them nor the evaluation constant
+        // and motion after them, which the evaluation job reads.
         __builtin_prefetch(a);
         __builtin_prefetch(reinterpret_cast<const char*>(a) + 48);
         const char* first = reinterpret_cast<const char*>(&a->m_AvatarInput);
-        const std::size_t bytes =
-            std::size_t(reinterpret_cast<const char*>(&a->m_AngularVelocity + 1) - first);
+        const std::size_t bytes = std::size_t(reinterpret_cast<const char*>(&a->m_FiredEvents + 1) - first);
         PrefetchLines(first, bytes);
     }
 
