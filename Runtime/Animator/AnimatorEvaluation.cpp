@@ -26,6 +26,7 @@
 #include "Runtime/Objects/TransformStorage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <iterator>
 #include <cmath>
@@ -246,7 +247,16 @@ struct AnimatorPasses
         Animator::EvaluateGraphJob(animator);
         if (animator.m_CurrentPlayable != nullptr && (animator.m_StateFlags & Animator::kFiringEvents) == 0)
             animator.m_CurrentPlayable->CollectAnimationEvents(animator.m_FiredEvents, 1.0f);
+        if (!animator.m_FiredEvents.empty() || HasBehaviours(animator))
+            s_EventsOrMessagesWanted.store(true, std::memory_order_relaxed);
     }
+
+    // Set by an update job whose Animator has events to fire or behaviours
+    // that may take the state messages; cleared before each update job
+    // batch and read once it is done, before any script runs.
+    static inline std::atomic<bool> s_EventsOrMessagesWanted{false};
+
+    static bool HasBehaviours(const Animator& a);
 
     static void RetargetJob(void* userData)
     {
@@ -621,6 +631,10 @@ struct AnimatorPasses
             if (!manual)
                 jobs.Add(&UpdateJob, &a);
         }
+        // The events and the state messages of the batch are sent only
+        // when some Animator has either: outside a manual evaluation every
+        // listed Animator's job said whether it has.
+        s_EventsOrMessagesWanted.store(manual, std::memory_order_relaxed);
         if (manual)
         {
             for (const Member& member : list)
@@ -631,6 +645,7 @@ struct AnimatorPasses
         else
             jobs.Run();
 
+        if (s_EventsOrMessagesWanted.load(std::memory_order_relaxed))
         {
             DestroyImmediateDisallowed disallowed;
             for (std::size_t i = 0; i < list.size(); ++i)
@@ -763,6 +778,14 @@ struct AnimatorPasses
 AnimatorControllerPlayable* AsController(AnimationPlayable* playable)
 {
     return static_cast<AnimatorControllerPlayable*>(playable);
+}
+
+bool AnimatorPasses::HasBehaviours(const Animator& a)
+{
+    for (AnimationPlayable* playable : a.m_ControllerPlayables)
+        if (AsController(playable)->HasBehaviourInstances())
+            return true;
+    return false;
 }
 
 std::int32_t AnimatorPasses::LayerCount(AnimationPlayable* playable)

@@ -316,6 +316,18 @@ protected:
         return *playable;
     }
 
+    // Another Animator, on holder, playing clip from start.
+    void PlayOn(const Scripting::Ref<OrvanEngine::GameObject>& holder, AnimationClip& clip, float start = 0.f)
+    {
+        auto* player = static_cast<Animator*>(AddComponent(NativeOf(holder), Animator::kClassID));
+        ASSERT_NE(player, nullptr);
+        auto* playable = NewPlayable<AnimationClipPlayable>();
+        playables.push_back(playable);
+        playable->SetClip(&clip);
+        playable->SetTime(start);
+        player->Play(playable, nullptr);
+    }
+
     void Frame(double seconds = 1.0 / 32.0) { scene.StepFrame(seconds); }
     Vector3f RootPosition() const { return root->QueryTransform()->GetPosition(); }
 
@@ -412,14 +424,8 @@ TEST_F(AnimatorTest, EveryAnimatorOfABigBatchWritesItsChild)
             }
             Scripting::Ref<OrvanEngine::GameObject> own = UiTestScene::NewObject("Child");
             own->get_transform()->SetParent(holder->get_transform(), false);
-            auto* player = static_cast<Animator*>(AddComponent(NativeOf(holder), Animator::kClassID));
-            ASSERT_NE(player, nullptr);
-            auto* playable = NewPlayable<AnimationClipPlayable>();
-            playables.push_back(playable);
-            playable->SetClip(&clip);
             const float start = 0.01f * float(rigs.size());
-            playable->SetTime(start);
-            player->Play(playable, nullptr);
+            PlayOn(holder, clip, start);
             rigs.push_back({NativeOf(own).QueryTransform(), start});
         }
     }
@@ -476,6 +482,36 @@ TEST_F(AnimatorTest, ClipEventsFireOnceWhenTheirTimeIsCrossed)
     Frame();
     EXPECT_EQ(Calls(), (std::vector<std::string>{"Step 5", "Step 10"}));
     EXPECT_EQ(animator->GetStateFlags() & Animator::kFiringEvents, 0);
+}
+
+// The batch's events and state messages are sent only when some Animator
+// has any: one Animator with events among many without still fires them.
+TEST_F(AnimatorTest, OneAnimatorsEventsFireAmongManyWithout)
+{
+    AnimationClip& quiet = SlideClip();
+    AnimationClip& stepping = SlideClip();
+    AnimationEvent& event = stepping.GetEvents().emplace_back();
+    event.time = 0.05f;
+    event.functionName = "Step";
+    event.floatParameter = 5.f;
+    Play(quiet);
+    std::vector<Scripting::Ref<OrvanEngine::GameObject>> others;
+    for (int i = 0; i < 5; ++i)
+    {
+        Scripting::Ref<OrvanEngine::GameObject> other = UiTestScene::NewObject("Other");
+        others.push_back(other);
+        if (i == 2)
+            other->AddComponent<EventProbe>();
+        PlayOn(other, i == 2 ? stepping : quiet);
+    }
+    for (int k = 1; k <= 4; ++k)
+    {
+        Frame();
+        EXPECT_EQ(Calls().size(), k >= 2 ? 1u : 0u) << "frame " << k;
+    }
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Step 5"}));
+    for (const auto& other : others)
+        DestroyObject(&NativeOf(other));
 }
 
 // A clip connected to the playing graph is bound at the next pass.
