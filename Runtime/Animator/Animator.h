@@ -181,7 +181,11 @@ public:
     // Root motion: the evaluation job's body, and the main-thread step that
     // moves the object by its result.
     static void EvaluateGraphJob(Animator& animator);
-    static void ApplyRootMotion(Animator& animator);
+    // behavioursMayListen false: no behaviour of any Animator of the batch
+    // could take a message (none had any at their jobs and no script ran
+    // since), so the move messages to behaviours are not looked for. True
+    // when it sent something a script may have taken.
+    static bool ApplyRootMotion(Animator& animator, bool behavioursMayListen = true);
     static void SendBuiltinMove(Animator& animator);
     const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }
     const Vector3f& GetVelocity() const { return m_Velocity; }

@@ -661,6 +661,7 @@ struct AnimatorPasses
             }
         }
 
+        bool behavioursMayListen = s_EventsOrMessagesWanted.load(std::memory_order_relaxed);
         for (std::size_t i = 0; i < list.size(); ++i)
         {
             PrefetchAhead<kGameObject | kBindings | kMemory | kOwnTransform | kControllerList>(list, i);
@@ -668,7 +669,8 @@ struct AnimatorPasses
             Animator* a = member.Alive();
             if (a == nullptr || !a->m_AvatarBound)
                 continue;
-            Animator::ApplyRootMotion(*a);
+            if (Animator::ApplyRootMotion(*a, behavioursMayListen))
+                behavioursMayListen = true;
             if ((a = member.Alive()) != nullptr)
                 MarkFirstEvaluationDone(*a);
         }
@@ -880,7 +882,7 @@ void Animator::EvaluateGraphJob(Animator& a)
     ApplyRootMotionToAvatarX(a.m_AvatarConstant, a.m_AvatarInput, &out, a.m_AvatarMemory, a.m_AvatarWorkspace);
 }
 
-void Animator::ApplyRootMotion(Animator& a)
+bool Animator::ApplyRootMotion(Animator& a, bool behavioursMayListen)
 {
     a.m_StateFlags |= kApplyingRootMotion;
     struct Done
@@ -890,7 +892,7 @@ void Animator::ApplyRootMotion(Animator& a)
     } done{a};
     GameObject* gameObject = a.m_GameObject;
     if (gameObject == nullptr)
-        return;
+        return false;
     const std::int32_t id = a.GetInstanceID();
     const std::uint32_t erasures = GetIDMapErasureCount();
     bool sent = false;
@@ -901,9 +903,10 @@ void Animator::ApplyRootMotion(Animator& a)
         sent = true;
         // A script may destroy the Animator outright.
         if (!StillAlive(a, id, erasures))
-            return;
+            return true;
     }
     bool received = false;
+    if (sent || behavioursMayListen)
     {
         DestroyImmediateDisallowed disallowed;
         received = SendStateMessages(a, kMoveMessage);
@@ -912,14 +915,21 @@ void Animator::ApplyRootMotion(Animator& a)
     if (!sent && !received)
     {
         if (a.m_ApplyRootMotion)
+        {
             SendBuiltinMove(a);
+            sent = true;
+        }
         if (!StillAlive(a, id, erasures))
-            return;
+            return true;
         transform = a.OwnTransform();
         const RootMotionWrite write = a.m_ApplyRootMotion ? RootMotionWrite::ScaleOnly : RootMotionWrite::All;
         if (a.m_AvatarBound && a.m_GenericBindings != nullptr && transform != nullptr &&
             a.m_AvatarOutput->values != nullptr && HasRootTransformValues(*a.m_GenericBindings, write))
+        {
+            // Its flush sends the transform's change messages.
             SetRootTransformValues(*a.m_GenericBindings, *a.m_AvatarOutput->values, *transform, write);
+            sent = true;
+        }
     }
     if (a.m_AvatarBound && transform != nullptr)
     {
@@ -929,6 +939,7 @@ void Animator::ApplyRootMotion(Animator& a)
         a.m_AvatarMemory->m_AvatarX.t = math::float4{position.x, position.y, position.z, 0.f};
         a.m_AvatarMemory->m_AvatarX.q = math::float4{rotation.x, rotation.y, rotation.z, rotation.w};
     }
+    return sent || received;
 }
 
 void Animator::SendBuiltinMove(Animator& a)
