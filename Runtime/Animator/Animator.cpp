@@ -32,6 +32,7 @@
 
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -491,7 +492,10 @@ bool Animator::EnsureBound()
     if (!m_Controller.IsNull() && m_OwnedPlayable != nullptr)
     {
         auto& owned = *static_cast<AnimatorControllerPlayable*>(m_OwnedPlayable);
-        if (owned.GetMemory().input != nullptr)
+        // Stored only when its bits differ: the state machines' job reads
+        // the line on another processor, and nearly every pass finds it set.
+        if (const rotavex::ControllerInput* input = owned.GetMemory().input;
+            input != nullptr && std::bit_cast<std::uint32_t>(input->speed) != std::bit_cast<std::uint32_t>(m_Speed))
             owned.SetSpeed(m_Speed);
     }
     return m_AvatarBound && m_GenericBindings != nullptr;

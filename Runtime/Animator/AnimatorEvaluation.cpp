@@ -30,6 +30,7 @@
 #include <functional>
 #include <iterator>
 #include <cmath>
+#include <cstring>
 
 using namespace rotavex;
 
@@ -91,6 +92,16 @@ struct Member
         return FindObjectInIDMap(instanceID) == animator ? animator : nullptr;
     }
 };
+
+// Stores value unless slot holds its bits already: most frames repeat the
+// last one, and the line stays clean for the job that reads it on another
+// processor.
+template <class T>
+void StoreChanged(T& slot, const T& value)
+{
+    if (std::memcmp(&slot, &value, sizeof(T)) != 0)
+        slot = value;
+}
 
 // Whether an object last known alive with the id map at erasures still is.
 bool StillAlive(const Object& object, std::int32_t instanceID, std::uint32_t erasures)
@@ -623,10 +634,12 @@ struct AnimatorPasses
             if (a.m_AvatarMemory->m_FirstEval == 0 && !a.m_Visible && a.m_CullingMode == Animator::kCullCompletely)
                 continue;
             list.push_back(Member(animator));
-            a.m_AvatarInput->deltaTime = stepOf(a);
-            a.m_AvatarInput->linearVelocityBlending = a.m_LinearVelocityBlending ? 1 : 0;
+            StoreChanged(a.m_AvatarInput->deltaTime, stepOf(a));
+            StoreChanged(a.m_AvatarInput->linearVelocityBlending,
+                         decltype(a.m_AvatarInput->linearVelocityBlending)(a.m_LinearVelocityBlending ? 1 : 0));
             SyncFence(a.m_JobFence);
-            a.m_AvatarMemory->m_SkeletonPoseOutputReady = 0;
+            StoreChanged(a.m_AvatarMemory->m_SkeletonPoseOutputReady,
+                         decltype(a.m_AvatarMemory->m_SkeletonPoseOutputReady)(0));
             // Bound with generic bindings: EnsureBound said so.
             if (!manual)
                 jobs.Add(&UpdateJob, &a);
@@ -772,7 +785,9 @@ struct AnimatorPasses
                 if (Transform* transform = a->OwnTransform())
                     FlushPendingTransformChanges(*transform);
             if (a->m_AvatarMemory != nullptr)
-                a->m_AvatarMemory->m_FirstEval = a->m_AvatarMemory->m_FirstEval != 0 && batchStep == 0.f ? 1 : 0;
+                StoreChanged(a->m_AvatarMemory->m_FirstEval,
+                             decltype(a->m_AvatarMemory->m_FirstEval)(
+                                 a->m_AvatarMemory->m_FirstEval != 0 && batchStep == 0.f ? 1 : 0));
         }
     }
 };
@@ -936,8 +951,8 @@ bool Animator::ApplyRootMotion(Animator& a, bool behavioursMayListen)
         Vector3f position;
         Quaternionf rotation;
         transform->GetPositionAndRotation(position, rotation);
-        a.m_AvatarMemory->m_AvatarX.t = math::float4{position.x, position.y, position.z, 0.f};
-        a.m_AvatarMemory->m_AvatarX.q = math::float4{rotation.x, rotation.y, rotation.z, rotation.w};
+        StoreChanged(a.m_AvatarMemory->m_AvatarX.t, math::float4{position.x, position.y, position.z, 0.f});
+        StoreChanged(a.m_AvatarMemory->m_AvatarX.q, math::float4{rotation.x, rotation.y, rotation.z, rotation.w});
     }
     return sent || received;
 }
