@@ -657,8 +657,10 @@ struct AnimatorPasses
         }
         else
             jobs.Run();
+        // Read before any script runs: one may start a nested pass.
+        const bool eventsOrMessages = s_EventsOrMessagesWanted.load(std::memory_order_relaxed);
 
-        if (s_EventsOrMessagesWanted.load(std::memory_order_relaxed))
+        if (eventsOrMessages)
         {
             DestroyImmediateDisallowed disallowed;
             for (std::size_t i = 0; i < list.size(); ++i)
@@ -674,7 +676,7 @@ struct AnimatorPasses
             }
         }
 
-        bool behavioursMayListen = s_EventsOrMessagesWanted.load(std::memory_order_relaxed);
+        bool behavioursMayListen = eventsOrMessages;
         for (std::size_t i = 0; i < list.size(); ++i)
         {
             PrefetchAhead<kGameObject | kBindings | kMemory | kOwnTransform | kControllerList>(list, i);
