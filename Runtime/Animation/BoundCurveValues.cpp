@@ -332,6 +332,7 @@ void ApplyTransformWrite(Transform* transform, std::int32_t positionIndex, std::
     if (s != nullptr)
         transform->SetLocalScale(ToVector3(*s));
 }
+
 // The writes' slots in the hierarchy of their transforms, for the layout
 // of now; none when some transform is outside a hierarchy or in another.
 void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip, std::uint64_t stamp)
@@ -340,7 +341,9 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
     bindings.slotSkip = skip;
     bindings.slotHierarchy = nullptr;
     bindings.slotWriteCount = 0;
-    if (bindings.slotWrites == nullptr || bindings.transformWriteCount > std::numeric_limits<std::uint16_t>::max() + 1u)
+    // The write's index must fit its slot's field.
+    if (bindings.slotWrites == nullptr ||
+        bindings.transformWriteCount > std::numeric_limits<std::uint16_t>::max() + 1u)
         return;
     TransformHierarchy* hierarchy = nullptr;
     std::uint32_t count = 0;
@@ -417,7 +420,8 @@ void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex:
         });
         return;
     }
-    if (const std::uint64_t stamp = GetTransformLayoutStamp(); bindings.slotLayoutStamp != stamp || bindings.slotSkip != skip)
+    const std::uint64_t stamp = GetTransformLayoutStamp();
+    if (bindings.slotLayoutStamp != stamp || bindings.slotSkip != skip)
         TakeTransformSlots(bindings, skip, stamp);
     if (bindings.slotHierarchy != nullptr)
     {

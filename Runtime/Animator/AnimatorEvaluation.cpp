@@ -361,7 +361,8 @@ struct AnimatorPasses
         {
             if (write.hierarchy == nullptr)
                 return true;
-            const std::uint64_t hash = std::uint64_t(reinterpret_cast<std::uintptr_t>(write.hierarchy)) * 0x9E3779B97F4A7C15ull;
+            const std::uint64_t hash =
+                std::uint64_t(reinterpret_cast<std::uintptr_t>(write.hierarchy)) * 0x9E3779B97F4A7C15ull;
             for (std::size_t slot = std::size_t(hash >> (64 - bits));; slot = (slot + 1) & mask)
             {
                 if (seen[slot] == write.hierarchy)
