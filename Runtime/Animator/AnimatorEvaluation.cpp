@@ -291,10 +291,8 @@ struct AnimatorPasses
     }
 
     // Animators under one transform hierarchy share its bookkeeping, so its
-    // writes stay in one job, the Animators in batch order. A job takes the
-    // writes of several hierarchies: one Animator's writes are too short to
-    // carry a job's own cost.
-    static constexpr std::size_t kWritesPerJob = 16;
+    // writes stay in one job, the Animators in batch order; every other
+    // Animator has a job of its own.
 
     struct PendingWrite
     {
@@ -390,20 +388,12 @@ struct AnimatorPasses
                                  return std::less<const void*>()(a.hierarchy, b.hierarchy);
                              });
         dynamic_array<WriteRun> runs(kMemTempAlloc);
-        runs.reserve(byHierarchy.size() / kWritesPerJob + 1);
+        runs.reserve(byHierarchy.size());
         for (std::size_t i = 0; i < byHierarchy.size();)
         {
-            // Whole hierarchies up to the job's share (a larger one alone).
-            std::size_t j = i;
-            do
-            {
-                std::size_t end = j + 1;
-                while (end < byHierarchy.size() && byHierarchy[end].hierarchy == byHierarchy[j].hierarchy)
-                    ++end;
-                if (j != i && end - i > kWritesPerJob)
-                    break;
-                j = end;
-            } while (j < byHierarchy.size() && j - i < kWritesPerJob);
+            std::size_t j = i + 1;
+            while (j < byHierarchy.size() && byHierarchy[j].hierarchy == byHierarchy[i].hierarchy)
+                ++j;
             runs.push_back(WriteRun{&byHierarchy[i], j - i});
             i = j;
         }

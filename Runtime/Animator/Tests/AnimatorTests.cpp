@@ -397,9 +397,9 @@ TEST_F(AnimatorTest, AGraphOfClipsWritesTheChildEveryFrame)
     EXPECT_NEAR(child->GetLocalPosition().x, 0.5f, 1e-5f);
 }
 
-// The write pass gives each job the writes of several hierarchies, the
-// Animators of one hierarchy kept together: every Animator of a batch that
-// fills several jobs, one to three to a hierarchy, writes its own child.
+// The write pass keeps the Animators of one hierarchy in one job: every
+// Animator of a batch of many jobs, one to three to a hierarchy, writes its
+// own child.
 TEST_F(AnimatorTest, EveryAnimatorOfABigBatchWritesItsChild)
 {
     AnimationClip& clip = SlideClip();
