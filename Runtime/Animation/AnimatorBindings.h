@@ -12,6 +12,7 @@
 
 class Transform;
 struct AnimationSetBindings;
+struct TransformHierarchy;
 namespace rotavex
 {
 struct AvatarConstant;
@@ -51,6 +52,17 @@ struct TransformWrite
     std::int16_t scale = -1;
 };
 
+// A transform write again as the slot of its transform in the hierarchy
+// that all the written transforms share, and the write it came from.
+struct TransformSlotWrite
+{
+    std::int32_t node = -1;
+    std::int16_t position = -1;
+    std::int16_t rotation = -1;
+    std::int16_t scale = -1;
+    std::uint16_t write = 0;
+};
+
 struct AnimatorBindings
 {
     // targetType is the channel (1 position, 2 rotation, 3 scale, 4 euler
@@ -82,6 +94,18 @@ struct AnimatorBindings
     // bindings on every write.
     std::uint32_t transformWriteCount = 0;
     TransformWrite* transformWrites = nullptr;
+    // The same writes as slots of the one hierarchy their transforms are in
+    // (the skipped transform's left out), so that a frame writes straight
+    // into the hierarchy instead of reading every transform first. Taken by
+    // the first write after the transforms' layout moved (slotLayoutStamp:
+    // GetTransformLayoutStamp then, 0 when not taken) or the skipped
+    // transform changed; a null slotHierarchy writes through the transforms
+    // (they are not in one hierarchy). The table shares the writes' block.
+    TransformSlotWrite* slotWrites = nullptr;
+    mutable std::uint32_t slotWriteCount = 0;
+    mutable TransformHierarchy* slotHierarchy = nullptr;
+    mutable const Transform* slotSkip = nullptr;
+    mutable std::uint64_t slotLayoutStamp = 0;
 };
 
 // A transform an optimized hierarchy keeps: a direct child of the root with

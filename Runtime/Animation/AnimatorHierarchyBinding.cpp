@@ -167,7 +167,10 @@ void OnAnimatorTargetDestroyed(void* userData, Object* sender, int eventCode)
     ClearTargets(record.transformBindings, record.transformBindingCount, sender);
     for (std::uint32_t i = 0; i < record.transformWriteCount; ++i)
         if (static_cast<Object*>(record.transformWrites[i].transform) == sender)
+        {
             record.transformWrites[i].transform = nullptr;
+            record.slotLayoutStamp = 0;
+        }
     ClearTargets(record.genericBindings, record.genericBindingCount, sender);
     ClearTargets(record.genericPPtrBindings, record.genericPPtrBindingCount, sender);
 }

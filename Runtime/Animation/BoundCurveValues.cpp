@@ -10,13 +10,19 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformStorage.h"
+#include "Runtime/Objects/TransformWorld.h"
 #include "Runtime/Player/AnimationBinding.h"
 
 #include <mutex>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -35,15 +41,36 @@ bool IsSet(float value)
     return value > 0.001f || value < -0.001f;
 }
 
-// Positions and scales use the first three floats, rotations all four.
+// Positions and scales use the first three floats, rotations all four. A
+// float is finite when its exponent bits are not all set; tested on the
+// bits, without a branch per float, as every written bone passes here.
+constexpr std::uint32_t kExponentBits = 0x7f800000u;
+
+// Bit i set when float i of v is not finite.
+int NonFiniteLanes(const rotavex::math::float4& v)
+{
+#if defined(__SSE2__)
+    const __m128i exponent = _mm_set1_epi32(std::int32_t(kExponentBits));
+    const __m128i bits = _mm_castps_si128(_mm_loadu_ps(&v.x));
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(bits, exponent), exponent)));
+#else
+    std::uint32_t b[4];
+    std::memcpy(b, &v, sizeof(b));
+    int lanes = 0;
+    for (int i = 0; i < 4; ++i)
+        lanes |= ((b[i] & kExponentBits) == kExponentBits ? 1 : 0) << i;
+    return lanes;
+#endif
+}
+
 bool IsFinite3(const rotavex::math::float4& v)
 {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    return (NonFiniteLanes(v) & 7) == 0;
 }
 
 bool IsFinite(const rotavex::math::float4& v)
 {
-    return IsFinite3(v) && std::isfinite(v.w);
+    return NonFiniteLanes(v) == 0;
 }
 
 // Clips and scripts that produce a bad value tend to do so every frame: each
@@ -254,30 +281,48 @@ const rotavex::math::float4* ValueOf(const rotavex::math::float4* list, std::uin
     return index >= 0 && std::uint32_t(index) < count ? &list[index] : nullptr;
 }
 
-// A non-finite value is refused (with a log) and the others still land.
+// The values one write takes, each null when not written; a non-finite one
+// is refused (with a log against the transform) and the others still land.
+struct WriteValues
+{
+    const rotavex::math::float4* p;
+    const rotavex::math::float4* q;
+    const rotavex::math::float4* s;
+};
+
+// The transform is asked of transformOf only for a report.
+template <class TransformOf>
+WriteValues TakeWriteValues(TransformOf transformOf, std::int32_t positionIndex, std::int32_t rotationIndex,
+                            std::int32_t scaleIndex, const rotavex::ValueArray& values)
+{
+    WriteValues v{ValueOf(values.m_PositionValues.Get(), values.m_PositionCount, positionIndex),
+                  ValueOf(values.m_QuaternionValues.Get(), values.m_QuaternionCount, rotationIndex),
+                  ValueOf(values.m_ScaleValues.Get(), values.m_ScaleCount, scaleIndex)};
+    if (v.p != nullptr && !IsFinite3(*v.p))
+    {
+        ReportNonFinite(transformOf());
+        v.p = nullptr;
+    }
+    if (v.q != nullptr && !IsFinite(*v.q))
+    {
+        ReportNonFinite(transformOf());
+        v.q = nullptr;
+    }
+    if (v.s != nullptr && !IsFinite3(*v.s))
+    {
+        ReportNonFinite(transformOf());
+        v.s = nullptr;
+    }
+    return v;
+}
+
 void ApplyTransformWrite(Transform* transform, std::int32_t positionIndex, std::int32_t rotationIndex,
                          std::int32_t scaleIndex, const rotavex::ValueArray& values, const Transform* skip)
 {
     if (transform == nullptr || transform == skip)
         return;
-    const rotavex::math::float4* p = ValueOf(values.m_PositionValues.Get(), values.m_PositionCount, positionIndex);
-    const rotavex::math::float4* q = ValueOf(values.m_QuaternionValues.Get(), values.m_QuaternionCount, rotationIndex);
-    const rotavex::math::float4* s = ValueOf(values.m_ScaleValues.Get(), values.m_ScaleCount, scaleIndex);
-    if (p != nullptr && !IsFinite3(*p))
-    {
-        ReportNonFinite(transform);
-        p = nullptr;
-    }
-    if (q != nullptr && !IsFinite(*q))
-    {
-        ReportNonFinite(transform);
-        q = nullptr;
-    }
-    if (s != nullptr && !IsFinite3(*s))
-    {
-        ReportNonFinite(transform);
-        s = nullptr;
-    }
+    const auto [p, q, s] =
+        TakeWriteValues([transform] { return transform; }, positionIndex, rotationIndex, scaleIndex, values);
     if (p != nullptr && q != nullptr)
         transform->SetLocalPositionAndRotation(ToVector3(*p), ToQuaternion(*q));
     else if (p != nullptr)
@@ -286,6 +331,80 @@ void ApplyTransformWrite(Transform* transform, std::int32_t positionIndex, std::
         transform->SetLocalRotation(ToQuaternion(*q));
     if (s != nullptr)
         transform->SetLocalScale(ToVector3(*s));
+}
+
+// The writes' slots in the hierarchy of their transforms, for the layout
+// of now; none when some transform is outside a hierarchy or in another.
+void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip, std::uint64_t stamp)
+{
+    bindings.slotLayoutStamp = stamp;
+    bindings.slotSkip = skip;
+    bindings.slotHierarchy = nullptr;
+    bindings.slotWriteCount = 0;
+    // The write's index must fit its slot's field.
+    if (bindings.slotWrites == nullptr ||
+        bindings.transformWriteCount > std::numeric_limits<std::uint16_t>::max() + 1u)
+        return;
+    TransformHierarchy* hierarchy = nullptr;
+    std::uint32_t count = 0;
+    for (std::uint32_t i = 0; i < bindings.transformWriteCount; ++i)
+    {
+        const TransformWrite& write = bindings.transformWrites[i];
+        if (write.transform == nullptr || write.transform == skip)
+            continue;
+        const TransformAccess access = write.transform->GetTransformAccess();
+        if (access.hierarchy == nullptr || (hierarchy != nullptr && access.hierarchy != hierarchy))
+            return;
+        hierarchy = access.hierarchy;
+        bindings.slotWrites[count++] =
+            TransformSlotWrite{access.index, write.position, write.rotation, write.scale, std::uint16_t(i)};
+    }
+    bindings.slotHierarchy = hierarchy;
+    bindings.slotWriteCount = count;
+}
+
+// The writes straight into the hierarchy, as the transforms' setters make
+// them.
+void WriteTransformSlots(const AnimatorBindings& bindings, const rotavex::ValueArray& values)
+{
+    TransformHierarchy& hierarchy = *bindings.slotHierarchy;
+    const TransformSlotWrite* slots = bindings.slotWrites;
+    const std::uint32_t count = bindings.slotWriteCount;
+    for (std::uint32_t i = 0; i < count; ++i)
+        __builtin_prefetch(hierarchy.localTransforms + slots[i].node, 1);
+    const rotavex::math::float4* positions = values.m_PositionValues.Get();
+    const rotavex::math::float4* rotations = values.m_QuaternionValues.Get();
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        const TransformSlotWrite& slot = slots[i];
+        // A bone's position and rotation, both good (nearly every write).
+        if (slot.scale < 0 && std::uint32_t(slot.position) < values.m_PositionCount &&
+            std::uint32_t(slot.rotation) < values.m_QuaternionCount)
+        {
+            const rotavex::math::float4& p = positions[slot.position];
+            const rotavex::math::float4& q = rotations[slot.rotation];
+            if (IsFinite3(p) & IsFinite(q))
+            {
+                StoreLocalPositionAndRotationPending(hierarchy, slot.node, ToVector3(p), ToQuaternion(q));
+                continue;
+            }
+        }
+        const auto [p, q, s] = TakeWriteValues([&] { return bindings.transformWrites[slot.write].transform; },
+                                               slot.position, slot.rotation, slot.scale, values);
+        if (p == nullptr && q == nullptr && s == nullptr)
+            continue;
+        Vector3f position;
+        Quaternionf rotation;
+        Vector3f scale;
+        if (p != nullptr)
+            position = ToVector3(*p);
+        if (q != nullptr)
+            rotation = NormalizeTransformRotation(ToQuaternion(*q));
+        if (s != nullptr)
+            scale = ToVector3(*s);
+        StoreLocalValuesPending(hierarchy, slot.node, p != nullptr ? &position : nullptr,
+                                q != nullptr ? &rotation : nullptr, s != nullptr ? &scale : nullptr);
+    }
 }
 } // namespace
 
@@ -299,6 +418,14 @@ void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex:
         ForEachTransformWrite(bindings, [&](Transform* transform, std::int32_t p, std::int32_t q, std::int32_t s) {
             ApplyTransformWrite(transform, p, q, s, values, skip);
         });
+        return;
+    }
+    const std::uint64_t stamp = GetTransformLayoutStamp();
+    if (bindings.slotLayoutStamp != stamp || bindings.slotSkip != skip)
+        TakeTransformSlots(bindings, skip, stamp);
+    if (bindings.slotHierarchy != nullptr)
+    {
+        WriteTransformSlots(bindings, values);
         return;
     }
     // The transforms are far apart and each write would wait for its own
@@ -325,6 +452,10 @@ void BuildTransformWrites(AnimatorBindings& bindings, rotavex::memory::Allocator
         alloc.Deallocate(bindings.transformWrites);
     bindings.transformWrites = nullptr;
     bindings.transformWriteCount = 0;
+    bindings.slotWrites = nullptr;
+    bindings.slotWriteCount = 0;
+    bindings.slotHierarchy = nullptr;
+    bindings.slotLayoutStamp = 0;
     std::uint32_t count = 0;
     bool fits = true;
     ForEachTransformWrite(bindings, [&](Transform* transform, std::int32_t p, std::int32_t q, std::int32_t s) {
@@ -333,7 +464,9 @@ void BuildTransformWrites(AnimatorBindings& bindings, rotavex::memory::Allocator
     });
     if (!fits || count == 0)
         return;
-    auto* writes = static_cast<TransformWrite*>(alloc.Allocate(sizeof(TransformWrite) * count, alignof(TransformWrite)));
+    static_assert(sizeof(TransformWrite) % alignof(TransformSlotWrite) == 0);
+    auto* writes = static_cast<TransformWrite*>(
+        alloc.Allocate((sizeof(TransformWrite) + sizeof(TransformSlotWrite)) * count, alignof(TransformWrite)));
     if (writes == nullptr)
         return;
     std::uint32_t next = 0;
@@ -344,6 +477,7 @@ void BuildTransformWrites(AnimatorBindings& bindings, rotavex::memory::Allocator
     });
     bindings.transformWrites = writes;
     bindings.transformWriteCount = count;
+    bindings.slotWrites = reinterpret_cast<TransformSlotWrite*>(writes + count);
 }
 
 void SetRootTransformValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values, Transform& root,

@@ -44,12 +44,15 @@ void SetGenericFloatPropertyValues(const AnimatorBindings& bindings, const rotav
 void SetGenericPPtrPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values);
 // Each transform binding takes the next vector of its channel's list;
 // rotation and euler share the rotation list. A missing transform or the
-// skipped one still takes its vector.
+// skipped one still takes its vector. With the writes built, they go
+// straight to the slots of the transforms' hierarchy, taken again after any
+// change of the transforms' layout (a worker may run it for the hierarchy
+// of its job).
 void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values,
                                 const Transform* skip);
 // The writes SetTransformPropertyValues makes of the transform bindings as
-// they are now, kept in bindings.transformWrites (from alloc; the caller
-// frees them with the bindings). Left without them where an index would not
+// they are now, kept in bindings.transformWrites with room for their slots
+// (one block from alloc; the caller frees it with the bindings). Left without them where an index would not
 // fit.
 void BuildTransformWrites(AnimatorBindings& bindings, rotavex::memory::Allocator& alloc);
 enum class RootMotionWrite

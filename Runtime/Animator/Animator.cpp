@@ -32,6 +32,7 @@
 
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -491,7 +492,10 @@ bool Animator::EnsureBound()
     if (!m_Controller.IsNull() && m_OwnedPlayable != nullptr)
     {
         auto& owned = *static_cast<AnimatorControllerPlayable*>(m_OwnedPlayable);
-        if (owned.GetMemory().input != nullptr)
+        // Stored only when its bits differ: the state machines' job reads
+        // the line on another processor, and nearly every pass finds it set.
+        if (const rotavex::ControllerInput* input = owned.GetMemory().input;
+            input != nullptr && std::bit_cast<std::uint32_t>(input->speed) != std::bit_cast<std::uint32_t>(m_Speed))
             owned.SetSpeed(m_Speed);
     }
     return m_AvatarBound && m_GenericBindings != nullptr;
@@ -599,9 +603,23 @@ void Animator::WriteDefaultValues()
         SetTransformPropertyValues(*m_GenericBindings, *values->defaultValues, nullptr);
 }
 
+Transform* Animator::OwnTransform()
+{
+    const std::uint32_t erasures = GetIDMapErasureCount();
+    if (m_OwnTransform == nullptr || m_OwnTransformErasures != erasures)
+    {
+        m_OwnTransform = m_GameObject != nullptr ? m_GameObject->QueryTransform() : nullptr;
+        m_OwnTransformErasures = erasures;
+    }
+    return m_OwnTransform;
+}
+
 void Animator::TakeGraphChange()
 {
-    if (!m_GraphChangePending.exchange(false, std::memory_order_acq_rel))
+    // Read first: nearly every pass finds no change, and the exchange would
+    // write the line each time.
+    if (!m_GraphChangePending.load(std::memory_order_acquire) ||
+        !m_GraphChangePending.exchange(false, std::memory_order_acq_rel))
         return;
     if (m_CurrentPlayable == nullptr)
         return;

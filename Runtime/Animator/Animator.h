@@ -181,7 +181,11 @@ public:
     // Root motion: the evaluation job's body, and the main-thread step that
     // moves the object by its result.
     static void EvaluateGraphJob(Animator& animator);
-    static void ApplyRootMotion(Animator& animator);
+    // behavioursMayListen false: no behaviour of any Animator of the batch
+    // could take a message (none had any at their jobs and no script ran
+    // since), so the move messages to behaviours are not looked for. True
+    // when it sent something a script may have taken.
+    static bool ApplyRootMotion(Animator& animator, bool behavioursMayListen = true);
     static void SendBuiltinMove(Animator& animator);
     const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }
     const Vector3f& GetVelocity() const { return m_Velocity; }
@@ -246,13 +250,18 @@ private:
     // The first controller playable of the current graph, collecting them
     // when the list is empty; null without one.
     AnimatorControllerPlayable* FirstControllerPlayable();
+    // The game object's transform, found again only after some object was
+    // destroyed; null without one. Main thread.
+    Transform* OwnTransform();
     void UnlinkUsers();
     bool AnyRendererVisible() const;
     Transform* GetAvatarRoot() const;
     static void OnRendererEvent(void* userData, Object* sender, int eventCode);
 
     // What the passes read of every Animator of a batch comes first, packed,
-    // so that each pass brings in few cache lines of each.
+    // so that each pass brings in few cache lines of each: up to the fired
+    // events what the main-thread loops read, then what the evaluation job
+    // adds.
     rotavex::AvatarInput* m_AvatarInput = nullptr;
     rotavex::AvatarOutput* m_AvatarOutput = nullptr;
     rotavex::AvatarMemory* m_AvatarMemory = nullptr;
@@ -262,6 +271,11 @@ private:
     AnimationPlayable* m_CurrentPlayable = nullptr;
     const rotavex::AvatarConstant* m_AvatarConstant = nullptr;
     SkeletonTransformBindings* m_AvatarBindings = nullptr;
+    // The game object's transform as last found (OwnTransform), and the id
+    // map's erasure count then: a game object's transform changes only by
+    // being destroyed.
+    Transform* m_OwnTransform = nullptr;
+    std::uint32_t m_OwnTransformErasures = 0;
     std::int32_t m_StateFlags = 0;
     std::int32_t m_CullingMode = kAlwaysAnimate;
     std::int32_t m_UpdateMode = kNormal;

@@ -26,8 +26,11 @@
 #include "Runtime/Objects/TransformStorage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <iterator>
 #include <cmath>
+#include <cstring>
 
 using namespace rotavex;
 
@@ -90,6 +93,16 @@ struct Member
     }
 };
 
+// Stores value unless slot holds its bits already: most frames repeat the
+// last one, and the line stays clean for the job that reads it on another
+// processor.
+template <class T>
+void StoreChanged(T& slot, const T& value)
+{
+    if (std::memcmp(&slot, &value, sizeof(T)) != 0)
+        slot = value;
+}
+
 // Whether an object last known alive with the id map at erasures still is.
 bool StillAlive(const Object& object, std::int32_t instanceID, std::uint32_t erasures)
 {
@@ -110,45 +123,71 @@ struct AnimatorPasses
 
     static void PrefetchObject(const Animator* a)
     {
-        // Up to the end of the fields the passes read.
-        const std::size_t bytes = std::size_t(reinterpret_cast<const char*>(&a->m_AngularVelocity + 1) -
-                                              reinterpret_cast<const char*>(a));
-        PrefetchLines(a, bytes);
+        // The object's head (its id, game object and enabled flag) and the
+        // Animator's own fields the loops read, up to the fired events; not
+        // the director's footprint before them nor the evaluation constant
+        // and motion after them, which the evaluation job reads.
+        __builtin_prefetch(a);
+        __builtin_prefetch(reinterpret_cast<const char*>(a) + 48);
+        const char* first = reinterpret_cast<const char*>(&a->m_AvatarInput);
+        const std::size_t bytes = std::size_t(reinterpret_cast<const char*>(&a->m_FiredEvents + 1) - first);
+        PrefetchLines(first, bytes);
     }
 
+    // The records a loop reads of each Animator, so that it asks for those
+    // only: the others would only push out what later Animators need.
+    enum Records : unsigned
+    {
+        kInput = 1u << 0,
+        kMemory = 1u << 1,
+        kWorkspace = 1u << 2,
+        kOutput = 1u << 3,
+        kBindings = 1u << 4,
+        kGameObject = 1u << 5,
+        kOwnedPlayable = 1u << 6,
+        kAvatarConstant = 1u << 7,
+        kControllerList = 1u << 8,
+        kOwnTransform = 1u << 9,
+        kAllRecords = kInput | kMemory | kWorkspace | kOutput | kBindings | kGameObject | kOwnedPlayable |
+                      kAvatarConstant,
+    };
+
+    template <unsigned kRecords = kAllRecords>
     static void PrefetchRecords(const Animator& a)
     {
-        __builtin_prefetch(a.m_AvatarInput);
-        __builtin_prefetch(a.m_AvatarMemory);
-        __builtin_prefetch(a.m_AvatarWorkspace);
-        __builtin_prefetch(a.m_AvatarOutput);
-        __builtin_prefetch(a.m_GenericBindings);
-        __builtin_prefetch(a.m_GameObject);
-        __builtin_prefetch(a.m_OwnedPlayable);
-        __builtin_prefetch(a.m_AvatarConstant);
+        // In the order of the Records bits.
+        const void* const records[] = {a.m_AvatarInput,     a.m_AvatarMemory,   a.m_AvatarWorkspace,
+                                       a.m_AvatarOutput,    a.m_GenericBindings, a.m_GameObject,
+                                       a.m_OwnedPlayable,   a.m_AvatarConstant,  a.m_ControllerPlayables.data(),
+                                       a.m_OwnTransform};
+        for (unsigned r = 0; r < std::size(records); ++r)
+            if ((kRecords >> r & 1u) != 0)
+                __builtin_prefetch(records[r]);
     }
 
     // Before the Animator at i: members may have been destroyed by a script
     // since the list was made, so records are read only of live ones.
+    template <unsigned kRecords = kAllRecords>
     static void PrefetchAhead(const dynamic_array<Member>& members, std::size_t i)
     {
         if (i + 2 * kPrefetchStride < members.size())
             PrefetchObject(members[i + 2 * kPrefetchStride].animator);
         if (i + kPrefetchStride < members.size())
             if (const Animator* ahead = members[i + kPrefetchStride].Alive())
-                PrefetchRecords(*ahead);
+                PrefetchRecords<kRecords>(*ahead);
     }
 
     // The same over a batch, whose players all live when its callback
     // starts: records are read only while no object has been destroyed since
     // (erasures is the id map's count at the start).
+    template <unsigned kRecords = kAllRecords>
     static void PrefetchAhead(const dynamic_array<PrepareFrameItem>& batch, std::size_t i, std::uint32_t erasures)
     {
         if (i + 2 * kPrefetchStride < batch.size() && batch[i + 2 * kPrefetchStride].player != nullptr)
             PrefetchObject(static_cast<const Animator*>(batch[i + 2 * kPrefetchStride].player));
         if (i + kPrefetchStride < batch.size() && batch[i + kPrefetchStride].player != nullptr &&
             GetIDMapErasureCount() == erasures)
-            PrefetchRecords(*static_cast<const Animator*>(batch[i + kPrefetchStride].player));
+            PrefetchRecords<kRecords>(*static_cast<const Animator*>(batch[i + kPrefetchStride].player));
     }
     // A job list for count jobs: on the stack up to its size, else from the
     // temporary allocator until the batch ends.
@@ -200,7 +239,7 @@ struct AnimatorPasses
         JobList jobs(members.size());
         for (std::size_t i = 0; i < members.size(); ++i)
         {
-            PrefetchAhead(members, i);
+            PrefetchAhead<0>(members, i);
             const Member& member = members[i];
             Animator& animator = *member.animator;
             if (boundOnly && (!animator.m_AvatarBound || animator.m_GenericBindings == nullptr))
@@ -219,7 +258,16 @@ struct AnimatorPasses
         Animator::EvaluateGraphJob(animator);
         if (animator.m_CurrentPlayable != nullptr && (animator.m_StateFlags & Animator::kFiringEvents) == 0)
             animator.m_CurrentPlayable->CollectAnimationEvents(animator.m_FiredEvents, 1.0f);
+        if (!animator.m_FiredEvents.empty() || HasBehaviours(animator))
+            s_EventsOrMessagesWanted.store(true, std::memory_order_relaxed);
     }
+
+    // Set by an update job whose Animator has events to fire or behaviours
+    // that may take the state messages; cleared before each update job
+    // batch and read once it is done, before any script runs.
+    static inline std::atomic<bool> s_EventsOrMessagesWanted{false};
+
+    static bool HasBehaviours(const Animator& a);
 
     static void RetargetJob(void* userData)
     {
@@ -242,11 +290,20 @@ struct AnimatorPasses
                                a.m_AvatarWorkspace);
     }
 
-    // Animators under one transform hierarchy share its bookkeeping: each
-    // hierarchy's writes form one job, the Animators in batch order.
+    // Animators under one transform hierarchy share its bookkeeping, so its
+    // writes stay in one job, the Animators in batch order; every other
+    // Animator has a job of its own.
+
+    struct PendingWrite
+    {
+        const void* hierarchy;
+        Animator* animator;
+        const Transform* transform;
+    };
+
     struct WriteRun
     {
-        const std::pair<const void*, Animator*>* first;
+        const PendingWrite* first;
         std::size_t count;
     };
 
@@ -255,16 +312,26 @@ struct AnimatorPasses
         const WriteRun& run = *static_cast<const WriteRun*>(userData);
         const TransformEditRun edits;
         for (std::size_t i = 0; i < run.count; ++i)
-            WriteJob(*run.first[i].second);
+        {
+            // What the next write reads first, while this one runs.
+            if (i + 1 < run.count)
+            {
+                const Animator& next = *run.first[i + 1].animator;
+                __builtin_prefetch(next.m_AvatarWorkspace);
+                __builtin_prefetch(next.m_AvatarOutput);
+                __builtin_prefetch(next.m_GenericBindings);
+            }
+            WriteJob(*run.first[i].animator, run.first[i].transform);
+        }
     }
 
     static void RunWriteJobs(const dynamic_array<Member>& members)
     {
-        dynamic_array<std::pair<const void*, Animator*>> byHierarchy(kMemTempAlloc);
+        dynamic_array<PendingWrite> byHierarchy(kMemTempAlloc);
         byHierarchy.reserve(members.size());
         for (std::size_t i = 0; i < members.size(); ++i)
         {
-            PrefetchAhead(members, i);
+            PrefetchAhead<kWorkspace | kGameObject>(members, i);
             const Member& member = members[i];
             Animator* animator = member.Alive();
             if (animator == nullptr || !animator->m_AvatarBound || animator->m_GenericBindings == nullptr ||
@@ -273,18 +340,59 @@ struct AnimatorPasses
             const Transform* transform = animator->m_GameObject->QueryTransform();
             if (transform == nullptr)
                 continue;
-            byHierarchy.push_back({transform->GetTransformAccess().hierarchy, animator});
+            byHierarchy.push_back({transform->GetTransformAccess().hierarchy, animator, transform});
         }
+        RunWrites(byHierarchy);
+    }
+
+    // An open-addressed set of the hierarchies, at most half full. Writes
+    // outside any hierarchy count as shared, as their sort brings them
+    // together.
+    static bool AnyHierarchyShared(const dynamic_array<PendingWrite>& writes)
+    {
+        int bits = 4;
+        while ((std::size_t(1) << bits) < 2 * writes.size())
+            ++bits;
+        const std::size_t mask = (std::size_t(1) << bits) - 1;
+        dynamic_array<const void*> seen(mask + 1, nullptr, kMemTempAlloc);
+        for (const PendingWrite& write : writes)
+        {
+            if (write.hierarchy == nullptr)
+                return true;
+            const std::uint64_t hash =
+                std::uint64_t(reinterpret_cast<std::uintptr_t>(write.hierarchy)) * 0x9E3779B97F4A7C15ull;
+            for (std::size_t slot = std::size_t(hash >> (64 - bits));; slot = (slot + 1) & mask)
+            {
+                if (seen[slot] == write.hierarchy)
+                    return true;
+                if (seen[slot] == nullptr)
+                {
+                    seen[slot] = write.hierarchy;
+                    break;
+                }
+            }
+        }
+        return false;
+    }
+
+    // The write job batch over these writes, taken in their order.
+    static void RunWrites(dynamic_array<PendingWrite>& byHierarchy)
+    {
         if (byHierarchy.empty())
             return;
-        std::stable_sort(byHierarchy.begin(), byHierarchy.end(),
-                         [](const auto& a, const auto& b) { return std::less<const void*>()(a.first, b.first); });
+        // Hierarchies with more than one Animator are brought together;
+        // mostly each has its own, and the batch order is kept.
+        if (AnyHierarchyShared(byHierarchy))
+            std::stable_sort(byHierarchy.begin(), byHierarchy.end(),
+                             [](const PendingWrite& a, const PendingWrite& b) {
+                                 return std::less<const void*>()(a.hierarchy, b.hierarchy);
+                             });
         dynamic_array<WriteRun> runs(kMemTempAlloc);
         runs.reserve(byHierarchy.size());
         for (std::size_t i = 0; i < byHierarchy.size();)
         {
             std::size_t j = i + 1;
-            while (j < byHierarchy.size() && byHierarchy[j].first == byHierarchy[i].first)
+            while (j < byHierarchy.size() && byHierarchy[j].hierarchy == byHierarchy[i].hierarchy)
                 ++j;
             runs.push_back(WriteRun{&byHierarchy[i], j - i});
             i = j;
@@ -295,7 +403,8 @@ struct AnimatorPasses
         jobs.Run();
     }
 
-    static void WriteJob(Animator& a)
+    // own: the Animator's transform, whose values root motion writes.
+    static void WriteJob(Animator& a, const Transform* own)
     {
         AvatarWorkspace& workspace = *a.m_AvatarWorkspace;
         if (workspace.writePending == 0)
@@ -303,15 +412,15 @@ struct AnimatorPasses
         workspace.writePending = 0;
         AvatarOutput& output = *a.m_AvatarOutput;
         const AvatarConstant* constant = a.m_AvatarConstant;
-        const bool human = AvatarHasHuman(constant);
         if (a.m_HasTransformHierarchy)
         {
-            if (human && a.m_AvatarBindings != nullptr && output.skeletonPose != nullptr)
+            if (a.m_AvatarBindings != nullptr && output.skeletonPose != nullptr && AvatarHasHuman(constant))
                 SetSkeletonPoseToTransforms(*a.m_AvatarBindings, *output.skeletonPose, 1);
             if (output.values != nullptr)
-                SetTransformPropertyValues(*a.m_GenericBindings, *output.values, a.m_GameObject->QueryTransform());
+                SetTransformPropertyValues(*a.m_GenericBindings, *output.values, own);
             return;
         }
+        const bool human = AvatarHasHuman(constant);
         const Skeleton* skeleton = constant->m_AvatarSkeleton.Get();
         if (skeleton == nullptr || skeleton->m_Count == 0 || output.skeletonPose == nullptr ||
             output.matrixPose == nullptr)
@@ -485,13 +594,15 @@ struct AnimatorPasses
                        : batchStep;
         };
         // One visit of each Animator takes its changes and readies its
-        // evaluation inputs.
+        // evaluation inputs; outside a manual evaluation, which first steps
+        // the state machines of them all, it also lists its job.
         dynamic_array<Member> list(kMemTempAlloc);
         list.reserve(batch.size());
+        JobList jobs(manual ? 0 : batch.size());
         const std::uint32_t erasures = GetIDMapErasureCount();
         for (std::size_t i = 0; i < batch.size(); ++i)
         {
-            PrefetchAhead(batch, i, erasures);
+            PrefetchAhead<kInput | kMemory | kOwnedPlayable>(batch, i, erasures);
             PrepareFrameItem& entry = batch[i];
             auto* animator = static_cast<Animator*>(entry.player);
             if (animator == nullptr)
@@ -514,23 +625,38 @@ struct AnimatorPasses
             if (a.m_AvatarMemory->m_FirstEval == 0 && !a.m_Visible && a.m_CullingMode == Animator::kCullCompletely)
                 continue;
             list.push_back(Member(animator));
-            a.m_AvatarInput->deltaTime = stepOf(a);
-            a.m_AvatarInput->linearVelocityBlending = a.m_LinearVelocityBlending ? 1 : 0;
+            StoreChanged(a.m_AvatarInput->deltaTime, stepOf(a));
+            StoreChanged(a.m_AvatarInput->linearVelocityBlending,
+                         decltype(a.m_AvatarInput->linearVelocityBlending)(a.m_LinearVelocityBlending ? 1 : 0));
             SyncFence(a.m_JobFence);
-            a.m_AvatarMemory->m_SkeletonPoseOutputReady = 0;
+            StoreChanged(a.m_AvatarMemory->m_SkeletonPoseOutputReady,
+                         decltype(a.m_AvatarMemory->m_SkeletonPoseOutputReady)(0));
+            // Bound with generic bindings: EnsureBound said so.
+            if (!manual)
+                jobs.Add(&UpdateJob, &a);
         }
+        // The events and the state messages of the batch are sent only
+        // when some Animator has either: outside a manual evaluation every
+        // listed Animator's job said whether it has.
+        s_EventsOrMessagesWanted.store(manual, std::memory_order_relaxed);
         if (manual)
+        {
             for (const Member& member : list)
                 if (member.animator->m_OwnedPlayable != nullptr)
                     AdvanceOwnedPlayable(*member.animator, stepOf(*member.animator));
+            RunJobs(&UpdateJob, list, true);
+        }
+        else
+            jobs.Run();
+        // Read before any script runs: one may start a nested pass.
+        const bool eventsOrMessages = s_EventsOrMessagesWanted.load(std::memory_order_relaxed);
 
-        RunJobs(&UpdateJob, list, true);
-
+        if (eventsOrMessages)
         {
             DestroyImmediateDisallowed disallowed;
             for (std::size_t i = 0; i < list.size(); ++i)
             {
-                PrefetchAhead(list, i);
+                PrefetchAhead<kControllerList>(list, i);
                 const Member& member = list[i];
                 Animator* a = member.Alive();
                 if (a == nullptr || !a->m_AvatarBound)
@@ -541,14 +667,16 @@ struct AnimatorPasses
             }
         }
 
+        bool behavioursMayListen = eventsOrMessages;
         for (std::size_t i = 0; i < list.size(); ++i)
         {
-            PrefetchAhead(list, i);
+            PrefetchAhead<kGameObject | kBindings | kMemory | kOwnTransform | kControllerList>(list, i);
             const Member& member = list[i];
             Animator* a = member.Alive();
             if (a == nullptr || !a->m_AvatarBound)
                 continue;
-            Animator::ApplyRootMotion(*a);
+            if (Animator::ApplyRootMotion(*a, behavioursMayListen))
+                behavioursMayListen = true;
             if ((a = member.Alive()) != nullptr)
                 MarkFirstEvaluationDone(*a);
         }
@@ -560,11 +688,14 @@ struct AnimatorPasses
         dynamic_array<Member> ikList(kMemTempAlloc);
         writeList.reserve(batch.size());
         ikList.reserve(batch.size());
-        std::int32_t layerCount = 0;
+        // The write list's writes as the write job batch takes them, good
+        // while no script has run since (no IK list).
+        dynamic_array<PendingWrite> writes(kMemTempAlloc);
+        writes.reserve(batch.size());
         const std::uint32_t erasures = GetIDMapErasureCount();
         for (std::size_t i = 0; i < batch.size(); ++i)
         {
-            PrefetchAhead(batch, i, erasures);
+            PrefetchAhead<kWorkspace | kOwnedPlayable | kOwnTransform>(batch, i, erasures);
             PrepareFrameItem& entry = batch[i];
             auto* animator = static_cast<Animator*>(entry.player);
             if (animator == nullptr || (!animator->GetEnabled() && !manual))
@@ -573,8 +704,6 @@ struct AnimatorPasses
                 continue;
             const Member member(animator);
             writeList.push_back(member);
-            for (AnimationPlayable* playable : animator->m_ControllerPlayables)
-                layerCount = std::max(layerCount, LayerCount(playable));
             AvatarWorkspace& workspace = *animator->m_AvatarWorkspace;
             if (animator->HasHumanAvatar())
             {
@@ -583,10 +712,17 @@ struct AnimatorPasses
                 workspace.ikPass = 1;
             }
             workspace.writePending = 1;
+            if (const Transform* transform = animator->OwnTransform())
+                writes.push_back({transform->GetTransformAccess().hierarchy, animator, transform});
         }
 
+        // Only the IK list's layers are visited.
+        std::int32_t layerCount = 0;
         if (!ikList.empty())
         {
+            for (const Member& member : writeList)
+                for (AnimationPlayable* playable : member.animator->m_ControllerPlayables)
+                    layerCount = std::max(layerCount, LayerCount(playable));
             RunJobs(&RetargetJob, ikList, true);
             RunJobs(&IKJob, ikList, true);
             RunWriteJobs(ikList);
@@ -619,12 +755,15 @@ struct AnimatorPasses
             RunJobs(&IKJob, alive, true);
             RunWriteJobs(alive);
         }
-        RunWriteJobs(writeList);
+        if (ikList.empty())
+            RunWrites(writes);
+        else
+            RunWriteJobs(writeList);
 
         DestroyImmediateDisallowed disallowed;
         for (std::size_t i = 0; i < writeList.size(); ++i)
         {
-            PrefetchAhead(writeList, i);
+            PrefetchAhead<kGameObject | kBindings | kOutput | kOwnTransform | kMemory>(writeList, i);
             const Member& member = writeList[i];
             Animator* a = member.Alive();
             if (a == nullptr || a->m_GameObject == nullptr || !a->m_GameObject->IsActiveInHierarchy() ||
@@ -636,10 +775,12 @@ struct AnimatorPasses
                 SetGenericFloatPropertyValues(*a->m_GenericBindings, *a->m_AvatarOutput->values);
             }
             if (a->m_HasTransformHierarchy || a->m_AvatarConstant != nullptr)
-                if (Transform* transform = a->m_GameObject->QueryTransform())
+                if (Transform* transform = a->OwnTransform())
                     FlushPendingTransformChanges(*transform);
             if (a->m_AvatarMemory != nullptr)
-                a->m_AvatarMemory->m_FirstEval = a->m_AvatarMemory->m_FirstEval != 0 && batchStep == 0.f ? 1 : 0;
+                StoreChanged(a->m_AvatarMemory->m_FirstEval,
+                             decltype(a->m_AvatarMemory->m_FirstEval)(
+                                 a->m_AvatarMemory->m_FirstEval != 0 && batchStep == 0.f ? 1 : 0));
         }
     }
 };
@@ -647,6 +788,14 @@ struct AnimatorPasses
 AnimatorControllerPlayable* AsController(AnimationPlayable* playable)
 {
     return static_cast<AnimatorControllerPlayable*>(playable);
+}
+
+bool AnimatorPasses::HasBehaviours(const Animator& a)
+{
+    for (AnimationPlayable* playable : a.m_ControllerPlayables)
+        if (AsController(playable)->HasBehaviourInstances())
+            return true;
+    return false;
 }
 
 std::int32_t AnimatorPasses::LayerCount(AnimationPlayable* playable)
@@ -741,7 +890,7 @@ void Animator::EvaluateGraphJob(Animator& a)
     ApplyRootMotionToAvatarX(a.m_AvatarConstant, a.m_AvatarInput, &out, a.m_AvatarMemory, a.m_AvatarWorkspace);
 }
 
-void Animator::ApplyRootMotion(Animator& a)
+bool Animator::ApplyRootMotion(Animator& a, bool behavioursMayListen)
 {
     a.m_StateFlags |= kApplyingRootMotion;
     struct Done
@@ -751,7 +900,7 @@ void Animator::ApplyRootMotion(Animator& a)
     } done{a};
     GameObject* gameObject = a.m_GameObject;
     if (gameObject == nullptr)
-        return;
+        return false;
     const std::int32_t id = a.GetInstanceID();
     const std::uint32_t erasures = GetIDMapErasureCount();
     bool sent = false;
@@ -762,34 +911,43 @@ void Animator::ApplyRootMotion(Animator& a)
         sent = true;
         // A script may destroy the Animator outright.
         if (!StillAlive(a, id, erasures))
-            return;
+            return true;
     }
     bool received = false;
+    if (sent || behavioursMayListen)
     {
         DestroyImmediateDisallowed disallowed;
         received = SendStateMessages(a, kMoveMessage);
     }
-    Transform* transform = a.m_GameObject != nullptr ? a.m_GameObject->QueryTransform() : nullptr;
+    Transform* transform = a.OwnTransform();
     if (!sent && !received)
     {
         if (a.m_ApplyRootMotion)
+        {
             SendBuiltinMove(a);
+            sent = true;
+        }
         if (!StillAlive(a, id, erasures))
-            return;
-        transform = a.m_GameObject != nullptr ? a.m_GameObject->QueryTransform() : nullptr;
+            return true;
+        transform = a.OwnTransform();
         const RootMotionWrite write = a.m_ApplyRootMotion ? RootMotionWrite::ScaleOnly : RootMotionWrite::All;
         if (a.m_AvatarBound && a.m_GenericBindings != nullptr && transform != nullptr &&
             a.m_AvatarOutput->values != nullptr && HasRootTransformValues(*a.m_GenericBindings, write))
+        {
+            // Its flush sends the transform's change messages.
             SetRootTransformValues(*a.m_GenericBindings, *a.m_AvatarOutput->values, *transform, write);
+            sent = true;
+        }
     }
     if (a.m_AvatarBound && transform != nullptr)
     {
         Vector3f position;
         Quaternionf rotation;
         transform->GetPositionAndRotation(position, rotation);
-        a.m_AvatarMemory->m_AvatarX.t = math::float4{position.x, position.y, position.z, 0.f};
-        a.m_AvatarMemory->m_AvatarX.q = math::float4{rotation.x, rotation.y, rotation.z, rotation.w};
+        StoreChanged(a.m_AvatarMemory->m_AvatarX.t, math::float4{position.x, position.y, position.z, 0.f});
+        StoreChanged(a.m_AvatarMemory->m_AvatarX.q, math::float4{rotation.x, rotation.y, rotation.z, rotation.w});
     }
+    return sent || received;
 }
 
 void Animator::SendBuiltinMove(Animator& a)

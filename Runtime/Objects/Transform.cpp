@@ -428,24 +428,7 @@ void Transform::SetLocalPositionAndRotation(const Vector3f& position, const Quat
         m_LocalRotation = normalized;
         return;
     }
-    TransformHierarchy& hierarchy = *m_Access.hierarchy;
-    TransformTRS& trs = hierarchy.localTransforms[m_Access.index];
-    std::uint8_t changed = 0;
-    if (!(trs.position == position))
-    {
-        trs.position = position;
-        changed |= kPositionChanged;
-    }
-    if (!(trs.rotation == normalized))
-    {
-        trs.rotation = normalized;
-        changed |= kRotationChanged;
-    }
-    if (changed == 0)
-        return;
-    NoteTransformEdit();
-    TransformHierarchy::SetHasChangedDeep(hierarchy, m_Access.index);
-    RecordPending(changed);
+    StoreLocalValuesPending(*m_Access.hierarchy, m_Access.index, &position, &normalized, nullptr);
 }
 
 // Tree operations ------------------------------------------------------------

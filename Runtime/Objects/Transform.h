@@ -102,6 +102,7 @@ public:
     void SetTransformAccessInternal(TransformHierarchy* hierarchy, std::int32_t index)
     {
         NoteTransformEdit();
+        NoteTransformLayoutChange();
         m_Access.hierarchy = hierarchy;
         m_Access.index = index;
     }

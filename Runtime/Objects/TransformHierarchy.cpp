@@ -93,6 +93,7 @@ TransformHierarchy* TransformHierarchy::Create(std::uint32_t capacity)
         return nullptr;
 
     NoteTransformEdit();
+    NoteTransformLayoutChange();
     TransformHierarchy* hierarchy = new (block) TransformHierarchy;
     hierarchy->capacity = capacity;
     hierarchy->firstFreeIndex = 0;
@@ -126,6 +127,7 @@ void TransformHierarchy::Destroy(TransformHierarchy* hierarchy)
     if (hierarchy == nullptr)
         return;
     NoteTransformEdit();
+    NoteTransformLayoutChange();
     hierarchy->~TransformHierarchy();
     LabelledFree(hierarchy, kMemDefault);
 }
@@ -179,6 +181,7 @@ void TransformHierarchy::InsertRunAfter(TransformHierarchy& hierarchy, std::int3
                                         std::int32_t last)
 {
     NoteTransformEdit();
+    NoteTransformLayoutChange();
     const std::int32_t old = hierarchy.nextIndices[after];
     hierarchy.nextIndices[after] = first;
     hierarchy.prevIndices[first] = after;
@@ -190,6 +193,7 @@ void TransformHierarchy::InsertRunAfter(TransformHierarchy& hierarchy, std::int3
 void TransformHierarchy::UnlinkRun(TransformHierarchy& hierarchy, std::int32_t first, std::int32_t last)
 {
     NoteTransformEdit();
+    NoteTransformLayoutChange();
     const std::int32_t before = hierarchy.prevIndices[first];
     const std::int32_t after = hierarchy.nextIndices[last];
     ASSERT(before != -1, "the root run is never unlinked");
@@ -203,6 +207,7 @@ void TransformHierarchy::UnlinkRun(TransformHierarchy& hierarchy, std::int32_t f
 void TransformHierarchy::FreeRun(TransformHierarchy& hierarchy, std::int32_t first, std::int32_t last)
 {
     NoteTransformEdit();
+    NoteTransformLayoutChange();
     const std::int32_t oldFirstFree = hierarchy.firstFreeIndex;
     hierarchy.nextIndices[last] = oldFirstFree;
     if (oldFirstFree != -1)
@@ -263,11 +268,16 @@ std::int32_t TransformHierarchy::GetLastDescendantIndex(const TransformHierarchy
 
 void TransformHierarchy::SetHasChangedDeep(TransformHierarchy& hierarchy, std::int32_t node)
 {
+    // A leaf (each animated bone, mostly) reads no links.
+    const std::uint32_t count = hierarchy.deepChildCounts[node];
+    if (count == 0)
+        return;
+    hierarchy.hasChangedFlags[node] = 1;
     std::int32_t current = node;
-    for (std::uint32_t k = 0; k < hierarchy.deepChildCounts[node]; ++k)
+    for (std::uint32_t k = 1; k < count; ++k)
     {
-        hierarchy.hasChangedFlags[current] = 1;
         current = hierarchy.nextIndices[current];
+        hierarchy.hasChangedFlags[current] = 1;
     }
 }
 

@@ -120,6 +120,22 @@ inline std::uint64_t GetTransformEdits()
     return g_TransformEdits.load(std::memory_order_relaxed);
 }
 
+// Moves on every change of which hierarchy and slot a transform has, of the
+// node links and of hierarchy blocks (made, freed), never on a write of
+// local values: a (hierarchy, slot) pair taken from a transform stays that
+// transform's while the stamp has not moved. Layout changes are made on the
+// main thread while no job writes local values, so jobs may read it.
+extern std::atomic<std::uint64_t> g_TransformLayoutStamp;
+inline void NoteTransformLayoutChange()
+{
+    g_TransformLayoutStamp.store(g_TransformLayoutStamp.load(std::memory_order_relaxed) + 1,
+                                 std::memory_order_relaxed);
+}
+inline std::uint64_t GetTransformLayoutStamp()
+{
+    return g_TransformLayoutStamp.load(std::memory_order_relaxed);
+}
+
 struct TransformHierarchy
 {
     std::uint32_t capacity;

@@ -9,7 +9,12 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformGameObjectBridge.h"
 
+#include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -434,17 +439,79 @@ void DispatchTransformChanges(TransformHierarchy& hierarchy, std::int32_t node, 
     }
 }
 
+namespace
+{
+// Whether every pending node of the hierarchy (its free slots included, to
+// be safe) is a leaf nobody listens to: the flush of the whole hierarchy
+// (an animated character's, mostly) then only clears the bytes, in the
+// order of the slots rather than of the sequence.
+bool OnlyQuietLeavesPending(const TransformHierarchy& hierarchy)
+{
+    const std::uint8_t* pending = hierarchy.pendingChangeMasks;
+    const std::uint32_t capacity = hierarchy.capacity;
+    // Eight slots at a time (the last ones padded with clear bytes): the
+    // bytes that are set, against the eight interest bits, then the deep
+    // counts of those only.
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    for (std::uint32_t slot = 0; slot < capacity; slot += 8)
+    {
+        std::uint64_t word = 0;
+        if (slot + 8 <= capacity)
+            std::memcpy(&word, pending + slot, sizeof(word));
+        else if (capacity >= 8)
+        {
+            // The last eight bytes, shifted down to the ones past slot.
+            std::memcpy(&word, pending + capacity - 8, sizeof(word));
+            word >>= 8 * (slot + 8 - capacity);
+        }
+        else
+            for (std::uint32_t k = slot; k < capacity; ++k)
+                word |= std::uint64_t(pending[k]) << (8 * (k - slot));
+        if (word == 0)
+            continue;
+        const std::uint64_t highBits = (((word & kLow7) + kLow7) | word) & ~kLow7;
+        std::uint32_t set = std::uint32_t(((highBits >> 7) * 0x0102040810204080ull) >> 56);
+        const std::uint32_t interest = (hierarchy.changeInterest[slot / 32] >> (slot % 32)) & 0xFFu;
+        if ((set & interest) != 0)
+            return false;
+#if defined(__SSE2__)
+        if (slot + 8 <= capacity)
+        {
+            const __m128i one = _mm_set1_epi32(1);
+            const auto* counts = reinterpret_cast<const __m128i*>(hierarchy.deepChildCounts + slot);
+            const std::uint32_t leaves =
+                std::uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(counts), one)))) |
+                std::uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(counts + 1), one))))
+                    << 4;
+            if ((set & ~leaves) != 0)
+                return false;
+            continue;
+        }
+#endif
+        for (; set != 0; set &= set - 1)
+            if (hierarchy.deepChildCounts[slot + std::uint32_t(__builtin_ctz(set))] != 1)
+                return false;
+    }
+    return true;
+}
+} // namespace
+
 void FlushPendingTransformChanges(Transform& transform)
 {
     const TransformAccess access = transform.GetTransformAccess();
     if (access.hierarchy == nullptr)
         return;
-    const std::uint32_t total = access.hierarchy->deepChildCounts[access.index];
+    TransformHierarchy& hierarchy = *access.hierarchy;
+    if (access.index == 0 && OnlyQuietLeavesPending(hierarchy))
+    {
+        std::memset(hierarchy.pendingChangeMasks, 0, hierarchy.capacity);
+        return;
+    }
+    const std::uint32_t total = hierarchy.deepChildCounts[access.index];
     std::uint32_t visited = 0;
     std::int32_t slot = access.index;
     while (visited < total && slot != -1)
     {
-        TransformHierarchy& hierarchy = *access.hierarchy;
         const std::uint8_t pending = hierarchy.pendingChangeMasks[slot];
         if (pending == 0)
         {
@@ -453,6 +520,16 @@ void FlushPendingTransformChanges(Transform& transform)
             continue;
         }
         const std::uint32_t subtree = hierarchy.deepChildCounts[slot];
+        // The dispatch of a leaf nobody listens to (each animated bone,
+        // mostly) only drops its bits: done here, with no handler to have
+        // changed the links the walk follows.
+        if (subtree == 1 && !hierarchy.GetChangeInterest(slot))
+        {
+            hierarchy.pendingChangeMasks[slot] = 0;
+            slot = hierarchy.nextIndices[slot];
+            ++visited;
+            continue;
+        }
         const std::int32_t last = TransformHierarchy::GetLastDescendantIndex(hierarchy, slot);
         DispatchTransformChanges(hierarchy, slot, pending);
         // A handler that restructured the tree leaves the rest pending for

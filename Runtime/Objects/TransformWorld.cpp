@@ -14,7 +14,6 @@ namespace
 {
 constexpr float kMinScale = 1e-9f;
 constexpr float kMinDeterminant = 1e-30f;
-constexpr float kMinRotationSqrLength = 1e-30f;
 
 // The chain from the root down to a node, for the conversions into local
 // space that must run root first. Short chains stay on the stack.
@@ -214,16 +213,11 @@ WorldMatrixCache& GetWorldMatrixCache()
 } // namespace
 
 std::atomic<std::uint64_t> g_TransformEdits{1};
+// Apart from the edit count, which the animation jobs write, so that their
+// reads of this one stay in their caches.
+alignas(64) std::atomic<std::uint64_t> g_TransformLayoutStamp{1};
 thread_local constinit int t_TransformEditRunDepth = 0;
 thread_local constinit bool t_TransformEditRunNoted = false;
-
-Quaternionf NormalizeTransformRotation(const Quaternionf& q)
-{
-    const float sqrLength = SqrMagnitude(q);
-    if (sqrLength > kMinRotationSqrLength)
-        return q / std::sqrt(sqrLength);
-    return Quaternionf::identity;
-}
 
 Quaternionf MirrorRotation(const Quaternionf& q, const Vector3f& scale)
 {

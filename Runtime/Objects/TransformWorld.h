@@ -16,11 +16,22 @@
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Objects/TransformHierarchy.h"
 
+#include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // q divided by its length, or the identity when its squared length is at
-// most 1e-30.
-Quaternionf NormalizeTransformRotation(const Quaternionf& q);
+// most 1e-30. Inline: the animation writers call it for every bone.
+inline Quaternionf NormalizeTransformRotation(const Quaternionf& q)
+{
+    const float sqrLength = SqrMagnitude(q);
+    if (sqrLength > 1e-30f)
+        return q / std::sqrt(sqrLength);
+    return Quaternionf::identity;
+}
 // (x sign(S.y S.z), y sign(S.x S.z), z sign(S.x S.y), w), where a sign is -1
 // when exactly one of the two factors has its sign bit set (-0 counts).
 Quaternionf MirrorRotation(const Quaternionf& q, const Vector3f& scale);
@@ -51,6 +62,87 @@ Quaternionf InverseTransformRotationRecursive(const TransformHierarchy& hierarch
 bool StoreLocalPositionAndMark(TransformHierarchy& hierarchy, std::int32_t node, const Vector3f& position);
 bool StoreLocalRotationAndMark(TransformHierarchy& hierarchy, std::int32_t node, const Quaternionf& rotation);
 bool StoreLocalScaleAndMark(TransformHierarchy& hierarchy, std::int32_t node, const Vector3f& scale);
+// What a store that changed something leaves: the edit noted, the subtree's
+// has-changed flags (a leaf's own) and the bits pending for the next flush.
+inline void MarkStoredPending(TransformHierarchy& hierarchy, std::int32_t node, std::uint8_t changed)
+{
+    if (changed == 0)
+        return;
+    NoteTransformEdit();
+    if (hierarchy.deepChildCounts[node] == 1)
+        hierarchy.hasChangedFlags[node] = 1;
+    else
+        TransformHierarchy::SetHasChangedDeep(hierarchy, node);
+    hierarchy.pendingChangeMasks[node] |= changed;
+}
+
+// The same for any of the three at once (null: left as it is), the change
+// bits then or-ed into the node's pending byte for the next flush, as the
+// transform's own setters leave them; the bits that changed. Inline: the
+// animation writers store every bone through it, most without a scale.
+inline TransformChangeMask StoreLocalValuesPending(TransformHierarchy& hierarchy, std::int32_t node,
+                                                   const Vector3f* position, const Quaternionf* rotation,
+                                                   const Vector3f* scale)
+{
+    TransformTRS& trs = hierarchy.localTransforms[node];
+    std::uint8_t changed = 0;
+    if (position != nullptr && !(trs.position == *position))
+    {
+        trs.position = *position;
+        changed |= kPositionChanged;
+    }
+    if (rotation != nullptr && !(trs.rotation == *rotation))
+    {
+        trs.rotation = *rotation;
+        changed |= kRotationChanged;
+    }
+    if (scale != nullptr && !(trs.scale == *scale))
+    {
+        trs.scale = *scale;
+        TransformHierarchy::UpdateTransformType(hierarchy, node);
+        changed |= kScaleChanged;
+    }
+    MarkStoredPending(hierarchy, node, changed);
+    return changed;
+}
+
+// StoreLocalValuesPending of a position and of a rotation normalised as
+// NormalizeTransformRotation does, bit for bit, in vector registers where
+// there are: the animation writers store every bone through it.
+inline TransformChangeMask StoreLocalPositionAndRotationPending(TransformHierarchy& hierarchy, std::int32_t node,
+                                                                const Vector3f& position, const Quaternionf& rotation)
+{
+#if defined(__SSE2__)
+    TransformTRS& trs = hierarchy.localTransforms[node];
+    const __m128 q = _mm_setr_ps(rotation.x, rotation.y, rotation.z, rotation.w);
+    // The squared length summed in Dot's order.
+    const __m128 squares = _mm_mul_ps(q, q);
+    float sqrLength = _mm_cvtss_f32(squares);
+    sqrLength += _mm_cvtss_f32(_mm_shuffle_ps(squares, squares, 1));
+    sqrLength += _mm_cvtss_f32(_mm_shuffle_ps(squares, squares, 2));
+    sqrLength += _mm_cvtss_f32(_mm_shuffle_ps(squares, squares, 3));
+    const __m128 normalized = sqrLength > 1e-30f ? _mm_div_ps(q, _mm_set1_ps(std::sqrt(sqrLength)))
+                                                 : _mm_setr_ps(0.f, 0.f, 0.f, 1.f);
+    // The stored fourth float of the position is kept.
+    const __m128 newPosition = _mm_setr_ps(position.x, position.y, position.z, trs.positionW);
+    std::uint8_t changed = 0;
+    if ((_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(&trs.position.x), newPosition)) & 7) != 0)
+    {
+        _mm_storeu_ps(&trs.position.x, newPosition);
+        changed |= kPositionChanged;
+    }
+    if (_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(&trs.rotation.x), normalized)) != 0)
+    {
+        _mm_storeu_ps(&trs.rotation.x, normalized);
+        changed |= kRotationChanged;
+    }
+    MarkStoredPending(hierarchy, node, changed);
+    return changed;
+#else
+    const Quaternionf normalized = NormalizeTransformRotation(rotation);
+    return StoreLocalValuesPending(hierarchy, node, &position, &normalized, nullptr);
+#endif
+}
 
 // Sets the node's local position, rotation and scale so that its world pose
 // (position, rotation and the world scale matrix with the rotation taken

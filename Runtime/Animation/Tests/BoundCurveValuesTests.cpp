@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -326,6 +327,126 @@ TEST_F(BoundValuesTest, PositionsAndRotationsOfTheSameTransformsLandTogetherOrAp
         if (animator.transformWrites != nullptr)
             alloc.Deallocate(animator.transformWrites);
     }
+}
+
+// The built writes go straight into the slots of the one hierarchy their
+// transforms share; what they leave there (values, has-changed flags,
+// pending bits) must be what the transforms' own setters leave, also after
+// the layout moved under them (the slots taken again) and while the
+// transforms span two hierarchies (written through the transforms).
+TEST_F(BoundValuesTest, WritesIntoTheSharedHierarchyMatchTheSettersThroughLayoutChanges)
+{
+    struct Tree
+    {
+        Transform* nodes[4] = {}; // root, a, b and b's child c
+        BoundCurve bindings[9];
+        AnimatorBindings animator;
+    };
+    rotavex::memory::RotavexAllocator alloc(kMemAnimation);
+    Tree trees[2];
+    for (Tree& tree : trees)
+    {
+        const char* names[] = {"root", "a", "b", "c"};
+        for (int n = 0; n < 4; ++n)
+            tree.nodes[n] = &TransformOf(CreateGameObject(names[n], {"Transform"}));
+        tree.nodes[1]->SetParent(tree.nodes[0], TransformParentMode::LocalPositionStays);
+        tree.nodes[2]->SetParent(tree.nodes[0], TransformParentMode::LocalPositionStays);
+        tree.nodes[3]->SetParent(tree.nodes[2], TransformParentMode::LocalPositionStays);
+        // Channel by channel in path order: every node's position and
+        // rotation, then c's scale.
+        for (int n = 0; n < 4; ++n)
+        {
+            tree.bindings[n].targetType = 1;
+            tree.bindings[n].targetObject = tree.nodes[n];
+            tree.bindings[4 + n].targetType = 2;
+            tree.bindings[4 + n].targetObject = tree.nodes[n];
+        }
+        tree.bindings[8].targetType = 3;
+        tree.bindings[8].targetObject = tree.nodes[3];
+        tree.animator.transformBindingCount = 9;
+        tree.animator.transformBindings = tree.bindings;
+    }
+    Tree& setters = trees[0];
+    Tree& slots = trees[1];
+    BuildTransformWrites(slots.animator, alloc);
+    ASSERT_NE(slots.animator.transformWrites, nullptr);
+
+    Values values(0, 0, 4, 4, 1);
+    const auto set = [&](float k) {
+        for (int n = 0; n < 4; ++n)
+        {
+            values.values->m_PositionValues[n] = float4{k + float(n), 2.f * k, -k, 0.f};
+            values.values->m_QuaternionValues[n] = float4{0.1f * k, 0.2f * float(n), 0.3f, 0.9f};
+        }
+        values.values->m_ScaleValues[0] = float4{1.f + k, 1.f, 1.f, 0.f};
+    };
+    const auto bits = [](const auto& value) {
+        std::vector<unsigned char> out(sizeof(value));
+        std::memcpy(out.data(), &value, sizeof(value));
+        return out;
+    };
+    const auto expectSame = [&](const char* step) {
+        for (int n = 0; n < 4; ++n)
+        {
+            const Transform& a = *setters.nodes[n];
+            const Transform& b = *slots.nodes[n];
+            EXPECT_EQ(bits(a.GetLocalPosition()), bits(b.GetLocalPosition())) << step << " node " << n;
+            EXPECT_EQ(bits(a.GetLocalRotation()), bits(b.GetLocalRotation())) << step << " node " << n;
+            EXPECT_EQ(bits(a.GetLocalScale()), bits(b.GetLocalScale())) << step << " node " << n;
+            EXPECT_EQ(a.GetHasChanged(), b.GetHasChanged()) << step << " node " << n;
+            EXPECT_EQ(a.GetTransformType(), b.GetTransformType()) << step << " node " << n;
+            const auto pending = [](const Transform& t) {
+                return t.GetTransformAccess().hierarchy->pendingChangeMasks[t.GetTransformAccess().index];
+            };
+            EXPECT_EQ(pending(a), pending(b)) << step << " node " << n;
+        }
+    };
+    const auto write = [&](const char* step, const Transform* skipSetters, const Transform* skipSlots,
+                           bool throughSlots) {
+        for (Tree* tree : {&setters, &slots})
+            for (Transform* t : tree->nodes)
+            {
+                t->SetHasChanged(false);
+                t->GetTransformAccess().hierarchy->pendingChangeMasks[t->GetTransformAccess().index] = 0;
+            }
+        SetTransformPropertyValues(setters.animator, *values.values, skipSetters);
+        SetTransformPropertyValues(slots.animator, *values.values, skipSlots);
+        EXPECT_EQ(slots.animator.slotHierarchy != nullptr, throughSlots) << step;
+        expectSame(step);
+    };
+
+    set(1.f);
+    write("first", setters.nodes[0], slots.nodes[0], true);
+    write("the same values again", setters.nodes[0], slots.nodes[0], true);
+    // A refused position, a rotation that normalises to the identity.
+    set(2.f);
+    values.values->m_PositionValues[1] = float4{kNaN, 0.f, 0.f, 0.f};
+    values.values->m_QuaternionValues[2] = float4{0.f, 0.f, 0.f, 0.f};
+    {
+        ScopedLogCapture log;
+        write("refused and degenerate values", setters.nodes[0], slots.nodes[0], true);
+    }
+    // The hierarchy outgrows its block: every slot moves to a new one.
+    for (Tree* tree : {&setters, &slots})
+        for (int i = 0; i < 40; ++i)
+            TransformOf(CreateGameObject("grown", {"Transform"}))
+                .SetParent(tree->nodes[0], TransformParentMode::LocalPositionStays);
+    set(3.f);
+    write("after the hierarchy grew", setters.nodes[0], slots.nodes[0], true);
+    // b and c leave for a hierarchy of their own, then come back under a.
+    for (Tree* tree : {&setters, &slots})
+        tree->nodes[2]->SetParent(nullptr, TransformParentMode::LocalPositionStays);
+    set(4.f);
+    write("across two hierarchies", setters.nodes[0], slots.nodes[0], false);
+    for (Tree* tree : {&setters, &slots})
+        tree->nodes[2]->SetParent(tree->nodes[1], TransformParentMode::LocalPositionStays);
+    set(5.f);
+    write("back in one", setters.nodes[0], slots.nodes[0], true);
+    // Another skipped transform: the root is written, b is not.
+    set(6.f);
+    write("another skipped", setters.nodes[2], slots.nodes[2], true);
+
+    alloc.Deallocate(slots.animator.transformWrites);
 }
 
 TEST_F(BoundValuesTest, RootValuesHonourTheSkipFlag)

@@ -22,6 +22,7 @@
 #include "Runtime/Mono/ScriptingMethodCache.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformStorage.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -315,6 +316,18 @@ protected:
         return *playable;
     }
 
+    // Another Animator, on holder, playing clip from start.
+    void PlayOn(const Scripting::Ref<OrvanEngine::GameObject>& holder, AnimationClip& clip, float start = 0.f)
+    {
+        auto* player = static_cast<Animator*>(AddComponent(NativeOf(holder), Animator::kClassID));
+        ASSERT_NE(player, nullptr);
+        auto* playable = NewPlayable<AnimationClipPlayable>();
+        playables.push_back(playable);
+        playable->SetClip(&clip);
+        playable->SetTime(start);
+        player->Play(playable, nullptr);
+    }
+
     void Frame(double seconds = 1.0 / 32.0) { scene.StepFrame(seconds); }
     Vector3f RootPosition() const { return root->QueryTransform()->GetPosition(); }
 
@@ -384,6 +397,69 @@ TEST_F(AnimatorTest, AGraphOfClipsWritesTheChildEveryFrame)
     EXPECT_NEAR(child->GetLocalPosition().x, 0.5f, 1e-5f);
 }
 
+// The write pass keeps the Animators of one hierarchy in one job: every
+// Animator of a batch of many jobs, one to three to a hierarchy, writes its
+// own child.
+TEST_F(AnimatorTest, EveryAnimatorOfABigBatchWritesItsChild)
+{
+    AnimationClip& clip = SlideClip();
+    struct Rig
+    {
+        Transform* child;
+        float start;
+    };
+    std::vector<Rig> rigs;
+    std::vector<Scripting::Ref<OrvanEngine::GameObject>> hierarchies;
+    for (int h = 0; h < 20; ++h)
+    {
+        Scripting::Ref<OrvanEngine::GameObject> top = UiTestScene::NewObject("Root");
+        hierarchies.push_back(top);
+        for (int a = 0; a < h % 3 + 1; ++a)
+        {
+            Scripting::Ref<OrvanEngine::GameObject> holder = top;
+            if (a > 0)
+            {
+                holder = UiTestScene::NewObject("Holder");
+                holder->get_transform()->SetParent(top->get_transform(), false);
+            }
+            Scripting::Ref<OrvanEngine::GameObject> own = UiTestScene::NewObject("Child");
+            own->get_transform()->SetParent(holder->get_transform(), false);
+            const float start = 0.01f * float(rigs.size());
+            PlayOn(holder, clip, start);
+            rigs.push_back({NativeOf(own).QueryTransform(), start});
+        }
+    }
+    ASSERT_EQ(rigs.size(), 39u);
+    for (int k = 1; k <= 3; ++k)
+    {
+        Frame();
+        for (std::size_t i = 0; i < rigs.size(); ++i)
+            EXPECT_NEAR(rigs[i].child->GetLocalPosition().x, rigs[i].start + k / 32.f, 1e-5f)
+                << "Animator " << i << " frame " << k;
+    }
+    for (const auto& top : hierarchies)
+        DestroyObject(&NativeOf(top));
+}
+
+// The passes keep the game object's transform between frames; a transform
+// replaced by another kind is the one they write and follow from then on.
+TEST_F(AnimatorTest, AReplacedTransformIsTheOneWrittenAndFollowed)
+{
+    Play(SlideClip());
+    Frame();
+    ASSERT_NE(AddComponent(*root, UI::RectTransform::kClassID), nullptr);
+    Transform* replaced = root->QueryTransform();
+    ASSERT_EQ(replaced->GetClassID(), UI::RectTransform::kClassID);
+    ASSERT_EQ(child->GetParent(), replaced);
+    replaced->SetPosition(Vector3f(0.f, 0.f, 7.f));
+    for (int k = 2; k <= 4; ++k)
+    {
+        Frame();
+        EXPECT_NEAR(child->GetLocalPosition().x, k / 32.f, 1e-5f) << "frame " << k;
+    }
+    EXPECT_EQ(animator->GetAvatarMemory()->m_AvatarX.t.z, 7.f);
+}
+
 // The events of the stretch each frame played fire once, after the jobs.
 TEST_F(AnimatorTest, ClipEventsFireOnceWhenTheirTimeIsCrossed)
 {
@@ -406,6 +482,36 @@ TEST_F(AnimatorTest, ClipEventsFireOnceWhenTheirTimeIsCrossed)
     Frame();
     EXPECT_EQ(Calls(), (std::vector<std::string>{"Step 5", "Step 10"}));
     EXPECT_EQ(animator->GetStateFlags() & Animator::kFiringEvents, 0);
+}
+
+// The batch's events and state messages are sent only when some Animator
+// has any: one Animator with events among many without still fires them.
+TEST_F(AnimatorTest, OneAnimatorsEventsFireAmongManyWithout)
+{
+    AnimationClip& quiet = SlideClip();
+    AnimationClip& stepping = SlideClip();
+    AnimationEvent& event = stepping.GetEvents().emplace_back();
+    event.time = 0.05f;
+    event.functionName = "Step";
+    event.floatParameter = 5.f;
+    Play(quiet);
+    std::vector<Scripting::Ref<OrvanEngine::GameObject>> others;
+    for (int i = 0; i < 5; ++i)
+    {
+        Scripting::Ref<OrvanEngine::GameObject> other = UiTestScene::NewObject("Other");
+        others.push_back(other);
+        if (i == 2)
+            other->AddComponent<EventProbe>();
+        PlayOn(other, i == 2 ? stepping : quiet);
+    }
+    for (int k = 1; k <= 4; ++k)
+    {
+        Frame();
+        EXPECT_EQ(Calls().size(), k >= 2 ? 1u : 0u) << "frame " << k;
+    }
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Step 5"}));
+    for (const auto& other : others)
+        DestroyObject(&NativeOf(other));
 }
 
 // A clip connected to the playing graph is bound at the next pass.

@@ -391,6 +391,40 @@ TEST_F(TransformHierarchyTest, FlushDeliversPendingChangesOncePerSubtree)
     EXPECT_TRUE(m_Bridge.messages.empty());
 }
 
+// A whole hierarchy's flush whose pending nodes are all leaves nobody
+// listens to only clears their bits; one pending node that is not (here a
+// parent of a listener) brings back the walk in sequence order.
+TEST_F(TransformHierarchyTest, FlushOfAHierarchyOfQuietLeavesOnlyClearsTheirBits)
+{
+    Transform* root = NewTransform("root");
+    std::vector<Transform*> leaves;
+    for (int i = 0; i < 11; ++i)
+        leaves.push_back(NewChild(root, "leaf"));
+    Transform* parent = NewChild(root, "parent");
+    Transform* heard = NewChild(parent, "heard");
+    for (Transform* t : {root, heard})
+        t->SupportedMessagesDidChange(8);
+    m_Bridge.messages.clear();
+    const auto pending = [](const Transform* t) {
+        return t->GetTransformAccess().hierarchy->pendingChangeMasks[t->GetTransformAccess().index];
+    };
+
+    for (Transform* leaf : leaves)
+        leaf->SetLocalPosition(Vector3f(1, 0, 0));
+    FlushPendingTransformChanges(*root);
+    EXPECT_TRUE(m_Bridge.messages.empty());
+    for (const Transform* leaf : leaves)
+        EXPECT_EQ(pending(leaf), 0);
+
+    leaves[3]->SetLocalPosition(Vector3f(2, 0, 0));
+    parent->SetLocalPosition(Vector3f(0, 1, 0));
+    FlushPendingTransformChanges(*root);
+    EXPECT_EQ(ChangeMasks(),
+              (std::vector<std::pair<const Transform*, int>>{{heard, 0x01 | kChangedThroughAncestor}}));
+    for (const Transform* t : {leaves[3], parent, heard})
+        EXPECT_EQ(pending(t), 0);
+}
+
 TEST_F(TransformHierarchyTest, FinishLoadWithModeDefaultStoresAndDispatchesTheSerializedValues)
 {
     Transform* root = NewTransform("root");
