@@ -154,9 +154,11 @@ public:
 
     // Blocks of 4 << sizeClass ports.
     PortBlock* AcquirePortBlock(std::int32_t sizeClass);
+    // A placed block (PortBlock::kPlacedClass) is destroyed where it lies.
     void ReleasePortBlock(PortBlock* block);
     // A block of the next class holding the same ports (the old one goes
-    // back to the pool), or class 4 doubled in place.
+    // back to the pool), or class 4 doubled in place; a placed block's
+    // ports move to a pooled block with room for twice them.
     PortBlock* GrowPortBlock(PortBlock* block);
     // Fills the empty classes that ran out, main thread.
     void RefillPortBlocks();

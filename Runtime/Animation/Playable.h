@@ -17,6 +17,7 @@
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -33,6 +34,10 @@ struct PlayablePort
 
 struct PortBlock
 {
+    // A block its node's owner placed beside the node, in memory of its
+    // own: never pooled, destroyed with the node.
+    static constexpr std::int32_t kPlacedClass = -1;
+
     AtomicNode link;
     dynamic_array<PlayablePort> inputs;
     dynamic_array<PlayablePort> outputs;
@@ -122,6 +127,18 @@ public:
     // The reserved capacity of the port block's input array.
     std::int32_t GetPortCapacity() const;
     const PortBlock* GetPorts() const { return m_Ports; }
+
+    // Bytes PlacePorts takes for room for inputCapacity inputs; a multiple
+    // of 16.
+    static std::size_t PlacedPortsSize(std::int32_t inputCapacity);
+    // The node's ports moved into memory (PlacedPortsSize bytes, aligned
+    // 16) that its owner keeps beside it, and the pooled block given back:
+    // an owner that lays out a whole graph in one block keeps each node's
+    // ports with the node, so that a walk reads a few neighbouring lines,
+    // not a node and a pooled block somewhere else. Before any input is
+    // connected; connecting more than inputCapacity - 1 inputs moves the
+    // ports to a pooled block again. The memory must outlive the node.
+    void PlacePorts(void* memory, std::int32_t inputCapacity);
 
     PlayableHandle GetHandle();
     std::int32_t GetKind() const { return m_Kind; }

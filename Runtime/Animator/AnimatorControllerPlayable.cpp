@@ -71,11 +71,36 @@ AnimatorControllerPlayable::~AnimatorControllerPlayable()
     DestroyPrivateGraph();
 }
 
-template <class T>
-T* AnimatorControllerPlayable::MakeNode()
+namespace
 {
-    void* memory = m_Allocator.Allocate(sizeof(T), std::max<std::size_t>(8, alignof(T)));
+constexpr std::size_t kNodeAlignment = 16;
+
+template <class T>
+constexpr std::size_t NodeBytes()
+{
+    static_assert(alignof(T) <= kNodeAlignment);
+    return (sizeof(T) + kNodeAlignment - 1) & ~(kNodeAlignment - 1);
+}
+
+// A node and its ports, as the private graph lays them out.
+template <class T>
+std::size_t PlacedNodeSize(std::int32_t inputCapacity)
+{
+    return NodeBytes<T>() + Playable::PlacedPortsSize(inputCapacity);
+}
+} // namespace
+
+template <class T>
+T* AnimatorControllerPlayable::MakeNode(std::int32_t inputs)
+{
+    // Room for one input more than the graph connects: a port block grows
+    // when its last slot is taken.
+    const std::int32_t capacity = inputs > 0 ? inputs + 1 : 0;
+    auto* memory = static_cast<char*>(m_GraphArena.Allocate(PlacedNodeSize<T>(capacity), kNodeAlignment));
+    if (memory == nullptr)
+        return nullptr;
     T* node = new (memory) T();
+    node->PlacePorts(memory + NodeBytes<T>(), capacity);
     node->SetAccessLocks(kLockInputs | kLockWeights | kLockDestroy);
     return node;
 }
@@ -335,8 +360,9 @@ void AnimatorControllerPlayable::DestroyPrivateGraph()
         DisconnectInternal(this, i);
         auto* animation = static_cast<AnimationPlayable*>(source);
         ReleaseGraph(animation);
-        animation->DestroyTree(m_Allocator);
+        animation->DestroyTree(m_GraphArena);
     }
+    m_GraphArena.Release();
 }
 
 void AnimatorControllerPlayable::BuildGraph()
@@ -347,10 +373,29 @@ void AnimatorControllerPlayable::BuildGraph()
     if (m_Controller == nullptr || constant == nullptr || m_Memory.memory == nullptr || m_Memory.workspace == nullptr)
         return;
 
-    AnimationLayerMixerPlayable* layers = MakeNode<AnimationLayerMixerPlayable>();
+    // The whole private graph in one block, its nodes in the order every
+    // walk visits them (depth first through the inputs), each with its
+    // ports: the walks of a frame read one short run of lines per Animator.
+    const std::uint32_t machines = constant->m_StateMachineCount;
+    auto leafCount = [&](const LayerConstant& layer) {
+        return m_Memory.workspace->stateMachineWorkspaces[layer.m_StateMachineIndex]->m_LeafCapacity;
+    };
+    std::size_t graphBytes = PlacedNodeSize<AnimationLayerMixerPlayable>(std::int32_t(constant->m_LayerCount) + 1);
+    for (std::uint32_t j = 0; j < constant->m_LayerCount; ++j)
+    {
+        const LayerConstant& layer = *constant->m_LayerArray[j];
+        if (layer.m_StateMachineIndex >= machines)
+            continue;
+        const std::int32_t stateInputs = std::int32_t(leafCount(layer)) + 1;
+        graphBytes += PlacedNodeSize<AnimationMixerPlayable>(4) + 2 * PlacedNodeSize<AnimationMixerPlayable>(stateInputs + 1) +
+                      2 * leafCount(layer) * PlacedNodeSize<AnimationClipPlayable>(0) +
+                      3 * PlacedNodeSize<AnimationPosePlayable>(0);
+    }
+    m_GraphArena.Reserve(graphBytes);
+
+    AnimationLayerMixerPlayable* layers = MakeNode<AnimationLayerMixerPlayable>(std::int32_t(constant->m_LayerCount));
     ConnectInternal(layers, this, 0, GetInputCount() == 0 ? -1 : 0);
 
-    const std::uint32_t machines = constant->m_StateMachineCount;
     m_MixerTable = MakeZeroed<MixerTableEntry>(m_Allocator, machines, 8);
     m_MixerTableCount = m_MixerTable != nullptr ? std::int32_t(machines) : 0;
     for (std::int32_t s = 0; s < m_MixerTableCount; ++s)
@@ -360,6 +405,8 @@ void AnimatorControllerPlayable::BuildGraph()
         m_MixerTable[s].count = m_MixerTable[s].mixers != nullptr ? std::int32_t(sets) : 0;
     }
 
+    dynamic_array<AnimationClipPlayable*> clips[2] = {dynamic_array<AnimationClipPlayable*>(kMemTempAlloc),
+                                                      dynamic_array<AnimationClipPlayable*>(kMemTempAlloc)};
     for (std::uint32_t j = 0; j < constant->m_LayerCount; ++j)
     {
         const LayerConstant& layer = *constant->m_LayerArray[j];
@@ -368,11 +415,25 @@ void AnimatorControllerPlayable::BuildGraph()
             continue;
         m_Memory.memory->m_StateMachineMemory.Get()[s].Get()->m_InInterruptedTransition = 0;
 
-        AnimationMixerPlayable* motionSet = MakeNode<AnimationMixerPlayable>();
+        // Made in walk order, connected in the order that numbers the ports.
+        const std::uint32_t leaves = leafCount(layer);
+        const std::int32_t stateInputs = std::int32_t(leaves) + 1;
+        AnimationMixerPlayable* motionSet = MakeNode<AnimationMixerPlayable>(3);
+        AnimationMixerPlayable* stateMixers[2] = {};
+        AnimationPosePlayable* poses[2] = {};
+        for (int m = 0; m < 2; ++m)
+        {
+            stateMixers[m] = MakeNode<AnimationMixerPlayable>(stateInputs);
+            clips[m].clear();
+            for (std::uint32_t k = 0; k < leaves; ++k)
+                clips[m].push_back(MakeNode<AnimationClipPlayable>(0));
+            poses[m] = MakeNode<AnimationPosePlayable>(0);
+        }
+        AnimationPosePlayable* interruption = MakeNode<AnimationPosePlayable>(0);
+
         ConnectInternal(motionSet, layers, 0, -1);
-        AnimationMixerPlayable* current = MakeNode<AnimationMixerPlayable>();
-        AnimationMixerPlayable* next = MakeNode<AnimationMixerPlayable>();
-        AnimationPosePlayable* interruption = MakeNode<AnimationPosePlayable>();
+        AnimationMixerPlayable* current = stateMixers[0];
+        AnimationMixerPlayable* next = stateMixers[1];
         ConnectInternal(current, motionSet, 0, -1);
         ConnectInternal(next, motionSet, 0, -1);
         ConnectInternal(interruption, motionSet, 0, -1);
@@ -380,21 +441,21 @@ void AnimatorControllerPlayable::BuildGraph()
         motionSet->SetInputWeight(1, 0.f);
         motionSet->SetInputWeight(2, 0.f);
 
-        const std::uint32_t leaves = m_Memory.workspace->stateMachineWorkspaces[s]->m_LeafCapacity;
         for (std::uint32_t k = 0; k < leaves; ++k)
         {
-            for (AnimationMixerPlayable* stateMixer : {current, next})
+            for (int m = 0; m < 2; ++m)
             {
-                AnimationClipPlayable* clip = MakeNode<AnimationClipPlayable>();
+                AnimationClipPlayable* clip = clips[m][k];
+                AnimationMixerPlayable* stateMixer = stateMixers[m];
                 clip->SetPlayState(0);
                 ConnectInternal(clip, stateMixer, 0, -1);
                 stateMixer->SetInputWeight(stateMixer->GetInputCount() - 1, 0.f);
             }
         }
-        for (AnimationMixerPlayable* stateMixer : {current, next})
+        for (int m = 0; m < 2; ++m)
         {
-            AnimationPosePlayable* pose = MakeNode<AnimationPosePlayable>();
-            ConnectInternal(pose, stateMixer, 0, -1);
+            AnimationMixerPlayable* stateMixer = stateMixers[m];
+            ConnectInternal(poses[m], stateMixer, 0, -1);
             stateMixer->SetInputWeight(stateMixer->GetInputCount() - 1, 0.f);
         }
         motionSet->ClearInputsChanged();

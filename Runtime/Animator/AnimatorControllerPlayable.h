@@ -163,8 +163,9 @@ private:
         std::int32_t count = 0;
     };
 
+    // A private node with room for inputs inputs, from the graph's block.
     template <class T>
-    T* MakeNode();
+    T* MakeNode(std::int32_t inputs);
     void ReleaseClipTable();
     void RefreshClipTable();
     void RunStateMachines(float dt);
@@ -172,6 +173,8 @@ private:
 
     RuntimeAnimatorController* m_Controller = nullptr;
     Memory m_Memory;
+    // The private graph's nodes and their ports, freed as one.
+    rotavex::memory::ChainedAllocator m_GraphArena;
     BehaviourMessageContext m_MessageContext;
     MixerTableEntry* m_MixerTable = nullptr;
     std::int32_t m_MixerTableCount = 0;
