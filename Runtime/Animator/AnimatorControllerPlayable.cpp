@@ -65,7 +65,7 @@ AnimatorControllerPlayable::AnimatorControllerPlayable() : AnimationPlayable(kLo
 // or SetController(nullptr)); what is left is not lost.
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
 {
-    ReleaseMemory(m_Allocator);
+    ReleaseMemory();
     FreeMixerTable();
     ReleaseClipTable();
     DestroyPrivateGraph();
@@ -269,28 +269,21 @@ void AnimatorControllerPlayable::SetController(RuntimeAnimatorController* contro
     Rebuild();
 }
 
-void AnimatorControllerPlayable::ReleaseMemory(rotavex::memory::Allocator& alloc)
+void AnimatorControllerPlayable::ReleaseMemory()
 {
-    DestroyControllerInput(m_Memory.input, alloc);
-    DestroyControllerMemory(m_Memory.memory, alloc);
-    DestroyControllerWorkspace(m_Memory.workspace, alloc);
+    DestroyControllerInput(m_Memory.input, m_RecordArena);
+    DestroyControllerMemory(m_Memory.memory, m_RecordArena);
+    DestroyControllerWorkspace(m_Memory.workspace, m_RecordArena);
+    m_RecordArena.Release();
     m_Memory.constant = nullptr;
     m_Memory.input = nullptr;
     m_Memory.memory = nullptr;
     m_Memory.workspace = nullptr;
 }
 
+// The table lives in the graph's block, which goes with the graph.
 void AnimatorControllerPlayable::FreeMixerTable()
 {
-    if (m_MixerTable != nullptr)
-    {
-        for (std::int32_t s = 0; s < m_MixerTableCount; ++s)
-        {
-            if (m_MixerTable[s].mixers != nullptr)
-                m_Allocator.Deallocate(m_MixerTable[s].mixers);
-        }
-        m_Allocator.Deallocate(m_MixerTable);
-    }
     m_MixerTable = nullptr;
     m_MixerTableCount = 0;
 }
@@ -330,7 +323,7 @@ void AnimatorControllerPlayable::Rebuild()
         m_RebuildPending = true;
         return;
     }
-    ReleaseMemory(m_Allocator);
+    ReleaseMemory();
     FreeMixerTable();
     ReleaseClipTable();
     if (m_Controller != nullptr)
@@ -338,9 +331,22 @@ void AnimatorControllerPlayable::Rebuild()
         m_Memory.constant = m_Controller->GetControllerConstant();
         if (m_Memory.constant != nullptr)
         {
-            m_Memory.input = CreateControllerInput(*m_Memory.constant, m_Allocator);
-            m_Memory.memory = CreateControllerMemory(*m_Memory.constant, m_Allocator);
-            m_Memory.workspace = CreateControllerWorkspace(*m_Memory.constant, m_Allocator);
+            // The state machines read a few dozen small records a frame:
+            // made once in a scratch block to learn their size, then for
+            // good in one block of that size, they share a few lines.
+            const ControllerConstant& constant = *m_Memory.constant;
+            std::size_t bytes = 0;
+            {
+                memory::ChainedAllocator sizing;
+                DestroyControllerInput(CreateControllerInput(constant, sizing), sizing);
+                DestroyControllerMemory(CreateControllerMemory(constant, sizing), sizing);
+                DestroyControllerWorkspace(CreateControllerWorkspace(constant, sizing), sizing);
+                bytes = sizing.GetUsedBytes();
+            }
+            m_RecordArena.Reserve(bytes + 16);
+            m_Memory.input = CreateControllerInput(constant, m_RecordArena);
+            m_Memory.memory = CreateControllerMemory(constant, m_RecordArena);
+            m_Memory.workspace = CreateControllerWorkspace(constant, m_RecordArena);
         }
         else
             Warn(Format("The Animator Controller (%s) you have used is not valid. Animations will not play",
@@ -380,30 +386,36 @@ void AnimatorControllerPlayable::BuildGraph()
     auto leafCount = [&](const LayerConstant& layer) {
         return m_Memory.workspace->stateMachineWorkspaces[layer.m_StateMachineIndex]->m_LeafCapacity;
     };
-    std::size_t graphBytes = PlacedNodeSize<AnimationLayerMixerPlayable>(std::int32_t(constant->m_LayerCount) + 1);
+    auto tableBytes = [](std::size_t bytes) { return (bytes + kNodeAlignment - 1) & ~(kNodeAlignment - 1); };
+    std::size_t graphBytes = tableBytes(sizeof(MixerTableEntry) * machines) +
+                             PlacedNodeSize<AnimationLayerMixerPlayable>(std::int32_t(constant->m_LayerCount) + 1);
+    for (std::uint32_t s = 0; s < machines; ++s)
+        graphBytes += tableBytes(sizeof(Playable*) * constant->m_StateMachineArray[s]->m_MotionSetCount);
     for (std::uint32_t j = 0; j < constant->m_LayerCount; ++j)
     {
         const LayerConstant& layer = *constant->m_LayerArray[j];
         if (layer.m_StateMachineIndex >= machines)
             continue;
         const std::int32_t stateInputs = std::int32_t(leafCount(layer)) + 1;
-        graphBytes += PlacedNodeSize<AnimationMixerPlayable>(4) + 2 * PlacedNodeSize<AnimationMixerPlayable>(stateInputs + 1) +
+        graphBytes += PlacedNodeSize<AnimationMixerPlayable>(4) +
+                      2 * PlacedNodeSize<AnimationMixerPlayable>(stateInputs + 1) +
                       2 * leafCount(layer) * PlacedNodeSize<AnimationClipPlayable>(0) +
                       3 * PlacedNodeSize<AnimationPosePlayable>(0);
     }
     m_GraphArena.Reserve(graphBytes);
 
-    AnimationLayerMixerPlayable* layers = MakeNode<AnimationLayerMixerPlayable>(std::int32_t(constant->m_LayerCount));
-    ConnectInternal(layers, this, 0, GetInputCount() == 0 ? -1 : 0);
-
-    m_MixerTable = MakeZeroed<MixerTableEntry>(m_Allocator, machines, 8);
+    m_MixerTable = MakeZeroed<MixerTableEntry>(m_GraphArena, machines, 8);
     m_MixerTableCount = m_MixerTable != nullptr ? std::int32_t(machines) : 0;
     for (std::int32_t s = 0; s < m_MixerTableCount; ++s)
     {
         const std::uint32_t sets = constant->m_StateMachineArray[s]->m_MotionSetCount;
-        m_MixerTable[s].mixers = MakeZeroed<Playable*>(m_Allocator, sets, 8);
+        m_MixerTable[s].mixers = MakeZeroed<Playable*>(m_GraphArena, sets, 8);
         m_MixerTable[s].count = m_MixerTable[s].mixers != nullptr ? std::int32_t(sets) : 0;
     }
+
+    AnimationLayerMixerPlayable* layers = MakeNode<AnimationLayerMixerPlayable>(std::int32_t(constant->m_LayerCount));
+    ConnectInternal(layers, this, 0, GetInputCount() == 0 ? -1 : 0);
+
 
     dynamic_array<AnimationClipPlayable*> clips[2] = {dynamic_array<AnimationClipPlayable*>(kMemTempAlloc),
                                                       dynamic_array<AnimationClipPlayable*>(kMemTempAlloc)};

@@ -111,7 +111,7 @@ public:
     // The records and the private graph anew for the current controller.
     void Rebuild();
     void BuildGraph();
-    void ReleaseMemory(rotavex::memory::Allocator& alloc);
+    void ReleaseMemory();
     void FreeMixerTable();
     // Rebuilds when the controller's constant is not the one built from.
     void CheckControllerChanged();
@@ -173,7 +173,10 @@ private:
 
     RuntimeAnimatorController* m_Controller = nullptr;
     Memory m_Memory;
-    // The private graph's nodes and their ports, freed as one.
+    // The controller's runtime records (m_Memory's input, memory and
+    // workspace), packed together and freed as one.
+    rotavex::memory::ChainedAllocator m_RecordArena;
+    // The private graph's mixer table, nodes and their ports, freed as one.
     rotavex::memory::ChainedAllocator m_GraphArena;
     BehaviourMessageContext m_MessageContext;
     MixerTableEntry* m_MixerTable = nullptr;

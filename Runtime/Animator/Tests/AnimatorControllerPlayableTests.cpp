@@ -221,9 +221,19 @@ TEST_F(ControllerPlayableTest, ThePrivateGraphLiesInOneRunInWalkOrderAndIsLaidOu
 
     // Layer mixer; per layer a motion-set mixer, two state mixers with a
     // clip and a pose each, and the interruption pose.
-    // The controller playable's own ports are pooled.
+    // The controller playable's own ports are pooled. Its runtime records
+    // share one short block too.
     AnimatorControllerPlayable& playable = NewPlayable(Crossfade());
     expectOneRun(playable, 9);
+    const AnimatorControllerPlayable::Memory& records = playable.GetMemory();
+    const auto* first = reinterpret_cast<const char*>(records.input);
+    for (const void* record : {static_cast<const void*>(records.memory), static_cast<const void*>(records.workspace),
+                               static_cast<const void*>(playable.GetStateMachineMemory(0)),
+                               static_cast<const void*>(records.workspace->stateMachineOutputs[0])})
+    {
+        EXPECT_GT(static_cast<const char*>(record), first);
+        EXPECT_LT(static_cast<const char*>(record), first + 1024);
+    }
     EXPECT_EQ(module.GetPortBlocksInUse(0), pooled + 1);
 
     ControllerBuilder twoLayers = States(3);
