@@ -230,18 +230,19 @@ constexpr std::size_t RoundUp16(std::size_t bytes)
 std::size_t Playable::PlacedPortsSize(std::int32_t inputCapacity)
 {
     const std::size_t ports = std::size_t(inputCapacity < 0 ? 0 : inputCapacity) + 1;
-    return RoundUp16(sizeof(PortBlock)) + RoundUp16(ports * sizeof(PlayablePort));
+    return RoundUp16(ports * sizeof(PlayablePort)) + RoundUp16(sizeof(PortBlock));
 }
 
+// The ports first, then the block: right after a node, a walk's reads of
+// the ports and of the block's input array reach one or two lines.
 void Playable::PlacePorts(void* memory, std::int32_t inputCapacity)
 {
     const std::size_t capacity = std::size_t(inputCapacity < 0 ? 0 : inputCapacity);
-    auto* block = new (memory) PortBlock();
+    auto* storage = static_cast<PlayablePort*>(memory);
+    auto* block = new (static_cast<char*>(memory) + RoundUp16((capacity + 1) * sizeof(PlayablePort))) PortBlock();
     block->sizeClass = PortBlock::kPlacedClass;
     block->inputs.set_memory_label(kMemDirector);
     block->outputs.set_memory_label(kMemDirector);
-    auto* storage =
-        reinterpret_cast<PlayablePort*>(static_cast<char*>(memory) + RoundUp16(sizeof(PortBlock)));
     PlayablePort* output = storage + capacity;
     new (output) PlayablePort(m_Ports->outputs.empty() ? PlayablePort() : m_Ports->outputs[0]);
     for (std::size_t i = 0; i < capacity; ++i)

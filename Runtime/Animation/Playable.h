@@ -161,15 +161,17 @@ protected:
     // node has no such callback.
     bool HasCallback(int which) const;
 
+    // Packed without holes: a class's first fields share the node's first
+    // line with these, which every walk reads.
     ScriptingObjectPtr m_ScriptObject = nullptr;
     PortBlock* m_Ports = nullptr;
+    HandleNode* m_HandleNode = nullptr;
+    double m_Duration = 0.0;
     std::int32_t m_PlayState = 1;
     std::int32_t m_Kind = 0;
-    HandleNode* m_HandleNode = nullptr;
-    std::int16_t m_CallbackIndex = 0;
-    ScriptingGCHandle m_ScriptObjectHandle = 0;
-    double m_Duration = 0.0;
     std::uint32_t m_AccessLocks = 0;
+    ScriptingGCHandle m_ScriptObjectHandle = 0;
+    std::int16_t m_CallbackIndex = 0;
     std::uint16_t m_Flags = 0;
 };
 

@@ -73,20 +73,27 @@ AnimatorControllerPlayable::~AnimatorControllerPlayable()
 
 namespace
 {
-constexpr std::size_t kNodeAlignment = 16;
+// Each node of the private graph starts a cache line, so that the fields
+// every walk reads share the node's first line.
+constexpr std::size_t kNodeAlignment = 64;
+
+constexpr std::size_t RoundUp(std::size_t bytes, std::size_t alignment)
+{
+    return (bytes + alignment - 1) & ~(alignment - 1);
+}
 
 template <class T>
 constexpr std::size_t NodeBytes()
 {
-    static_assert(alignof(T) <= kNodeAlignment);
-    return (sizeof(T) + kNodeAlignment - 1) & ~(kNodeAlignment - 1);
+    static_assert(alignof(T) <= 16);
+    return RoundUp(sizeof(T), 16);
 }
 
 // A node and its ports, as the private graph lays them out.
 template <class T>
 std::size_t PlacedNodeSize(std::int32_t inputCapacity)
 {
-    return NodeBytes<T>() + Playable::PlacedPortsSize(inputCapacity);
+    return RoundUp(NodeBytes<T>() + Playable::PlacedPortsSize(inputCapacity), kNodeAlignment);
 }
 } // namespace
 
@@ -386,8 +393,9 @@ void AnimatorControllerPlayable::BuildGraph()
     auto leafCount = [&](const LayerConstant& layer) {
         return m_Memory.workspace->stateMachineWorkspaces[layer.m_StateMachineIndex]->m_LeafCapacity;
     };
-    auto tableBytes = [](std::size_t bytes) { return (bytes + kNodeAlignment - 1) & ~(kNodeAlignment - 1); };
-    std::size_t graphBytes = tableBytes(sizeof(MixerTableEntry) * machines) +
+    auto tableBytes = [](std::size_t bytes) { return RoundUp(bytes, kNodeAlignment); };
+    // The first allocation may start up to a line's alignment into the block.
+    std::size_t graphBytes = kNodeAlignment + tableBytes(sizeof(MixerTableEntry) * machines) +
                              PlacedNodeSize<AnimationLayerMixerPlayable>(std::int32_t(constant->m_LayerCount) + 1);
     for (std::uint32_t s = 0; s < machines; ++s)
         graphBytes += tableBytes(sizeof(Playable*) * constant->m_StateMachineArray[s]->m_MotionSetCount);
@@ -404,12 +412,12 @@ void AnimatorControllerPlayable::BuildGraph()
     }
     m_GraphArena.Reserve(graphBytes);
 
-    m_MixerTable = MakeZeroed<MixerTableEntry>(m_GraphArena, machines, 8);
+    m_MixerTable = MakeZeroed<MixerTableEntry>(m_GraphArena, machines, kNodeAlignment);
     m_MixerTableCount = m_MixerTable != nullptr ? std::int32_t(machines) : 0;
     for (std::int32_t s = 0; s < m_MixerTableCount; ++s)
     {
         const std::uint32_t sets = constant->m_StateMachineArray[s]->m_MotionSetCount;
-        m_MixerTable[s].mixers = MakeZeroed<Playable*>(m_GraphArena, sets, 8);
+        m_MixerTable[s].mixers = MakeZeroed<Playable*>(m_GraphArena, sets, kNodeAlignment);
         m_MixerTable[s].count = m_MixerTable[s].mixers != nullptr ? std::int32_t(sets) : 0;
     }
 
