@@ -375,6 +375,8 @@ void AnimatorControllerPlayable::DestroyPrivateGraph()
         ReleaseGraph(animation);
         animation->DestroyTree(m_GraphArena);
     }
+    // The mixer table goes with the block it lives in.
+    FreeMixerTable();
     m_GraphArena.Release();
 }
 
