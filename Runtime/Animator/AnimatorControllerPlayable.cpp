@@ -426,7 +426,6 @@ void AnimatorControllerPlayable::BuildGraph()
     AnimationLayerMixerPlayable* layers = MakeNode<AnimationLayerMixerPlayable>(std::int32_t(constant->m_LayerCount));
     ConnectInternal(layers, this, 0, GetInputCount() == 0 ? -1 : 0);
 
-
     dynamic_array<AnimationClipPlayable*> clips[2] = {dynamic_array<AnimationClipPlayable*>(kMemTempAlloc),
                                                       dynamic_array<AnimationClipPlayable*>(kMemTempAlloc)};
     for (std::uint32_t j = 0; j < constant->m_LayerCount; ++j)
