@@ -127,16 +127,21 @@ bool ReportBadRangeOnce(DynamicBatchState& batch)
 bool RebaseIndicesInRange(std::uint16_t* __restrict out, const std::uint16_t* __restrict indices, std::uint32_t count,
                           std::uint16_t rebase, std::uint32_t first, std::uint64_t end)
 {
-    std::uint16_t low = 0xFFFF;
-    std::uint16_t high = 0;
+    // Vector lanes have signed 16-bit extremes only (unsigned ones came as
+    // several instructions each): the indices are compared with their top
+    // bit flipped, which keeps their unsigned order, and adding the bit back
+    // with the rebase gives the moved index.
+    std::int16_t low = 0x7FFF;
+    std::int16_t high = -0x8000;
+    const std::uint16_t add = std::uint16_t(rebase + 0x8000u);
     for (std::uint32_t i = 0; i < count; ++i)
     {
-        const std::uint16_t index = indices[i];
-        low = std::min(low, index);
-        high = std::max(high, index);
-        out[i] = std::uint16_t(index + rebase);
+        const std::int16_t ordered = std::int16_t(indices[i] ^ 0x8000u);
+        low = std::min(low, ordered);
+        high = std::max(high, ordered);
+        out[i] = std::uint16_t(std::uint16_t(ordered) + add);
     }
-    return count == 0 || (low >= first && high < end);
+    return count == 0 || (std::uint16_t(low ^ 0x8000) >= first && std::uint16_t(high ^ 0x8000) < end);
 }
 
 bool RangeInside(DynamicBatchState& batch, const VertexData& data, std::uint32_t firstVertex,

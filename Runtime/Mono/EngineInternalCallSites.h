@@ -39,9 +39,16 @@ namespace EngineInternalCallTable
         }
         return -1;
     }
+}
 
+// With its count the array can be indexed while compiling, so a site can
+// bind a reference that needs no code at startup.
+extern InternalCallSite g_EngineInternalCallSites[std::size(EngineInternalCallTable::kEntries)];
+
+namespace EngineInternalCallTable
+{
     template <int Index>
-    InternalCallSite& SiteAt()
+    constexpr InternalCallSite& SiteAt()
     {
         static_assert(Index >= 0, "no such entry in the internal-call table");
         static_assert(Index < int(std::size(kEntries)));

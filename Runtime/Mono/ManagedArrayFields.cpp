@@ -19,7 +19,10 @@ void ManagedArrayFieldAccessor::Init(const ManagedFieldInfo& field, const Manage
     if (m_PlainArray)
     {
         m_ArraySlot = static_cast<ScriptingArrayPtr*>(fieldAddress);
-        m_ElementClass = ScriptingTypeGetClassOrElementClass(ScriptingFieldGetType(field.field));
+        // The command's value class is the array's element class, found
+        // once when the command was built; asking the field's type on
+        // every run is the larger part of a short array's cost.
+        m_ElementClass = field.valueClass;
         return;
     }
     const ScriptingFieldPtr items = GetScriptingListItemsField(field.fieldClass);

@@ -33,12 +33,11 @@ void* ValueAddress(const void* payload, const ManagedFieldRunContext& context)
     return ManagedFieldAddress(context, GetManagedFieldPayload<ManagedFieldInfo>(payload).offset);
 }
 
-// Reads size bytes; data of the other byte order has every word of
-// wordSize bytes reversed.
+// Data of the other byte order has every word of wordSize bytes of the
+// size bytes read reversed.
 template <class Transfer>
-void ReadWords(Transfer& transfer, void* destination, std::uint64_t size, std::size_t wordSize)
+void SwapReadWords(void* destination, std::uint64_t size, std::size_t wordSize)
 {
-    transfer.ReadDirect(destination, size);
     if constexpr (std::is_same_v<Transfer, StreamReadSwapTransfer>)
     {
         if (wordSize < 2)
@@ -47,6 +46,22 @@ void ReadWords(Transfer& transfer, void* destination, std::uint64_t size, std::s
         for (std::uint64_t at = 0; at + wordSize <= size; at += wordSize)
             std::reverse(bytes + at, bytes + at + wordSize);
     }
+}
+
+template <class Transfer>
+void ReadWords(Transfer& transfer, void* destination, std::uint64_t size, std::size_t wordSize)
+{
+    transfer.ReadDirect(destination, size);
+    SwapReadWords<Transfer>(destination, size, wordSize);
+}
+
+// One value of a size known while compiling, read as a native value of that
+// size is: without the general copy's call.
+template <class Transfer, std::size_t Size, std::size_t Word>
+void ReadFixedWords(Transfer& transfer, void* destination)
+{
+    transfer.GetCachedReader().template ReadBytes<Size>(destination);
+    SwapReadWords<Transfer>(destination, Size, Word);
 }
 
 // A count that fits the bytes left at minimumSize bytes per element; -1
@@ -104,7 +119,7 @@ template <class Transfer, std::size_t Size, std::size_t Word>
 void ReadValue(const void* payload, ManagedFieldRunContext& context)
 {
     Transfer& transfer = TransferOf<Transfer>(context);
-    ReadWords(transfer, ValueAddress(payload, context), Size, Word);
+    ReadFixedWords<Transfer, Size, Word>(transfer, ValueAddress(payload, context));
     if constexpr (Size < 4)
         transfer.Align();
 }

@@ -14,6 +14,7 @@
 
 #include "Runtime/Serialization/CacheReaderBase.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -37,14 +38,22 @@ public:
     template <class T>
     void Read(T& value)
     {
-        if (m_Cursor + sizeof(T) <= m_BlockEnd)
+        ReadBytes<sizeof(T)>(&value);
+    }
+
+    // Size bytes at the cursor, Size known while compiling: the same cost as
+    // a value of that size, for callers that hold only an address.
+    template <std::size_t Size>
+    void ReadBytes(void* destination)
+    {
+        if (m_Cursor + Size <= m_BlockEnd)
         {
-            std::memcpy(&value, m_Cursor, sizeof(T));
-            m_Cursor += sizeof(T);
+            std::memcpy(destination, m_Cursor, Size);
+            m_Cursor += Size;
         }
         else
         {
-            ReadSlow(&value, sizeof(T));
+            ReadSlow(destination, Size);
         }
     }
 

@@ -148,6 +148,58 @@ TEST_F(DynamicBatchingTest, RangesOutsideTheVerticesAreLeftOutAndReportedOnce)
     }
 }
 
+// Long index lists are rebased and checked in vector lanes and in the tail
+// after them, with indices on both sides of the 16-bit sign bit.
+TEST_F(DynamicBatchingTest, LongIndexListsAreRebasedAndCheckedAtEveryPosition)
+{
+    VertexData mesh;
+    MakePositions(mesh, 0x9000);
+    constexpr std::uint32_t kFirst = 0x7FF0;
+    constexpr std::uint32_t kCount = 0x40;
+    std::vector<std::uint16_t> indices;
+    for (std::uint32_t i = 0; i < 39; ++i)
+        indices.push_back(std::uint16_t(kFirst + (i * 7) % kCount));
+    const std::uint16_t triangle[3] = {0, 1, 2};
+    struct Case
+    {
+        const char* name;
+        int position;  // -1: every index in range
+        std::uint16_t index;
+    };
+    const Case cases[] = {
+        {"all in range", -1, 0},
+        {"below the first vertex in a lane", 3, std::uint16_t(kFirst - 1)},
+        {"at the end in a lane", 12, std::uint16_t(kFirst + kCount)},
+        {"below the first vertex in the tail", 38, 0},
+        {"far past the end in the tail", 37, 0xFFFF},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::uint16_t> list = indices;
+        if (c.position >= 0)
+            list[std::size_t(c.position)] = c.index;
+        ScopedLogCapture log;
+        m_Device.draws.clear();
+        Begin(kPrimitiveTriangles, kCount + 3, 42);
+        m_Device.DynamicBatchMesh(Translation(0.0f), &mesh, kFirst, kCount, list.data(), std::uint32_t(list.size()), 0);
+        m_Device.DynamicBatchMesh(Translation(0.0f), &mesh, 0, 3, triangle, 3, 0);
+        m_Device.EndDynamicBatch(0);
+        ASSERT_EQ(m_Device.draws.size(), 1u) << c.name;
+        std::vector<std::uint16_t> expected;
+        if (c.position < 0)
+        {
+            for (std::uint16_t index : list)
+                expected.push_back(std::uint16_t(index - kFirst));
+            for (std::uint16_t index : triangle)
+                expected.push_back(std::uint16_t(index + kCount));
+        }
+        else
+            expected.assign(triangle, triangle + 3);
+        EXPECT_EQ(m_Device.draws[0].indices, expected) << c.name;
+        EXPECT_EQ(CountMessages(log, "outside its vertices"), c.position < 0 ? 0 : 1) << c.name;
+    }
+}
+
 TEST_F(DynamicBatchingTest, AMeshThatDoesNotFitIsLeftOutAndReportedOnce)
 {
     VertexData mesh;

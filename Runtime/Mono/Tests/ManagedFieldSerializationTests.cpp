@@ -30,6 +30,7 @@
 #include "Runtime/Serialization/StreamReadTransfer.h"
 #include "Runtime/Serialization/StreamWriteTransfer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -900,6 +901,58 @@ namespace
         auto* copy = New<Everything>();
         EXPECT_EQ(ReadSwappedFields(Bytes(bigEndian.begin(), bigEndian.end()), copy), native.size());
         EXPECT_EQ(WriteFields(copy), native);
+    }
+
+    // Reads one instance from position start of the bytes; false when the
+    // reader went out of bounds.
+    template <class Transfer>
+    bool ReadFieldsFrom(const Bytes& bytes, std::uint64_t start, ScriptingObjectPtr instance)
+    {
+        dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+        buffer.assign(bytes.begin(), bytes.end());
+        MemoryCacheReader reader(buffer);
+        Transfer transfer(kNoTransferInstructionFlags, kMemSerialization);
+        transfer.GetCachedReader().BeginRead(&reader, start, buffer.size() - start);
+        TransferScriptingObject(transfer, instance, GetScriptingObjectClass(instance), nullptr);
+        (void)transfer.GetCachedReader().EndRead();
+        return !transfer.GetCachedReader().IsOutOfBounds();
+    }
+
+    TEST_F(ManagedFieldSerializationTest, ValuesAcrossABlockEdgeOrPastTheEndReadWholeOrAsZero)
+    {
+        // The double starts 4 bytes before the reader's block edge, so it
+        // is read from two blocks; the colour after it from the second.
+        const std::uint64_t start = MemoryCacheReader::kBlockSize - 4;
+        Bytes native(start, 0xEE);
+        const double value = -6.5;
+        native.resize(start + 8);
+        std::memcpy(native.data() + start, &value, 8);
+        native.insert(native.end(), {1, 2, 3, 4});
+        Bytes bigEndian = native;
+        std::reverse(bigEndian.begin() + std::ptrdiff_t(start), bigEndian.begin() + std::ptrdiff_t(start + 8));
+
+        auto* read = New<Swapped>();
+        EXPECT_TRUE(ReadFieldsFrom<StreamReadTransfer>(native, start, read));
+        EXPECT_EQ(read->m_Double, value);
+        EXPECT_EQ(read->m_Tint.r, 1);
+        EXPECT_EQ(read->m_Tint.a, 4);
+        auto* swapped = New<Swapped>();
+        EXPECT_TRUE(ReadFieldsFrom<StreamReadSwapTransfer>(bigEndian, start, swapped));
+        EXPECT_EQ(swapped->m_Double, value);
+        EXPECT_EQ(swapped->m_Tint.b, 3);
+
+        // Data that ends inside the double is damaged: it and every later
+        // value read as zero, with the reader's corruption message.
+        ScopedLogCapture capture;
+        Bytes cut(native.begin(), native.begin() + std::ptrdiff_t(start + 6));
+        auto* damaged = New<Swapped>();
+        damaged->m_Double = 1.0;
+        damaged->m_Tint.g = 9;
+        EXPECT_FALSE(ReadFieldsFrom<StreamReadTransfer>(cut, start, damaged));
+        EXPECT_EQ(damaged->m_Double, 0.0);
+        EXPECT_EQ(damaged->m_Tint.g, 0);
+        ASSERT_FALSE(capture.GetMessages().empty());
+        EXPECT_NE(capture.GetMessages()[0].find("corrupted"), std::string::npos) << capture.GetMessages()[0];
     }
 
     // Records what the remap asks and answers from a table.

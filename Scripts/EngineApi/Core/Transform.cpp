@@ -54,20 +54,14 @@ namespace OrvanEngine
         return Ref<System::Object>(outer->GetChild(currentIndex).Get());
     }
 
-    Vector3 Transform::get_position() { return ReadThroughLocal<Vector3>(TRANSFORM_ICALL("INTERNAL_get_position"), this); }
-    void Transform::set_position(Vector3 value) { WriteThroughLocal(TRANSFORM_ICALL("INTERNAL_set_position"), this, value); }
-    Vector3 Transform::get_localPosition() { return ReadThroughLocal<Vector3>(TRANSFORM_ICALL("INTERNAL_get_localPosition"), this); }
-    void Transform::set_localPosition(Vector3 value) { WriteThroughLocal(TRANSFORM_ICALL("INTERNAL_set_localPosition"), this, value); }
-    Quaternion Transform::get_rotation() { return ReadThroughLocal<Quaternion>(TRANSFORM_ICALL("INTERNAL_get_rotation"), this); }
-    void Transform::set_rotation(Quaternion value) { WriteThroughLocal(TRANSFORM_ICALL("INTERNAL_set_rotation"), this, value); }
-    Quaternion Transform::get_localRotation()
-    {
-        return ReadThroughLocal<Quaternion>(TRANSFORM_ICALL("INTERNAL_get_localRotation"), this);
-    }
-    void Transform::set_localRotation(Quaternion value)
-    {
-        WriteThroughLocal(TRANSFORM_ICALL("INTERNAL_set_localRotation"), this, value);
-    }
+    constinit InternalCallSite& Transform::s_GetPosition = TRANSFORM_ICALL("INTERNAL_get_position");
+    constinit InternalCallSite& Transform::s_SetPosition = TRANSFORM_ICALL("INTERNAL_set_position");
+    constinit InternalCallSite& Transform::s_GetLocalPosition = TRANSFORM_ICALL("INTERNAL_get_localPosition");
+    constinit InternalCallSite& Transform::s_SetLocalPosition = TRANSFORM_ICALL("INTERNAL_set_localPosition");
+    constinit InternalCallSite& Transform::s_GetRotation = TRANSFORM_ICALL("INTERNAL_get_rotation");
+    constinit InternalCallSite& Transform::s_SetRotation = TRANSFORM_ICALL("INTERNAL_set_rotation");
+    constinit InternalCallSite& Transform::s_GetLocalRotation = TRANSFORM_ICALL("INTERNAL_get_localRotation");
+    constinit InternalCallSite& Transform::s_SetLocalRotation = TRANSFORM_ICALL("INTERNAL_set_localRotation");
     Vector3 Transform::get_localScale() { return ReadThroughLocal<Vector3>(TRANSFORM_ICALL("INTERNAL_get_localScale"), this); }
     void Transform::set_localScale(Vector3 value) { WriteThroughLocal(TRANSFORM_ICALL("INTERNAL_set_localScale"), this, value); }
     Vector3 Transform::get_lossyScale() { return ReadThroughLocal<Vector3>(TRANSFORM_ICALL("INTERNAL_get_lossyScale"), this); }

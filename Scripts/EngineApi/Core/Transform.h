@@ -6,6 +6,8 @@
 // every call raise System.NullReferenceException. Main thread only.
 
 #include "Scripts/EngineApi/Core/EngineObjects.h"
+#include "Scripts/EngineApi/Core/ValueInternalCalls.h"
+#include "Scripts/EngineApi/Math/Quaternion.h"
 
 #include <cstdint>
 
@@ -32,14 +34,16 @@ namespace OrvanEngine
             std::int32_t currentIndex;
         };
 
-        Vector3 get_position();
-        void set_position(Vector3 value);
-        Vector3 get_localPosition();
-        void set_localPosition(Vector3 value);
-        Quaternion get_rotation();
-        void set_rotation(Quaternion value);
-        Quaternion get_localRotation();
-        void set_localRotation(Quaternion value);
+        // The placement scripts read and write every frame is defined here,
+        // so that a script's access costs the internal call alone.
+        Vector3 get_position() { return ReadThroughLocal<Vector3>(s_GetPosition, this); }
+        void set_position(Vector3 value) { WriteThroughLocal(s_SetPosition, this, value); }
+        Vector3 get_localPosition() { return ReadThroughLocal<Vector3>(s_GetLocalPosition, this); }
+        void set_localPosition(Vector3 value) { WriteThroughLocal(s_SetLocalPosition, this, value); }
+        Quaternion get_rotation() { return ReadThroughLocal<Quaternion>(s_GetRotation, this); }
+        void set_rotation(Quaternion value) { WriteThroughLocal(s_SetRotation, this, value); }
+        Quaternion get_localRotation() { return ReadThroughLocal<Quaternion>(s_GetLocalRotation, this); }
+        void set_localRotation(Quaternion value) { WriteThroughLocal(s_SetLocalRotation, this, value); }
         Vector3 get_localScale();
         void set_localScale(Vector3 value);
         Vector3 get_lossyScale();
@@ -76,5 +80,17 @@ namespace OrvanEngine
         // Registers Transform with its enumerator, then RectTransform,
         // RectTransformUtility and RectOffset.
         static void RegisterClasses(ScriptingImagePtr image, ScriptingClassPtr component);
+
+    private:
+        // The placement's internal calls, bound to their table entries in
+        // Transform.cpp while compiling, so this header needs no table.
+        static InternalCallSite& s_GetPosition;
+        static InternalCallSite& s_SetPosition;
+        static InternalCallSite& s_GetLocalPosition;
+        static InternalCallSite& s_SetLocalPosition;
+        static InternalCallSite& s_GetRotation;
+        static InternalCallSite& s_SetRotation;
+        static InternalCallSite& s_GetLocalRotation;
+        static InternalCallSite& s_SetLocalRotation;
     };
 }

@@ -7,6 +7,7 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingObjectHelpers.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,51 @@ TEST_F(TransformApiTest, ValuesAndDirectionsTravelThroughLocals)
     EXPECT_FALSE(transform->get_hasChanged());
     transform->set_localPosition(Vector3(1.0f, 0.0f, 0.0f));
     EXPECT_TRUE(transform->get_hasChanged());
+}
+
+// Each placement property reaches its own call: world and local values of a
+// child under a moved and turned parent differ, so a getter or setter bound
+// to the wrong call shows. A destroyed transform makes every one raise.
+TEST_F(TransformApiTest, PlacementPropertiesReachTheirOwnCalls)
+{
+    const Ref<ScriptTransform> parent = Make("parent");
+    parent->set_position(Vector3(10.0f, 0.0f, 0.0f));
+    parent->set_rotation(Quaternion::Euler(90.0f, 0.0f, 0.0f));
+    const Ref<ScriptTransform> child = Make("child", parent);
+
+    child->set_localPosition(Vector3(0.0f, 1.0f, 0.0f));
+    ExpectNear(child->get_localPosition(), Vector3(0.0f, 1.0f, 0.0f));
+    ExpectNear(child->get_position(), Vector3(10.0f, 0.0f, 1.0f));
+    child->set_position(Vector3(10.0f, 0.0f, 2.0f));
+    ExpectNear(child->get_localPosition(), Vector3(0.0f, 2.0f, 0.0f));
+
+    const Quaternion turn = Quaternion::Euler(0.0f, 0.0f, 30.0f);
+    child->set_localRotation(turn);
+    EXPECT_FALSE(child->get_localRotation() != turn);
+    EXPECT_FALSE(child->get_rotation() != parent->get_rotation() * turn);
+    child->set_rotation(turn);
+    EXPECT_FALSE(child->get_rotation() != turn);
+    EXPECT_TRUE(child->get_localRotation() != turn);
+
+    GameObject& doomed = CreateGameObject("doomed", {"Transform"});
+    const Ref<ScriptTransform> gone = Wrap<ScriptTransform>(doomed);
+    DestroyObjectFromScriptingImmediate(&doomed, false);
+    const struct
+    {
+        const char* name;
+        std::function<void()> call;
+    } calls[] = {
+        {"get_position", [&] { gone->get_position(); }},
+        {"set_position", [&] { gone->set_position(Vector3(1.0f, 0.0f, 0.0f)); }},
+        {"get_localPosition", [&] { gone->get_localPosition(); }},
+        {"set_localPosition", [&] { gone->set_localPosition(Vector3(1.0f, 0.0f, 0.0f)); }},
+        {"get_rotation", [&] { gone->get_rotation(); }},
+        {"set_rotation", [&] { gone->set_rotation(turn); }},
+        {"get_localRotation", [&] { gone->get_localRotation(); }},
+        {"set_localRotation", [&] { gone->set_localRotation(turn); }},
+    };
+    for (const auto& call : calls)
+        EXPECT_EQ(Raised(call.call), "NullReferenceException: ") << call.name;
 }
 
 TEST_F(TransformApiTest, FindBacktracksAndChildrenAreChecked)
