@@ -641,7 +641,10 @@ void DirectorModule::DestroyPlayable(Playable* playable)
     for (std::int32_t i = 0; i < playable->GetInputCount(); ++i)
     {
         Playable* source = playable->GetInput(i);
-        if (source == nullptr)
+        // A source whose ports its owner placed lives in that owner's
+        // memory (a controller's private graph): it stays connected for
+        // the owner to destroy with the node, never freed from the heap.
+        if (source == nullptr || source->GetPorts()->sizeClass == PortBlock::kPlacedClass)
             continue;
         Playable::Disconnect(playable, i);
         DestroyPlayable(source);

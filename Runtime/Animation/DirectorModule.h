@@ -164,8 +164,9 @@ public:
     void RefillPortBlocks();
     HandleNode* AcquireHandleNode();
 
-    // Disconnects and destroys the node's sources, then frees the node at
-    // the next stage hook (after its "OnDestroy").
+    // Disconnects and destroys the node's sources (but those whose ports
+    // their owner placed, which stay with it), then frees the node at the
+    // next stage hook (after its "OnDestroy").
     void DestroyPlayable(Playable* playable);
 
     // The hooks of the frame.

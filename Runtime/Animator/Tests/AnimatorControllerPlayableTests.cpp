@@ -247,6 +247,24 @@ TEST_F(ControllerPlayableTest, ThePrivateGraphLiesInOneRunInWalkOrderAndIsLaidOu
     EXPECT_EQ(CurrentState(playable), kA);
 }
 
+// A script may destroy a controller playable it was handed: the private
+// graph in the playable's own block stays connected and goes with the
+// playable, instead of being freed node by node as heap memory.
+TEST_F(ControllerPlayableTest, DestroyingTheControllerPlayableTakesItsPrivateGraphAlong)
+{
+    AnimatorControllerPlayable& playable = NewPlayable(Crossfade());
+    m_Playables.pop_back();
+    playable.SetTrigger(kGo);
+    for (int frame = 0; frame < 3; ++frame)
+        playable.UpdateGraph(kFrame);
+    AnimationLayerMixerPlayable* layers = playable.GetLayerMixer();
+    DirectorModule& module = GetDirectorModule();
+    module.DestroyPlayable(&playable);
+    EXPECT_EQ(playable.GetLayerMixer(), layers);
+    EXPECT_EQ(layers->GetInputCount(), 1);
+    module.ProcessStage(0);
+}
+
 TEST_F(ControllerPlayableTest, ATriggeredTransitionCrossfadesOverItsFixedDurationFrameByFrame)
 {
     AnimatorControllerPlayable& playable = NewPlayable(Crossfade());
