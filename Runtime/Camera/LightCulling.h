@@ -2,8 +2,8 @@
 // A camera's light step: the lights of the light manager that can reach the
 // camera become its active lights, directional first (the main one at their
 // head), then on-screen spot and point lights, then spot and point lights
-// only near the frustum, with a fade. Jobs of at least 16 lights sort the
-// manager's lights, cull the spot and point lights against the camera's
+// only near the frustum, with a fade. Jobs taking 64 lights at a time sort
+// the manager's lights, cull the spot and point lights against the camera's
 // planes and make their records; the main thread keeps only the walk of the
 // manager's list, the directional lights, the groups' order and resolving
 // cookies. The records hold a reference to their light's shared record for

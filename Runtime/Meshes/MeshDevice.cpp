@@ -245,7 +245,10 @@ bool Mesh::GetMeshBuffers(MeshBuffers& out, std::uint32_t neededChannels, const 
     }
     if ((flags & 1) == 0)
     {
-        if (GfxDevice* device = GetGfxDevice())
+        // A mesh that has every channel the shader reads needs no default
+        // stream: the usual draw skips the device and caps lookups.
+        GfxDevice* device = (neededChannels & ~available) != 0 ? GetGfxDevice() : nullptr;
+        if (device != nullptr)
             (void)AddDefaultVertexStreams(*device, out.vertexStreams, GetVertexCount(), neededChannels, available);
         out.vertexDecl = rendering.m_VertexFormat->GetVertexDeclaration(neededChannels, additionalFormat);
     }

@@ -1220,6 +1220,18 @@ struct DeviceProgram
     void Bind() { BindPreparedProgram(device, program, *output.parameters, properties, values); }
 };
 
+// Pixels to clip space, depth kept as given.
+Matrix4x4f PixelsToClipSpace(int width, int height)
+{
+    Matrix4x4f ortho;
+    ortho.SetIdentity();
+    ortho[0] = 2.0f / float(width);
+    ortho[5] = 2.0f / float(height);
+    ortho[12] = -1.0f;
+    ortho[13] = -1.0f;
+    return ortho;
+}
+
 // Lets every channel of the actual image within one of the expected pass.
 FrameImage WithinOne(const FrameImage& actual, const FrameImage& expected)
 {
@@ -1284,13 +1296,7 @@ TEST_F(GpuProgramOnMesa, ASceneOfRectanglesReadsBackAsComputed)
     scene.properties.vectors[2] = {{0.0f, 0.0f, 0.0f, 0.0f}};
 
     const int width = GetShellScreenWidth(), height = GetShellScreenHeight();
-    Matrix4x4f ortho;
-    ortho.SetIdentity();
-    // Pixels to clip space, depth kept as given.
-    ortho[0] = 2.0f / float(width);
-    ortho[5] = 2.0f / float(height);
-    ortho[12] = -1.0f;
-    ortho[13] = -1.0f;
+    const Matrix4x4f ortho = PixelsToClipSpace(width, height);
 
     struct Rect
     {
@@ -1386,6 +1392,79 @@ TEST_F(GpuProgramOnMesa, ASceneOfRectanglesReadsBackAsComputed)
     EXPECT_TRUE(MatchesThroughPNG(WithinOne(screen, expected), expected, "program-scene"));
 
     device->DeleteBuffer(vb);
+    device->DeleteBuffer(ib);
+}
+
+// Draws of one program and layout in a row keep the attributes the first
+// set: each must still read its own buffer, the bytes uploaded since, and
+// set them afresh after a reset or once the buffer they read is gone.
+TEST_F(GpuProgramOnMesa, DrawsOfOneLayoutInARowReadTheirOwnBuffersAndContents)
+{
+    DeviceProgram scene(*device, kSceneProgram);
+    ASSERT_TRUE(scene.program != nullptr && scene.program->IsSupported());
+    scene.properties.vectors[1] = {{1.0f, 1.0f, 1.0f, 1.0f}};
+    scene.properties.vectors[2] = {{0.0f, 0.0f, 0.0f, 0.0f}};
+    const int width = GetShellScreenWidth(), height = GetShellScreenHeight();
+    const Matrix4x4f ortho = PixelsToClipSpace(width, height);
+    StartBackBufferScene(ortho, 8);  // always
+
+    const std::uint16_t quad[] = {0, 1, 2, 2, 1, 3};
+    GfxBuffer* ib = device->CreateIndexBuffer();
+    device->UpdateBuffer(ib, 0, 0, sizeof(quad), quad, 0);
+    VertexChannelLayout layout;
+    layout.channels[0] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    layout.channels[2] = ChannelInfo{0, 12, kVertexFormatColor, 4};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+    auto fill = [&](GfxBuffer* vb, int x, int y, ::Color color) {
+        SceneVertex corners[4];
+        for (int corner = 0; corner < 4; ++corner)
+            corners[corner] = {float(x + (corner & 1) * 8), float(y + (corner >> 1) * 8), 0.0f,
+                               {color[0], color[1], color[2], color[3]}};
+        device->UpdateBuffer(vb, 0, 0, sizeof(corners), corners, 0);
+    };
+    auto draw = [&](GfxBuffer* vb) {
+        scene.Bind();
+        GfxVertexStream stream{vb, sizeof(SceneVertex)};
+        DrawBuffersRange range;
+        range.indexCount = 6;
+        range.vertexCount = 4;
+        device->DrawBuffers(ib, &stream, 1, &range, 1, declaration, scene.output.channels);
+    };
+
+    GfxBuffer* first = device->CreateVertexBuffer();
+    GfxBuffer* second = device->CreateVertexBuffer();
+    fill(first, 0, 0, kRed);
+    fill(second, 16, 0, kGreen);
+    draw(first);
+    draw(second);
+    // New bytes in the buffer drawn last, then drawn again.
+    fill(second, 32, 0, {255, 255, 0, 255});
+    draw(second);
+    // Gone, and a new buffer in its place.
+    device->DeleteBuffer(first);
+    device->DeleteBuffer(second);
+    GfxBuffer* third = device->CreateVertexBuffer();
+    fill(third, 0, 16, {255, 255, 255, 255});
+    draw(third);
+    device->FinishRendering();
+    FrameImage expected = Filled(width, height, kBlue);
+    Paint(expected, 0, 0, 8, 8, kRed);
+    Paint(expected, 16, 0, 8, 8, kGreen);
+    Paint(expected, 32, 0, 8, 8, {255, 255, 0, 255});
+    Paint(expected, 0, 16, 8, 8, {255, 255, 255, 255});
+    const FrameImage screen = ReadShellBackBuffer();
+    EXPECT_TRUE(MatchesThroughPNG(WithinOne(screen, expected), expected, "attribute-runs"));
+
+    // Every binding forgotten, then the same draw again.
+    device->InvalidateState();
+    StartBackBufferScene(ortho, 8);
+    draw(third);
+    device->FinishRendering();
+    FrameImage afterReset = Filled(width, height, kBlue);
+    Paint(afterReset, 0, 16, 8, 8, {255, 255, 255, 255});
+    const FrameImage reset = ReadShellBackBuffer();
+    EXPECT_TRUE(MatchesThroughPNG(WithinOne(reset, afterReset), afterReset, "attribute-runs-after-reset"));
+    device->DeleteBuffer(third);
     device->DeleteBuffer(ib);
 }
 

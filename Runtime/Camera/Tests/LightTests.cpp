@@ -1,3 +1,4 @@
+#include "Runtime/Camera/DeviceMatrices.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/LightShaderSetup.h"
@@ -21,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -600,16 +603,307 @@ TEST_F(LightCullingTest, DirectionalLightsComeFirstMainLightAtTheHead)
 
 TEST_F(LightCullingTest, ManyLightsKeepTheirOrderAcrossJobs)
 {
+    // More lights than the jobs take at a time.
     std::vector<const SharedLightData*> expected;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 150; ++i)
     {
         Light& light = MakeLocal(kLightPoint, Vector3f(float(i % 5), 0.0f, 5.0f + float(i)), 1.0f);
         expected.push_back(&light.GetSharedData());
     }
     Cull();
-    ASSERT_EQ(m_Active.GetTotalCount(), 40);
-    for (int i = 0; i < 40; ++i)
+    ASSERT_EQ(m_Active.GetTotalCount(), 150);
+    for (int i = 0; i < 150; ++i)
+    {
         EXPECT_EQ(m_Active.lights[std::size_t(i)].light, expected[std::size_t(i)]) << i;
+        EXPECT_EQ(m_Active.lights[std::size_t(i)].lightIndex, i);
+    }
+}
+
+// The violated plane nearest the centre decides, whichever group of four
+// planes it falls in and however many planes the camera has.
+TEST_F(LightCullingTest, TheViolatedPlaneNearestTheCentreDecidesAcrossEveryPlane)
+{
+    // The box [0, 10] on each axis, the far z plane last.
+    Plane box[6];
+    const Vector3f normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int p = 0; p < 6; ++p)
+    {
+        box[p].normal = normals[p];
+        box[p].distance = p % 2 == 0 ? 0.0f : 10.0f;
+    }
+    m_Camera.planes = box;
+    m_Camera.planeCount = 6;
+    MakeLocal(kLightPoint, Vector3f(-3, 5, 11), 2.0f);    // 3 and 1 out: visible
+    MakeLocal(kLightPoint, Vector3f(-3, 5, 12.5f), 2.0f); // 3 and 2.5 out: near
+    MakeLocal(kLightPoint, Vector3f(-4.5f, 5, 5), 2.0f);  // 4.5 out: dropped
+    Cull();
+    ASSERT_EQ(m_Active.GetTotalCount(), 2);
+    EXPECT_EQ(m_Active.lights[0].nearOnly, 0);
+    EXPECT_EQ(m_Active.lights[1].nearOnly, 1);
+    EXPECT_FLOAT_EQ(m_Active.lights[1].fade, 0.75f);
+
+    // Without the far z plane only the first plane is violated.
+    m_Camera.planeCount = 5;
+    Cull();
+    ASSERT_EQ(m_Active.GetTotalCount(), 2);
+    EXPECT_EQ(m_Active.lights[0].nearOnly, 1);
+    EXPECT_FLOAT_EQ(m_Active.lights[0].fade, 1.0f - 1.0f / 2.0f);
+    EXPECT_EQ(m_Active.lights[1].nearOnly, 1);
+    EXPECT_FLOAT_EQ(m_Active.lights[1].fade, 0.5f);
+}
+
+namespace
+{
+// A camera at the origin looking down +z, 90 degrees, as a player's camera
+// gives the light step its planes and view-projections.
+struct PerspectiveView
+{
+    PerspectiveView()
+    {
+        Matrix4x4f projection;
+        projection.SetPerspective(90.0f, 1.0f, 0.3f, 100.0f);
+        Matrix4x4f view;
+        view.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+        MultiplyMatrices4x4(projection, view, viewProjection);
+        ExtractProjectionPlanes(viewProjection, planes);
+    }
+    Matrix4x4f viewProjection;
+    Plane planes[6];
+};
+
+// The rectangle by clipping every face of the light's hull by the pushed near
+// plane and projecting what is left of each face.
+bool ScreenRectByClippedFaces(const SharedLightData& light, const LightCullingCamera& camera,
+                              const Matrix4x4f& viewProjection, Rectf& rect)
+{
+    const float b = Dot(camera.forward, camera.nearPlanePoint);
+    Plane clip;
+    clip.normal = camera.forward;
+    clip.distance = -(b + 0.0001f * (light.m_Range + std::fabs(b)));
+    std::vector<std::vector<Vector3f>> faces;
+    if (light.m_Type == kLightPoint)
+    {
+        const Vector3f c = light.m_LocalToWorld.GetPosition();
+        const float s = light.m_Range;
+        Vector3f k[8];
+        for (int i = 0; i < 8; ++i)
+            k[i] = c + Vector3f((i & 1) ? s : -s, (i & 2) ? s : -s, (i & 4) ? s : -s);
+        faces = {{k[0], k[1], k[3], k[2]}, {k[4], k[6], k[7], k[5]}, {k[0], k[4], k[5], k[1]},
+                 {k[2], k[3], k[7], k[6]}, {k[0], k[2], k[6], k[4]}, {k[1], k[5], k[7], k[3]}};
+    }
+    else
+    {
+        Vector3f p[5];
+        GetSpotLightPyramidPoints(light.m_LocalToWorld, p, light.m_Range, light.m_CotanHalfSpotAngle);
+        faces = {{p[1], p[2], p[3], p[4]},
+                 {p[0], p[1], p[2]},
+                 {p[0], p[2], p[3]},
+                 {p[0], p[3], p[4]},
+                 {p[0], p[4], p[1]}};
+    }
+    float minX = std::numeric_limits<float>::infinity();
+    float minY = minX;
+    float maxX = -minX;
+    float maxY = -minX;
+    for (const std::vector<Vector3f>& face : faces)
+    {
+        Vector3f clipped[16];
+        Vector3f added[16];
+        std::uint8_t clippedCount = 0;
+        std::uint8_t addedCount = 0;
+        ClipPolygonByPlane(std::uint8_t(face.size()), face.data(), clip, clippedCount, clipped, addedCount, added);
+        for (int i = 0; i < clippedCount; ++i)
+        {
+            const Vector4f h = viewProjection.MultiplyVector4(Vector4f(clipped[i].x, clipped[i].y, clipped[i].z, 1.0f));
+            if (std::fabs(h.w) <= 1e-7f)
+                continue;
+            minX = std::min(minX, h.x / h.w);
+            maxX = std::max(maxX, h.x / h.w);
+            minY = std::min(minY, h.y / h.w);
+            maxY = std::max(maxY, h.y / h.w);
+        }
+    }
+    if (!(minX < maxX && minY < maxY))
+    {
+        rect = Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+        return false;
+    }
+    rect = Rectf((minX + 1.0f) * 0.5f, (minY + 1.0f) * 0.5f, (maxX - minX) * 0.5f, (maxY - minY) * 0.5f);
+    return true;
+}
+
+std::vector<float> RectValues(const Rectf& rect)
+{
+    return {rect.x, rect.y, rect.width, rect.height};
+}
+} // namespace
+
+// A hull wholly in front of the pushed near plane or wholly behind it is
+// not clipped; its rectangle is still the one the clipped faces give, to the
+// bit, as is that of a hull across the plane.
+TEST_F(LightCullingTest, AScreenRectangleIsThatOfTheClippedFacesOnEitherSideOfTheNearPlane)
+{
+    const PerspectiveView view;
+    const Quaternionf away(0.0f, 1.0f, 0.0f, 0.0f);
+    const Quaternionf tilted = Normalize(Quaternionf(0.3f, -0.2f, 0.1f, 1.0f));
+    struct Case
+    {
+        const char* name;
+        int type;
+        Vector3f position;
+        Quaternionf rotation;
+        float range;
+        bool onScreen;
+    };
+    const Case cases[] = {
+        // Wholly in front.
+        {"point ahead", kLightPoint, {0, 0, 10}, Quaternionf::identity, 2.0f, true},
+        {"point ahead, off the axis", kLightPoint, {5, -3, 20}, Quaternionf::identity, 4.0f, true},
+        {"point beside the camera", kLightPoint, {30, 1, 6}, Quaternionf::identity, 5.0f, true},
+        {"spot ahead", kLightSpot, {0, 0, 2}, Quaternionf::identity, 5.0f, true},
+        {"spot tilted", kLightSpot, {-2, 1, 4}, tilted, 6.0f, true},
+        // Across.
+        {"point across", kLightPoint, {0, 0, 0.5f}, Quaternionf::identity, 2.0f, true},
+        {"point across, off the axis", kLightPoint, {3, 2, -1}, Quaternionf::identity, 3.0f, true},
+        {"spot across", kLightSpot, {0, 0, -1}, Quaternionf::identity, 5.0f, true},
+        {"spot behind, turned to the camera's back", kLightSpot, {0, 0, 3}, away, 5.0f, true},
+        // Wholly behind.
+        {"point behind", kLightPoint, {0, 0, -10}, Quaternionf::identity, 2.0f, false},
+        {"spot behind, facing away", kLightSpot, {0, 0, -2}, away, 5.0f, false},
+    };
+    // The camera turned, its near plane moved: other clip planes, the same
+    // view-projection.
+    const Vector3f forwards[] = {{0, 0, 1}, Normalize(Vector3f(0.3f, 0.2f, 0.9f))};
+    m_Camera.viewProjection[0] = view.viewProjection;
+    for (const Case& c : cases)
+    {
+        Light& light = MakeLocal(c.type, c.position, c.range);
+        light.GetGameObject().QueryTransform()->SetRotation(c.rotation);
+        light.OnTransformChanged();
+        for (const Vector3f& forward : forwards)
+            for (const float nearDistance : {0.3f, 1.5f})
+            {
+                m_Camera.forward = forward;
+                m_Camera.nearPlanePoint = forward * nearDistance;
+                Rectf rect;
+                Rectf expected;
+                const SharedLightData& data = light.GetSharedData();
+                const bool onScreen = CalculateLightScreenRect(data, m_Camera, view.viewProjection, rect);
+                EXPECT_EQ(onScreen, ScreenRectByClippedFaces(data, m_Camera, view.viewProjection, expected))
+                    << c.name << " near " << nearDistance;
+                EXPECT_EQ(RectValues(rect), RectValues(expected)) << c.name << " near " << nearDistance;
+                if (forward.z == 1.0f)
+                {
+                    EXPECT_EQ(onScreen, c.onScreen) << c.name << " near " << nearDistance;
+                }
+            }
+    }
+}
+
+// The step works out visible point lights' rectangles four at a time; every
+// light, in a batch or one of those left over, across the near plane or
+// behind it, gets the rectangles the light alone gets, for each eye.
+TEST_F(LightCullingTest, PointLightsInBatchesGetTheRectanglesOfEachLightAlone)
+{
+    const PerspectiveView view;
+    m_Camera.planes = view.planes;
+    m_Camera.planeCount = 6;
+    m_Camera.stereo = true;
+    m_Camera.viewProjection[0] = view.viewProjection;
+    Matrix4x4f eyeOffset;
+    eyeOffset.SetTranslate(Vector3f(-0.06f, 0.0f, 0.0f));
+    MultiplyMatrices4x4(view.viewProjection, eyeOffset, m_Camera.viewProjection[1]);
+    std::vector<Light*> lights;
+    for (int i = 0; i < 29; ++i)
+    {
+        const float x = float(i % 5) - 2.0f;
+        const float y = float(i % 3) - 1.0f;
+        Vector3f position(x, y, 4.0f + 2.0f * float(i));  // in front
+        if (i % 7 == 3)
+            position = Vector3f(x * 0.1f, y * 0.1f, 0.5f);  // across the near plane
+        if (i % 9 == 5)
+            position = Vector3f(x * 0.1f, y * 0.1f, -3.0f);  // behind it, still reaching the frustum's sides
+        lights.push_back(&MakeLocal(kLightPoint, position, i % 9 == 5 ? 3.0f : 1.0f));
+    }
+    // Twice: the second step drops the first list's references as it goes.
+    Cull();
+    Cull();
+    ASSERT_EQ(m_Active.GetTotalCount(), int(lights.size()));
+    int offScreen = 0;
+    for (const ActiveLight& record : m_Active.lights)
+    {
+        const Light* const* light = std::find_if(lights.data(), lights.data() + lights.size(),
+                                                 [&](const Light* l) { return &l->GetSharedData() == record.light; });
+        ASSERT_NE(light, lights.data() + lights.size());
+        EXPECT_EQ(record.light->GetRefCount(), 2);
+        bool onScreen = false;
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            Rectf expected;
+            onScreen |= CalculateLightScreenRect(*record.light, m_Camera, m_Camera.viewProjection[eye], expected);
+            if (record.onScreen)
+            {
+                EXPECT_EQ(RectValues(record.screenRects[eye]), RectValues(expected))
+                    << record.lightIndex << " eye " << eye;
+            }
+        }
+        EXPECT_EQ(record.onScreen, onScreen) << record.lightIndex;
+        offScreen += record.onScreen ? 0 : 1;
+    }
+    // The lights behind the near plane have no rectangle.
+    EXPECT_EQ(offScreen, 3);
+    EXPECT_EQ(m_Active.counts[kActiveOffScreenPointLights], offScreen);
+}
+
+// A record in the place of the last list's record of the same light takes
+// over its reference; every other last reference is dropped once, whether
+// the list shrinks, grows or its lights move between places.
+TEST_F(LightCullingTest, EachListHoldsOneReferencePerLightWhileLightsComeAndGo)
+{
+    std::vector<Light*> lights;
+    for (int i = 0; i < 150; ++i)
+        lights.push_back(&MakeLocal(kLightPoint, Vector3f(float(i % 5), 0.0f, 5.0f + float(i)), 1.0f));
+    Light& directional = MakeLocal(kLightDirectional, Vector3f(), 1.0f);
+    auto expectReferences = [&](const char* step, int listed) {
+        ASSERT_EQ(m_Active.GetTotalCount(), listed) << step;
+        for (const Light* light : lights)
+        {
+            const bool inList = std::any_of(m_Active.lights.begin(), m_Active.lights.end(), [&](const ActiveLight& r) {
+                return r.light == &light->GetSharedData();
+            });
+            EXPECT_EQ(light->GetSharedData().GetRefCount(), inList ? 2 : 1) << step;
+        }
+        EXPECT_EQ(directional.GetSharedData().GetRefCount(), 2) << step;
+    };
+    auto place = [&](int i, const Vector3f& position) {
+        lights[std::size_t(i)]->GetGameObject().QueryTransform()->SetPosition(position);
+        lights[std::size_t(i)]->OnTransformChanged();
+    };
+    Cull();
+    Cull();
+    expectReferences("again", 151);
+    // The first light leaves: every later record moves up a place.
+    place(0, Vector3f(0.0f, 0.0f, -50.0f));
+    Cull();
+    expectReferences("one left", 150);
+    // A light moves from the on-screen group to the near one.
+    place(7, Vector3f(0.0f, 0.0f, -1.5f));
+    Cull();
+    expectReferences("one moved", 150);
+    // A new light with the first coming back: the list grows by two.
+    lights.push_back(&MakeLocal(kLightPoint, Vector3f(1.0f, 0.0f, 3.0f), 1.0f));
+    place(0, Vector3f(0.0f, 0.0f, 5.0f));
+    Cull();
+    expectReferences("two came", 152);
+    // A light's shared record replaced while a list holds the old one.
+    const SharedLightData* held = &lights[3]->GetSharedData();
+    held->AddRef();
+    lights[3]->SetIntensity(2.0f);
+    EXPECT_EQ(held->GetRefCount(), 2);
+    Cull();
+    expectReferences("one changed", 152);
+    EXPECT_EQ(held->GetRefCount(), 1);
+    held->ReleaseRecord();
 }
 
 // A light's scissor is its rectangle in viewport pixels, offset by the

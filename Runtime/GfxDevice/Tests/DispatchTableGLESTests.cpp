@@ -484,6 +484,48 @@ TEST(DispatchTableGLES, AnIdenticalAttributeSetupIsSkippedAndTessellationDrawsPa
     EXPECT_EQ(GL_TRIANGLES, draws[1][0]);
 }
 
+// The attribute generation lets a draw skip its setup while it holds: every
+// change GL sees moves it on, and a buffer an attribute read is let go on
+// delete, so a new buffer of that name is pointed at again.
+TEST(DispatchTableGLES, TheAttributeGenerationMovesWithEveryAttributeChangeGLSees)
+{
+    ResetFixture f;
+    std::uint64_t generation = f.table.AttributeGeneration();
+    auto moved = [&] {
+        const std::uint64_t now = f.table.AttributeGeneration();
+        const bool changed = now != generation;
+        generation = now;
+        return changed;
+    };
+    f.table.EnableVertexAttrib(0, 4, 0, 3, 0, 20, 0);
+    EXPECT_TRUE(moved()) << "first setup";
+    f.table.EnableVertexAttrib(0, 4, 0, 3, 0, 20, 0);
+    f.table.DisableVertexAttribsExcept(1u, 8);
+    EXPECT_FALSE(moved()) << "nothing reached GL";
+    f.table.EnableVertexAttrib(0, 4, 0, 3, 0, 20, 12);
+    EXPECT_TRUE(moved()) << "new offset";
+    f.table.EnableVertexAttrib(1, 4, 1, 4, 2, 20, 12);
+    EXPECT_TRUE(moved()) << "another location enabled";
+    f.table.DisableVertexAttribsExcept(1u, 8);
+    EXPECT_TRUE(moved()) << "a location disabled";
+    f.table.BindVertexArray(7);
+    EXPECT_TRUE(moved()) << "another vertex array";
+
+    GLuint other = 5;
+    f.table.DeleteBufferObject(other);
+    EXPECT_FALSE(moved()) << "no attribute read buffer 5";
+    f.fake.ClearCalls();
+    GLuint name = 4;
+    f.table.DeleteBufferObject(name);
+    EXPECT_TRUE(moved()) << "the attribute's buffer deleted";
+    f.table.EnableVertexAttrib(0, 4, 0, 3, 0, 20, 12);
+    EXPECT_EQ(1, f.fake.Count("glVertexAttribPointer")) << "the reused name is pointed at again";
+    EXPECT_TRUE(moved());
+
+    f.table.ResetState(GLContextOwnerGLES{});
+    EXPECT_TRUE(moved()) << "reset";
+}
+
 TEST(DispatchTableGLES, ShadowComparisonIsSetOnES3WithoutTheExtensionString)
 {
     ResetFixture f;

@@ -263,6 +263,7 @@ void DispatchTableGLES::BindVertexArray(GLuint name)
         return;
     api.glBindVertexArray(name);
     m_VertexArray = name;
+    ++m_AttributeGeneration;
 }
 
 void DispatchTableGLES::ActiveTextureUnit(int unit)
@@ -340,6 +341,7 @@ void DispatchTableGLES::EnableVertexAttrib(int index, GLuint buffer, int kind, i
     {
         api.glEnableVertexAttribArray(index);
         m_EnabledAttributes |= bit;
+        ++m_AttributeGeneration;
     }
     if (!m_CacheValid || m_Buffers[kGLBufferArray] != buffer)
     {
@@ -352,6 +354,7 @@ void DispatchTableGLES::EnableVertexAttrib(int index, GLuint buffer, int kind, i
     if (m_CacheValid && setup.buffer == buffer && setup.offset == offset && setup.stride == stride &&
         setup.packed == packed)
         return;
+    ++m_AttributeGeneration;
     const void* pointer = reinterpret_cast<const void*>(offset);
     const GLenum type = m_Tables->VertexComponentType(componentType);
     if (kind == 0 || kind == 1)
@@ -370,6 +373,7 @@ void DispatchTableGLES::DisableVertexAttrib(int index)
         return;
     api.glDisableVertexAttribArray(index);
     m_EnabledAttributes &= ~(1u << index);
+    ++m_AttributeGeneration;
 }
 
 void DispatchTableGLES::DisableVertexAttribsExcept(std::uint32_t keep, int count)
@@ -753,6 +757,14 @@ void DispatchTableGLES::DeleteBufferObject(GLuint& name)
     for (GLuint& slot : m_Buffers)
         if (slot == name)
             slot = kGLInvalidName;
+    // The current vertex array lets go of it too: an attribute that read it
+    // must be pointed again, even at a new buffer of the same name.
+    for (AttributeSetup& setup : m_Attributes)
+        if (setup.buffer == name)
+        {
+            setup = AttributeSetup();
+            ++m_AttributeGeneration;
+        }
 
     auto clearBases = [&](auto& cache, GLenum target) {
         for (std::size_t i = 0; i < std::size(cache); ++i)
@@ -873,6 +885,7 @@ void DispatchTableGLES::ResetState(const GLContextOwnerGLES& owner)
     m_CacheValid = false;
     m_Capabilities = 0;
     NoteBoundStateChange();
+    ++m_AttributeGeneration;
 
     Disable(kCapDepthTest);
     Disable(kCapBlend);

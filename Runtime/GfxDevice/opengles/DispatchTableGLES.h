@@ -287,6 +287,12 @@ public:
     void NoteBoundStateChange() { ++m_BoundStateGeneration; }
     const std::uint64_t* BoundStateGeneration() const { return &m_BoundStateGeneration; }
 
+    // Moves on with every change to the vertex attributes set here (enables,
+    // pointers, the vertex array object, a deleted buffer they read) and with
+    // every reset: a draw that finds it where its own attribute setup left
+    // it, over the same inputs, finds its attributes as they were.
+    std::uint64_t AttributeGeneration() const { return m_AttributeGeneration; }
+
 private:
     void SetSwizzleSet(GLuint name, int dimension, int set);
     int SubstitutedTarget(int targetIndex) const;
@@ -330,6 +336,7 @@ private:
     bool m_CacheValid = false;
     std::uint32_t* m_DeviceDirtyMask = nullptr;
     std::uint64_t m_BoundStateGeneration = 1;
+    std::uint64_t m_AttributeGeneration = 1;
 };
 
 // The process-wide table the start-up sets; null before.

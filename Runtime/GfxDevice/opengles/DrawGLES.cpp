@@ -11,12 +11,29 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <iterator>
 
 namespace
 {
 DataBufferGLES* DataOf(GfxBuffer* buffer)
 {
     return buffer != nullptr ? static_cast<VertexBufferGLES*>(buffer)->GetDataBuffer() : nullptr;
+}
+
+GLuint NameOf(GfxBuffer* buffer)
+{
+    const DataBufferGLES* data = DataOf(buffer);
+    return data != nullptr ? data->GetName() : 0;
+}
+
+template <typename Memo>
+bool SameStreams(const Memo& memo, const GfxVertexStream* streams, int streamCount)
+{
+    for (int s = 0; s < streamCount; ++s)
+        if (memo.names[s] != NameOf(streams[s].buffer) || memo.strides[s] != streams[s].stride)
+            return false;
+    return true;
 }
 
 // The attribute location of a shader input and whether it is normalised;
@@ -44,6 +61,19 @@ void GfxDeviceGLES::SetupVertexAttributes(const ChannelAssignments& channels, co
                                           int maxVertexCount)
 {
     const VertexChannelLayout& layout = static_cast<const VertexDeclarationGLES&>(declaration).GetLayout();
+    static_assert(sizeof(ChannelAssignments) == sizeof(AttributeSetupMemo::channels));
+    static_assert(sizeof(VertexChannelLayout) == sizeof(AttributeSetupMemo::layout));
+    // A run of draws of one mesh with one program finds its attributes as
+    // the first draw set them: nothing touched them since, and the same
+    // channels read the same layout from the same buffers.
+    AttributeSetupMemo& memo = m_AttributeMemo;
+    if (memo.generation == m_Api->AttributeGeneration() && memo.streamCount == streamCount &&
+        memo.baseVertex == baseVertex && std::memcmp(memo.channels, &channels, sizeof(memo.channels)) == 0 &&
+        std::memcmp(memo.layout, &layout, sizeof(memo.layout)) == 0 && SameStreams(memo, streams, streamCount))
+        return;
+    // Default streams are sized per draw and warnings are said per draw:
+    // setups that use or say them are made afresh every time.
+    bool memorable = streamCount <= int(std::size(memo.names));
     const int maxAttributes = std::min(m_Caps->gles.maxAttributes, 32);
     std::uint32_t set = 0;
     // Only the fed inputs, lowest first.
@@ -70,6 +100,7 @@ void GfxDeviceGLES::SetupVertexAttributes(const ChannelAssignments& channels, co
             buffer = GetDefaultVertexStream(channel == 1 || channel == 7 ? 1 : 0, maxVertexCount);
             stride = int(kDefaultVertexStreamStride);
             firstVertex = 0;
+            memorable = false;
         }
         else
         {
@@ -84,11 +115,13 @@ void GfxDeviceGLES::SetupVertexAttributes(const ChannelAssignments& channels, co
         if (location < 0)
         {
             ConsolePrint("Warning: unspecified texcoord bound\n");
+            memorable = false;
             continue;
         }
         if (location >= maxAttributes)
         {
             ConsolePrint("Warning: Exceeds maximum vertex attributes.\n");
+            memorable = false;
             continue;
         }
         const int kind = info.format == kVertexFormatUInt32 ? 2 : (normalised ? 1 : 0);
@@ -98,6 +131,19 @@ void GfxDeviceGLES::SetupVertexAttributes(const ChannelAssignments& channels, co
         set |= 1u << location;
     }
     m_Api->DisableVertexAttribsExcept(set, maxAttributes);
+    memo.generation = 0;
+    if (!memorable)
+        return;
+    std::memcpy(memo.channels, &channels, sizeof(memo.channels));
+    std::memcpy(memo.layout, &layout, sizeof(memo.layout));
+    for (int s = 0; s < streamCount; ++s)
+    {
+        memo.names[s] = NameOf(streams[s].buffer);
+        memo.strides[s] = streams[s].stride;
+    }
+    memo.streamCount = streamCount;
+    memo.baseVertex = baseVertex;
+    memo.generation = m_Api->AttributeGeneration();
 }
 
 void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const GfxVertexStream* streams, int streamCount,

@@ -253,6 +253,20 @@ private:
     const GpuProgramParameters* m_CurrentParameters = nullptr;
     std::uint32_t m_MatrixDirty = 7;  // world 1, view 2, projection 4
     bool m_FrontFaceFlip = false;
+    // What the last vertex attribute setup read (the channel assignments and
+    // layout bytes, each stream's buffer name and stride) and the dispatch
+    // table's attribute generation right after it; 0 while none is kept.
+    struct AttributeSetupMemo
+    {
+        std::uint64_t generation = 0;
+        std::uint8_t channels[36] = {};
+        std::uint8_t layout[32] = {};
+        std::uint32_t names[4] = {};
+        std::uint32_t strides[4] = {};
+        int streamCount = 0;
+        int baseVertex = 0;
+    };
+    AttributeSetupMemo m_AttributeMemo;
 };
 
 GfxDevice* CreateGfxDeviceGLES(int renderer);
