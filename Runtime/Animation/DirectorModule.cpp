@@ -563,12 +563,34 @@ void DirectorModule::ReleasePortBlock(PortBlock* block)
 {
     if (block == nullptr)
         return;
+    if (block->sizeClass == PortBlock::kPlacedClass)
+    {
+        block->~PortBlock();
+        return;
+    }
     m_InUse[block->sizeClass].fetch_sub(1);
     m_FreeBlocks[block->sizeClass]->Push(&block->link);
 }
 
 PortBlock* DirectorModule::GrowPortBlock(PortBlock* block)
 {
+    if (block->sizeClass == PortBlock::kPlacedClass)
+    {
+        // Out of the owner's room: the ports go to a pooled block large
+        // enough for twice them, and the placed block ends here.
+        std::int32_t sizeClass = 0;
+        while (sizeClass < kSizeClassCount - 1 && (std::size_t(4) << sizeClass) <= block->inputs.capacity())
+            ++sizeClass;
+        PortBlock* grown = AcquirePortBlock(sizeClass);
+        if (grown->inputs.capacity() <= block->inputs.capacity())
+            grown->inputs.reserve(block->inputs.capacity() * 2);
+        for (const PlayablePort& port : block->inputs)
+            grown->inputs.push_back(port);
+        for (const PlayablePort& port : block->outputs)
+            grown->outputs.push_back(port);
+        block->~PortBlock();
+        return grown;
+    }
     if (block->sizeClass >= kSizeClassCount - 1)
     {
         block->inputs.reserve(block->inputs.capacity() * 2);
@@ -619,7 +641,10 @@ void DirectorModule::DestroyPlayable(Playable* playable)
     for (std::int32_t i = 0; i < playable->GetInputCount(); ++i)
     {
         Playable* source = playable->GetInput(i);
-        if (source == nullptr)
+        // A source whose ports its owner placed lives in that owner's
+        // memory (a controller's private graph): it stays connected for
+        // the owner to destroy with the node, never freed from the heap.
+        if (source == nullptr || source->GetPorts()->sizeClass == PortBlock::kPlacedClass)
             continue;
         Playable::Disconnect(playable, i);
         DestroyPlayable(source);

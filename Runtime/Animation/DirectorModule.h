@@ -154,16 +154,19 @@ public:
 
     // Blocks of 4 << sizeClass ports.
     PortBlock* AcquirePortBlock(std::int32_t sizeClass);
+    // A placed block (PortBlock::kPlacedClass) is destroyed where it lies.
     void ReleasePortBlock(PortBlock* block);
     // A block of the next class holding the same ports (the old one goes
-    // back to the pool), or class 4 doubled in place.
+    // back to the pool), or class 4 doubled in place; a placed block's
+    // ports move to a pooled block with room for twice them.
     PortBlock* GrowPortBlock(PortBlock* block);
     // Fills the empty classes that ran out, main thread.
     void RefillPortBlocks();
     HandleNode* AcquireHandleNode();
 
-    // Disconnects and destroys the node's sources, then frees the node at
-    // the next stage hook (after its "OnDestroy").
+    // Disconnects and destroys the node's sources (but those whose ports
+    // their owner placed, which stay with it), then frees the node at the
+    // next stage hook (after its "OnDestroy").
     void DestroyPlayable(Playable* playable);
 
     // The hooks of the frame.

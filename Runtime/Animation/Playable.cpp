@@ -62,7 +62,9 @@ Playable::Playable(ScriptingClassPtr scriptClass, ScriptingObjectPtr scriptObjec
 
 Playable::~Playable()
 {
-    if (DirectorModule* module = GetDirectorModulePointer())
+    if (m_Ports != nullptr && m_Ports->sizeClass == PortBlock::kPlacedClass)
+        m_Ports->~PortBlock();
+    else if (DirectorModule* module = GetDirectorModulePointer())
         module->ReleasePortBlock(m_Ports);
     m_Ports = nullptr;
     if (m_HandleNode != nullptr)
@@ -215,6 +217,43 @@ void Playable::SetInputWeight(std::int32_t index, float weight)
 std::int32_t Playable::GetPortCapacity() const
 {
     return std::int32_t(m_Ports->inputs.capacity());
+}
+
+namespace
+{
+constexpr std::size_t RoundUp16(std::size_t bytes)
+{
+    return (bytes + 15) & ~std::size_t(15);
+}
+} // namespace
+
+std::size_t Playable::PlacedPortsSize(std::int32_t inputCapacity)
+{
+    const std::size_t ports = std::size_t(inputCapacity < 0 ? 0 : inputCapacity) + 1;
+    return RoundUp16(ports * sizeof(PlayablePort)) + RoundUp16(sizeof(PortBlock));
+}
+
+// The ports first, then the block: right after a node, a walk's reads of
+// the ports and of the block's input array reach one or two lines.
+void Playable::PlacePorts(void* memory, std::int32_t inputCapacity)
+{
+    const std::size_t capacity = std::size_t(inputCapacity < 0 ? 0 : inputCapacity);
+    auto* storage = static_cast<PlayablePort*>(memory);
+    auto* block = new (static_cast<char*>(memory) + RoundUp16((capacity + 1) * sizeof(PlayablePort))) PortBlock();
+    block->sizeClass = PortBlock::kPlacedClass;
+    block->inputs.set_memory_label(kMemDirector);
+    block->outputs.set_memory_label(kMemDirector);
+    PlayablePort* output = storage + capacity;
+    new (output) PlayablePort(m_Ports->outputs.empty() ? PlayablePort() : m_Ports->outputs[0]);
+    for (std::size_t i = 0; i < capacity; ++i)
+        new (storage + i) PlayablePort();
+    block->inputs.assign_external(storage, storage + capacity);
+    block->inputs.clear();
+    block->outputs.assign_external(output, output + 1);
+    if (m_Ports->outputs.empty())
+        block->outputs.clear();
+    GetDirectorModule().ReleasePortBlock(m_Ports);
+    m_Ports = block;
 }
 
 PlayableHandle Playable::GetHandle()

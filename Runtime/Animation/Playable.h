@@ -17,6 +17,7 @@
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -33,6 +34,10 @@ struct PlayablePort
 
 struct PortBlock
 {
+    // A block its node's owner placed beside the node, in memory of its
+    // own: never pooled, destroyed with the node.
+    static constexpr std::int32_t kPlacedClass = -1;
+
     AtomicNode link;
     dynamic_array<PlayablePort> inputs;
     dynamic_array<PlayablePort> outputs;
@@ -123,6 +128,18 @@ public:
     std::int32_t GetPortCapacity() const;
     const PortBlock* GetPorts() const { return m_Ports; }
 
+    // Bytes PlacePorts takes for room for inputCapacity inputs; a multiple
+    // of 16.
+    static std::size_t PlacedPortsSize(std::int32_t inputCapacity);
+    // The node's ports moved into memory (PlacedPortsSize bytes, aligned
+    // 16) that its owner keeps beside it, and the pooled block given back:
+    // an owner that lays out a whole graph in one block keeps each node's
+    // ports with the node, so that a walk reads a few neighbouring lines,
+    // not a node and a pooled block somewhere else. Before any input is
+    // connected; connecting more than inputCapacity - 1 inputs moves the
+    // ports to a pooled block again. The memory must outlive the node.
+    void PlacePorts(void* memory, std::int32_t inputCapacity);
+
     PlayableHandle GetHandle();
     std::int32_t GetKind() const { return m_Kind; }
     std::int16_t GetCallbackIndex() const { return m_CallbackIndex; }
@@ -144,15 +161,17 @@ protected:
     // node has no such callback.
     bool HasCallback(int which) const;
 
+    // Packed without holes: a class's first fields share the node's first
+    // line with these, which every walk reads.
     ScriptingObjectPtr m_ScriptObject = nullptr;
     PortBlock* m_Ports = nullptr;
+    HandleNode* m_HandleNode = nullptr;
+    double m_Duration = 0.0;
     std::int32_t m_PlayState = 1;
     std::int32_t m_Kind = 0;
-    HandleNode* m_HandleNode = nullptr;
-    std::int16_t m_CallbackIndex = 0;
-    ScriptingGCHandle m_ScriptObjectHandle = 0;
-    double m_Duration = 0.0;
     std::uint32_t m_AccessLocks = 0;
+    ScriptingGCHandle m_ScriptObjectHandle = 0;
+    std::int16_t m_CallbackIndex = 0;
     std::uint16_t m_Flags = 0;
 };
 

@@ -117,9 +117,10 @@ protected:
     // What a class frees on release when prepared; nothing in the base.
     virtual void ReleasePrepared() {}
 
-    rotavex::memory::RotavexAllocator m_Allocator;
+    // The flags every evaluation walk reads first, in the base's first line.
     bool m_InputsChanged = false;
     bool m_Prepared = false;
+    rotavex::memory::RotavexAllocator m_Allocator;
 };
 
 // Parents before children.

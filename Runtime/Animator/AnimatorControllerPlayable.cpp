@@ -65,17 +65,49 @@ AnimatorControllerPlayable::AnimatorControllerPlayable() : AnimationPlayable(kLo
 // or SetController(nullptr)); what is left is not lost.
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
 {
-    ReleaseMemory(m_Allocator);
+    ReleaseMemory();
     FreeMixerTable();
     ReleaseClipTable();
     DestroyPrivateGraph();
 }
 
-template <class T>
-T* AnimatorControllerPlayable::MakeNode()
+namespace
 {
-    void* memory = m_Allocator.Allocate(sizeof(T), std::max<std::size_t>(8, alignof(T)));
+// Each node of the private graph starts a cache line, so that the fields
+// every walk reads share the node's first line.
+constexpr std::size_t kNodeAlignment = 64;
+
+constexpr std::size_t RoundUp(std::size_t bytes, std::size_t alignment)
+{
+    return (bytes + alignment - 1) & ~(alignment - 1);
+}
+
+template <class T>
+constexpr std::size_t NodeBytes()
+{
+    static_assert(alignof(T) <= 16);
+    return RoundUp(sizeof(T), 16);
+}
+
+// A node and its ports, as the private graph lays them out.
+template <class T>
+std::size_t PlacedNodeSize(std::int32_t inputCapacity)
+{
+    return RoundUp(NodeBytes<T>() + Playable::PlacedPortsSize(inputCapacity), kNodeAlignment);
+}
+} // namespace
+
+template <class T>
+T* AnimatorControllerPlayable::MakeNode(std::int32_t inputs)
+{
+    // Room for one input more than the graph connects: a port block grows
+    // when its last slot is taken.
+    const std::int32_t capacity = inputs > 0 ? inputs + 1 : 0;
+    auto* memory = static_cast<char*>(m_GraphArena.Allocate(PlacedNodeSize<T>(capacity), kNodeAlignment));
+    if (memory == nullptr)
+        return nullptr;
     T* node = new (memory) T();
+    node->PlacePorts(memory + NodeBytes<T>(), capacity);
     node->SetAccessLocks(kLockInputs | kLockWeights | kLockDestroy);
     return node;
 }
@@ -244,28 +276,21 @@ void AnimatorControllerPlayable::SetController(RuntimeAnimatorController* contro
     Rebuild();
 }
 
-void AnimatorControllerPlayable::ReleaseMemory(rotavex::memory::Allocator& alloc)
+void AnimatorControllerPlayable::ReleaseMemory()
 {
-    DestroyControllerInput(m_Memory.input, alloc);
-    DestroyControllerMemory(m_Memory.memory, alloc);
-    DestroyControllerWorkspace(m_Memory.workspace, alloc);
+    DestroyControllerInput(m_Memory.input, m_RecordArena);
+    DestroyControllerMemory(m_Memory.memory, m_RecordArena);
+    DestroyControllerWorkspace(m_Memory.workspace, m_RecordArena);
+    m_RecordArena.Release();
     m_Memory.constant = nullptr;
     m_Memory.input = nullptr;
     m_Memory.memory = nullptr;
     m_Memory.workspace = nullptr;
 }
 
+// The table lives in the graph's block, which goes with the graph.
 void AnimatorControllerPlayable::FreeMixerTable()
 {
-    if (m_MixerTable != nullptr)
-    {
-        for (std::int32_t s = 0; s < m_MixerTableCount; ++s)
-        {
-            if (m_MixerTable[s].mixers != nullptr)
-                m_Allocator.Deallocate(m_MixerTable[s].mixers);
-        }
-        m_Allocator.Deallocate(m_MixerTable);
-    }
     m_MixerTable = nullptr;
     m_MixerTableCount = 0;
 }
@@ -305,7 +330,7 @@ void AnimatorControllerPlayable::Rebuild()
         m_RebuildPending = true;
         return;
     }
-    ReleaseMemory(m_Allocator);
+    ReleaseMemory();
     FreeMixerTable();
     ReleaseClipTable();
     if (m_Controller != nullptr)
@@ -313,9 +338,22 @@ void AnimatorControllerPlayable::Rebuild()
         m_Memory.constant = m_Controller->GetControllerConstant();
         if (m_Memory.constant != nullptr)
         {
-            m_Memory.input = CreateControllerInput(*m_Memory.constant, m_Allocator);
-            m_Memory.memory = CreateControllerMemory(*m_Memory.constant, m_Allocator);
-            m_Memory.workspace = CreateControllerWorkspace(*m_Memory.constant, m_Allocator);
+            // The state machines read a few dozen small records a frame:
+            // made once in a scratch block to learn their size, then for
+            // good in one block of that size, they share a few lines.
+            const ControllerConstant& constant = *m_Memory.constant;
+            std::size_t bytes = 0;
+            {
+                memory::ChainedAllocator sizing;
+                DestroyControllerInput(CreateControllerInput(constant, sizing), sizing);
+                DestroyControllerMemory(CreateControllerMemory(constant, sizing), sizing);
+                DestroyControllerWorkspace(CreateControllerWorkspace(constant, sizing), sizing);
+                bytes = sizing.GetUsedBytes();
+            }
+            m_RecordArena.Reserve(bytes + 16);
+            m_Memory.input = CreateControllerInput(constant, m_RecordArena);
+            m_Memory.memory = CreateControllerMemory(constant, m_RecordArena);
+            m_Memory.workspace = CreateControllerWorkspace(constant, m_RecordArena);
         }
         else
             Warn(Format("The Animator Controller (%s) you have used is not valid. Animations will not play",
@@ -335,8 +373,11 @@ void AnimatorControllerPlayable::DestroyPrivateGraph()
         DisconnectInternal(this, i);
         auto* animation = static_cast<AnimationPlayable*>(source);
         ReleaseGraph(animation);
-        animation->DestroyTree(m_Allocator);
+        animation->DestroyTree(m_GraphArena);
     }
+    // The mixer table goes with the block it lives in.
+    FreeMixerTable();
+    m_GraphArena.Release();
 }
 
 void AnimatorControllerPlayable::BuildGraph()
@@ -347,19 +388,46 @@ void AnimatorControllerPlayable::BuildGraph()
     if (m_Controller == nullptr || constant == nullptr || m_Memory.memory == nullptr || m_Memory.workspace == nullptr)
         return;
 
-    AnimationLayerMixerPlayable* layers = MakeNode<AnimationLayerMixerPlayable>();
-    ConnectInternal(layers, this, 0, GetInputCount() == 0 ? -1 : 0);
-
+    // The whole private graph in one block, its nodes in the order every
+    // walk visits them (depth first through the inputs), each with its
+    // ports: the walks of a frame read one short run of lines per Animator.
     const std::uint32_t machines = constant->m_StateMachineCount;
-    m_MixerTable = MakeZeroed<MixerTableEntry>(m_Allocator, machines, 8);
+    auto leafCount = [&](const LayerConstant& layer) {
+        return m_Memory.workspace->stateMachineWorkspaces[layer.m_StateMachineIndex]->m_LeafCapacity;
+    };
+    auto tableBytes = [](std::size_t bytes) { return RoundUp(bytes, kNodeAlignment); };
+    // The first allocation may start up to a line's alignment into the block.
+    std::size_t graphBytes = kNodeAlignment + tableBytes(sizeof(MixerTableEntry) * machines) +
+                             PlacedNodeSize<AnimationLayerMixerPlayable>(std::int32_t(constant->m_LayerCount) + 1);
+    for (std::uint32_t s = 0; s < machines; ++s)
+        graphBytes += tableBytes(sizeof(Playable*) * constant->m_StateMachineArray[s]->m_MotionSetCount);
+    for (std::uint32_t j = 0; j < constant->m_LayerCount; ++j)
+    {
+        const LayerConstant& layer = *constant->m_LayerArray[j];
+        if (layer.m_StateMachineIndex >= machines)
+            continue;
+        const std::int32_t stateInputs = std::int32_t(leafCount(layer)) + 1;
+        graphBytes += PlacedNodeSize<AnimationMixerPlayable>(4) +
+                      2 * PlacedNodeSize<AnimationMixerPlayable>(stateInputs + 1) +
+                      2 * leafCount(layer) * PlacedNodeSize<AnimationClipPlayable>(0) +
+                      3 * PlacedNodeSize<AnimationPosePlayable>(0);
+    }
+    m_GraphArena.Reserve(graphBytes);
+
+    m_MixerTable = MakeZeroed<MixerTableEntry>(m_GraphArena, machines, kNodeAlignment);
     m_MixerTableCount = m_MixerTable != nullptr ? std::int32_t(machines) : 0;
     for (std::int32_t s = 0; s < m_MixerTableCount; ++s)
     {
         const std::uint32_t sets = constant->m_StateMachineArray[s]->m_MotionSetCount;
-        m_MixerTable[s].mixers = MakeZeroed<Playable*>(m_Allocator, sets, 8);
+        m_MixerTable[s].mixers = MakeZeroed<Playable*>(m_GraphArena, sets, kNodeAlignment);
         m_MixerTable[s].count = m_MixerTable[s].mixers != nullptr ? std::int32_t(sets) : 0;
     }
 
+    AnimationLayerMixerPlayable* layers = MakeNode<AnimationLayerMixerPlayable>(std::int32_t(constant->m_LayerCount));
+    ConnectInternal(layers, this, 0, GetInputCount() == 0 ? -1 : 0);
+
+    dynamic_array<AnimationClipPlayable*> clips[2] = {dynamic_array<AnimationClipPlayable*>(kMemTempAlloc),
+                                                      dynamic_array<AnimationClipPlayable*>(kMemTempAlloc)};
     for (std::uint32_t j = 0; j < constant->m_LayerCount; ++j)
     {
         const LayerConstant& layer = *constant->m_LayerArray[j];
@@ -368,11 +436,25 @@ void AnimatorControllerPlayable::BuildGraph()
             continue;
         m_Memory.memory->m_StateMachineMemory.Get()[s].Get()->m_InInterruptedTransition = 0;
 
-        AnimationMixerPlayable* motionSet = MakeNode<AnimationMixerPlayable>();
+        // Made in walk order, connected in the order that numbers the ports.
+        const std::uint32_t leaves = leafCount(layer);
+        const std::int32_t stateInputs = std::int32_t(leaves) + 1;
+        AnimationMixerPlayable* motionSet = MakeNode<AnimationMixerPlayable>(3);
+        AnimationMixerPlayable* stateMixers[2] = {};
+        AnimationPosePlayable* poses[2] = {};
+        for (int m = 0; m < 2; ++m)
+        {
+            stateMixers[m] = MakeNode<AnimationMixerPlayable>(stateInputs);
+            clips[m].clear();
+            for (std::uint32_t k = 0; k < leaves; ++k)
+                clips[m].push_back(MakeNode<AnimationClipPlayable>(0));
+            poses[m] = MakeNode<AnimationPosePlayable>(0);
+        }
+        AnimationPosePlayable* interruption = MakeNode<AnimationPosePlayable>(0);
+
         ConnectInternal(motionSet, layers, 0, -1);
-        AnimationMixerPlayable* current = MakeNode<AnimationMixerPlayable>();
-        AnimationMixerPlayable* next = MakeNode<AnimationMixerPlayable>();
-        AnimationPosePlayable* interruption = MakeNode<AnimationPosePlayable>();
+        AnimationMixerPlayable* current = stateMixers[0];
+        AnimationMixerPlayable* next = stateMixers[1];
         ConnectInternal(current, motionSet, 0, -1);
         ConnectInternal(next, motionSet, 0, -1);
         ConnectInternal(interruption, motionSet, 0, -1);
@@ -380,21 +462,21 @@ void AnimatorControllerPlayable::BuildGraph()
         motionSet->SetInputWeight(1, 0.f);
         motionSet->SetInputWeight(2, 0.f);
 
-        const std::uint32_t leaves = m_Memory.workspace->stateMachineWorkspaces[s]->m_LeafCapacity;
         for (std::uint32_t k = 0; k < leaves; ++k)
         {
-            for (AnimationMixerPlayable* stateMixer : {current, next})
+            for (int m = 0; m < 2; ++m)
             {
-                AnimationClipPlayable* clip = MakeNode<AnimationClipPlayable>();
+                AnimationClipPlayable* clip = clips[m][k];
+                AnimationMixerPlayable* stateMixer = stateMixers[m];
                 clip->SetPlayState(0);
                 ConnectInternal(clip, stateMixer, 0, -1);
                 stateMixer->SetInputWeight(stateMixer->GetInputCount() - 1, 0.f);
             }
         }
-        for (AnimationMixerPlayable* stateMixer : {current, next})
+        for (int m = 0; m < 2; ++m)
         {
-            AnimationPosePlayable* pose = MakeNode<AnimationPosePlayable>();
-            ConnectInternal(pose, stateMixer, 0, -1);
+            AnimationMixerPlayable* stateMixer = stateMixers[m];
+            ConnectInternal(poses[m], stateMixer, 0, -1);
             stateMixer->SetInputWeight(stateMixer->GetInputCount() - 1, 0.f);
         }
         motionSet->ClearInputsChanged();

@@ -111,7 +111,7 @@ public:
     // The records and the private graph anew for the current controller.
     void Rebuild();
     void BuildGraph();
-    void ReleaseMemory(rotavex::memory::Allocator& alloc);
+    void ReleaseMemory();
     void FreeMixerTable();
     // Rebuilds when the controller's constant is not the one built from.
     void CheckControllerChanged();
@@ -163,8 +163,9 @@ private:
         std::int32_t count = 0;
     };
 
+    // A private node with room for inputs inputs, from the graph's block.
     template <class T>
-    T* MakeNode();
+    T* MakeNode(std::int32_t inputs);
     void ReleaseClipTable();
     void RefreshClipTable();
     void RunStateMachines(float dt);
@@ -172,6 +173,11 @@ private:
 
     RuntimeAnimatorController* m_Controller = nullptr;
     Memory m_Memory;
+    // The controller's runtime records (m_Memory's input, memory and
+    // workspace), packed together and freed as one.
+    rotavex::memory::ChainedAllocator m_RecordArena;
+    // The private graph's mixer table, nodes and their ports, freed as one.
+    rotavex::memory::ChainedAllocator m_GraphArena;
     BehaviourMessageContext m_MessageContext;
     MixerTableEntry* m_MixerTable = nullptr;
     std::int32_t m_MixerTableCount = 0;

@@ -298,6 +298,61 @@ TEST_F(DirectorTest, APlayerPlaysAMixerOverItsWeightedInputsOnceAFrame)
     Frame();
 }
 
+// Ports placed beside their node by its owner: the pooled block goes back,
+// connections stay in the owner's memory while they fit, and one past its
+// room moves them, weights and all, to a pooled block the node then gives
+// back like any other.
+TEST_F(DirectorTest, PortsPlacedBesideTheirNodeStayOutOfThePoolUntilTheyOutgrowTheirRoom)
+{
+    DirectorModule& module = GetDirectorModule();
+    const std::int32_t pooled = module.GetPortBlocksInUse(0);
+    const std::size_t nodeBytes = (sizeof(ValuePlayable) + 15) & ~std::size_t(15);
+    const std::size_t bytes = nodeBytes + Playable::PlacedPortsSize(3);
+    void* memory = LabelledAlloc(bytes, 16, kMemDirector, 0, __FILE__, __LINE__);
+    auto* root = new (memory) ValuePlayable("root", 0.0);
+    auto* parent = NewPlayable<ValuePlayable>("parent", 0.0);
+    ASSERT_TRUE(Playable::Connect(root, parent, -1, -1));
+    root->PlacePorts(static_cast<char*>(memory) + nodeBytes, 3);
+    EXPECT_EQ(module.GetPortBlocksInUse(0), pooled + 1);
+    EXPECT_EQ(root->GetPorts()->sizeClass, PortBlock::kPlacedClass);
+    EXPECT_EQ(root->GetPortCapacity(), 3);
+    EXPECT_EQ(root->GetOutput(0), parent);
+
+    ValuePlayable* sources[3];
+    for (int i = 0; i < 3; ++i)
+        sources[i] = NewPlayable<ValuePlayable>("source", double(i));
+    const auto inMemory = [&](const void* p) {
+        return p >= memory && static_cast<const char*>(p) < static_cast<const char*>(memory) + bytes;
+    };
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(Playable::Connect(sources[i], root, -1, -1));
+    root->SetInputWeight(1, 0.25f);
+    EXPECT_TRUE(inMemory(root->GetPorts()->inputs.data()));
+    EXPECT_EQ(module.GetPortBlocksInUse(0), pooled + 4);
+
+    ASSERT_TRUE(Playable::Connect(sources[2], root, -1, -1));
+    EXPECT_EQ(root->GetPorts()->sizeClass, 0);
+    EXPECT_FALSE(inMemory(root->GetPorts()));
+    EXPECT_EQ(module.GetPortBlocksInUse(0), pooled + 5);
+    ASSERT_EQ(root->GetInputCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(root->GetInput(i), sources[i]);
+    EXPECT_EQ(root->GetInputWeight(1), 0.25f);
+    EXPECT_EQ(root->GetOutput(0), parent);
+
+    for (int i = 0; i < 3; ++i)
+        Playable::Disconnect(root, i);
+    Playable::Disconnect(parent, 0);
+    root->~ValuePlayable();
+    LabelledFree(memory, kMemDirector);
+    EXPECT_EQ(module.GetPortBlocksInUse(0), pooled + 4);
+    for (ValuePlayable* source : sources)
+        module.DestroyPlayable(source);
+    module.DestroyPlayable(parent);
+    Frame();
+    EXPECT_EQ(module.GetPortBlocksInUse(0), pooled);
+}
+
 // The ports and handles of a node: growth into a larger block, a second
 // connection of an output, weights out of range, stale and default handles,
 // the topology hash and loops.

@@ -188,6 +188,83 @@ TEST_F(ControllerPlayableTest, BuildsThePrivateGraphOfTheController)
     EXPECT_FALSE(playable.HasGraphChanged());
 }
 
+// The private graph lies in one block in the order its walks take, each
+// node with its ports and none of them from the director's pool, and a
+// swapped controller lays its own graph out the same way.
+TEST_F(ControllerPlayableTest, ThePrivateGraphLiesInOneRunInWalkOrderAndIsLaidOutAgainOnASwap)
+{
+    DirectorModule& module = GetDirectorModule();
+    auto expectOneRun = [&](AnimatorControllerPlayable& playable, std::size_t expectedNodes) {
+        std::vector<const Playable*> nodes;
+        auto walk = [&](auto& self, const Playable* node) -> void {
+            nodes.push_back(node);
+            for (std::int32_t i = 0; i < node->GetInputCount(); ++i)
+                if (const Playable* input = node->GetInput(i))
+                    self(self, input);
+        };
+        walk(walk, playable.GetLayerMixer());
+        ASSERT_EQ(nodes.size(), expectedNodes);
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+        {
+            const auto* node = reinterpret_cast<const char*>(nodes[i]);
+            const auto* ports = reinterpret_cast<const char*>(nodes[i]->GetPorts());
+            EXPECT_EQ(nodes[i]->GetPorts()->sizeClass, PortBlock::kPlacedClass) << i;
+            EXPECT_GT(ports, node) << i;
+            if (i + 1 < nodes.size())
+            {
+                EXPECT_LT(ports, reinterpret_cast<const char*>(nodes[i + 1])) << i;
+                EXPECT_LT(node, reinterpret_cast<const char*>(nodes[i + 1])) << i;
+            }
+        }
+    };
+    const std::int32_t pooled = module.GetPortBlocksInUse(0);
+
+    // Layer mixer; per layer a motion-set mixer, two state mixers with a
+    // clip and a pose each, and the interruption pose.
+    // The controller playable's own ports are pooled. Its runtime records
+    // share one short block too.
+    AnimatorControllerPlayable& playable = NewPlayable(Crossfade());
+    expectOneRun(playable, 9);
+    const AnimatorControllerPlayable::Memory& records = playable.GetMemory();
+    const auto* first = reinterpret_cast<const char*>(records.input);
+    for (const void* record : {static_cast<const void*>(records.memory), static_cast<const void*>(records.workspace),
+                               static_cast<const void*>(playable.GetStateMachineMemory(0)),
+                               static_cast<const void*>(records.workspace->stateMachineOutputs[0])})
+    {
+        EXPECT_GT(static_cast<const char*>(record), first);
+        EXPECT_LT(static_cast<const char*>(record), first + 1024);
+    }
+    EXPECT_EQ(module.GetPortBlocksInUse(0), pooled + 1);
+
+    ControllerBuilder twoLayers = States(3);
+    twoLayers.layers.push_back({});
+    AnimatorController& swapped = NewController(twoLayers);
+    playable.SetController(&swapped);
+    expectOneRun(playable, 17);
+    EXPECT_EQ(module.GetPortBlocksInUse(0), pooled + 1);
+    for (int frame = 0; frame < 3; ++frame)
+        playable.UpdateGraph(kFrame);
+    EXPECT_EQ(CurrentState(playable), kA);
+}
+
+// A script may destroy a controller playable it was handed: the private
+// graph in the playable's own block stays connected and goes with the
+// playable, instead of being freed node by node as heap memory.
+TEST_F(ControllerPlayableTest, DestroyingTheControllerPlayableTakesItsPrivateGraphAlong)
+{
+    AnimatorControllerPlayable& playable = NewPlayable(Crossfade());
+    m_Playables.pop_back();
+    playable.SetTrigger(kGo);
+    for (int frame = 0; frame < 3; ++frame)
+        playable.UpdateGraph(kFrame);
+    AnimationLayerMixerPlayable* layers = playable.GetLayerMixer();
+    DirectorModule& module = GetDirectorModule();
+    module.DestroyPlayable(&playable);
+    EXPECT_EQ(playable.GetLayerMixer(), layers);
+    EXPECT_EQ(layers->GetInputCount(), 1);
+    module.ProcessStage(0);
+}
+
 TEST_F(ControllerPlayableTest, ATriggeredTransitionCrossfadesOverItsFixedDurationFrameByFrame)
 {
     AnimatorControllerPlayable& playable = NewPlayable(Crossfade());

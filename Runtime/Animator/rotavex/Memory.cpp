@@ -77,8 +77,10 @@ void* ChainedAllocator::Allocate(std::size_t size, std::size_t alignment)
     if ((result > end || size > std::size_t(end - result)) &&
         AppendBlock(needed > m_BlockSize ? needed : m_BlockSize) == nullptr)
         return nullptr;
-    result = aligned(m_Current);
+    std::uint8_t* const start = m_Current;
+    result = aligned(start);
     m_Current = result + size;
+    m_Used += std::size_t(m_Current - start);
     return result;
 }
 
@@ -99,6 +101,7 @@ void ChainedAllocator::Release()
     }
     m_First = m_Last = nullptr;
     m_Current = nullptr;
+    m_Used = 0;
 }
 } // namespace rotavex::memory
 

@@ -72,6 +72,11 @@ public:
 
     const Block* GetFirstBlock() const { return m_First; }
     std::size_t GetBlockSize() const { return m_BlockSize; }
+    // The bytes the allocations since the last Release took, with the
+    // padding that aligned them (not what a block left unused at its end):
+    // the same allocations fit a block Reserved to this many bytes plus the
+    // largest alignment.
+    std::size_t GetUsedBytes() const { return m_Used; }
 
 private:
     Block* AppendBlock(std::size_t capacity);
@@ -80,6 +85,7 @@ private:
     Block* m_Last = nullptr;
     std::uint8_t* m_Current = nullptr;
     std::size_t m_BlockSize;
+    std::size_t m_Used = 0;
 };
 } // namespace rotavex::memory
 

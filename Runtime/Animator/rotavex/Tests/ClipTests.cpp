@@ -41,6 +41,24 @@ TEST(ChainedAllocator, GrowsByBlocksAndReservesExactFirstBlocks)
     EXPECT_EQ(exact->m_Capacity, 100u);
     EXPECT_EQ(alloc.Reserve(100)->m_Capacity, 4096u);
     EXPECT_EQ(alloc.Reserve(9000)->m_Capacity, 9000u);
+    alloc.Release();
+    EXPECT_EQ(alloc.GetUsedBytes(), 0u);
+
+    // The bytes used count the padding before each allocation, not a
+    // block's unused end; the same allocations then fit one block
+    // reserved to that many bytes.
+    const std::pair<std::size_t, std::size_t> sequence[] = {{3, 1}, {8, 8}, {5, 4}, {4000, 16}, {200, 16}, {1, 1}};
+    for (const auto& [size, alignment] : sequence)
+        alloc.Allocate(size, alignment);
+    EXPECT_NE(alloc.GetFirstBlock()->m_Next, nullptr);
+    // 3, 5 of padding and 8, 5, 11 and 4000, then 200 and 1 in a new block.
+    EXPECT_EQ(alloc.GetUsedBytes(), 3u + 13u + 5u + 4011u + 200u + 1u);
+    const std::size_t used = alloc.GetUsedBytes();
+    alloc.Release();
+    alloc.Reserve(used + 16);
+    for (const auto& [size, alignment] : sequence)
+        alloc.Allocate(size, alignment);
+    EXPECT_EQ(alloc.GetFirstBlock()->m_Next, nullptr);
 }
 
 namespace
