@@ -71,7 +71,7 @@ const Matrix4x4f s_IdentityMatrix;
 } // namespace
 
 ShaderPropertySheet::ShaderPropertySheet(MemoryLabel label)
-    : m_Names(label), m_Descriptors(label), m_Values(label), m_Label(label)
+    : m_Names(label), m_Index(label), m_Descriptors(label), m_Values(label), m_Label(label)
 {
     Touch();
 }
@@ -94,6 +94,8 @@ void ShaderPropertySheet::CopyFrom(const ShaderPropertySheet& source)
     Touch();
     std::memcpy(m_Bounds, source.m_Bounds, sizeof(m_Bounds));
     m_Names.assign(source.m_Names.begin(), source.m_Names.end());
+    m_Index.assign(source.m_Index.begin(), source.m_Index.end());
+    m_IndexShift = source.m_IndexShift;
     m_Descriptors.assign(source.m_Descriptors.begin(), source.m_Descriptors.end());
     m_Values.assign(source.m_Values.begin(), source.m_Values.end());
     m_ContentHash = source.m_ContentHash;
@@ -109,11 +111,13 @@ void ShaderPropertySheet::Clear(bool keepMemory)
     if (keepMemory && m_Names.owns_data() && m_Descriptors.owns_data() && m_Values.owns_data())
     {
         m_Names.clear();
+        m_Index.clear();
         m_Descriptors.clear();
         m_Values.clear();
         return;
     }
     m_Names = dynamic_array<std::int32_t>(m_Label);
+    m_Index = dynamic_array<std::uint16_t>(m_Label);
     m_Descriptors = dynamic_array<std::uint32_t>(m_Label);
     m_Values = dynamic_array<std::uint8_t>(m_Label);
 }
@@ -122,6 +126,36 @@ void ShaderPropertySheet::Reserve(int count)
 {
     m_Names.reserve(std::size_t(count));
     m_Descriptors.reserve(std::size_t(count));
+}
+
+void ShaderPropertySheet::AddToIndex(int kind, std::int32_t id, int positionInKind)
+{
+    const std::uint32_t mask = std::uint32_t(m_Index.size()) - 1u;
+    std::uint32_t slot = IndexSlot(id, m_IndexShift);
+    while (m_Index[slot] != 0)
+        slot = (slot + 1u) & mask;
+    m_Index[slot] = std::uint16_t(std::uint32_t(kind + 1) << kIndexKindShift | std::uint32_t(positionInKind));
+}
+
+void ShaderPropertySheet::RebuildIndex()
+{
+    const int count = GetEntryCount();
+    // A position within a kind must fit below the kind's bits; larger
+    // sheets compare their ids.
+    if (count < kIndexedEntries || count >= (1 << kIndexKindShift))
+    {
+        m_Index.clear();
+        return;
+    }
+    int bits = 1;
+    while ((1 << bits) < 8 * count)
+        ++bits;
+    m_Index.resize_uninitialized(std::size_t(1) << bits);
+    std::memset(m_Index.data(), 0, m_Index.size() * sizeof(std::uint16_t));
+    m_IndexShift = 32 - bits;
+    for (int kind = 0; kind < kShaderPropKindCount; ++kind)
+        for (int position = m_Bounds[kind]; position < m_Bounds[kind + 1]; ++position)
+            AddToIndex(kind, m_Names[position], position - m_Bounds[kind]);
 }
 
 void ShaderPropertySheet::ComputeHashes()
@@ -221,6 +255,11 @@ int ShaderPropertySheet::Append(int kind, std::int32_t id, std::uint32_t size, s
     // Inserted as ranges: the count-and-value form is ambiguous for integers.
     const std::uint32_t descriptor = (arraySize << kShaderPropArraySizeShift) | std::uint32_t(offset) | flags;
     m_Names.insert(m_Names.begin() + position, &id, &id + 1);
+    // Grown (or first made) once it would be more than a quarter full.
+    if (!m_Index.empty() && 4 * std::size_t(m_Bounds[kShaderPropKindCount]) <= m_Index.size())
+        AddToIndex(kind, id, position - m_Bounds[kind]);
+    else
+        RebuildIndex();
     m_Descriptors.insert(m_Descriptors.begin() + position, &descriptor, &descriptor + 1);
     m_Values.resize_initialized(offset + size, 0);
     return position;

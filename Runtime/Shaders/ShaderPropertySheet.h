@@ -12,6 +12,13 @@
 // most 1023), bit 30 a colour kept in the active colour space, bit 31 a
 // companion vector made for a texture ("_ST", "_TexelSize", "_HDR").
 //
+// From kIndexedEntries entries on, a sheet also keeps an open-addressed
+// index from id to (kind, position within the kind), so that a lookup in a
+// large sheet probes one or two slots instead of comparing every id of the
+// kind; positions within a kind never move, as entries only join the end of
+// their kind. Smaller sheets, sheets of 8192 entries or more, and sheets
+// read from a flat block compare their ids.
+//
 // One thread writes a sheet at a time; shared sheets are read-only. A sheet
 // read from a flat block borrows the block and must not be written.
 
@@ -147,10 +154,7 @@ public:
     Vector4f GetVectorValue(int index) const;
 
     // Position of id within the whole arrays, searched in one kind; -1.
-    int Find(int kind, std::int32_t id) const
-    {
-        return FindName(m_Names.data(), m_Bounds[kind], m_Bounds[kind + 1], id);
-    }
+    int Find(int kind, std::int32_t id) const { return FindPosition(kind, id); }
     // The value of id among one kind's entries, found at source; false when
     // the kind lacks it.
     bool FindValue(int kind, std::int32_t id, PropertyLocation source, ShaderPropertyLookup& result) const;
@@ -187,6 +191,17 @@ public:
 
 private:
     static int FindName(const std::int32_t* names, int begin, int end, std::int32_t id);
+    int FindPosition(int kind, std::int32_t id) const;
+    // Index slots: 0 empty, else (kind + 1) << kIndexKindShift | position
+    // within the kind.
+    static constexpr int kIndexedEntries = 16;
+    static constexpr int kIndexKindShift = 13;
+    static std::uint32_t IndexSlot(std::int32_t id, int shift)
+    {
+        return (std::uint32_t(id) * 0x9E3779B1u) >> shift;
+    }
+    void RebuildIndex();
+    void AddToIndex(int kind, std::int32_t id, int positionInKind);
     int FindOffset(int kind, std::int32_t id) const
     {
         const int position = Find(kind, id);
@@ -215,6 +230,10 @@ private:
 
     std::int32_t m_Bounds[kShaderPropKindCount + 1] = {};
     dynamic_array<std::int32_t> m_Names;
+    // Empty, or a power of two of slots at most a quarter full (a second
+    // probe costs more than the slots); m_IndexShift turns a hash into a slot.
+    dynamic_array<std::uint16_t> m_Index;
+    int m_IndexShift = 32;
     dynamic_array<std::uint32_t> m_Descriptors;
     dynamic_array<std::uint8_t> m_Values;
     std::uint32_t m_ContentHash = 0;
@@ -256,11 +275,31 @@ inline int ShaderPropertySheet::FindName(const std::int32_t* names, int begin, i
     return -1;
 }
 
+inline int ShaderPropertySheet::FindPosition(int kind, std::int32_t id) const
+{
+    const int begin = m_Bounds[kind];
+    if (m_Index.empty())
+        return FindName(m_Names.data(), begin, m_Bounds[kind + 1], id);
+    const std::uint16_t* index = m_Index.data();
+    const std::uint32_t mask = std::uint32_t(m_Index.size()) - 1u;
+    const std::uint32_t kindBits = std::uint32_t(kind + 1) << kIndexKindShift;
+    for (std::uint32_t slot = IndexSlot(id, m_IndexShift);; slot = (slot + 1u) & mask)
+    {
+        const std::uint32_t entry = index[slot];
+        if (entry == 0)
+            return -1;
+        // Below the kind's bits only for an entry of this kind.
+        const std::uint32_t inKind = entry - kindBits;
+        if (inKind < (1u << kIndexKindShift) && m_Names[begin + int(inKind)] == id)
+            return begin + int(inKind);
+    }
+}
+
 inline bool ShaderPropertySheet::FindValue(int kind, std::int32_t id, PropertyLocation source,
                                            ShaderPropertyLookup& result) const
 {
     const int begin = m_Bounds[kind];
-    const int position = FindName(m_Names.data(), begin, m_Bounds[kind + 1], id);
+    const int position = FindPosition(kind, id);
     if (position < 0)
         return false;
     const std::uint32_t descriptor = m_Descriptors[position];

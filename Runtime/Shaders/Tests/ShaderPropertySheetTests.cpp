@@ -303,6 +303,80 @@ TEST_F(ShaderPropertySheetTest, VectorLookupsFindEveryPositionOfTheirRange)
         EXPECT_EQ(*static_cast<const float*>(LookupFloatProperty(&sheet, &global, shared).value), 99.0f);
     }
 }
+// Large sheets find their entries through an index of ids: every entry of
+// every kind must still be found at its position (an id may name entries of
+// several kinds, and an appended repeat must not hide the first entry), also
+// after a copy, after a flat round trip (which compares ids) and its copy
+// written again, after a clear, and past the largest sheet the index holds.
+TEST_F(ShaderPropertySheetTest, LargeSheetsFindEveryEntryOfEveryKind)
+{
+    const auto expectAll = [](const ShaderPropertySheet& sheet, int count, const char* what) {
+        SCOPED_TRACE(what);
+        for (int i = 0; i < count; ++i)
+        {
+            const std::int32_t id = 1 + i * 7;
+            const ShaderPropertyLookup vector = LookupVectorProperty(&sheet, nullptr, id);
+            ASSERT_EQ(vector.source, PropertyLocation::LocalSheet) << i;
+            EXPECT_EQ(vector.index, i);
+            EXPECT_EQ(static_cast<const float*>(vector.value)[0], float(i));
+            const ShaderPropertyLookup number = LookupFloatProperty(&sheet, nullptr, id);
+            if (i % 3 == 0)
+                EXPECT_EQ(*static_cast<const float*>(number.value), -float(i));
+            else
+                EXPECT_EQ(number.source, PropertyLocation::Missing);
+            EXPECT_EQ(LookupMatrixProperty(&sheet, nullptr, id).source, PropertyLocation::Missing);
+        }
+        EXPECT_EQ(LookupVectorProperty(&sheet, nullptr, 1 + count * 7).source, PropertyLocation::Missing);
+    };
+    for (const int count : {15, 16, 40, 300})
+    {
+        SCOPED_TRACE(count);
+        ShaderPropertySheet sheet(kMemShader);
+        for (int i = 0; i < count; ++i)
+        {
+            // Floats go before the vectors, moving every vector's position.
+            if (i % 3 == 0)
+                sheet.SetFloat(1 + i * 7, 0, -float(i));
+            sheet.SetVector(1 + i * 7, Vector4f(float(i), 0, 0, 0), 0);
+        }
+        sheet.SetVector(1, Vector4f(-5, 0, 0, 0), kShaderPropFlagAppend);
+        expectAll(sheet, count, "made");
+
+        ShaderPropertySheet copy(kMemShader, sheet);
+        expectAll(copy, count, "copied");
+
+        std::vector<std::uint32_t> block((sheet.GetFlatSize() + 3) / 4);
+        sheet.WriteFlat(block.data());
+        ShaderPropertySheet flat(kMemShader);
+        ASSERT_TRUE(flat.ReadFlat(block.data(), sheet.GetFlatSize()));
+        expectAll(flat, count, "read flat");
+        ShaderPropertySheet written(kMemShader, flat);
+        written.SetFloat(2, 0, 3.0f);
+        written.SetVector(2, Vector4f(4, 0, 0, 0), 0);
+        expectAll(written, count, "copied from flat and written");
+        EXPECT_EQ(*static_cast<const float*>(LookupFloatProperty(&written, nullptr, 2).value), 3.0f);
+        // After the vectors and the repeat of the first.
+        EXPECT_EQ(LookupVectorProperty(&written, nullptr, 2).index, count + 1);
+
+        sheet.Clear(true);
+        for (int i = 0; i < 20; ++i)
+            sheet.SetVector(1 + i * 7, Vector4f(float(i), 0, 0, 0), 0);
+        EXPECT_EQ(LookupVectorProperty(&sheet, nullptr, 1 + 19 * 7).index, 19);
+        EXPECT_EQ(LookupFloatProperty(&sheet, nullptr, 1).source, PropertyLocation::Missing);
+    }
+
+    ShaderPropertySheet huge(kMemShader);
+    constexpr int kHuge = 8300;
+    for (int i = 0; i < kHuge; ++i)
+        huge.SetVector(1 + i * 7, Vector4f(float(i), 0, 0, 0), 0);
+    for (const int i : {0, 8190, 8191, 8192, kHuge - 1})
+    {
+        const ShaderPropertyLookup lookup = LookupVectorProperty(&huge, nullptr, 1 + i * 7);
+        EXPECT_EQ(lookup.index, i);
+        EXPECT_EQ(static_cast<const float*>(lookup.value)[0], float(i));
+    }
+}
+
 TEST_F(ShaderPropertySheetTest, FlatFormReproducesLookupsAndHashes)
 {
     SetColorSpace(kLinearColorSpace);
