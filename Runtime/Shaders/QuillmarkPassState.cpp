@@ -553,6 +553,20 @@ const ChannelAssignments* PassState::Apply(std::int32_t stateKey, const ShaderPr
             device.SetStencilRefBits(std::uint32_t(memo.stencilReference));
         return memo.resolved[1] != nullptr ? &memo.resolved[1]->GetChannels() : nullptr;
     }
+    return SetUpAfresh(stateKey, local, context, shader, out);
+}
+
+// Out of line, so that a pass set again over what it left runs only the
+// few instructions above and keeps the rest of the draw's code cached.
+__attribute__((noinline)) const ChannelAssignments* PassState::SetUpAfresh(std::int32_t stateKey,
+                                                                           const ShaderPropertySheet* local,
+                                                                           ShaderPassContext& context,
+                                                                           Shader* shader, SubProgram** out)
+{
+    GfxDevice& device = *GetGfxDevice();
+    const DeviceKind& kind = KindOf(device);
+    const std::uint64_t* bound = kind.counter != nullptr ? kind.counter->GetBoundStateGeneration() : nullptr;
+    AppliedPassMemo& memo = t_AppliedPass;
     const bool setTwiceInARow = bound != nullptr && memo.last == this;
     memo.last = this;
     memo.remembered = nullptr;

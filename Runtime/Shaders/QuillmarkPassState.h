@@ -150,6 +150,9 @@ public:
     StateValue stencilRef;
 
 private:
+    // Apply's whole set-up, when its last one is not known to hold.
+    const ChannelAssignments* SetUpAfresh(std::int32_t stateKey, const ShaderPropertySheet* local,
+                                          ShaderPassContext& context, Shader* shader, SubProgram** out);
     // Resolves the six stages into out; false when the error shader's
     // programs must be used.
     bool ResolveVariants(const ShaderKeywordSet& keywords, bool jobified, SubProgram** out, bool& refused);

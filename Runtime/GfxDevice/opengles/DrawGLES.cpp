@@ -71,6 +71,18 @@ void GfxDeviceGLES::SetupVertexAttributes(const ChannelAssignments& channels, co
         memo.baseVertex == baseVertex && std::memcmp(memo.channels, &channels, sizeof(memo.channels)) == 0 &&
         std::memcmp(memo.layout, &layout, sizeof(memo.layout)) == 0 && SameStreams(memo, streams, streamCount))
         return;
+    SetUpVertexAttributesAfresh(channels, layout, streams, streamCount, baseVertex, maxVertexCount);
+}
+
+// Out of line, so that the draws that find their attributes set run only
+// the check above.
+__attribute__((noinline)) void GfxDeviceGLES::SetUpVertexAttributesAfresh(const ChannelAssignments& channels,
+                                                                          const VertexChannelLayout& layout,
+                                                                          const GfxVertexStream* streams,
+                                                                          int streamCount, int baseVertex,
+                                                                          int maxVertexCount)
+{
+    AttributeSetupMemo& memo = m_AttributeMemo;
     // Default streams are sized per draw and warnings are said per draw:
     // setups that use or say them are made afresh every time.
     bool memorable = streamCount <= int(std::size(memo.names));

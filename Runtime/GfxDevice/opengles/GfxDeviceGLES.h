@@ -227,6 +227,9 @@ private:
     bool Readback(ImageReference& image, int x, int y, int width, int height, int destX, int destY);
     void SetupVertexAttributes(const ChannelAssignments& channels, const VertexDeclaration& declaration,
                                const GfxVertexStream* streams, int streamCount, int baseVertex, int maxVertexCount);
+    void SetUpVertexAttributesAfresh(const ChannelAssignments& channels, const VertexChannelLayout& layout,
+                                     const GfxVertexStream* streams, int streamCount, int baseVertex,
+                                     int maxVertexCount);
     void UploadMatrix(const BuiltinMatrixSlotGLES& slot, const Matrix4x4f& matrix);
     void ApplyFrontFace();
     GLContextOwnerGLES Owner() const;
