@@ -16,6 +16,36 @@ namespace
 constexpr int kBufferAlignment = 64;
 constexpr int kGrowAlignment = 16;
 
+// Values of this size and up are copied by CopyValueBytes' own loop.
+constexpr std::size_t kLargeValueBytes = 256;
+
+// The stream's copies of a value's bytes into and out of the ring. From a few
+// KB up the C library's memcpy switches to the processor's string copy, which
+// on some processors runs at a twentieth of the vector copy's speed for some
+// pairs of addresses, depending only on how the two are placed within their
+// cache lines: the stream's speed then hung on where its callers' buffers
+// happened to lie. Larger values are moved in 64-byte blocks of unaligned
+// vector loads and stores instead, whose speed does not depend on the
+// addresses; a rest shorter than a block is copied as the value's last 64
+// bytes, over bytes already copied. Smaller values go to memcpy.
+void CopyValueBytes(void* destination, const void* source, std::size_t size)
+{
+    char* to = static_cast<char*>(destination);
+    const char* from = static_cast<const char*>(source);
+    if (size < kLargeValueBytes)
+    {
+        // Knowing the size small, the compiler would copy it inline with a
+        // string instruction, slower than the library's call for these sizes.
+        asm("" : "+r"(size));
+        std::memcpy(to, from, size);
+        return;
+    }
+    for (; size >= 64; to += 64, from += 64, size -= 64)
+        std::memcpy(to, from, 64);
+    if (size > 0)
+        std::memcpy(to + size - 64, from + size - 64, 64);
+}
+
 Semaphore* NewSemaphore()
 {
     void* memory = LabelledNew(sizeof(Semaphore), kMemThread, alignof(Semaphore), "", 0);
@@ -76,6 +106,55 @@ inline void SpinPause()
 constexpr std::chrono::nanoseconds kMaxSpinTime(5000);
 // Pauses between looks at the clock.
 constexpr std::int32_t kPausesPerClockLook = 16;
+
+// A side that had to look at the other side's position goes on only once the
+// other side is this far past the value it needs (at most a quarter of the
+// ring ahead), as long as the other side keeps moving. Going on at the first
+// value that fit let the two sides run in step one value apart: each
+// published position and each value's bytes then crossed between the cores
+// on their own, with the line still busy on the other side, and the stream
+// ran at the pace of that crossing rather than of its copies. A batch apart,
+// each side touches lines the other side is done with, and one look at the
+// other side's position serves a batch of values.
+constexpr std::int32_t kBatchBytes = 16 * 1024;
+// While a side has room for its value and waits for the rest of a batch, it
+// looks at the other side's position this often: a look takes the line from
+// the side that publishes, so looking at every pause would slow that side
+// down. A position that did not move between two looks means the other side
+// stopped (it has nothing more for now, or it waits itself): the side goes on
+// with what it has.
+constexpr std::chrono::nanoseconds kBatchLookInterval(100);
+// ...and goes on at the latest after this long, however the other side moves.
+constexpr std::chrono::nanoseconds kMaxBatchWait(2000);
+
+// A side's wait for the rest of a batch once its value fits.
+class BatchWait
+{
+public:
+    // Pauses until the next look is due; false when the batch wait is over.
+    bool PauseBeforeLook()
+    {
+        auto now = std::chrono::steady_clock::now();
+        if (!m_Started)
+        {
+            m_Started = true;
+            m_Start = now;
+            m_LastLook = now;
+        }
+        while (now - m_LastLook < kBatchLookInterval)
+        {
+            SpinPause();
+            now = std::chrono::steady_clock::now();
+        }
+        m_LastLook = now;
+        return now - m_Start <= kMaxBatchWait;
+    }
+
+private:
+    bool m_Started = false;
+    std::chrono::steady_clock::time_point m_Start;
+    std::chrono::steady_clock::time_point m_LastLook;
+};
 
 // Counts a side's spins while it waits for the other one.
 class SpinWait
@@ -197,6 +276,11 @@ void ThreadedByteStream::BarrierBeforeSleep()
         ProcessBarrier();
 }
 
+std::int32_t ThreadedByteStream::BatchEnd(std::int32_t end) const
+{
+    return std::max(end, std::min(m_Size, end + std::min(kBatchBytes, m_Size / 4)));
+}
+
 void ThreadedByteStream::CreateFromMemory(void* buffer, std::int32_t size)
 {
     Destroy();
@@ -257,7 +341,7 @@ void ThreadedByteStream::WriteBytes(const void* data, std::int32_t size)
 {
     void* destination = GetWriteDataPointer(size, 1);
     if (destination != nullptr && size > 0)
-        std::memcpy(destination, data, static_cast<std::size_t>(size));
+        CopyValueBytes(destination, data, static_cast<std::size_t>(size));
 }
 
 void ThreadedByteStream::WriteSubmitData()
@@ -331,9 +415,22 @@ bool ThreadedByteStream::HandleWriteOverflow(std::int32_t& start, std::int32_t& 
 
     std::int32_t lastReaderPublished = m_ReaderPublished.load(std::memory_order_acquire);
     std::int32_t limit = writableLimit(lastReaderPublished);
+    const std::int32_t wanted = BatchEnd(end);
     SpinWait spin(m_SpinCount);
-    while (limit < end)
+    BatchWait batch;
+    while (limit < wanted)
     {
+        if (limit >= end)
+        {
+            if (!batch.PauseBeforeLook())
+                break;
+            const std::int32_t published = m_ReaderPublished.load(std::memory_order_acquire);
+            if (published == lastReaderPublished)
+                break;
+            lastReaderPublished = published;
+            limit = writableLimit(published);
+            continue;
+        }
         if (!spin.Spin())
         {
             m_WriterWaiting.fetch_add(1);
@@ -370,7 +467,7 @@ void ThreadedByteStream::WriteStreamingData(const void* data, std::uint32_t size
         const std::int32_t occupied = AlignUp(static_cast<std::int32_t>(length), granule);
         void* destination = GetWriteDataPointer(occupied, placement);
         if (destination != nullptr)
-            std::memcpy(destination, source + offset, length);
+            CopyValueBytes(destination, source + offset, length);
         WriteValue<std::uint32_t>(kStreamChunkMarker);
         WriteSubmitData();
     }
@@ -401,7 +498,7 @@ void ThreadedByteStream::ReadBytes(void* destination, std::int32_t size)
     if (size <= 0)
         return;
     if (source != nullptr)
-        std::memcpy(destination, source, static_cast<std::size_t>(size));
+        CopyValueBytes(destination, source, static_cast<std::size_t>(size));
     else
         std::memset(destination, 0, static_cast<std::size_t>(size));
 }
@@ -447,9 +544,22 @@ bool ThreadedByteStream::HandleReadOverflow(std::int32_t& start, std::int32_t& e
 
     std::int32_t lastWriterPublished = m_WriterPublished.load(std::memory_order_acquire);
     std::int32_t limit = readableLimit(lastWriterPublished);
+    const std::int32_t wanted = BatchEnd(end);
     SpinWait spin(m_SpinCount);
-    while (limit < end)
+    BatchWait batch;
+    while (limit < wanted)
     {
+        if (limit >= end)
+        {
+            if (!batch.PauseBeforeLook())
+                break;
+            const std::int32_t published = m_WriterPublished.load(std::memory_order_acquire);
+            if (published == lastWriterPublished)
+                break;
+            lastWriterPublished = published;
+            limit = readableLimit(published);
+            continue;
+        }
         if (!spin.Spin())
         {
             m_ReaderWaiting.fetch_add(1);
@@ -485,7 +595,7 @@ void ThreadedByteStream::ReadStreamingData(void* destination, std::uint32_t size
         const std::int32_t occupied = AlignUp(static_cast<std::int32_t>(length), granule);
         const void* source = GetReadDataPointer(occupied, placement);
         if (target != nullptr && source != nullptr)
-            std::memcpy(target + offset, source, length);
+            CopyValueBytes(target + offset, source, length);
         ReadValue<std::uint32_t>();
         ReadReleaseData();
     }
