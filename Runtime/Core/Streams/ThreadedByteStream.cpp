@@ -118,40 +118,55 @@ constexpr std::int32_t kPausesPerClockLook = 16;
 // other side's position serves a batch of values.
 constexpr std::int32_t kBatchBytes = 16 * 1024;
 // While a side has room for its value and waits for the rest of a batch, it
-// looks at the other side's position this often: a look takes the line from
-// the side that publishes, so looking at every pause would slow that side
-// down. A position that did not move between two looks means the other side
-// stopped (it has nothing more for now, or it waits itself): the side goes on
-// with what it has.
-constexpr std::chrono::nanoseconds kBatchLookInterval(100);
-// ...and goes on at the latest after this long, however the other side moves.
-constexpr std::chrono::nanoseconds kMaxBatchWait(2000);
+// looks at the other side's position as seldom as it can: each look takes
+// the line from the side that publishes, whose next publish then waits for
+// the line to come back, and the stores behind it with it; looking every
+// few pauses held the other side at the pace of the line's round trip
+// between the cores. The first look comes after kFirstBatchLook; a position
+// that did not move by then means the other side stopped (it has nothing
+// more for now, or it waits itself), and the side goes on with what it has.
+// Otherwise the side waits for as long as the rest of the batch should take
+// at the pace just seen, and looks again.
+constexpr std::chrono::nanoseconds kFirstBatchLook(250);
+// The side goes on at the latest after this long, however the other side
+// moves.
+constexpr std::chrono::nanoseconds kMaxBatchWait(4000);
 
 // A side's wait for the rest of a batch once its value fits.
 class BatchWait
 {
 public:
-    // Pauses until the next look is due; false when the batch wait is over.
-    bool PauseBeforeLook()
+    // Called after each look with the limit it gave: pauses until the next
+    // look is due, or returns false when the side should go on instead.
+    bool PauseBeforeLook(std::int32_t limit, std::int32_t wanted)
     {
-        auto now = std::chrono::steady_clock::now();
+        const auto now = std::chrono::steady_clock::now();
+        std::chrono::nanoseconds delay = kFirstBatchLook;
         if (!m_Started)
         {
             m_Started = true;
             m_Start = now;
-            m_LastLook = now;
         }
-        while (now - m_LastLook < kBatchLookInterval)
+        else
         {
-            SpinPause();
-            now = std::chrono::steady_clock::now();
+            // The caller only asks again when the limit moved since the last look.
+            const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - m_LastLook);
+            const std::int64_t moved = std::max<std::int64_t>(1, limit - m_LastLimit);
+            delay = std::chrono::nanoseconds(elapsed.count() * (static_cast<std::int64_t>(wanted) - limit) / moved);
         }
         m_LastLook = now;
-        return now - m_Start <= kMaxBatchWait;
+        m_LastLimit = limit;
+        const auto end = std::min(now + delay, m_Start + kMaxBatchWait);
+        if (end <= now)
+            return false;
+        for (auto time = now; time < end; time = std::chrono::steady_clock::now())
+            SpinPause();
+        return true;
     }
 
 private:
     bool m_Started = false;
+    std::int32_t m_LastLimit = 0;
     std::chrono::steady_clock::time_point m_Start;
     std::chrono::steady_clock::time_point m_LastLook;
 };
@@ -422,7 +437,7 @@ bool ThreadedByteStream::HandleWriteOverflow(std::int32_t& start, std::int32_t& 
     {
         if (limit >= end)
         {
-            if (!batch.PauseBeforeLook())
+            if (!batch.PauseBeforeLook(limit, wanted))
                 break;
             const std::int32_t published = m_ReaderPublished.load(std::memory_order_acquire);
             if (published == lastReaderPublished)
@@ -551,7 +566,7 @@ bool ThreadedByteStream::HandleReadOverflow(std::int32_t& start, std::int32_t& e
     {
         if (limit >= end)
         {
-            if (!batch.PauseBeforeLook())
+            if (!batch.PauseBeforeLook(limit, wanted))
                 break;
             const std::int32_t published = m_WriterPublished.load(std::memory_order_acquire);
             if (published == lastWriterPublished)
