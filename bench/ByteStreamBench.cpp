@@ -4,7 +4,8 @@
 // memcpy of the same blocks into a ring of the same size on one thread; a
 // table after the runs gives the stream's bandwidth as a share of memcpy's.
 //
-// Aim: the stream at least a quarter of memcpy's bandwidth for 4 KB values.
+// Aim: the stream at least a quarter of memcpy's bandwidth for 4 KB values,
+// a tenth for 64-byte ones.
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Streams/ThreadedByteStream.h"
