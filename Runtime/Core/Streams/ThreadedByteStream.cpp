@@ -16,7 +16,8 @@ namespace
 constexpr int kBufferAlignment = 64;
 constexpr int kGrowAlignment = 16;
 
-// Values of this size and up are copied by CopyValueBytes' own loop.
+// Values of this size and up are copied by CopyValueBytes' own loop: the
+// least size for which the C library can be set to use the string copy.
 constexpr std::size_t kLargeValueBytes = 256;
 
 // The stream's copies of a value's bytes into and out of the ring. From a few
@@ -24,7 +25,7 @@ constexpr std::size_t kLargeValueBytes = 256;
 // on some processors runs at a twentieth of the vector copy's speed for some
 // pairs of addresses, depending only on how the two are placed within their
 // cache lines: the stream's speed then hung on where its callers' buffers
-// happened to lie. Larger values are moved in 64-byte blocks of unaligned
+// happened to lie. Large values are moved in 64-byte blocks of unaligned
 // vector loads and stores instead, whose speed does not depend on the
 // addresses; a rest shorter than a block is copied as the value's last 64
 // bytes, over bytes already copied. Smaller values go to memcpy.
