@@ -8,6 +8,7 @@
 #include <limits>
 #include <linux/membarrier.h>
 #include <new>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -172,14 +173,32 @@ private:
     std::chrono::steady_clock::time_point m_LastLook;
 };
 
+// How long a side spins before it sleeps while it waits for the other side,
+// which was on otherCpu when it last had to look at this side. On the same
+// processor the other side can only move once this one stops: spinning there
+// only delayed it by the whole spin at every turn, so the side sleeps at once.
+std::chrono::nanoseconds SpinTimeBeforeSleep(const std::atomic<std::int32_t>& otherCpu)
+{
+    const int cpu = sched_getcpu();
+    return cpu >= 0 && otherCpu.load(std::memory_order_relaxed) == cpu ? std::chrono::nanoseconds(0) : kMaxSpinTime;
+}
+
 // Counts a side's spins while it waits for the other one.
 class SpinWait
 {
 public:
     explicit SpinWait(std::int32_t limit) : m_Limit(limit) {}
 
+    // The time is set before the first spin, once the side knows it must.
+    bool HasMaxTime() const { return m_HasMaxTime; }
+    void SetMaxTime(std::chrono::nanoseconds maxTime)
+    {
+        m_MaxTime = maxTime;
+        m_HasMaxTime = true;
+    }
+
     // Pauses once; false, without pausing, when the side should sleep: it
-    // spun its limit, or for longer than kMaxSpinTime.
+    // spun its limit, or for longer than its time.
     bool Spin()
     {
         if (m_Spins >= m_Limit)
@@ -189,7 +208,7 @@ public:
             const auto now = std::chrono::steady_clock::now();
             if (m_Spins == 0)
                 m_Start = now;
-            else if (now - m_Start > kMaxSpinTime)
+            else if (now - m_Start > m_MaxTime)
                 return false;
         }
         ++m_Spins;
@@ -201,6 +220,8 @@ public:
 
 private:
     std::int32_t m_Limit;
+    std::chrono::nanoseconds m_MaxTime = kMaxSpinTime;
+    bool m_HasMaxTime = false;
     std::int32_t m_Spins = 0;
     std::chrono::steady_clock::time_point m_Start;
 };
@@ -241,10 +262,12 @@ void ThreadedByteStream::ResetFields()
     m_ReaderLimit = 0;
     m_ReaderLapBase = 0;
     m_ReaderSleepCount.store(0, std::memory_order_relaxed);
+    m_ReaderCpu.store(-1, std::memory_order_relaxed);
     m_WriterOffset = 0;
     m_WriterLimit = 0;
     m_WriterLapBase = 0;
     m_WriterSleepCount.store(0, std::memory_order_relaxed);
+    m_WriterCpu.store(-1, std::memory_order_relaxed);
 }
 
 void ThreadedByteStream::Create(ThreadedByteStreamMode mode, std::int32_t size)
@@ -432,6 +455,7 @@ bool ThreadedByteStream::HandleWriteOverflow(std::int32_t& start, std::int32_t& 
     std::int32_t lastReaderPublished = m_ReaderPublished.load(std::memory_order_acquire);
     std::int32_t limit = writableLimit(lastReaderPublished);
     const std::int32_t wanted = BatchEnd(end);
+    m_WriterCpu.store(sched_getcpu(), std::memory_order_relaxed);
     SpinWait spin(m_SpinCount);
     BatchWait batch;
     while (limit < wanted)
@@ -447,6 +471,8 @@ bool ThreadedByteStream::HandleWriteOverflow(std::int32_t& start, std::int32_t& 
             limit = writableLimit(published);
             continue;
         }
+        if (!spin.HasMaxTime())
+            spin.SetMaxTime(SpinTimeBeforeSleep(m_ReaderCpu));
         if (!spin.Spin())
         {
             m_WriterWaiting.fetch_add(1);
@@ -561,6 +587,7 @@ bool ThreadedByteStream::HandleReadOverflow(std::int32_t& start, std::int32_t& e
     std::int32_t lastWriterPublished = m_WriterPublished.load(std::memory_order_acquire);
     std::int32_t limit = readableLimit(lastWriterPublished);
     const std::int32_t wanted = BatchEnd(end);
+    m_ReaderCpu.store(sched_getcpu(), std::memory_order_relaxed);
     SpinWait spin(m_SpinCount);
     BatchWait batch;
     while (limit < wanted)
@@ -576,6 +603,8 @@ bool ThreadedByteStream::HandleReadOverflow(std::int32_t& start, std::int32_t& e
             limit = readableLimit(published);
             continue;
         }
+        if (!spin.HasMaxTime())
+            spin.SetMaxTime(SpinTimeBeforeSleep(m_WriterCpu));
         if (!spin.Spin())
         {
             m_ReaderWaiting.fetch_add(1);

@@ -169,9 +169,14 @@ private:
     // Published by the reader (Publish), read by the writer.
     alignas(64) std::atomic<std::int32_t> m_ReaderPublished;
     std::atomic<std::int32_t> m_WriterWaiting;
+    // The processor the reader was on when it last had to look at the
+    // writer's position; the writer reads it before it spins.
+    std::atomic<std::int32_t> m_ReaderCpu;
     // Published by the writer (Publish), read by the reader.
     alignas(64) std::atomic<std::int32_t> m_WriterPublished;
     std::atomic<std::int32_t> m_ReaderWaiting;
+    // The writer's processor likewise, for the reader.
+    std::atomic<std::int32_t> m_WriterCpu;
 
     // The reader's own state.
     alignas(64) std::int32_t m_ReaderOffset;
