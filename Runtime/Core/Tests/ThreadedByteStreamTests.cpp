@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <pthread.h>
 #include <random>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -261,6 +263,39 @@ TEST(ThreadedByteStream, RequestAndAnswerOfSingleValuesTakeTurnsWithoutStalling)
     }
     peer.join();
     EXPECT_EQ(wrongAnswers, 0u);
+}
+
+// Both sides on one processor: a side that waits sleeps at once, so that the
+// other one gets the processor, and every value still arrives.
+TEST(ThreadedByteStream, SidesSharingOneProcessorTakeTurnsThroughTheirSleeps)
+{
+    cpu_set_t original;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof original, &original), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
+
+    constexpr std::uint32_t kValues = 200000;
+    ThreadedByteStream stream(kStreamModeThreaded, 4096);
+    std::uint64_t mismatches = 0;
+    std::thread reader([&] {
+        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+        for (std::uint32_t n = 0; n < kValues; ++n)
+        {
+            mismatches += stream.ReadValue<std::uint64_t>() != (static_cast<std::uint64_t>(n) * 0x9E3779B9u);
+            stream.ReadReleaseData();
+        }
+    });
+    for (std::uint32_t n = 0; n < kValues; ++n)
+    {
+        stream.WriteValue<std::uint64_t>(static_cast<std::uint64_t>(n) * 0x9E3779B9u);
+        stream.WriteSubmitData();
+    }
+    reader.join();
+    pthread_setaffinity_np(pthread_self(), sizeof original, &original);
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_GE(stream.GetReaderSleepCount() + stream.GetWriterSleepCount(), 1);
 }
 
 TEST(ThreadedByteStream, GrowableStreamGrowsByAtLeastTheMinimum)
