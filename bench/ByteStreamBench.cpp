@@ -4,7 +4,8 @@
 // memcpy of the same blocks into a ring of the same size on one thread; a
 // table after the runs gives the stream's bandwidth as a share of memcpy's.
 //
-// Aim: the stream at least a quarter of memcpy's bandwidth for 4 KB values.
+// Aim: the stream at least a quarter of memcpy's bandwidth for 4 KB values,
+// a tenth for 64-byte ones.
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Streams/ThreadedByteStream.h"
@@ -13,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -24,6 +26,11 @@ namespace
 {
 constexpr std::size_t kBytesPerIteration = 64u << 20;
 
+struct alignas(64) CacheLine
+{
+    char bytes[64];
+};
+
 void BM_ThreadedByteStream(benchmark::State& state)
 {
     const std::int32_t valueSize = static_cast<std::int32_t>(state.range(0));
@@ -32,23 +39,49 @@ void BM_ThreadedByteStream(benchmark::State& state)
     std::vector<char> source(static_cast<std::size_t>(valueSize), 'x');
     std::vector<char> destination(static_cast<std::size_t>(valueSize));
     ThreadedByteStream stream(kStreamModeThreaded, ringSize);
-    for (auto _ : state)
-    {
-        std::thread reader([&] {
+
+    // One reader thread for all iterations, as the stream's users keep theirs:
+    // a thread started per iteration began on whichever core the system chose,
+    // often the writer's, and shared it for part of the iteration. Each
+    // iteration still ends only once the reader holds every value.
+    constexpr std::uint32_t kStop = ~0u;
+    std::atomic<std::uint32_t> roundsStarted{0};
+    std::atomic<std::uint32_t> roundsRead{0};
+    std::thread reader([&] {
+        for (std::uint32_t round = 0;; ++round)
+        {
+            std::uint32_t started = roundsStarted.load(std::memory_order_acquire);
+            for (; started == round; started = roundsStarted.load(std::memory_order_acquire))
+                roundsStarted.wait(started);
+            if (started == kStop)
+                return;
             for (std::size_t i = 0; i < values; ++i)
             {
                 stream.ReadBytes(destination.data(), valueSize);
                 stream.ReadReleaseData();
             }
-        });
+            benchmark::DoNotOptimize(destination.data());
+            roundsRead.store(round + 1, std::memory_order_release);
+            roundsRead.notify_one();
+        }
+    });
+    std::uint32_t rounds = 0;
+    for (auto _ : state)
+    {
+        roundsStarted.store(++rounds, std::memory_order_release);
+        roundsStarted.notify_one();
         for (std::size_t i = 0; i < values; ++i)
         {
             stream.WriteBytes(source.data(), valueSize);
             stream.WriteSubmitData();
         }
-        reader.join();
-        benchmark::DoNotOptimize(destination.data());
+        for (std::uint32_t read = roundsRead.load(std::memory_order_acquire); read != rounds;
+             read = roundsRead.load(std::memory_order_acquire))
+            roundsRead.wait(read);
     }
+    roundsStarted.store(kStop, std::memory_order_release);
+    roundsStarted.notify_one();
+    reader.join();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * values * valueSize));
     state.counters["readerSleeps"] = benchmark::Counter(stream.GetReaderSleepCount(), benchmark::Counter::kAvgIterations);
     state.counters["writerSleeps"] = benchmark::Counter(stream.GetWriterSleepCount(), benchmark::Counter::kAvgIterations);
@@ -62,16 +95,23 @@ void BM_Memcpy(benchmark::State& state)
 {
     const std::size_t valueSize = static_cast<std::size_t>(state.range(0));
     const std::size_t values = kBytesPerIteration / valueSize;
-    std::vector<char> source(valueSize, 'x');
-    std::vector<char> ring(static_cast<std::size_t>(state.range(1)));
+    // Both on cache lines, as the stream's ring is: the library's copy of 4 KB
+    // and up is several times slower for some pairs of misaligned addresses on
+    // some processors, so unaligned buffers left the peer's speed to where the
+    // allocator happened to put them. Aligned, it always takes its fast path.
+    std::vector<CacheLine> source(valueSize / sizeof(CacheLine));
+    std::memset(source.data(), 'x', valueSize);
+    std::vector<CacheLine> ring(static_cast<std::size_t>(state.range(1)) / sizeof(CacheLine));
+    char* const ringBytes = reinterpret_cast<char*>(ring.data());
+    const std::size_t ringBytesSize = ring.size() * sizeof(CacheLine);
     for (auto _ : state)
     {
         std::size_t offset = 0;
         for (std::size_t i = 0; i < values; ++i)
         {
-            if (offset + valueSize > ring.size())
+            if (offset + valueSize > ringBytesSize)
                 offset = 0;
-            std::memcpy(ring.data() + offset, source.data(), valueSize);
+            std::memcpy(ringBytes + offset, source.data(), valueSize);
             offset += valueSize;
         }
         benchmark::DoNotOptimize(ring.data());

@@ -8,6 +8,7 @@
 #include <limits>
 #include <linux/membarrier.h>
 #include <new>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -15,6 +16,37 @@ namespace
 {
 constexpr int kBufferAlignment = 64;
 constexpr int kGrowAlignment = 16;
+
+// Values of this size and up are copied by CopyValueBytes' own loop: the
+// least size for which the C library can be set to use the string copy.
+constexpr std::size_t kLargeValueBytes = 256;
+
+// The stream's copies of a value's bytes into and out of the ring. From a few
+// KB up the C library's memcpy switches to the processor's string copy, which
+// on some processors runs at a twentieth of the vector copy's speed for some
+// pairs of addresses, depending only on how the two are placed within their
+// cache lines: the stream's speed then hung on where its callers' buffers
+// happened to lie. Large values are moved in 64-byte blocks of unaligned
+// vector loads and stores instead, whose speed does not depend on the
+// addresses; a rest shorter than a block is copied as the value's last 64
+// bytes, over bytes already copied. Smaller values go to memcpy.
+void CopyValueBytes(void* destination, const void* source, std::size_t size)
+{
+    char* to = static_cast<char*>(destination);
+    const char* from = static_cast<const char*>(source);
+    if (size < kLargeValueBytes)
+    {
+        // Knowing the size small, the compiler would copy it inline with a
+        // string instruction, slower than the library's call for these sizes.
+        asm("" : "+r"(size));
+        std::memcpy(to, from, size);
+        return;
+    }
+    for (; size >= 64; to += 64, from += 64, size -= 64)
+        std::memcpy(to, from, 64);
+    if (size > 0)
+        std::memcpy(to + size - 64, from + size - 64, 64);
+}
 
 Semaphore* NewSemaphore()
 {
@@ -77,14 +109,96 @@ constexpr std::chrono::nanoseconds kMaxSpinTime(5000);
 // Pauses between looks at the clock.
 constexpr std::int32_t kPausesPerClockLook = 16;
 
+// A side that had to look at the other side's position goes on only once the
+// other side is this far past the value it needs (at most a quarter of the
+// ring ahead), as long as the other side keeps moving. Going on at the first
+// value that fit let the two sides run in step one value apart: each
+// published position and each value's bytes then crossed between the cores
+// on their own, with the line still busy on the other side, and the stream
+// ran at the pace of that crossing rather than of its copies. A batch apart,
+// each side touches lines the other side is done with, and one look at the
+// other side's position serves a batch of values.
+constexpr std::int32_t kBatchBytes = 16 * 1024;
+// While a side has room for its value and waits for the rest of a batch, it
+// looks at the other side's position as seldom as it can: each look takes
+// the line from the side that publishes, whose next publish then waits for
+// the line to come back, and the stores behind it with it; looking every
+// few pauses held the other side at the pace of the line's round trip
+// between the cores. The first look comes after kFirstBatchLook; a position
+// that did not move by then means the other side stopped (it has nothing
+// more for now, or it waits itself), and the side goes on with what it has.
+// Otherwise the side waits for as long as the rest of the batch should take
+// at the pace just seen, and looks again.
+constexpr std::chrono::nanoseconds kFirstBatchLook(250);
+// The side goes on at the latest after this long, however the other side
+// moves.
+constexpr std::chrono::nanoseconds kMaxBatchWait(4000);
+
+// A side's wait for the rest of a batch once its value fits.
+class BatchWait
+{
+public:
+    // Called after each look with the limit it gave: pauses until the next
+    // look is due, or returns false when the side should go on instead.
+    bool PauseBeforeLook(std::int32_t limit, std::int32_t wanted)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        std::chrono::nanoseconds delay = kFirstBatchLook;
+        if (!m_Started)
+        {
+            m_Started = true;
+            m_Start = now;
+        }
+        else
+        {
+            // The caller only asks again when the limit moved since the last look.
+            const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - m_LastLook);
+            const std::int64_t moved = std::max<std::int64_t>(1, limit - m_LastLimit);
+            delay = std::chrono::nanoseconds(elapsed.count() * (static_cast<std::int64_t>(wanted) - limit) / moved);
+        }
+        m_LastLook = now;
+        m_LastLimit = limit;
+        const auto end = std::min(now + delay, m_Start + kMaxBatchWait);
+        if (end <= now)
+            return false;
+        for (auto time = now; time < end; time = std::chrono::steady_clock::now())
+            SpinPause();
+        return true;
+    }
+
+private:
+    bool m_Started = false;
+    std::int32_t m_LastLimit = 0;
+    std::chrono::steady_clock::time_point m_Start;
+    std::chrono::steady_clock::time_point m_LastLook;
+};
+
+// How long a side spins before it sleeps while it waits for the other side,
+// which was on otherCpu when it last had to look at this side. On the same
+// processor the other side can only move once this one stops: spinning there
+// only delayed it by the whole spin at every turn, so the side sleeps at once.
+std::chrono::nanoseconds SpinTimeBeforeSleep(const std::atomic<std::int32_t>& otherCpu)
+{
+    const int cpu = sched_getcpu();
+    return cpu >= 0 && otherCpu.load(std::memory_order_relaxed) == cpu ? std::chrono::nanoseconds(0) : kMaxSpinTime;
+}
+
 // Counts a side's spins while it waits for the other one.
 class SpinWait
 {
 public:
     explicit SpinWait(std::int32_t limit) : m_Limit(limit) {}
 
+    // The time is set before the first spin, once the side knows it must.
+    bool HasMaxTime() const { return m_HasMaxTime; }
+    void SetMaxTime(std::chrono::nanoseconds maxTime)
+    {
+        m_MaxTime = maxTime;
+        m_HasMaxTime = true;
+    }
+
     // Pauses once; false, without pausing, when the side should sleep: it
-    // spun its limit, or for longer than kMaxSpinTime.
+    // spun its limit, or for longer than its time.
     bool Spin()
     {
         if (m_Spins >= m_Limit)
@@ -94,7 +208,7 @@ public:
             const auto now = std::chrono::steady_clock::now();
             if (m_Spins == 0)
                 m_Start = now;
-            else if (now - m_Start > kMaxSpinTime)
+            else if (now - m_Start > m_MaxTime)
                 return false;
         }
         ++m_Spins;
@@ -106,6 +220,8 @@ public:
 
 private:
     std::int32_t m_Limit;
+    std::chrono::nanoseconds m_MaxTime = kMaxSpinTime;
+    bool m_HasMaxTime = false;
     std::int32_t m_Spins = 0;
     std::chrono::steady_clock::time_point m_Start;
 };
@@ -146,10 +262,12 @@ void ThreadedByteStream::ResetFields()
     m_ReaderLimit = 0;
     m_ReaderLapBase = 0;
     m_ReaderSleepCount.store(0, std::memory_order_relaxed);
+    m_ReaderCpu.store(-1, std::memory_order_relaxed);
     m_WriterOffset = 0;
     m_WriterLimit = 0;
     m_WriterLapBase = 0;
     m_WriterSleepCount.store(0, std::memory_order_relaxed);
+    m_WriterCpu.store(-1, std::memory_order_relaxed);
 }
 
 void ThreadedByteStream::Create(ThreadedByteStreamMode mode, std::int32_t size)
@@ -195,6 +313,11 @@ void ThreadedByteStream::BarrierBeforeSleep()
     FullBarrier();
     if (m_ProcessBarrier)
         ProcessBarrier();
+}
+
+std::int32_t ThreadedByteStream::BatchEnd(std::int32_t end) const
+{
+    return std::max(end, std::min(m_Size, end + std::min(kBatchBytes, m_Size / 4)));
 }
 
 void ThreadedByteStream::CreateFromMemory(void* buffer, std::int32_t size)
@@ -257,7 +380,7 @@ void ThreadedByteStream::WriteBytes(const void* data, std::int32_t size)
 {
     void* destination = GetWriteDataPointer(size, 1);
     if (destination != nullptr && size > 0)
-        std::memcpy(destination, data, static_cast<std::size_t>(size));
+        CopyValueBytes(destination, data, static_cast<std::size_t>(size));
 }
 
 void ThreadedByteStream::WriteSubmitData()
@@ -331,9 +454,25 @@ bool ThreadedByteStream::HandleWriteOverflow(std::int32_t& start, std::int32_t& 
 
     std::int32_t lastReaderPublished = m_ReaderPublished.load(std::memory_order_acquire);
     std::int32_t limit = writableLimit(lastReaderPublished);
+    const std::int32_t wanted = BatchEnd(end);
+    m_WriterCpu.store(sched_getcpu(), std::memory_order_relaxed);
     SpinWait spin(m_SpinCount);
-    while (limit < end)
+    BatchWait batch;
+    while (limit < wanted)
     {
+        if (limit >= end)
+        {
+            if (!batch.PauseBeforeLook(limit, wanted))
+                break;
+            const std::int32_t published = m_ReaderPublished.load(std::memory_order_acquire);
+            if (published == lastReaderPublished)
+                break;
+            lastReaderPublished = published;
+            limit = writableLimit(published);
+            continue;
+        }
+        if (!spin.HasMaxTime())
+            spin.SetMaxTime(SpinTimeBeforeSleep(m_ReaderCpu));
         if (!spin.Spin())
         {
             m_WriterWaiting.fetch_add(1);
@@ -370,7 +509,7 @@ void ThreadedByteStream::WriteStreamingData(const void* data, std::uint32_t size
         const std::int32_t occupied = AlignUp(static_cast<std::int32_t>(length), granule);
         void* destination = GetWriteDataPointer(occupied, placement);
         if (destination != nullptr)
-            std::memcpy(destination, source + offset, length);
+            CopyValueBytes(destination, source + offset, length);
         WriteValue<std::uint32_t>(kStreamChunkMarker);
         WriteSubmitData();
     }
@@ -401,7 +540,7 @@ void ThreadedByteStream::ReadBytes(void* destination, std::int32_t size)
     if (size <= 0)
         return;
     if (source != nullptr)
-        std::memcpy(destination, source, static_cast<std::size_t>(size));
+        CopyValueBytes(destination, source, static_cast<std::size_t>(size));
     else
         std::memset(destination, 0, static_cast<std::size_t>(size));
 }
@@ -447,9 +586,25 @@ bool ThreadedByteStream::HandleReadOverflow(std::int32_t& start, std::int32_t& e
 
     std::int32_t lastWriterPublished = m_WriterPublished.load(std::memory_order_acquire);
     std::int32_t limit = readableLimit(lastWriterPublished);
+    const std::int32_t wanted = BatchEnd(end);
+    m_ReaderCpu.store(sched_getcpu(), std::memory_order_relaxed);
     SpinWait spin(m_SpinCount);
-    while (limit < end)
+    BatchWait batch;
+    while (limit < wanted)
     {
+        if (limit >= end)
+        {
+            if (!batch.PauseBeforeLook(limit, wanted))
+                break;
+            const std::int32_t published = m_WriterPublished.load(std::memory_order_acquire);
+            if (published == lastWriterPublished)
+                break;
+            lastWriterPublished = published;
+            limit = readableLimit(published);
+            continue;
+        }
+        if (!spin.HasMaxTime())
+            spin.SetMaxTime(SpinTimeBeforeSleep(m_WriterCpu));
         if (!spin.Spin())
         {
             m_ReaderWaiting.fetch_add(1);
@@ -485,7 +640,7 @@ void ThreadedByteStream::ReadStreamingData(void* destination, std::uint32_t size
         const std::int32_t occupied = AlignUp(static_cast<std::int32_t>(length), granule);
         const void* source = GetReadDataPointer(occupied, placement);
         if (target != nullptr && source != nullptr)
-            std::memcpy(target + offset, source, length);
+            CopyValueBytes(target + offset, source, length);
         ReadValue<std::uint32_t>();
         ReadReleaseData();
     }

@@ -19,7 +19,12 @@
 //
 // A full ring blocks the writer until the reader releases space; an empty
 // ring blocks the reader until the writer submits. A side first spins, then
-// sleeps on its semaphore; the other side's next publish wakes it. A single
+// sleeps on its semaphore; the other side's next publish wakes it. Once its
+// value fits, a side that had to look at the other side's position waits a
+// little longer, without sleeping, while the other side still moves, for
+// room or data for a batch of values, so that the two do not run in step a
+// value apart (see kBatchBytes); it never waits so for more than a few
+// microseconds, and goes on as soon as the other side stops. A single
 // value larger than the ring can never fit: callers keep values small and
 // stream large blocks in chunks of at most GetMaxChunkSize. Asking for more
 // than can ever fit, or reading past the data of a non-threaded stream, is a
@@ -125,6 +130,9 @@ private:
     // waiting flag cannot pass it (see BarrierBeforeSleep).
     void Publish(std::atomic<std::int32_t>& position, std::int32_t value);
     void BarrierBeforeSleep();
+    // Where a side that has to look at the other one would like that side to
+    // be before it goes on with a value ending at end (see kBatchBytes).
+    std::int32_t BatchEnd(std::int32_t end) const;
     void ResetFields();
 
     // Stream positions are 32-bit counters that wrap around; they are only
@@ -161,9 +169,14 @@ private:
     // Published by the reader (Publish), read by the writer.
     alignas(64) std::atomic<std::int32_t> m_ReaderPublished;
     std::atomic<std::int32_t> m_WriterWaiting;
+    // The processor the reader was on when it last had to look at the
+    // writer's position; the writer reads it before it spins.
+    std::atomic<std::int32_t> m_ReaderCpu;
     // Published by the writer (Publish), read by the reader.
     alignas(64) std::atomic<std::int32_t> m_WriterPublished;
     std::atomic<std::int32_t> m_ReaderWaiting;
+    // The writer's processor likewise, for the reader.
+    std::atomic<std::int32_t> m_WriterCpu;
 
     // The reader's own state.
     alignas(64) std::int32_t m_ReaderOffset;

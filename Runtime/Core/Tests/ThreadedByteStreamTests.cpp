@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <pthread.h>
 #include <random>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -196,6 +198,104 @@ TEST(ThreadedByteStream, ManyMegabytesOfRandomValuesArriveByteExact)
     EXPECT_GT(bytesRead, 16u * 1000 * 1000);
     EXPECT_GE(stream.GetReaderSleepCount(), 1);
     EXPECT_GE(stream.GetWriterSleepCount(), 1);
+}
+
+// Larger values take the stream's own block copy: sizes about its threshold
+// and its block size, with a rest shorter than a block, from and to
+// addresses at every kind of offset within a cache line.
+TEST(ThreadedByteStream, LargeValuesArriveByteExactWhereverTheirBuffersLie)
+{
+    constexpr std::int32_t kSizes[] = {255, 256, 257, 319, 320, 4096, 4096 + 13, 65536 + 7};
+    constexpr std::size_t kOffsets[] = {0, 1, 13, 63};
+    constexpr std::size_t kGuard = 64;
+    ThreadedByteStream stream(kStreamModeThreaded, 1 << 20);
+    std::uint32_t n = 0;
+    for (std::int32_t size : kSizes)
+        for (std::size_t offset : kOffsets)
+        {
+            ++n;
+            const std::size_t length = static_cast<std::size_t>(size);
+            std::vector<std::uint8_t> source(length + 2 * kGuard);
+            for (std::size_t i = 0; i < length; ++i)
+                source[kGuard + offset + i] = PatternByte(n, static_cast<std::uint32_t>(i));
+            stream.WriteBytes(source.data() + kGuard + offset, size);
+            stream.WriteSubmitData();
+
+            std::vector<std::uint8_t> destination(length + 2 * kGuard, 0xA5);
+            stream.ReadBytes(destination.data() + kGuard + offset, size);
+            stream.ReadReleaseData();
+            std::uint64_t mismatches = 0;
+            for (std::size_t i = 0; i < destination.size(); ++i)
+            {
+                const bool inside = i >= kGuard + offset && i < kGuard + offset + length;
+                const std::uint8_t expected =
+                    inside ? PatternByte(n, static_cast<std::uint32_t>(i - kGuard - offset)) : 0xA5;
+                mismatches += destination[i] != expected;
+            }
+            EXPECT_EQ(mismatches, 0u) << "size " << size << ", offset " << offset;
+        }
+}
+
+// A side whose value fits but that has less than a batch before it goes on
+// when the other side stops: here each side stops to wait for the other's
+// answer, with a single small value in the ring.
+TEST(ThreadedByteStream, RequestAndAnswerOfSingleValuesTakeTurnsWithoutStalling)
+{
+    constexpr std::uint32_t kRounds = 2000;
+    ThreadedByteStream requests(kStreamModeThreaded, 1 << 20);
+    ThreadedByteStream answers(kStreamModeThreaded, 1 << 20);
+    std::thread peer([&] {
+        for (std::uint32_t i = 0; i < kRounds; ++i)
+        {
+            const std::uint64_t request = requests.ReadValue<std::uint64_t>();
+            requests.ReadReleaseData();
+            answers.WriteValue<std::uint64_t>(request * 3 + 1);
+            answers.WriteSubmitData();
+        }
+    });
+    std::uint64_t wrongAnswers = 0;
+    for (std::uint32_t i = 0; i < kRounds; ++i)
+    {
+        requests.WriteValue<std::uint64_t>(i);
+        requests.WriteSubmitData();
+        wrongAnswers += answers.ReadValue<std::uint64_t>() != static_cast<std::uint64_t>(i) * 3 + 1;
+        answers.ReadReleaseData();
+    }
+    peer.join();
+    EXPECT_EQ(wrongAnswers, 0u);
+}
+
+// Both sides on one processor: a side that waits sleeps at once, so that the
+// other one gets the processor, and every value still arrives.
+TEST(ThreadedByteStream, SidesSharingOneProcessorTakeTurnsThroughTheirSleeps)
+{
+    cpu_set_t original;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof original, &original), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
+
+    constexpr std::uint32_t kValues = 200000;
+    ThreadedByteStream stream(kStreamModeThreaded, 4096);
+    std::uint64_t mismatches = 0;
+    std::thread reader([&] {
+        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+        for (std::uint32_t n = 0; n < kValues; ++n)
+        {
+            mismatches += stream.ReadValue<std::uint64_t>() != (static_cast<std::uint64_t>(n) * 0x9E3779B9u);
+            stream.ReadReleaseData();
+        }
+    });
+    for (std::uint32_t n = 0; n < kValues; ++n)
+    {
+        stream.WriteValue<std::uint64_t>(static_cast<std::uint64_t>(n) * 0x9E3779B9u);
+        stream.WriteSubmitData();
+    }
+    reader.join();
+    pthread_setaffinity_np(pthread_self(), sizeof original, &original);
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_GE(stream.GetReaderSleepCount() + stream.GetWriterSleepCount(), 1);
 }
 
 TEST(ThreadedByteStream, GrowableStreamGrowsByAtLeastTheMinimum)
