@@ -117,9 +117,9 @@ namespace OrvanEngine::UI
 
         void Awake() override;
         void OnDisable() override;
-        virtual void OnPointerClick(Scripting::Ref<EventSystems::PointerEventData> eventData) { Show(); }
-        virtual void OnSubmit(Scripting::Ref<EventSystems::BaseEventData> eventData) { Show(); }
-        virtual void OnCancel(Scripting::Ref<EventSystems::BaseEventData> eventData) { Hide(); }
+        virtual void OnPointerClick(Scripting::Ref<EventSystems::PointerEventData>) { Show(); }
+        virtual void OnSubmit(Scripting::Ref<EventSystems::BaseEventData>) { Show(); }
+        virtual void OnCancel(Scripting::Ref<EventSystems::BaseEventData>) { Hide(); }
 
         virtual Scripting::Ref<GameObject> CreateBlocker(Scripting::Ref<Canvas> rootCanvas);
         virtual void DestroyBlocker(Scripting::Ref<GameObject> blocker) { OrvanEngine::Object::Destroy(blocker); }
