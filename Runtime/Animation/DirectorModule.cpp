@@ -647,7 +647,11 @@ void DirectorModule::DestroyPlayable(Playable* playable)
         if (source == nullptr || source->GetPorts()->sizeClass == PortBlock::kPlacedClass)
             continue;
         Playable::Disconnect(playable, i);
-        DestroyPlayable(source);
+        // A source that scripts may not destroy (an Animator's own
+        // controller playable put under a script's mixer) is only let go:
+        // its owner frees it.
+        if ((source->GetAccessLocks() & Playable::kLockDestroy) == 0)
+            DestroyPlayable(source);
     }
     PushEntry(m_DestroyQueue, playable);
 }

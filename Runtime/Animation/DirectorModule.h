@@ -165,7 +165,8 @@ public:
     HandleNode* AcquireHandleNode();
 
     // Disconnects and destroys the node's sources (but those whose ports
-    // their owner placed, which stay with it), then frees the node at the
+    // their owner placed, which stay with it, and those scripts may not
+    // destroy, which are only disconnected), then frees the node at the
     // next stage hook (after its "OnDestroy").
     void DestroyPlayable(Playable* playable);
 
