@@ -218,6 +218,9 @@ private:
     AtomicStack* m_RecordAddQueue = nullptr;
     AtomicStack* m_DestroyQueue = nullptr;
     AtomicStack* m_HandlePool = nullptr;
+    // Every node handed out: none comes back while the module lives, and
+    // the module frees them all with the pool.
+    AtomicStack* m_IssuedHandles = nullptr;
 };
 
 DirectorModule& GetDirectorModule();
