@@ -353,6 +353,7 @@ DirectorModule::DirectorModule()
     m_RecordAddQueue = CreateAtomicStack();
     m_DestroyQueue = CreateAtomicStack();
     m_HandlePool = CreateAtomicStack();
+    m_IssuedHandles = CreateAtomicStack();
     for (int i = 0; i < kPreallocatedHandleNodes; ++i)
     {
         HandleNode* node = NewDirector<HandleNode>();
@@ -384,13 +385,16 @@ DirectorModule::~DirectorModule()
         }
         DestroyAtomicStack(queue);
     }
-    for (AtomicNode* node = m_HandlePool->PopAll(); node != nullptr;)
+    for (AtomicStack* nodes : {m_HandlePool, m_IssuedHandles})
     {
-        AtomicNode* next = node->Next();
-        DeleteDirector(reinterpret_cast<HandleNode*>(node));
-        node = next;
+        for (AtomicNode* node = nodes->PopAll(); node != nullptr;)
+        {
+            AtomicNode* next = node->Next();
+            DeleteDirector(reinterpret_cast<HandleNode*>(node));
+            node = next;
+        }
+        DestroyAtomicStack(nodes);
     }
-    DestroyAtomicStack(m_HandlePool);
 }
 
 void DirectorModule::PushEntry(AtomicStack* stack, void* payload)
@@ -628,9 +632,14 @@ void DirectorModule::RefillPortBlocks()
 
 HandleNode* DirectorModule::AcquireHandleNode()
 {
-    if (AtomicNode* node = m_HandlePool->Pop())
-        return reinterpret_cast<HandleNode*>(node);
-    return NewDirector<HandleNode>();
+    HandleNode* node = nullptr;
+    if (AtomicNode* pooled = m_HandlePool->Pop())
+        node = reinterpret_cast<HandleNode*>(pooled);
+    else
+        node = NewDirector<HandleNode>();
+    // Out of the pool for good, its link is free to list it as issued.
+    m_IssuedHandles->Push(&node->link);
+    return node;
 }
 
 void DirectorModule::DestroyPlayable(Playable* playable)
@@ -647,7 +656,11 @@ void DirectorModule::DestroyPlayable(Playable* playable)
         if (source == nullptr || source->GetPorts()->sizeClass == PortBlock::kPlacedClass)
             continue;
         Playable::Disconnect(playable, i);
-        DestroyPlayable(source);
+        // A source that scripts may not destroy (an Animator's own
+        // controller playable put under a script's mixer) is only let go:
+        // its owner frees it.
+        if ((source->GetAccessLocks() & Playable::kLockDestroy) == 0)
+            DestroyPlayable(source);
     }
     PushEntry(m_DestroyQueue, playable);
 }

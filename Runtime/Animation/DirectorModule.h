@@ -165,7 +165,8 @@ public:
     HandleNode* AcquireHandleNode();
 
     // Disconnects and destroys the node's sources (but those whose ports
-    // their owner placed, which stay with it), then frees the node at the
+    // their owner placed, which stay with it, and those scripts may not
+    // destroy, which are only disconnected), then frees the node at the
     // next stage hook (after its "OnDestroy").
     void DestroyPlayable(Playable* playable);
 
@@ -217,6 +218,9 @@ private:
     AtomicStack* m_RecordAddQueue = nullptr;
     AtomicStack* m_DestroyQueue = nullptr;
     AtomicStack* m_HandlePool = nullptr;
+    // Every node handed out: none comes back while the module lives, and
+    // the module frees them all with the pool.
+    AtomicStack* m_IssuedHandles = nullptr;
 };
 
 DirectorModule& GetDirectorModule();

@@ -393,6 +393,11 @@ void Animator::BuildControllerPlayable()
         {
             void* memory = m_Allocator.Allocate(sizeof(AnimatorControllerPlayable), 8);
             m_OwnedPlayable = new (memory) AnimatorControllerPlayable();
+            // The Animator's allocator holds it and the Animator frees it:
+            // a script handed it (a state behaviour's callback) may not
+            // destroy it, or the director would free it as its own while
+            // the Animator still plays it.
+            m_OwnedPlayable->SetAccessLocks(m_OwnedPlayable->GetAccessLocks() | Playable::kLockDestroy);
         }
         auto& owned = *static_cast<AnimatorControllerPlayable*>(m_OwnedPlayable);
         owned.SetAnimatorObject(this);
@@ -570,6 +575,12 @@ void Animator::DestroyOwnedPlayable()
         return;
     if (m_CurrentPlayable == m_OwnedPlayable)
         m_CurrentPlayable = nullptr;
+    // A script may have put it under a mixer of its own: that input must
+    // not go on pointing at the freed playable.
+    if (Playable* target = m_OwnedPlayable->GetOutput(0))
+        for (std::int32_t i = 0; i < target->GetInputCount(); ++i)
+            if (target->GetInput(i) == m_OwnedPlayable)
+                Playable::Disconnect(target, i);
     ReleaseGraph(m_OwnedPlayable);
     m_OwnedPlayable->DestroyTree(m_Allocator);
     m_OwnedPlayable = nullptr;

@@ -166,6 +166,41 @@ public:
     }
 };
 
+// On entering a state, destroys the controller playable it is handed:
+// through its handle, or through a mixer of its own that it first puts the
+// playable under; or only puts it under a mixer that it keeps.
+class PlayableDestroyProbe : public OrvanEngine::StateMachineBehaviour
+{
+    ORVAN_SCRIPTING_CLASS(PlayableDestroyProbe)
+public:
+    enum class Mode
+    {
+        Handle,
+        Mixer,
+        KeepMixer
+    };
+    using Mixer = OrvanEngine::Experimental::Director::GenericMixerPlayable;
+
+    void OnStateEnter(Scripting::Ref<OrvanEngine::Animator>, OrvanEngine::AnimatorStateInfo info, std::int32_t,
+                      Controller controller) override
+    {
+        Calls().push_back("Enter " + StateProbe::Name(info.m_Name));
+        if (s_Mode == Mode::Handle)
+        {
+            controller.handle.Destroy();
+            return;
+        }
+        const Mixer mixer = Mixer::Create();
+        mixer.AddInput(controller.handle);
+        if (s_Mode == Mode::Mixer)
+            mixer.Destroy();
+        else
+            s_Kept = mixer;
+    }
+    inline static Mode s_Mode = Mode::Handle;
+    inline static Mixer s_Kept{};
+};
+
 namespace
 {
 class Environment : public testing::Environment
@@ -220,6 +255,10 @@ public:
         mover.Method<static_cast<void (MoveStateProbe::*)(AnimatorRef, Info, std::int32_t)>(
             &MoveStateProbe::OnStateMove)>("OnStateMove", kVirtual);
         mover.Register();
+        Scripting::ClassBuilder<PlayableDestroyProbe> destroyPlayable(
+            image, "AnimatorScripts", "PlayableDestroyProbe", OrvanEngine::StateMachineBehaviour::s_ScriptingClass);
+        destroyPlayable.Method<&PlayableDestroyProbe::OnStateEnter>("OnStateEnter", kVirtual);
+        destroyPlayable.Register();
     }
     void TearDown() override { UiTestScene::StopRuntime(); }
 };
@@ -926,6 +965,72 @@ TEST_F(AnimatorControllerTest, ABehaviourCannotDestroyTheAnimatorAtOnce)
     EXPECT_FALSE(log.GetMessages().empty());
     StateProbe::s_DestroyOnEnter = false;
 }
+
+// The controller playable is the Animator's to free: a behaviour that
+// destroys the one it is handed, directly or under a mixer of its own, is
+// refused or only lets go of it, and the Animator plays on.
+TEST_F(AnimatorControllerTest, ABehaviourCannotDestroyTheAnimatorsControllerPlayable)
+{
+    using Mode = PlayableDestroyProbe::Mode;
+    for (const Mode mode : {Mode::Handle, Mode::Mixer})
+    {
+        SCOPED_TRACE(mode == Mode::Mixer ? "through a mixer" : "through its handle");
+        Calls().clear();
+        PlayableDestroyProbe::s_Mode = mode;
+        Use<PlayableDestroyProbe>(HoldClip(0.f), HoldClip(1.f));
+        AnimationPlayable* owned = animator->GetOwnedPlayable();
+        ASSERT_NE(owned, nullptr);
+        ScopedLogCapture log;
+        Frame();
+        EXPECT_EQ(Calls(), (std::vector<std::string>{"Enter A"}));
+        if (mode == Mode::Mixer)
+        {
+            EXPECT_TRUE(log.GetMessages().empty());
+        }
+        else
+        {
+            EXPECT_EQ(log.GetMessages().size(), 1u);
+            for (const std::string& message : log.GetMessages())
+                EXPECT_NE(message.find("Cannot destroy playables where canDestroy is false."), std::string::npos)
+                    << message;
+        }
+        EXPECT_EQ(Owned().GetOutput(0), nullptr) << "let go by the mixer";
+
+        // Later frames still run the same playable to the next state.
+        Owned().SetTrigger(CRC32("Go"));
+        for (int k = 0; k < 10; ++k)
+            Frame();
+        EXPECT_EQ(animator->GetOwnedPlayable(), owned);
+        EXPECT_EQ(animator->GetCurrentPlayable(), owned);
+        EXPECT_NEAR(child->GetLocalPosition().x, 1.f, 1e-5f);
+        EXPECT_EQ(Calls(), (std::vector<std::string>{"Enter A", "Enter B"}));
+    }
+}
+
+// A script's mixer that holds the controller playable when the Animator
+// frees it (here for another graph) is left with an empty input, which the
+// mixer's own destruction then skips.
+TEST_F(AnimatorControllerTest, AMixerHoldingTheControllerPlayableLetsGoWhenTheAnimatorFreesIt)
+{
+    PlayableDestroyProbe::s_Mode = PlayableDestroyProbe::Mode::KeepMixer;
+    Use<PlayableDestroyProbe>(HoldClip(0.f), HoldClip(1.f));
+    Frame();
+    ASSERT_EQ(Calls(), (std::vector<std::string>{"Enter A"}));
+    const OrvanEngine::Experimental::Director::Playable mixer = PlayableDestroyProbe::s_Kept.handle;
+    PlayableDestroyProbe::s_Kept = {};
+    Playable* node = reinterpret_cast<HandleNode*>(mixer.m_Handle.m_Value)->target;
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->GetInput(0), animator->GetOwnedPlayable());
+
+    Play(SlideClip());
+    EXPECT_EQ(animator->GetOwnedPlayable(), nullptr);
+    EXPECT_EQ(node->GetInputCount(), 1);
+    EXPECT_EQ(node->GetInput(0), nullptr);
+    mixer.Destroy();
+    Frame();
+    EXPECT_FALSE(mixer.IsValid());
+}
+
 TEST_F(AnimatorControllerTest, AnOnStateMoveBehaviourTakesOverTheMove)
 {
     Use<MoveStateProbe>(WalkClip(), WalkClip());
