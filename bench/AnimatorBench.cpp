@@ -77,6 +77,10 @@ AnimationClip& MakeClip(int variant)
 AnimatorController& MakeController(AnimationClip* const* clips)
 {
     ControllerBuilder builder;
+    // The clips' float curves animate these parameters, as curves bound to
+    // the Animator itself do: without them the floats would have no target.
+    for (int f = 0; f < kFloats; ++f)
+        builder.parameters.push_back({rotavex::CRC32(("F" + std::to_string(f)).c_str()), 1, 0.f});
     builder.machines.push_back({});
     for (int s = 0; s < kStates; ++s)
     {
