@@ -7,6 +7,7 @@
 #include "Platform/ManagedRuntime/ManagedCoroutine.h"
 #include "Platform/ManagedRuntime/ManagedNullable.h"
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
