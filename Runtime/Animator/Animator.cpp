@@ -32,6 +32,7 @@
 
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -190,6 +191,13 @@ void Animator::Play(Playable* root, ScriptingObjectPtr userData)
     while (node != nullptr && node->GetKind() != AnimationPlayable::kAnimationKind)
         node = node->GetInputCount() > 0 ? node->GetInput(0) : nullptr;
     SetPlayable(static_cast<AnimationPlayable*>(node));
+}
+
+void Animator::OnPlayablesDestroyed(const dynamic_array<Playable*>& doomed)
+{
+    Super::OnPlayablesDestroyed(doomed);
+    if (m_CurrentPlayable != nullptr && std::find(doomed.begin(), doomed.end(), m_CurrentPlayable) != doomed.end())
+        SetPlayable(nullptr);
 }
 
 void Animator::ApplyUpdateStage()

@@ -117,6 +117,9 @@ public:
     std::int32_t GetTimeMode() const override;
     void Play(Playable* root, ScriptingObjectPtr userData) override;
     void ApplyUpdateStage() override;
+    // An outside graph destroyed under the Animator is let go as SetPlayable
+    // with none would.
+    void OnPlayablesDestroyed(const dynamic_array<Playable*>& doomed) override;
 
     // "OnTransformChanged": the avatar transform follows the game object.
     void OnTransformChanged(int mask);

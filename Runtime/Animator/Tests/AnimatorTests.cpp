@@ -601,6 +601,57 @@ TEST_F(AnimatorTest, AGraphBehindAScriptMixerEvaluatesItsFirstAnimationInput)
     EXPECT_NEAR(child->GetLocalPosition().x, 2.f / 32.f, 1e-5f);
 }
 
+// A script destroys the outside graph it handed over, by its root or by
+// the clip the Animator evaluates, also while the Animator is disabled: the
+// Animator lets the destroyed playable go and the child stays where the last
+// evaluation left it.
+TEST_F(AnimatorTest, AnOutsideGraphDestroyedByItsScriptIsLetGo)
+{
+    struct Case
+    {
+        const char* name;
+        bool byRoot;
+        bool disabled;
+    };
+    constexpr Case kCases[] = {
+        {"its root", true, false},
+        {"its clip", false, false},
+        {"its root, Animator disabled", true, true},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* mixer = NewPlayable<Playable>(nullptr, nullptr, 3);
+        auto* clip = NewPlayable<AnimationClipPlayable>();
+        clip->SetClip(&SlideClip());
+        ASSERT_TRUE(Playable::Connect(clip, mixer, 0, -1));
+        child->SetLocalPosition(Vector3f(0.f, 0.f, 0.f));
+        animator->Play(mixer, nullptr);
+        Frame();
+        Frame();
+        const float reached = child->GetLocalPosition().x;
+        EXPECT_GT(reached, 0.f);
+
+        if (c.disabled)
+            animator->SetEnabled(false);
+        const PlayableHandle handle = (c.byRoot ? static_cast<Playable*>(mixer) : clip)->GetHandle();
+        const OrvanEngine::Experimental::Director::Playable script{
+            Scripting::NativeInt{reinterpret_cast<std::intptr_t>(handle.node)}, handle.version};
+        ScopedLogCapture log;
+        script.Destroy();
+        Frame();
+        animator->SetEnabled(true);
+        Frame();
+        EXPECT_FALSE(script.IsValid());
+        EXPECT_EQ(animator->GetCurrentPlayable(), nullptr);
+        EXPECT_EQ(child->GetLocalPosition().x, reached);
+        EXPECT_TRUE(log.GetMessages().empty());
+        if (!c.byRoot)
+            GetDirectorModule().DestroyPlayable(mixer);
+        Frame();
+    }
+}
+
 // 80 frames of 1/32 s over a clip moving the root 1 a second.
 TEST_F(AnimatorTest, RootMotionMovesTheObjectOnlyWhenApplied)
 {
