@@ -993,9 +993,13 @@ TEST_F(AnimatorControllerTest, ATriggerCrossesToTheNextStateFrameByFrame)
         Frame();
         EXPECT_NEAR(child->GetLocalPosition().x, k / 8.f, 1e-4f) << "frame " << k;
         if (k == 0)
+        {
             EXPECT_EQ(Calls(), (std::vector<std::string>{"Enter B 0"})) << "entered in the taken frame";
+        }
         if (k == 7)
+        {
             EXPECT_EQ(Calls().size(), 1u);
+        }
     }
     EXPECT_EQ(Calls(), (std::vector<std::string>{"Enter B 0", "Exit A 0"})) << "left with the left state's info";
     Frame();
