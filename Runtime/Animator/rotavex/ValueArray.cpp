@@ -163,9 +163,43 @@ void CombineFlags(std::uint8_t* flags, std::uint32_t count, const std::uint8_t* 
         flags[i] = std::uint8_t(combine(flags[i], i < shared ? other[i] : 0) & 1u);
 }
 
+// A mask's flags lie in one block, kind after kind in ForEachMaskKind's
+// order, every kind's pointer inside it (CreateValueArrayMask): the block,
+// or null when the mask has no flags or its ends do not agree.
+template <class Mask>
+auto FlagBlock(Mask* mask, std::uint32_t& total)
+{
+    total = mask->m_IntCount + mask->m_FloatCount + mask->m_PositionCount + mask->m_QuaternionCount +
+            mask->m_ScaleCount;
+    const auto start = mask->m_IntValues.Get();
+    const bool whole = start != nullptr && mask->m_ScaleValues.Get() + mask->m_ScaleCount == start + total;
+    return whole ? start : nullptr;
+}
+
+bool SameShape(const ValueArrayMask* a, const ValueArrayMask* b)
+{
+    return a->m_IntCount == b->m_IntCount && a->m_FloatCount == b->m_FloatCount &&
+           a->m_PositionCount == b->m_PositionCount && a->m_QuaternionCount == b->m_QuaternionCount &&
+           a->m_ScaleCount == b->m_ScaleCount;
+}
+
+// Masks of one shape are combined over their blocks at once: a kind at a
+// time, each kind's short tail went a flag at a time.
 template <class Combine>
 void ForEachMaskKindOfBoth(ValueArrayMask* mask, const ValueArrayMask* other, Combine combine)
 {
+    if (mask == other || SameShape(mask, other))
+    {
+        std::uint32_t total = 0;
+        std::uint32_t otherTotal = 0;
+        std::uint8_t* flags = FlagBlock(mask, total);
+        const std::uint8_t* otherFlags = mask == other ? flags : FlagBlock(other, otherTotal);
+        if (flags != nullptr && otherFlags != nullptr)
+        {
+            CombineFlags(flags, total, otherFlags, total, combine);
+            return;
+        }
+    }
     CombineFlags(mask->m_IntValues.Get(), mask->m_IntCount, other->m_IntValues.Get(), other->m_IntCount, combine);
     CombineFlags(mask->m_FloatValues.Get(), mask->m_FloatCount, other->m_FloatValues.Get(), other->m_FloatCount,
                  combine);
@@ -314,11 +348,19 @@ ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant* constant, memory:
     if (mask == nullptr)
         return nullptr;
     const KindCounts c = CountKinds(constant);
-    FillArray<std::uint8_t>(mask->m_IntValues, mask->m_IntCount, c.ints, alloc, 1, 0);
-    FillArray<std::uint8_t>(mask->m_FloatValues, mask->m_FloatCount, c.floats, alloc, 1, 0);
-    FillArray<std::uint8_t>(mask->m_PositionValues, mask->m_PositionCount, c.positions, alloc, 1, 0);
-    FillArray<std::uint8_t>(mask->m_QuaternionValues, mask->m_QuaternionCount, c.quaternions, alloc, 1, 0);
-    FillArray<std::uint8_t>(mask->m_ScaleValues, mask->m_ScaleCount, c.scales, alloc, 1, 0);
+    const std::uint32_t total = c.ints + c.floats + c.positions + c.quaternions + c.scales;
+    std::uint8_t* block = AllocArray<std::uint8_t>(alloc, total, 8);
+    if (block == nullptr)
+        return mask;
+    std::memset(block, 0, total);
+    const std::uint32_t counts[] = {c.ints, c.floats, c.positions, c.quaternions, c.scales};
+    std::uint32_t kind = 0;
+    std::uint32_t offset = 0;
+    ForEachMaskKind(mask, [&](OffsetPtr<std::uint8_t>& f, std::uint32_t& n) {
+        n = counts[kind++];
+        f.Set(block + offset);
+        offset += n;
+    });
     return mask;
 }
 
@@ -327,7 +369,9 @@ void DestroyValueArrayMask(ValueArrayMask* mask, memory::Allocator& alloc)
     if (mask == nullptr)
         return;
     Release(mask->m_BoolValues, alloc);
-    ForEachMaskKind(mask, [&](OffsetPtr<std::uint8_t>& f, std::uint32_t&) { Release(f, alloc); });
+    // The first kind starts the block.
+    alloc.Deallocate(mask->m_IntValues.Get());
+    ForEachMaskKind(mask, [](OffsetPtr<std::uint8_t>& f, std::uint32_t&) { f.Set(nullptr); });
     alloc.Deallocate(mask);
 }
 
@@ -355,6 +399,12 @@ void DestroyValueArrayWeight(ValueArrayWeight* weight, memory::Allocator& alloc)
 
 void SetValueArrayMask(ValueArrayMask* mask, std::uint8_t value)
 {
+    std::uint32_t total = 0;
+    if (std::uint8_t* block = FlagBlock(mask, total))
+    {
+        std::memset(block, value, total);
+        return;
+    }
     ForEachMaskKind(mask, [&](OffsetPtr<std::uint8_t>& f, std::uint32_t& n) { std::fill_n(f.Get(), n, value); });
 }
 
