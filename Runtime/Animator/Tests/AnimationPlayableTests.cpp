@@ -159,11 +159,11 @@ protected:
         return mask;
     }
 
-    // One Animator evaluation of the graph under root.
+    // One Animator evaluation of the graph under root: its beginning also
+    // gives every node its memory.
     void Evaluate(AnimationPlayable& root)
     {
         root.BeginEvaluation(m_Constant, nullptr);
-        AllocateGraphMemory(&root, m_Constant);
         BeginAnimationResult(m_Constant, m_Input, m_Output);
         m_Output.ikOnFeet = false;
         root.ProcessAnimation(m_Constant, m_Input, m_Output);

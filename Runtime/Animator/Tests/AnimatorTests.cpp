@@ -553,6 +553,51 @@ TEST_F(AnimatorTest, OneAnimatorsEventsFireAmongManyWithout)
         DestroyObject(&NativeOf(other));
 }
 
+namespace
+{
+void AddStep(AnimationClip& clip, float time)
+{
+    AnimationEvent& event = clip.GetEvents().emplace_back();
+    event.time = time;
+    event.functionName = "Step";
+    event.floatParameter = time * 100.f;
+}
+
+std::vector<std::string> Steps()
+{
+    std::vector<std::string> steps;
+    for (const std::string& call : Calls())
+        if (call.rfind("Step", 0) == 0)
+            steps.push_back(call);
+    return steps;
+}
+} // namespace
+
+// A graph without events skips the events walk, judged anew every frame:
+// events given to a playing clip, and a clip with events played in its
+// place, fire at their next crossing.
+TEST_F(AnimatorTest, EventsGivenToAPlayingGraphFire)
+{
+    rootRef->AddComponent<EventProbe>();
+    AnimationClip& quiet = SlideClip();
+    Play(quiet);
+    for (int k = 0; k < 3; ++k)
+        Frame();
+    EXPECT_TRUE(Steps().empty());
+
+    AddStep(quiet, 0.2f);
+    for (int k = 0; k < 8; ++k)
+        Frame();
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"Step 20"}));
+
+    AnimationClip& stepping = SlideClip();
+    AddStep(stepping, 0.1f);
+    Play(stepping);
+    for (int k = 0; k < 8; ++k)
+        Frame();
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"Step 20", "Step 10"}));
+}
+
 // A clip connected to the playing graph is bound at the next pass.
 TEST_F(AnimatorTest, AChangedGraphIsBoundAgain)
 {
@@ -952,6 +997,30 @@ TEST_F(AnimatorControllerTest, ATriggerCrossesToTheNextStateFrameByFrame)
     AnimatorStateInfo current;
     ASSERT_TRUE(Owned().GetAnimatorStateInfo(0, kCurrentState, current));
     EXPECT_EQ(current.nameID, CRC32("B"));
+}
+
+// The same for a controller's graph: events given to the playing state's
+// clip fire, and so do those of a controller put in the first one's place.
+TEST_F(AnimatorControllerTest, EventsGivenToAPlayingControllerOrItsSuccessorFire)
+{
+    rootRef->AddComponent<EventProbe>();
+    AnimationClip& a = HoldClip(0.f);
+    Use<StateProbe>(a, HoldClip(1.f));
+    for (int k = 0; k < 3; ++k)
+        Frame();
+    EXPECT_TRUE(Steps().empty());
+
+    AddStep(a, 0.2f);
+    for (int k = 0; k < 8; ++k)
+        Frame();
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"Step 20"}));
+
+    AnimationClip& stepping = HoldClip(0.f);
+    AddStep(stepping, 0.1f);
+    Use<StateProbe>(stepping, HoldClip(1.f));
+    for (int k = 0; k < 8; ++k)
+        Frame();
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"Step 20", "Step 10"}));
 }
 
 TEST_F(AnimatorControllerTest, ABehaviourCannotDestroyTheAnimatorAtOnce)
