@@ -6,6 +6,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace rotavex
 {
 using math::float4;
@@ -126,10 +130,29 @@ inline std::uint64_t NonZeroBytes(std::uint64_t bytes)
 // time; past the other's count the other reads as unset. Masks are combined
 // for every value of every evaluation: a flag at a time, with its bounds
 // checks, was most of their cost.
+//
+// Combine gives Word(flags, other) over eight flags and, with SSE2, Lanes
+// over sixteen, each flag of the result 0 or 1.
 template <class Combine>
 void CombineFlags(std::uint8_t* flags, std::uint32_t count, const std::uint8_t* other, std::uint32_t otherCount,
                   Combine combine)
 {
+#if defined(__SSE2__)
+    if (count == otherCount && count >= 16)
+    {
+        // As with words below, the last sixteen overlap the ones before.
+        const __m128i lastFlags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(flags + count - 16));
+        const __m128i lastOther = _mm_loadu_si128(reinterpret_cast<const __m128i*>(other + count - 16));
+        for (std::uint32_t i = 0; i + 16 < count; i += 16)
+        {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(flags + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(other + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + i), Combine::Lanes(a, b));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + count - 16), Combine::Lanes(lastFlags, lastOther));
+        return;
+    }
+#endif
     if (count == otherCount && count >= 8)
     {
         // The last word overlaps the one before: it is combined from the
@@ -142,10 +165,10 @@ void CombineFlags(std::uint8_t* flags, std::uint32_t count, const std::uint8_t* 
             std::uint64_t a, b;
             std::memcpy(&a, flags + i, 8);
             std::memcpy(&b, other + i, 8);
-            a = combine(a, b);
+            a = combine.Word(a, b);
             std::memcpy(flags + i, &a, 8);
         }
-        lastFlags = combine(lastFlags, lastOther);
+        lastFlags = combine.Word(lastFlags, lastOther);
         std::memcpy(flags + count - 8, &lastFlags, 8);
         return;
     }
@@ -156,11 +179,11 @@ void CombineFlags(std::uint8_t* flags, std::uint32_t count, const std::uint8_t* 
         std::uint64_t a, b;
         std::memcpy(&a, flags + i, 8);
         std::memcpy(&b, other + i, 8);
-        a = combine(a, b);
+        a = combine.Word(a, b);
         std::memcpy(flags + i, &a, 8);
     }
     for (; i < count; ++i)
-        flags[i] = std::uint8_t(combine(flags[i], i < shared ? other[i] : 0) & 1u);
+        flags[i] = std::uint8_t(combine.Word(flags[i], i < shared ? other[i] : 0) & 1u);
 }
 
 // A mask's flags lie in one block, kind after kind in ForEachMaskKind's
@@ -174,6 +197,27 @@ auto FlagBlock(Mask* mask, std::uint32_t& total)
     const auto start = mask->m_IntValues.Get();
     const bool whole = start != nullptr && mask->m_ScaleValues.Get() + mask->m_ScaleCount == start + total;
     return whole ? start : nullptr;
+}
+
+// Whether every flag of a mask in one block is 0; false for any other.
+bool NoFlagSet(const ValueArrayMask* mask)
+{
+    std::uint32_t total = 0;
+    const std::uint8_t* flags = FlagBlock(mask, total);
+    if (flags == nullptr)
+        return total == 0;
+    if (total < 8)
+        return std::all_of(flags, flags + total, [](std::uint8_t flag) { return flag == 0; });
+    // The last word may overlap the one before.
+    std::uint64_t any;
+    std::memcpy(&any, flags + total - 8, 8);
+    for (std::uint32_t i = 0; i + 8 < total; i += 8)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, flags + i, 8);
+        any |= word;
+    }
+    return any == 0;
 }
 
 bool SameShape(const ValueArrayMask* a, const ValueArrayMask* b)
@@ -418,23 +462,57 @@ void SetValueArrayWeight(ValueArrayWeight* weight, float value)
     ForEachMaskKind(weight, [&](OffsetPtr<float>& f, std::uint32_t& n) { std::fill_n(f.Get(), n, value); });
 }
 
+namespace
+{
+#if defined(__SSE2__)
+// 1 in each lane that was non-zero, else 0.
+inline __m128i NonZeroLanes(__m128i bytes)
+{
+    return _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()), _mm_set1_epi8(1));
+}
+#endif
+
+struct CopyFlags
+{
+    static std::uint64_t Word(std::uint64_t, std::uint64_t other) { return NonZeroBytes(other); }
+#if defined(__SSE2__)
+    static __m128i Lanes(__m128i, __m128i other) { return NonZeroLanes(other); }
+#endif
+};
+
+struct AndFlags
+{
+    static std::uint64_t Word(std::uint64_t flags, std::uint64_t with) { return NonZeroBytes(flags) & NonZeroBytes(with); }
+#if defined(__SSE2__)
+    static __m128i Lanes(__m128i flags, __m128i with) { return _mm_and_si128(NonZeroLanes(flags), NonZeroLanes(with)); }
+#endif
+};
+
+struct InvertFlags
+{
+    static std::uint64_t Word(std::uint64_t flags, std::uint64_t) { return NonZeroBytes(flags) ^ kByteOnes; }
+#if defined(__SSE2__)
+    static __m128i Lanes(__m128i flags, __m128i)
+    {
+        return _mm_and_si128(_mm_cmpeq_epi8(flags, _mm_setzero_si128()), _mm_set1_epi8(1));
+    }
+#endif
+};
+} // namespace
+
 void CopyValueArrayMask(ValueArrayMask* destination, const ValueArrayMask* source)
 {
-    ForEachMaskKindOfBoth(destination, source,
-                          [](std::uint64_t, std::uint64_t other) { return NonZeroBytes(other); });
+    ForEachMaskKindOfBoth(destination, source, CopyFlags());
 }
 
 void AndValueArrayMask(ValueArrayMask* mask, const ValueArrayMask* other)
 {
-    ForEachMaskKindOfBoth(mask, other, [](std::uint64_t flags, std::uint64_t with) {
-        return NonZeroBytes(flags) & NonZeroBytes(with);
-    });
+    ForEachMaskKindOfBoth(mask, other, AndFlags());
 }
 
 void InvertValueArrayMask(ValueArrayMask* mask)
 {
-    ForEachMaskKindOfBoth(mask, mask,
-                          [](std::uint64_t flags, std::uint64_t) { return NonZeroBytes(flags) ^ kByteOnes; });
+    ForEachMaskKindOfBoth(mask, mask, InvertFlags());
 }
 
 void CopyValueArray(const ValueArray* source, ValueArray* destination)
@@ -456,6 +534,9 @@ void CopyValueArray(const ValueArray* source, ValueArray* destination)
 
 void CopyValueArrayMasked(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask)
 {
+    // Mostly every value was written and none is asked for.
+    if (mask->m_BoolCount == 0 && NoFlagSet(mask))
+        return;
     for (std::uint32_t i = 0; i < destination->m_PositionCount; ++i)
         if (Flag(mask->m_PositionValues, mask->m_PositionCount, i) && i < source->m_PositionCount)
             destination->m_PositionValues[i] = source->m_PositionValues[i];
@@ -480,12 +561,17 @@ void CopyValueArrayByDestinationMap(const ValueArrayConstant* sourceConstant, co
                                     const ValueArrayConstant* destinationConstant, ValueArray* destination,
                                     const std::int32_t* map)
 {
-    for (std::uint32_t i = 0; i < destinationConstant->m_Count; ++i)
+    // Every curve-driven parameter of every evaluation comes through here:
+    // the entries are reached once, not through their records per value.
+    const ValueConstant* from = sourceConstant->m_ValueArray.Get();
+    const ValueConstant* to = destinationConstant->m_ValueArray.Get();
+    const std::uint32_t fromCount = sourceConstant->m_Count;
+    for (std::uint32_t i = 0, n = destinationConstant->m_Count; i < n; ++i)
     {
-        if (map[i] < 0 || !SameType(sourceConstant, static_cast<std::uint32_t>(map[i]), destinationConstant, i))
+        const std::int32_t m = map[i];
+        if (m < 0 || std::uint32_t(m) >= fromCount || from[m].m_Type != to[i].m_Type)
             continue;
-        const ValueConstant& s = sourceConstant->m_ValueArray[map[i]];
-        CopyOneValue(s.m_Type, source, s.m_Index, destination, destinationConstant->m_ValueArray[i].m_Index);
+        CopyOneValue(from[m].m_Type, source, from[m].m_Index, destination, to[i].m_Index);
     }
 }
 

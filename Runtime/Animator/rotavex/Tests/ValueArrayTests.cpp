@@ -353,6 +353,66 @@ TEST(ValueArray, MaskCombinationsReadEveryNonZeroFlagAsSetAndMissingFlagsAsUnset
     }
 }
 
+// A masked copy takes exactly the flagged values, wherever in the mask's
+// flags the only set one lies, and nothing with none set.
+TEST(ValueArray, AMaskedCopyTakesOnlyTheFlaggedValue)
+{
+    std::vector<std::uint32_t> kinds(3, kInt32Type);
+    kinds.insert(kinds.end(), 5, kFloatType);
+    kinds.insert(kinds.end(), 10, kPositionType);
+    kinds.insert(kinds.end(), 9, kQuaternionType);
+    Shape shape(kinds);
+    ValueArray* source = CreateValueArray(shape.constant, shape.alloc);
+    ValueArray* values = CreateValueArray(shape.constant, shape.alloc);
+    ValueArrayMask* mask = CreateValueArrayMask(shape.constant, shape.alloc);
+    for (std::uint32_t i = 0; i < 3; ++i)
+        source->m_IntValues[i] = 7;
+    for (std::uint32_t i = 0; i < 5; ++i)
+        source->m_FloatValues[i] = 7.f;
+    for (std::uint32_t i = 0; i < 10; ++i)
+        source->m_PositionValues[i] = float4{7.f, 7.f, 7.f, 0.f};
+    for (std::uint32_t i = 0; i < 9; ++i)
+        source->m_QuaternionValues[i] = float4{0.f, 1.f, 0.f, 0.f};
+    // Each value copied or not, in the mask's order of kinds.
+    const auto copied = [&] {
+        std::vector<bool> result;
+        for (std::uint32_t i = 0; i < 3; ++i)
+            result.push_back(values->m_IntValues[i] == 7);
+        for (std::uint32_t i = 0; i < 5; ++i)
+            result.push_back(values->m_FloatValues[i] == 7.f);
+        for (std::uint32_t i = 0; i < 10; ++i)
+            result.push_back(values->m_PositionValues[i].x == 7.f);
+        for (std::uint32_t i = 0; i < 9; ++i)
+            result.push_back(values->m_QuaternionValues[i].y == 1.f);
+        return result;
+    };
+    CopyValueArrayMasked(source, values, mask);
+    EXPECT_EQ(copied(), std::vector<bool>(27, false));
+    std::uint8_t* const flags[] = {mask->m_IntValues.Get(), mask->m_FloatValues.Get(),
+                                   mask->m_PositionValues.Get(), mask->m_QuaternionValues.Get()};
+    const std::uint32_t counts[] = {3, 5, 10, 9};
+    std::uint32_t index = 0;
+    for (std::uint32_t kind = 0; kind < 4; ++kind)
+    {
+        for (std::uint32_t i = 0; i < counts[kind]; ++i, ++index)
+        {
+            SCOPED_TRACE(testing::Message() << "flag " << index);
+            ValueArray* fresh = CreateValueArray(shape.constant, shape.alloc);
+            CopyValueArray(fresh, values);
+            DestroyValueArray(fresh, shape.alloc);
+            ClearValueArrayMask(mask);
+            flags[kind][i] = 1;
+            CopyValueArrayMasked(source, values, mask);
+            std::vector<bool> expected(27, false);
+            expected[index] = true;
+            EXPECT_EQ(copied(), expected);
+        }
+    }
+    DestroyValueArrayMask(mask, shape.alloc);
+    DestroyValueArray(values, shape.alloc);
+    DestroyValueArray(source, shape.alloc);
+}
+
 // Setting or clearing a mask reaches every flag of every kind; a shape
 // without values has none.
 TEST(ValueArray, SettingAMaskReachesEveryKind)
