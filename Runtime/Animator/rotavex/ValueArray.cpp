@@ -566,12 +566,25 @@ void CopyValueArrayByDestinationMap(const ValueArrayConstant* sourceConstant, co
     const ValueConstant* from = sourceConstant->m_ValueArray.Get();
     const ValueConstant* to = destinationConstant->m_ValueArray.Get();
     const std::uint32_t fromCount = sourceConstant->m_Count;
+    // Floats, the kind curves drive parameters with, without the general
+    // copy's dispatch.
+    const float* fromFloats = source->m_FloatValues.Get();
+    float* toFloats = destination->m_FloatValues.Get();
     for (std::uint32_t i = 0, n = destinationConstant->m_Count; i < n; ++i)
     {
         const std::int32_t m = map[i];
         if (m < 0 || std::uint32_t(m) >= fromCount || from[m].m_Type != to[i].m_Type)
             continue;
-        CopyOneValue(from[m].m_Type, source, from[m].m_Index, destination, to[i].m_Index);
+        const std::uint32_t type = from[m].m_Type;
+        const std::uint32_t fromIndex = from[m].m_Index;
+        const std::uint32_t toIndex = to[i].m_Index;
+        if (type == kFloatType)
+        {
+            if (fromIndex < source->m_FloatCount && toIndex < destination->m_FloatCount)
+                toFloats[toIndex] = fromFloats[fromIndex];
+            continue;
+        }
+        CopyOneValue(type, source, fromIndex, destination, toIndex);
     }
 }
 
