@@ -515,6 +515,16 @@ void InvertValueArrayMask(ValueArrayMask* mask)
     ForEachMaskKindOfBoth(mask, mask, InvertFlags());
 }
 
+void ResetValueArray(ValueArray* values)
+{
+    std::fill_n(values->m_BoolValues.Get(), values->m_BoolCount, std::uint8_t(0));
+    std::fill_n(values->m_IntValues.Get(), values->m_IntCount, 0);
+    std::fill_n(values->m_FloatValues.Get(), values->m_FloatCount, 0.f);
+    std::fill_n(values->m_PositionValues.Get(), values->m_PositionCount, float4{});
+    std::fill_n(values->m_QuaternionValues.Get(), values->m_QuaternionCount, math::QuatIdentity());
+    std::fill_n(values->m_ScaleValues.Get(), values->m_ScaleCount, float4{1.f, 1.f, 1.f, 1.f});
+}
+
 void CopyValueArray(const ValueArray* source, ValueArray* destination)
 {
     std::copy_n(source->m_BoolValues.Get(), std::min(source->m_BoolCount, destination->m_BoolCount),
@@ -615,17 +625,21 @@ bool FirstTouch(std::uint8_t& touched, float& weightSum, T& value, float startSu
     return true;
 }
 
+// A transition blends two inputs every frame: the kind is fixed per loop and
+// the source's flags are read without a bounds test per value.
+template <bool kRotation>
 void AccumulateVectors(float4* acc, float* sums, std::uint8_t* touched, const float4* src,
-                       const OffsetPtr<std::uint8_t>& srcMask, std::uint32_t maskCount, std::uint32_t n, float w,
-                       bool rotation)
+                       const OffsetPtr<std::uint8_t>& srcMask, std::uint32_t maskCount, std::uint32_t n, float w)
 {
-    for (std::uint32_t i = 0; i < n; ++i)
+    const std::uint8_t* flags = srcMask.Get();
+    const std::uint32_t flagged = flags != nullptr ? std::min(n, maskCount) : 0;
+    for (std::uint32_t i = 0; i < flagged; ++i)
     {
-        if (!Flag(srcMask, maskCount, i))
+        if (flags[i] == 0)
             continue;
         FirstTouch(touched[i], sums[i], acc[i], 0.f, float4{});
         sums[i] += w;
-        acc[i] = acc[i] + w * (rotation ? math::QuatAlign(acc[i], src[i]) : src[i]);
+        acc[i] = acc[i] + w * (kRotation ? math::QuatAlign(acc[i], src[i]) : src[i]);
     }
 }
 } // namespace
@@ -633,16 +647,17 @@ void AccumulateVectors(float4* acc, float* sums, std::uint8_t* touched, const fl
 void AccumulateValueArray(ValueArray* accumulator, ValueArrayWeight* weightSums, ValueArrayMask* touched,
                           const ValueArray* source, const ValueArrayMask* sourceMask, float weight)
 {
-    AccumulateVectors(accumulator->m_PositionValues.Get(), weightSums->m_PositionValues.Get(),
-                      touched->m_PositionValues.Get(), source->m_PositionValues.Get(), sourceMask->m_PositionValues,
-                      sourceMask->m_PositionCount, accumulator->m_PositionCount, weight, false);
-    AccumulateVectors(accumulator->m_QuaternionValues.Get(), weightSums->m_QuaternionValues.Get(),
-                      touched->m_QuaternionValues.Get(), source->m_QuaternionValues.Get(),
-                      sourceMask->m_QuaternionValues, sourceMask->m_QuaternionCount, accumulator->m_QuaternionCount,
-                      weight, true);
-    AccumulateVectors(accumulator->m_ScaleValues.Get(), weightSums->m_ScaleValues.Get(), touched->m_ScaleValues.Get(),
-                      source->m_ScaleValues.Get(), sourceMask->m_ScaleValues, sourceMask->m_ScaleCount,
-                      accumulator->m_ScaleCount, weight, false);
+    AccumulateVectors<false>(accumulator->m_PositionValues.Get(), weightSums->m_PositionValues.Get(),
+                             touched->m_PositionValues.Get(), source->m_PositionValues.Get(),
+                             sourceMask->m_PositionValues, sourceMask->m_PositionCount, accumulator->m_PositionCount,
+                             weight);
+    AccumulateVectors<true>(accumulator->m_QuaternionValues.Get(), weightSums->m_QuaternionValues.Get(),
+                            touched->m_QuaternionValues.Get(), source->m_QuaternionValues.Get(),
+                            sourceMask->m_QuaternionValues, sourceMask->m_QuaternionCount,
+                            accumulator->m_QuaternionCount, weight);
+    AccumulateVectors<false>(accumulator->m_ScaleValues.Get(), weightSums->m_ScaleValues.Get(),
+                             touched->m_ScaleValues.Get(), source->m_ScaleValues.Get(), sourceMask->m_ScaleValues,
+                             sourceMask->m_ScaleCount, accumulator->m_ScaleCount, weight);
     for (std::uint32_t i = 0; i < accumulator->m_FloatCount; ++i)
     {
         if (!Flag(sourceMask->m_FloatValues, sourceMask->m_FloatCount, i))

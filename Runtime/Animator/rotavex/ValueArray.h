@@ -123,6 +123,8 @@ void CopyValueArrayMask(ValueArrayMask* destination, const ValueArrayMask* sourc
 void AndValueArrayMask(ValueArrayMask* mask, const ValueArrayMask* other);
 void InvertValueArrayMask(ValueArrayMask* mask);
 
+// Every value as CreateValueArray starts it.
+void ResetValueArray(ValueArray* values);
 void CopyValueArray(const ValueArray* source, ValueArray* destination);
 void CopyValueArrayMasked(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask);
 void CopyValueArrayByDestinationMap(const ValueArrayConstant* sourceConstant, const ValueArray* source,
