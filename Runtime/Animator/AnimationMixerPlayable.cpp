@@ -71,7 +71,8 @@ void AnimationMixerPlayable::ProcessAnimation(const EvaluationConstant& constant
             rotavex::ClearHumanPoseAccumulator(*result.humanPoseBase);
     }
     // The result has the shape of the constant's values, which the scratch
-    // must have; the weight sums are read only where a value was touched.
+    // must have. A weight sum is read only once its value's first touch has
+    // set it, so the sums need no clearing.
     if (m_Scratch == nullptr || m_Weights == nullptr ||
         !rotavex::NodeOutputFits(*m_Scratch, result, constant.hasRootMotion, human, constant.noBasePose) ||
         m_Weights->m_FloatCount != result.mask->m_FloatCount || m_Weights->m_IntCount != result.mask->m_IntCount ||
@@ -85,10 +86,7 @@ void AnimationMixerPlayable::ProcessAnimation(const EvaluationConstant& constant
                                               constant.noBasePose, m_Allocator);
     }
     else
-    {
         rotavex::ResetNodeOutput(*m_Scratch);
-        rotavex::SetValueArrayWeight(m_Weights, 0.f);
-    }
     rotavex::ValueArrayWeight* weights = m_Weights;
     rotavex::NodeOutput* scratch = m_Scratch;
     EvaluationOutput childOutput{scratch, false};
