@@ -999,6 +999,44 @@ TEST_F(AnimatorControllerTest, ATriggerCrossesToTheNextStateFrameByFrame)
     EXPECT_EQ(current.nameID, CRC32("B"));
 }
 
+// A layer's skeleton mask keeps out what it leaves out; a layer without
+// one (or one naming the animated transform) lets it through.
+TEST_F(AnimatorControllerTest, ALayersSkeletonMaskPassesOnlyTheTransformsItNames)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<std::uint32_t, float>> skeletonMask;
+        float expectedX;
+    };
+    // A value kept out takes the child's own position, 0.25, from the bind.
+    const Case cases[] = {{"no mask", {}, 1.f}, {"the child named", {{CRC32("Child"), 1.f}}, 1.f},
+                          {"another transform named", {{CRC32("Elsewhere"), 1.f}}, 0.25f}};
+    for (const Case& c : cases)
+    {
+        ControllerBuilder builder;
+        builder.machines.push_back({});
+        ControllerBuilder::State state;
+        state.nameID = CRC32("A");
+        state.loop = true;
+        state.trees = {{ControllerBuilder::Node{.clipID = 0}}};
+        builder.machines[0].states.push_back(state);
+        builder.layers.push_back({});
+        builder.layers[0].skeletonMask = c.skeletonMask;
+        auto* masked = static_cast<AnimatorController*>(
+            Produce(AnimatorController::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
+        masked->SetControllerConstant(builder.Build(masked->GetAllocator()));
+        masked->GetAnimationClips().push_back(PPtr<AnimationClip>(HoldClip(1.f).GetInstanceID()));
+        masked->FinishLoad(AwakeFromLoadMode::Default);
+        child->SetLocalPosition(Vector3f(0.25f, 0.f, 0.f));
+        animator->SetRuntimeAnimatorController(masked);
+        animator->BuildBindings();
+        Frame();
+        Frame();
+        EXPECT_NEAR(child->GetLocalPosition().x, c.expectedX, 1e-5f) << c.what;
+    }
+}
+
 // The same for a controller's graph: events given to the playing state's
 // clip fire, and so do those of a controller put in the first one's place.
 TEST_F(AnimatorControllerTest, EventsGivenToAPlayingControllerOrItsSuccessorFire)

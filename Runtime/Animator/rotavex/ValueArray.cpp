@@ -510,6 +510,16 @@ void AndValueArrayMask(ValueArrayMask* mask, const ValueArrayMask* other)
     ForEachMaskKindOfBoth(mask, other, AndFlags());
 }
 
+bool AllValueArrayFlagsSet(const ValueArrayMask* mask)
+{
+    bool all = true;
+    ForEachMaskKind(mask, [&](const OffsetPtr<std::uint8_t>& f, std::uint32_t n) {
+        const std::uint8_t* flags = f.Get();
+        all = all && (n == 0 || (flags != nullptr && std::all_of(flags, flags + n, [](std::uint8_t b) { return b != 0; })));
+    });
+    return all;
+}
+
 void InvertValueArrayMask(ValueArrayMask* mask)
 {
     ForEachMaskKindOfBoth(mask, mask, InvertFlags());
