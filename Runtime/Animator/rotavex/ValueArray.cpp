@@ -227,6 +227,22 @@ bool SameShape(const ValueArrayMask* a, const ValueArrayMask* b)
            a->m_ScaleCount == b->m_ScaleCount;
 }
 
+// Kind by kind, for masks of different shapes; kept out of line so that
+// the usual combination over whole blocks saves no registers for it.
+template <class Combine>
+[[gnu::noinline]] void CombineEachKind(ValueArrayMask* mask, const ValueArrayMask* other, Combine combine)
+{
+    CombineFlags(mask->m_IntValues.Get(), mask->m_IntCount, other->m_IntValues.Get(), other->m_IntCount, combine);
+    CombineFlags(mask->m_FloatValues.Get(), mask->m_FloatCount, other->m_FloatValues.Get(), other->m_FloatCount,
+                 combine);
+    CombineFlags(mask->m_PositionValues.Get(), mask->m_PositionCount, other->m_PositionValues.Get(),
+                 other->m_PositionCount, combine);
+    CombineFlags(mask->m_QuaternionValues.Get(), mask->m_QuaternionCount, other->m_QuaternionValues.Get(),
+                 other->m_QuaternionCount, combine);
+    CombineFlags(mask->m_ScaleValues.Get(), mask->m_ScaleCount, other->m_ScaleValues.Get(), other->m_ScaleCount,
+                 combine);
+}
+
 // Masks of one shape are combined over their blocks at once: a kind at a
 // time, each kind's short tail went a flag at a time.
 template <class Combine>
@@ -244,15 +260,7 @@ void ForEachMaskKindOfBoth(ValueArrayMask* mask, const ValueArrayMask* other, Co
             return;
         }
     }
-    CombineFlags(mask->m_IntValues.Get(), mask->m_IntCount, other->m_IntValues.Get(), other->m_IntCount, combine);
-    CombineFlags(mask->m_FloatValues.Get(), mask->m_FloatCount, other->m_FloatValues.Get(), other->m_FloatCount,
-                 combine);
-    CombineFlags(mask->m_PositionValues.Get(), mask->m_PositionCount, other->m_PositionValues.Get(),
-                 other->m_PositionCount, combine);
-    CombineFlags(mask->m_QuaternionValues.Get(), mask->m_QuaternionCount, other->m_QuaternionValues.Get(),
-                 other->m_QuaternionCount, combine);
-    CombineFlags(mask->m_ScaleValues.Get(), mask->m_ScaleCount, other->m_ScaleValues.Get(), other->m_ScaleCount,
-                 combine);
+    CombineEachKind(mask, other, combine);
 }
 
 bool SameType(const ValueArrayConstant* a, std::uint32_t ai, const ValueArrayConstant* b, std::uint32_t bi)
