@@ -423,9 +423,11 @@ void Animator::BuildControllerPlayable()
             {
                 LayerSettings& settings = layers->GetLayerSettings(j);
                 settings.rootMotion = std::uint32_t(j) < values->layerCount && values->layerRootMotion[j] != 0;
-                settings.valueMask = clipSet != nullptr && std::uint32_t(j) < clipSet->layerCount
-                                         ? clipSet->layerMasks[j]
-                                         : nullptr;
+                const rotavex::ValueArrayMask* mask =
+                    clipSet != nullptr && std::uint32_t(j) < clipSet->layerCount ? clipSet->layerMasks[j] : nullptr;
+                // A layer without a skeleton mask passes every value: and-ed
+                // in every frame, its mask would change no value written.
+                settings.valueMask = mask != nullptr && rotavex::AllValueArrayFlagsSet(mask) ? nullptr : mask;
             }
         }
     }

@@ -553,6 +553,51 @@ TEST_F(AnimatorTest, OneAnimatorsEventsFireAmongManyWithout)
         DestroyObject(&NativeOf(other));
 }
 
+namespace
+{
+void AddStep(AnimationClip& clip, float time)
+{
+    AnimationEvent& event = clip.GetEvents().emplace_back();
+    event.time = time;
+    event.functionName = "Step";
+    event.floatParameter = time * 100.f;
+}
+
+std::vector<std::string> Steps()
+{
+    std::vector<std::string> steps;
+    for (const std::string& call : Calls())
+        if (call.rfind("Step", 0) == 0)
+            steps.push_back(call);
+    return steps;
+}
+} // namespace
+
+// A graph without events skips the events walk, judged anew every frame:
+// events given to a playing clip, and a clip with events played in its
+// place, fire at their next crossing.
+TEST_F(AnimatorTest, EventsGivenToAPlayingGraphFire)
+{
+    rootRef->AddComponent<EventProbe>();
+    AnimationClip& quiet = SlideClip();
+    Play(quiet);
+    for (int k = 0; k < 3; ++k)
+        Frame();
+    EXPECT_TRUE(Steps().empty());
+
+    AddStep(quiet, 0.2f);
+    for (int k = 0; k < 8; ++k)
+        Frame();
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"Step 20"}));
+
+    AnimationClip& stepping = SlideClip();
+    AddStep(stepping, 0.1f);
+    Play(stepping);
+    for (int k = 0; k < 8; ++k)
+        Frame();
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"Step 20", "Step 10"}));
+}
+
 // A clip connected to the playing graph is bound at the next pass.
 TEST_F(AnimatorTest, AChangedGraphIsBoundAgain)
 {
@@ -1007,6 +1052,68 @@ TEST_F(AnimatorControllerTest, ATriggerCrossesToTheNextStateFrameByFrame)
     AnimatorStateInfo current;
     ASSERT_TRUE(Owned().GetAnimatorStateInfo(0, kCurrentState, current));
     EXPECT_EQ(current.nameID, CRC32("B"));
+}
+
+// A layer's skeleton mask keeps out what it leaves out; a layer without
+// one (or one naming the animated transform) lets it through.
+TEST_F(AnimatorControllerTest, ALayersSkeletonMaskPassesOnlyTheTransformsItNames)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<std::uint32_t, float>> skeletonMask;
+        float expectedX;
+    };
+    // A value kept out takes the child's own position, 0.25, from the bind.
+    const Case cases[] = {{"no mask", {}, 1.f}, {"the child named", {{CRC32("Child"), 1.f}}, 1.f},
+                          {"another transform named", {{CRC32("Elsewhere"), 1.f}}, 0.25f}};
+    for (const Case& c : cases)
+    {
+        ControllerBuilder builder;
+        builder.machines.push_back({});
+        ControllerBuilder::State state;
+        state.nameID = CRC32("A");
+        state.loop = true;
+        state.trees = {{ControllerBuilder::Node{.clipID = 0}}};
+        builder.machines[0].states.push_back(state);
+        builder.layers.push_back({});
+        builder.layers[0].skeletonMask = c.skeletonMask;
+        auto* masked = static_cast<AnimatorController*>(
+            Produce(AnimatorController::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
+        masked->SetControllerConstant(builder.Build(masked->GetAllocator()));
+        masked->GetAnimationClips().push_back(PPtr<AnimationClip>(HoldClip(1.f).GetInstanceID()));
+        masked->FinishLoad(AwakeFromLoadMode::Default);
+        child->SetLocalPosition(Vector3f(0.25f, 0.f, 0.f));
+        animator->SetRuntimeAnimatorController(masked);
+        animator->BuildBindings();
+        Frame();
+        Frame();
+        EXPECT_NEAR(child->GetLocalPosition().x, c.expectedX, 1e-5f) << c.what;
+    }
+}
+
+// The same for a controller's graph: events given to the playing state's
+// clip fire, and so do those of a controller put in the first one's place.
+TEST_F(AnimatorControllerTest, EventsGivenToAPlayingControllerOrItsSuccessorFire)
+{
+    rootRef->AddComponent<EventProbe>();
+    AnimationClip& a = HoldClip(0.f);
+    Use<StateProbe>(a, HoldClip(1.f));
+    for (int k = 0; k < 3; ++k)
+        Frame();
+    EXPECT_TRUE(Steps().empty());
+
+    AddStep(a, 0.2f);
+    for (int k = 0; k < 8; ++k)
+        Frame();
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"Step 20"}));
+
+    AnimationClip& stepping = HoldClip(0.f);
+    AddStep(stepping, 0.1f);
+    Use<StateProbe>(stepping, HoldClip(1.f));
+    for (int k = 0; k < 8; ++k)
+        Frame();
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"Step 20", "Step 10"}));
 }
 
 TEST_F(AnimatorControllerTest, ABehaviourCannotDestroyTheAnimatorAtOnce)
