@@ -720,18 +720,21 @@ TEST_F(TransformHierarchyTest, PlainNodesAreSkippedWithTheSameBitsAsMultiplyingT
         return true;
     };
     int skipped = 0;
-    for (int trial = 0; trial < 400; ++trial)
+    for (int trial = 0; trial < 600; ++trial)
     {
+        // A third of the chains are plain up to the root, where the matrix
+        // is the summed position alone, so odd values meet that path too.
+        const bool allPlain = trial % 3 == 0;
         Transform* node = NewTransform("root");
         const int depth = 1 + int(random() % 6);
         for (int d = 0; d < depth; ++d)
         {
             // Mostly ordinary positions, so the skip gets its chance.
-            const bool odd = random() % 4 == 0;
+            const bool odd = random() % (allPlain ? 2 : 4) == 0;
             node->SetLocalPosition(odd ? Vector3f(pick(values), pick(values), pick(values))
                                        : Vector3f(float(d) + 0.25f, -3.0f, 10.0f));
-            node->SetLocalRotation(pick(rotations));
-            node->SetLocalScale(pick(scales));
+            node->SetLocalRotation(allPlain ? Quaternionf(0, 0, 0, 1) : pick(rotations));
+            node->SetLocalScale(allPlain ? Vector3f(1, 1, 1) : pick(scales));
             if (d + 1 < depth)
                 node = NewChild(node, "node");
         }
