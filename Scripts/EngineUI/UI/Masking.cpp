@@ -16,7 +16,8 @@ namespace OrvanEngine::UI
 {
     namespace
     {
-        bool Alive(const OrvanEngine::Object* object) { return OrvanEngine::Object::IsAlive(object); }
+        // IsAlive in place: the clipping pass asks it of every row.
+        bool Alive(const OrvanEngine::Object* object) { return object != nullptr && object->GetNativePointer() != 0; }
 
         void HandClipRectOver(const Scripting::Ref<CanvasRenderer>& renderer, Rect clipRect, bool validRect)
         {
