@@ -287,51 +287,123 @@ void RotationScaleUp(const TransformTRS& trs, bool plain, Matrix3x3& world, Pass
     passes = Passes::Unknown;
 }
 
+#if defined(__SSE2__)
+// IsPlainNode and PassesUnchanged on the three used floats of a 16-byte
+// vector, in vector compares: the walks of long plain runs (a canvas's rows)
+// test every node they pass.
+bool IsPlainNodeVector(const TransformTRS& trs)
+{
+    const __m128i rotation = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&trs.rotation));
+    const __m128i scale = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&trs.scale));
+    const __m128i identity = _mm_setr_epi32(0, 0, 0, 0x3F800000);
+    // The fourth float of the scale is not a part of it.
+    const __m128i ones = _mm_setr_epi32(0x3F800000, 0x3F800000, 0x3F800000, 0);
+    const __m128i unused = _mm_setr_epi32(0, 0, 0, -1);
+    const __m128i equal = _mm_and_si128(_mm_cmpeq_epi32(rotation, identity),
+                                        _mm_or_si128(_mm_cmpeq_epi32(scale, ones), unused));
+    return _mm_movemask_ps(_mm_castsi128_ps(equal)) == 0xF;
+}
+
+bool FiniteLanes(__m128 v)
+{
+    const __m128i magnitude = _mm_and_si128(_mm_castps_si128(v), _mm_set1_epi32(0x7FFFFFFF));
+    return (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(magnitude, _mm_set1_epi32(0x7F800000)))) & 7) == 7;
+}
+
+bool PassesUnchangedLanes(__m128 v)
+{
+    const __m128i bits = _mm_castps_si128(v);
+    const __m128i negativeZero = _mm_cmpeq_epi32(bits, _mm_set1_epi32(std::int32_t(0x80000000u)));
+    const __m128i magnitude = _mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF));
+    const __m128i finite = _mm_cmplt_epi32(magnitude, _mm_set1_epi32(0x7F800000));
+    return (_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(negativeZero, finite))) & 7) == 7;
+}
+#endif
+
+// The sums of a plain node's position up its run of plain ancestors, for
+// ComputeWorldMatrix: false, and nothing changed, when the node is not
+// plain, its position would not pass a node unchanged, or a sum leaves the
+// finite range; otherwise p is the first ancestor that is not plain (-1 at
+// the root).
+bool SumPlainRun(const TransformHierarchy& hierarchy, const TransformTRS& own, std::int32_t& p, Vector3f& position)
+{
+#if defined(__SSE2__)
+    if (!IsPlainNodeVector(own) || !IdentityMatrixIsExact())
+        return false;
+    __m128 sum = _mm_loadu_ps(&own.position.x);
+    if (!PassesUnchangedLanes(sum))
+        return false;
+    std::int32_t q = p;
+    for (; q != -1; q = hierarchy.parentIndices[q])
+    {
+        const TransformTRS& trs = hierarchy.localTransforms[q];
+        if (!IsPlainNodeVector(trs))
+            break;
+        // The stored fourth floats add up beside, unread.
+        sum = _mm_add_ps(_mm_loadu_ps(&trs.position.x), sum);
+    }
+    if (!FiniteLanes(sum))
+        return false;
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, sum);
+    position = Vector3f(lanes[0], lanes[1], lanes[2]);
+    p = q;
+    return true;
+#else
+    if (!IsPlainNode(own) || !IdentityMatrixIsExact() || !PassesUnchanged(own.position))
+        return false;
+    std::int32_t q = p;
+    Vector3f sum = own.position;
+    for (; q != -1; q = hierarchy.parentIndices[q])
+    {
+        const TransformTRS& trs = hierarchy.localTransforms[q];
+        if (!IsPlainNode(trs))
+            break;
+        sum = trs.position + sum;
+    }
+    if (IsNonFinite(sum.x) || IsNonFinite(sum.y) || IsNonFinite(sum.z))
+        return false;
+    position = sum;
+    p = q;
+    return true;
+#endif
+}
+
 // The node's world matrix: the rotation-and-scale of GetWorldRotationAndScale
 // and the position of GetWorldPosition, bit for bit, in one walk to the
-// root instead of two.
-void ComputeWorldMatrix(const TransformHierarchy& hierarchy, std::int32_t node, Matrix3x3& world, Vector3f& position)
+// root instead of two. True when world is the exact identity the plain
+// nodes all the way to the root leave.
+bool ComputeWorldMatrix(const TransformHierarchy& hierarchy, std::int32_t node, Matrix3x3& world, Vector3f& position)
 {
     const TransformTRS& own = hierarchy.localTransforms[node];
-    position = own.position;
-    Passes passes = Passes::Unknown;
     std::int32_t p = hierarchy.parentIndices[node];
-    const bool plain = IsPlainNode(own) && IdentityMatrixIsExact();
-    if (plain)
+    // A plain node whose position passes plain nodes unchanged starts from
+    // the exact identity, which plain nodes leave as it is: up to the first
+    // node that turns or scales, only the position moves, by plain sums. A
+    // sum is -0 only when both parts are, and it stays finite all the way
+    // when it ends finite: then every step passed its value unchanged, as
+    // the general step asks, and the sums are its bits. Otherwise the walk
+    // is done step by step.
+    Passes passes = Passes::Unknown;
+    if (SumPlainRun(hierarchy, own, p, position))
     {
         // What the identity's matrix scaled by ones gives.
         world = Matrix3x3();
+        if (p == -1)
+            return true;
+        passes = Passes::Yes;
     }
     else
     {
-        world = RotationMatrix(own.rotation);
-        world.Scale(own.scale);
-    }
-    if (plain && PassesUnchanged(position))
-    {
-        // The exact identity, which plain nodes leave as it is: up to the
-        // first node that turns or scales, only the position moves, by
-        // plain sums. A sum is -0 only when both parts are, and it stays
-        // finite all the way when it ends finite: then every step passed
-        // its value unchanged, as the general step asks, and the sums are
-        // its bits. Otherwise the walk is done again step by step.
-        const std::int32_t first = p;
-        Vector3f sum = position;
-        for (; p != -1; p = hierarchy.parentIndices[p])
+        position = own.position;
+        if (IsPlainNode(own) && IdentityMatrixIsExact())
         {
-            const TransformTRS& trs = hierarchy.localTransforms[p];
-            if (!IsPlainNode(trs))
-                break;
-            sum = trs.position + sum;
-        }
-        if (!IsNonFinite(sum.x) && !IsNonFinite(sum.y) && !IsNonFinite(sum.z))
-        {
-            position = sum;
-            passes = Passes::Yes;
+            world = Matrix3x3();
         }
         else
         {
-            p = first;
+            world = RotationMatrix(own.rotation);
+            world.Scale(own.scale);
         }
     }
     for (; p != -1; p = hierarchy.parentIndices[p])
@@ -340,6 +412,7 @@ void ComputeWorldMatrix(const TransformHierarchy& hierarchy, std::int32_t node, 
         TransformPointUp(trs, position);
         RotationScaleUp(trs, IsPlainNode(trs), world, passes);
     }
+    return false;
 }
 } // namespace
 
@@ -552,9 +625,25 @@ void Transform::GetWorldTransformInto(Matrix4x4f& out) const
     }
     Matrix3x3 world;
     Vector3f position;
-    ComputeWorldMatrix(*m_Access.hierarchy, m_Access.index, world, position);
-    world.ToMatrix4x4(out);
-    out.SetPosition(position);
+    if (ComputeWorldMatrix(*m_Access.hierarchy, m_Access.index, world, position))
+    {
+        // What the identity's widening and the position give, in four
+        // column stores.
+#if defined(__SSE2__)
+        float* columns = &out.Get(0, 0);
+        _mm_storeu_ps(columns, _mm_setr_ps(1.0f, 0.0f, 0.0f, 0.0f));
+        _mm_storeu_ps(columns + 4, _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f));
+        _mm_storeu_ps(columns + 8, _mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f));
+        _mm_storeu_ps(columns + 12, _mm_setr_ps(position.x, position.y, position.z, 1.0f));
+#else
+        out.SetTranslate(position);
+#endif
+    }
+    else
+    {
+        world.ToMatrix4x4(out);
+        out.SetPosition(position);
+    }
     if (entry != nullptr)
         WorldMatrixCache::Keep(*entry, m_Access, out);
 }

@@ -763,3 +763,55 @@ TEST_F(TransformHierarchyTest, PlainNodesAreSkippedWithTheSameBitsAsMultiplyingT
     }
     EXPECT_GT(skipped, 100) << "plain nodes were met";
 }
+
+TEST_F(TransformHierarchyTest, WhollyPlainChainsGiveTheSummedPositionWithTheGeneralWalksBits)
+{
+    // Chains that neither turn nor scale up to the root, whose matrix is
+    // the identity and the summed position: -0, infinities, NaN, denormals
+    // and sums that leave the finite range in their positions.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[] = {0.0f, -0.0f, 1.5f, -2.0f, 1e30f, -1e-40f, 3e38f, -3e38f, inf, nan};
+    std::mt19937 random(11);
+    const auto pick = [&] { return values[random() % std::size(values)]; };
+    // Which NaN an operation on two NaNs gives is the compiler's choice of
+    // operand order, so any NaN matches any NaN.
+    const auto sameOrBothNaN = [](const Matrix4x4f& a, const Matrix4x4f& b) {
+        for (int i = 0; i < 16; ++i)
+        {
+            const bool bothNaN = std::isnan(a[i]) && std::isnan(b[i]);
+            if (!bothNaN && FloatToBits(a[i]) != FloatToBits(b[i]))
+                return false;
+        }
+        return true;
+    };
+    for (int trial = 0; trial < 300; ++trial)
+    {
+        // A quarter of the chains have signed zeros alone, where -0 sums
+        // differ from the general step's. A store equal to the value kept
+        // is dropped, and -0 equals +0, so each place is set from ones.
+        const bool zeros = trial % 4 == 0;
+        const auto place = [&] {
+            return zeros ? (random() % 2 == 0 ? 0.0f : -0.0f) : pick();
+        };
+        Transform* node = NewTransform("root");
+        const int depth = 1 + int(random() % 6);
+        for (int d = 0; d < depth; ++d)
+        {
+            if (zeros)
+                node->SetLocalPosition(Vector3f(1.0f, 1.0f, 1.0f));
+            node->SetLocalPosition(zeros || random() % 2 == 0 ? Vector3f(place(), place(), place())
+                                                              : Vector3f(float(d) + 0.25f, -3.0f, 10.0f));
+            if (d + 1 < depth)
+                node = NewChild(node, "node");
+        }
+        const TransformAccess access = node->GetTransformAccess();
+        const TransformHierarchy& hierarchy = *access.hierarchy;
+        const Vector3f worldPosition =
+            EveryNodePoint(hierarchy, hierarchy.parentIndices[access.index], hierarchy.localTransforms[access.index].position);
+        Matrix4x4f expected;
+        EveryNodeRotationAndScale(hierarchy, access.index).ToMatrix4x4(expected);
+        expected.SetPosition(worldPosition);
+        EXPECT_TRUE(sameOrBothNaN(node->GetLocalToWorldMatrix(), expected)) << "trial " << trial;
+    }
+}

@@ -4,6 +4,8 @@
 #include "Scripts/EngineApi/UI/Canvas.h"
 #include "Scripts/EngineUI/UI/Masking.h"
 
+#include <cstdint>
+
 namespace OrvanEngine::UI
 {
     namespace
@@ -12,6 +14,31 @@ namespace OrvanEngine::UI
         using ComponentList = System::Collections::Generic::List<Scripting::Ref<Component>>;
 
         bool Alive(const OrvanEngine::Object* object) { return OrvanEngine::Object::IsAlive(object); }
+
+        // What the pass foresaw each target's Cull to do, by index, for the
+        // first kCount targets (the rest are never foreseen). On the stack,
+        // as a pass may run inside another's listeners.
+        class ForeseenCulls
+        {
+        public:
+            using PassCull = MaskableGraphic::PassCull;
+            void Set(std::int32_t index, PassCull outcome)
+            {
+                if (index >= kCount)
+                    return;
+                for (; m_Size < index; ++m_Size)
+                    m_Outcomes[m_Size] = PassCull::Unknown;
+                m_Outcomes[index] = outcome;
+                m_Size = index + 1;
+            }
+            PassCull Get(std::int32_t index) const { return index < m_Size ? m_Outcomes[index] : PassCull::Unknown; }
+            void Clear() { m_Size = 0; }
+
+        private:
+            static constexpr std::int32_t kCount = 1024;
+            PassCull m_Outcomes[kCount];
+            std::int32_t m_Size = 0;
+        };
 
         // A canvas that is not the mask's ancestor-or-self and sorts on its
         // own separates the mask from what lies below that canvas.
@@ -258,33 +285,68 @@ namespace OrvanEngine::UI
         const Rect& last = m_LastClipRectCanvasSpace;
         const bool changed = clipRect.x != last.x || clipRect.y != last.y || clipRect.width != last.width ||
                              clipRect.height != last.height;
-        if (changed || m_ForceClip)
-        {
-            for (std::int32_t i = 0; i < m_ClipTargets->get_Count(); ++i)
-            {
-                const Scripting::Ref<IClippable> target = m_ClipTargets->get_Item(i);
-                if (const IClippable::Calls* calls = InterfaceTables<IClippable>::Of(target.Get()))
-                    calls->SetClipRect(target.Get(), clipRect, validRect);
-            }
-            m_LastClipRectCanvasSpace = clipRect;
-            m_LastValidClipRect = validRect;
-        }
         // The library's own graphics share the root canvas's matrix from one
         // to the next; a clippable of any other kind may run anything, so it
         // gets none and makes the next one find the matrix afresh.
         MaskableGraphic::RootCanvasSpace space;
+        // Own graphics' Culls, foreseen as their rectangle is handed over,
+        // are carried out from that while no other code has run since.
+        ForeseenCulls foreseen;
+        if (changed || m_ForceClip)
+        {
+            bool foreseeing = true;
+            for (std::int32_t i = 0; i < m_ClipTargets->get_Count(); ++i)
+            {
+                const Scripting::Ref<IClippable> target = m_ClipTargets->get_Item(i);
+                // The library's own graphics are clippables by their class.
+                const bool own = target != nullptr && MaskableGraphic::CullsOnlyItself(target.Get());
+                if (foreseeing && own)
+                {
+                    auto* graphic = static_cast<MaskableGraphic*>(static_cast<System::Object*>(target.Get()));
+                    foreseen.Set(i, graphic->SetClipRectAndForeseeCull(clipRect, validRect, space));
+                    continue;
+                }
+                const IClippable::Calls* calls = InterfaceTables<IClippable>::Of(target.Get());
+                if (calls == nullptr)
+                    continue;
+                calls->SetClipRect(target.Get(), clipRect, validRect);
+                if (!own)
+                {
+                    // It may have moved or re-listed anything.
+                    foreseeing = false;
+                    foreseen.Clear();
+                    space.canvas = nullptr;
+                }
+            }
+            m_LastClipRectCanvasSpace = clipRect;
+            m_LastValidClipRect = validRect;
+        }
         for (std::int32_t i = 0; i < m_ClipTargets->get_Count(); ++i)
         {
+            const MaskableGraphic::PassCull outcome = foreseen.Get(i);
+            if (outcome == MaskableGraphic::PassCull::Unchanged)
+                continue;
             const Scripting::Ref<IClippable> target = m_ClipTargets->get_Item(i);
-            if (const IClippable::Calls* calls = InterfaceTables<IClippable>::Of(target.Get()))
+            if (outcome != MaskableGraphic::PassCull::Unknown)
+            {
+                auto* graphic = static_cast<MaskableGraphic*>(static_cast<System::Object*>(target.Get()));
+                graphic->UpdateCullInPass(graphic->get_canvasRenderer(), outcome == MaskableGraphic::PassCull::Culls,
+                                          &space);
+            }
+            else if (const IClippable::Calls* calls = InterfaceTables<IClippable>::Of(target.Get()))
             {
                 const bool own = MaskableGraphic::CullsOnlyItself(target.Get());
                 MaskableGraphic::s_PassSpace = own ? &space : nullptr;
                 calls->Cull(target.Get(), m_LastClipRectCanvasSpace, m_LastValidClipRect);
                 MaskableGraphic::s_PassSpace = nullptr;
                 if (!own)
+                {
                     space.canvas = nullptr;
+                    space.othersRan = true;
+                }
             }
+            if (space.othersRan)
+                foreseen.Clear();
         }
     }
 

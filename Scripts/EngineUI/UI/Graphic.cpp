@@ -13,7 +13,8 @@ namespace OrvanEngine::UI
 {
     namespace
     {
-        bool Alive(const OrvanEngine::Object* object) { return OrvanEngine::Object::IsAlive(object); }
+        // IsAlive in place: every renderer and canvas lookup asks it.
+        bool Alive(const OrvanEngine::Object* object) { return object != nullptr && object->GetNativePointer() != 0; }
 
         // A class's own IsRaycastLocationValid (screen point, camera), found
         // once per class.

@@ -16,7 +16,16 @@ namespace OrvanEngine::UI
 {
     namespace
     {
-        bool Alive(const OrvanEngine::Object* object) { return OrvanEngine::Object::IsAlive(object); }
+        // IsAlive in place: the clipping pass asks it of every row.
+        bool Alive(const OrvanEngine::Object* object) { return object != nullptr && object->GetNativePointer() != 0; }
+
+        void HandClipRectOver(const Scripting::Ref<CanvasRenderer>& renderer, Rect clipRect, bool validRect)
+        {
+            if (validRect)
+                renderer->EnableRectClipping(clipRect);
+            else
+                renderer->DisableRectClipping();
+        }
 
         // The shaders' names of the stencil state and of alpha clipping.
         constexpr const char* kStencilProperties[] = {"_Stencil", "_StencilOp", "_StencilComp",
@@ -308,10 +317,55 @@ namespace OrvanEngine::UI
             return;
         const bool cull = !validRect || !clipRect.Overlaps(RootCanvasRect(space), true);
         // The rectangle ran no script code, so the renderer is the one
-        // get_canvasRenderer gives still. The listeners may have moved
-        // anything.
-        if (UpdateCull(renderer, cull) && space != nullptr)
-            space->canvas = nullptr;
+        // get_canvasRenderer gives still.
+        UpdateCullInPass(renderer, cull, space);
+    }
+
+    void MaskableGraphic::UpdateCullInPass(const Scripting::Ref<CanvasRenderer>& renderer, bool cull,
+                                           RootCanvasSpace* space)
+    {
+        if (space == nullptr)
+        {
+            UpdateCull(renderer, cull);
+            return;
+        }
+        if (renderer->get_cull() == cull)
+            return;
+        // A change with no listener to call (their calls built: a first
+        // raise builds those kept in scene data) and no dirty callback runs
+        // this library's code alone; anything else may move anything.
+        const Scripting::Ref<CullStateChangedEvent> event = m_OnCullStateChanged;
+        const bool quiet = event != nullptr && !event->m_CallsDirty && event->m_Calls != nullptr &&
+                           event->m_Calls->get_Count() == 0 && m_OnDirtyVertsCallback == nullptr &&
+                           !CanvasUpdateRegistry::IsRebuildingGraphics();
+        UpdateCull(renderer, cull);
+        space->canvas = nullptr;
+        if (!quiet)
+            space->othersRan = true;
+    }
+
+    MaskableGraphic::PassCull MaskableGraphic::SetClipRectAndForeseeCull(Rect clipRect, bool validRect,
+                                                                         RootCanvasSpace& space)
+    {
+        const Scripting::Ref<CanvasRenderer> renderer = get_canvasRenderer();
+        HandClipRectOver(renderer, clipRect, validRect);
+        // Handing a rectangle over marks the renderer's clip alone: its move
+        // flag, its cull state and every rectangle stay as Cull will read them.
+        if (!renderer->get_hasMoved())
+            return PassCull::Unchanged;
+        // Where Cull would raise, it is left to raise in its own place.
+        if (!Alive(get_rectTransform().Get()))
+            return PassCull::Unknown;
+        if (space.canvas == nullptr || m_Canvas.Get() != space.canvas)
+        {
+            const Scripting::Ref<Canvas> canvas = get_canvas();
+            if (Alive(canvas.Get()) && !Alive(canvas->get_rootCanvas().Get()))
+                return PassCull::Unknown;
+        }
+        const bool cull = !validRect || !clipRect.Overlaps(RootCanvasRect(&space), true);
+        if (renderer->get_cull() == cull)
+            return PassCull::Unchanged;
+        return cull ? PassCull::Culls : PassCull::Shows;
     }
 
     bool MaskableGraphic::UpdateCull(bool cull) { return UpdateCull(get_canvasRenderer(), cull); }
@@ -329,10 +383,7 @@ namespace OrvanEngine::UI
 
     void MaskableGraphic::SetClipRect(Rect clipRect, bool validRect)
     {
-        if (validRect)
-            get_canvasRenderer()->EnableRectClipping(clipRect);
-        else
-            get_canvasRenderer()->DisableRectClipping();
+        HandClipRectOver(get_canvasRenderer(), clipRect, validRect);
     }
 
     void MaskableGraphic::UpdateClipParent()

@@ -128,6 +128,9 @@ namespace OrvanEngine::UI
         {
             const System::Object* canvas = nullptr;
             Matrix4x4 toRoot;
+            // Set once a changed cull state may have run code of others
+            // (listeners, the dirty callback).
+            bool othersRan = false;
         };
         // The space the clipping pass lends to the Cull it is calling; taken
         // (and so cleared) as that Cull starts.
@@ -136,6 +139,23 @@ namespace OrvanEngine::UI
         // culling runs no other code until a cull state changes.
         static bool CullsOnlyItself(const System::Object* object);
         Rect RootCanvasRect(RootCanvasSpace* space);
+        // What the Cull that a pass makes next with the same rectangle will
+        // do, provided no other code runs in between.
+        enum class PassCull : std::uint8_t
+        {
+            // Not known (that Cull may raise, say): it is to run.
+            Unknown,
+            // Nothing.
+            Unchanged,
+            // UpdateCull with true, or with false.
+            Culls,
+            Shows,
+        };
+        // SetClipRect, then what the Cull to follow will do. For this
+        // library's own graphics, whose two calls touch the same objects.
+        PassCull SetClipRectAndForeseeCull(Rect clipRect, bool validRect, RootCanvasSpace& space);
+        // Cull's last step: UpdateCull, noting in the pass's space what ran.
+        void UpdateCullInPass(const Scripting::Ref<CanvasRenderer>& renderer, bool cull, RootCanvasSpace* space);
 
         void OnEnable() override;
         void OnDisable() override;

@@ -116,6 +116,8 @@ namespace EngineUITests
     {
         clip = clipRect;
         clipping = validRect;
+        if (onClipRect != nullptr)
+            onClipRect->Invoke(validRect);
     }
 
     Ref<OrvanEngine::Sprite> NewSprite(const Ref<OrvanEngine::Texture2D>& texture, OrvanEngine::Vector4 border)

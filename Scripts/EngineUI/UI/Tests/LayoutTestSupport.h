@@ -87,6 +87,8 @@ namespace EngineUITests
         Rect clip;
         Scripting::Bool clipping;
         Scripting::Bool culled;
+        // Run with the valid flag when a rectangle is handed over.
+        Ref<OrvanEngine::OrvanAction<bool>> onClipRect;
     };
 
     // A maskable quad built through the vertex helper, counting its

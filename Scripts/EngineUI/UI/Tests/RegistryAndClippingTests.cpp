@@ -276,4 +276,47 @@ namespace EngineUITests
         for (std::size_t i = 1; i < s.rows.size(); ++i)
             EXPECT_FALSE(s.rows[i]->get_canvasRenderer()->get_cull()) << "row " << i;
     }
+
+    TEST_F(LayoutTest, ARowMovedOutByCodeRunBetweenItsTwoVisitsIsCulled)
+    {
+        // The rows are foreseen to stay as they are while their rectangle is
+        // handed over; code that runs before their Cull may move them out: a
+        // listener of an earlier row's cull change, that row's dirty
+        // callback, another kind of target handed its rectangle after them.
+        enum class Mover
+        {
+            Listener,
+            DirtyCallback,
+            OtherTarget
+        };
+        for (const Mover mover : {Mover::Listener, Mover::DirtyCallback, Mover::OtherTarget})
+        {
+            SCOPED_TRACE(int(mover));
+            RowScene s = BuildRowScene();
+            for (std::size_t i = 0; i < s.rows.size(); ++i)
+                s.rows[i]->get_rectTransform()->set_anchoredPosition(Vector2(0.0f, 0.0f));
+            // The first row's cull changes when its code is to run.
+            const bool firstCulled = mover != Mover::OtherTarget;
+            if (firstCulled)
+                s.rows[0]->get_rectTransform()->set_anchoredPosition(Vector2(900.0f, 900.0f));
+            const Ref<RectTransform> moved = s.rows[5]->get_rectTransform();
+            const auto moveOut = [moved] { moved->set_anchoredPosition(Vector2(900.0f, 900.0f)); };
+            if (mover == Mover::Listener)
+                s.rows[0]->get_onCullStateChanged()->AddListener(
+                    Scripting::NewClosureDelegate<OrvanEngine::OrvanAction<bool>>([moveOut](bool) { moveOut(); }));
+            else if (mover == Mover::DirtyCallback)
+                s.rows[0]->RegisterDirtyVerticesCallback(Scripting::NewClosureDelegate<OrvanEngine::OrvanAction<>>(moveOut));
+            else
+            {
+                const Ref<RectTransform> other = NewRect("other", s.mask->get_rectTransform(), Vector2(5.0f, 5.0f));
+                const Ref<ClipTarget> target = other->get_gameObject()->AddComponent<ClipTarget>();
+                ASSERT_EQ(target->mask, s.mask);
+                target->onClipRect =
+                    Scripting::NewClosureDelegate<OrvanEngine::OrvanAction<bool>>([moveOut](bool) { moveOut(); });
+            }
+            ClipperRegistry::Cull();
+            for (std::size_t i = 0; i < s.rows.size(); ++i)
+                EXPECT_EQ(s.rows[i]->get_canvasRenderer()->get_cull(), (firstCulled && i == 0) || i == 5) << "row " << i;
+        }
+    }
 }
