@@ -191,6 +191,10 @@ void CanvasLoadedMaterials::Collect(const CanvasRendererRecord* records, std::si
     for (std::size_t r = 0; r < count; ++r)
     {
         const CanvasRendererRecord& record = records[r];
+        // Element building asks only about the materials of the records it
+        // builds from, and passes over the culled ones.
+        if (record.nestedPlaceholder == 0 && record.culled != 0)
+            continue;
         for (int slot = 0; slot < record.materialSlotCount && slot < kMaxCanvasMaterialSlots; ++slot)
         {
             const std::int32_t id = record.materialIDs[slot];
