@@ -112,27 +112,27 @@ void CanvasRenderer::Mark(std::uint16_t bits)
 
 void CanvasRenderer::MarkFor(Canvas* canvas, std::uint16_t bits)
 {
-    CanvasManager* manager = GetCanvasManager();
     // What the sync would do with these bits, done here (see m_QuietDirty):
     // only while the sync would surely reach the renderer (its record on
     // this canvas, both objects active) and find it culled.
     if (m_Cull && m_Dirty == 0 && (bits & kWaitWhileCulled) != 0 &&
-        (bits & ~(kWaitWhileCulled | kCanvasDirtyRebuild)) == 0 && manager != nullptr && canvas != nullptr &&
-        m_MainHandle.IsValid() && &m_MainHandle.records->GetCanvas() == canvas)
+        (bits & ~(kWaitWhileCulled | kCanvasDirtyRebuild)) == 0 && m_MainHandle.IsValid() &&
+        &m_MainHandle.records->GetCanvas() == canvas)
     {
         const GameObject* own = GetGameObjectPtr();
         const GameObject* canvasObject = canvas->GetGameObjectPtr();
         if (own != nullptr && own->IsActiveInHierarchy() && canvasObject != nullptr &&
             canvasObject->IsActiveInHierarchy())
         {
-            m_QuietDirty = static_cast<std::uint16_t>(QuietBits() | bits);
-            m_QuietSyncCount = m_MainHandle.records->GetSyncCount();
+            const std::uint64_t syncCount = m_MainHandle.records->GetSyncCount();
+            m_QuietDirty = static_cast<std::uint16_t>((syncCount == m_QuietSyncCount ? m_QuietDirty : 0) | bits);
+            m_QuietSyncCount = syncCount;
             m_WaitingWhileCulled |= bits;
             return;
         }
     }
     m_Dirty |= bits;
-    if (manager != nullptr)
+    if (CanvasManager* manager = GetCanvasManager())
         manager->AddDirtyRenderer(canvas, *this);
 }
 

@@ -150,16 +150,9 @@ private:
                               CanvasRenderer& renderer);
     static void SetMaterialCountIn(dynamic_array<std::int32_t>& list, int count, CanvasRenderer& renderer);
 
-    ColorRGBAf m_Color;
-    SharedMeshData* m_MeshData = nullptr;
-    MinMaxAABB m_LocalBounds;
-    dynamic_array<SubMesh> m_SubMeshes;
-    dynamic_array<std::int32_t> m_Materials;
-    dynamic_array<std::int32_t> m_PopMaterials;
-    std::int32_t m_TextureID = 0;
-    std::int32_t m_AlphaTextureID = 0;
-    Vector4f m_TexelSize;
-    bool m_AlphaOnlyTexture = false;
+    // What every frame of a moving list reads and writes for each row (its
+    // move, clip and cull, and the sync of the visible ones) comes first,
+    // beside the component's own fields, so that a row costs few lines.
     std::uint16_t m_Dirty = 0;
     // Where it lies and what clips it, put off while it is culled (with the
     // rebuild bit they came with): synced when it comes back into view.
@@ -172,21 +165,32 @@ private:
     // its canvas next syncs (the records' sync count moves), as a listed
     // renderer's would.
     std::uint16_t m_QuietDirty = 0;
-    std::uint64_t m_QuietSyncCount = 0;
     bool m_Cull = false;
     bool m_Clipping = false;
-    Rectf m_ClipRect;
+    bool m_CanvasMoved = false;
     bool m_HasPopInstruction = false;
     // By id: a canvas may go before its renderers.
     PPtr<Canvas> m_Canvas;
-    std::int32_t m_VertexTotal = 0;
-    std::int32_t m_IndexTotal = 0;
-    bool m_CanvasMoved = false;
     CanvasRendererHandle m_MainHandle;
-    CanvasRendererHandle m_PopHandle;
+    std::uint64_t m_QuietSyncCount = 0;
+    Rectf m_ClipRect;
     // Only compared, never followed.
     const Canvas* m_DirtyListCanvas = nullptr;
     std::uint64_t m_DirtyListGeneration = 0;
+
+    ColorRGBAf m_Color;
+    SharedMeshData* m_MeshData = nullptr;
+    MinMaxAABB m_LocalBounds;
+    dynamic_array<SubMesh> m_SubMeshes;
+    dynamic_array<std::int32_t> m_Materials;
+    dynamic_array<std::int32_t> m_PopMaterials;
+    std::int32_t m_TextureID = 0;
+    std::int32_t m_AlphaTextureID = 0;
+    Vector4f m_TexelSize;
+    bool m_AlphaOnlyTexture = false;
+    std::int32_t m_VertexTotal = 0;
+    std::int32_t m_IndexTotal = 0;
+    CanvasRendererHandle m_PopHandle;
 };
 } // namespace UI
 
