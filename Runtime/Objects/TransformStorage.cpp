@@ -2,13 +2,16 @@
 
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/AccessFootprint.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Utilities/Format.h"
 #include "Runtime/Core/Utilities/TempBuffer.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformGameObjectBridge.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -107,6 +110,16 @@ struct DispatchEntry
     Transform* transform;
     std::int32_t mask;
 };
+
+// The lines a move's handlers read first of each component of the object:
+// its class, and the fields a handler keeps beside the component's own.
+void PrefetchComponents(const GameObject& gameObject)
+{
+    const GameObject::Container& components = gameObject.GetComponentContainerInternal();
+    const std::size_t count = std::min<std::size_t>(components.size(), 4);
+    for (std::size_t k = 0; k < count; ++k)
+        PrefetchLines(components[k].component, 128);
+}
 } // namespace
 
 void RemoveInconsistentChildren(Transform& transform)
@@ -432,11 +445,29 @@ void DispatchTransformChanges(TransformHierarchy& hierarchy, std::int32_t node, 
     // Handlers run once the whole subtree's bookkeeping is final; they may
     // change the hierarchy, so only the collected transforms are used.
     TransformGameObjectBridge& bridge = GetTransformGameObjectBridge();
-    for (std::uint32_t i = 0; i < receivers; ++i)
-    {
+    const auto deliver = [&](std::uint32_t i) {
         MessageData data = MessageData::FromInt(entries[i].mask);
         bridge.SendMessage(*entries[i].transform, kOnTransformChanged, data);
+    };
+    // A delivery follows the transform to its game object, to its component
+    // list and to each component, every load waiting on the one before, and
+    // the receivers of a moved list are mostly out of cache: the links of
+    // the receivers a few places ahead are asked for a stage at a time, so
+    // that their loads overlap the deliveries before them.
+    constexpr std::uint32_t kAhead = 4;
+    std::uint32_t i = 0;
+    for (; i + kAhead < receivers; ++i)
+    {
+        __builtin_prefetch(entries[i + 4].transform);
+        __builtin_prefetch(entries[i + 3].transform->GetGameObjectPtr());
+        if (const GameObject* gameObject = entries[i + 2].transform->GetGameObjectPtr())
+            __builtin_prefetch(gameObject->GetComponentContainerInternal().data());
+        if (const GameObject* gameObject = entries[i + 1].transform->GetGameObjectPtr())
+            PrefetchComponents(*gameObject);
+        deliver(i);
     }
+    for (; i < receivers; ++i)
+        deliver(i);
 }
 
 namespace
