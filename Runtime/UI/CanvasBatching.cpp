@@ -188,13 +188,11 @@ void CanvasLoadedMaterials::Collect(const CanvasRendererRecord* records, std::si
     // once at the end.
     dynamic_array<std::int32_t> named(kMemTempAlloc);
     std::int32_t last = 0;
-    for (std::size_t r = 0; r < count; ++r)
+    // Element building asks only about the materials of the records it
+    // builds from.
+    for (std::size_t r = NextBuiltRecord(records, 0, count); r < count; r = NextBuiltRecord(records, r + 1, count))
     {
         const CanvasRendererRecord& record = records[r];
-        // Element building asks only about the materials of the records it
-        // builds from, and passes over the culled ones.
-        if (record.nestedPlaceholder == 0 && record.culled != 0)
-            continue;
         for (int slot = 0; slot < record.materialSlotCount && slot < kMaxCanvasMaterialSlots; ++slot)
         {
             const std::int32_t id = record.materialIDs[slot];

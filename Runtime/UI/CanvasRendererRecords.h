@@ -56,6 +56,16 @@ struct CanvasRendererRecord
     std::uint8_t inPlane;
 };
 
+// The first record from index on that elements are built from, or count: a
+// culled renderer's record gives none (most rows of a clipped list are
+// culled), and is passed over in a loop of its own.
+inline std::size_t NextBuiltRecord(const CanvasRendererRecord* records, std::size_t index, std::size_t count)
+{
+    while (index < count && records[index].nestedPlaceholder == 0 && records[index].culled != 0)
+        ++index;
+    return index;
+}
+
 // Sets canvas bounds, both sorting rectangles and the in-plane flag from a
 // box in root canvas space.
 void SetRecordCanvasBounds(CanvasRendererRecord& record, const MinMaxAABB& bounds);
