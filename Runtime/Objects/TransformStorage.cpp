@@ -407,19 +407,36 @@ void DispatchTransformChanges(TransformHierarchy& hierarchy, std::int32_t node, 
     }
     hierarchy.pendingChangeMasks[node] |= static_cast<std::uint8_t>(mask & kPendingChangeBits);
 
+    // Both walks below visit the subtree in sequence order; one in slot
+    // order needs no links.
+    const bool inSlotOrder = TransformHierarchy::IsSubtreeInSlotOrder(hierarchy, node, count);
+    const auto forEachNode = [&](std::uint32_t first, auto&& visit) {
+        if (inSlotOrder)
+        {
+            for (std::uint32_t k = first; k < count; ++k)
+                visit(node + std::int32_t(k));
+            return;
+        }
+        std::int32_t slot = node;
+        for (std::uint32_t k = 0; k < first; ++k)
+            slot = hierarchy.nextIndices[slot];
+        for (std::uint32_t k = first; k < count; ++k)
+        {
+            visit(slot);
+            slot = hierarchy.nextIndices[slot];
+        }
+    };
+
     // Parents come before their children in the sequence, so each parent's
     // byte is final when its children read it.
-    std::int32_t slot = hierarchy.nextIndices[node];
-    for (std::uint32_t k = 1; k < count; ++k)
-    {
+    forEachNode(1, [&](std::int32_t slot) {
         const std::uint8_t own = hierarchy.pendingChangeMasks[slot];
         std::uint8_t value = static_cast<std::uint8_t>(own | hierarchy.pendingChangeMasks[hierarchy.parentIndices[slot]] |
                                                        (kPositionChanged | kChangedThroughAncestor));
         if (own != 0)
             value = static_cast<std::uint8_t>(value & ~kChangedThroughAncestor);
         hierarchy.pendingChangeMasks[slot] = value;
-        slot = hierarchy.nextIndices[slot];
-    }
+    });
 
     // Freed on every way out, also when a handler raises an exception.
     DispatchEntry stackEntries[kDispatchStackEntries];
@@ -433,14 +450,11 @@ void DispatchTransformChanges(TransformHierarchy& hierarchy, std::int32_t node, 
     const std::uint32_t room = heapEntries.Get() != nullptr ? count : kDispatchStackEntries;
 
     std::uint32_t receivers = 0;
-    slot = node;
-    for (std::uint32_t k = 0; k < count; ++k)
-    {
+    forEachNode(0, [&](std::int32_t slot) {
         if (hierarchy.GetChangeInterest(slot) && receivers < room)
             entries[receivers++] = DispatchEntry{hierarchy.transforms[slot], mask | hierarchy.pendingChangeMasks[slot]};
         hierarchy.pendingChangeMasks[slot] = 0;
-        slot = hierarchy.nextIndices[slot];
-    }
+    });
 
     // Handlers run once the whole subtree's bookkeeping is final; they may
     // change the hierarchy, so only the collected transforms are used.
