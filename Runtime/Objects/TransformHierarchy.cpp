@@ -5,7 +5,10 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <new>
+
+#include <emmintrin.h>
 
 namespace
 {
@@ -273,12 +276,50 @@ void TransformHierarchy::SetHasChangedDeep(TransformHierarchy& hierarchy, std::i
     if (count == 0)
         return;
     hierarchy.hasChangedFlags[node] = 1;
+    if (count == 1)
+        return;
+    if (IsSubtreeInSlotOrder(hierarchy, node, count))
+    {
+        std::memset(hierarchy.hasChangedFlags + node + 1, 1, count - 1);
+        return;
+    }
     std::int32_t current = node;
     for (std::uint32_t k = 1; k < count; ++k)
     {
         current = hierarchy.nextIndices[current];
         hierarchy.hasChangedFlags[current] = 1;
     }
+}
+
+bool TransformHierarchy::IsSubtreeInSlotOrder(const TransformHierarchy& hierarchy, std::int32_t node,
+                                              std::uint32_t count)
+{
+    if (node < 0 || count == 0 || std::uint64_t(node) + count > hierarchy.capacity)
+        return false;
+    // The links of all but the last node, four to a vector and sixteen
+    // between tests: a subtree out of order mostly shows it in its first
+    // sixteen.
+    const std::int32_t* next = hierarchy.nextIndices + node;
+    const std::uint32_t links = count - 1;
+    std::uint32_t k = 0;
+    __m128i expected = _mm_setr_epi32(node + 1, node + 2, node + 3, node + 4);
+    const __m128i step = _mm_set1_epi32(4);
+    while (k + 16 <= links)
+    {
+        __m128i differs = _mm_setzero_si128();
+        for (int v = 0; v < 4; ++v, k += 4)
+        {
+            const __m128i links4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + k));
+            differs = _mm_or_si128(differs, _mm_xor_si128(links4, expected));
+            expected = _mm_add_epi32(expected, step);
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(differs, _mm_setzero_si128())) != 0xFFFF)
+            return false;
+    }
+    std::uint32_t differs = 0;
+    for (; k < links; ++k)
+        differs |= std::uint32_t(next[k] ^ (node + std::int32_t(k) + 1));
+    return differs == 0;
 }
 
 TransformType ComputeTransformType(const Vector3f& scale)

@@ -204,6 +204,12 @@ struct TransformHierarchy
     // Sets the has-changed byte of node and every node of its subtree.
     static void SetHasChangedDeep(TransformHierarchy& hierarchy, std::int32_t node);
 
+    // Whether the count nodes of the subtree of node lie in the slots node,
+    // node + 1, ... in sequence order (a hierarchy built by appending
+    // children, mostly): a walk of the subtree then needs no links, and its
+    // loads do not wait on each other.
+    static bool IsSubtreeInSlotOrder(const TransformHierarchy& hierarchy, std::int32_t node, std::uint32_t count);
+
     bool GetChangeInterest(std::int32_t node) const
     {
         return (changeInterest[node / 32] >> (node % 32) & 1u) != 0;

@@ -2,13 +2,16 @@
 
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/AccessFootprint.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Utilities/Format.h"
 #include "Runtime/Core/Utilities/TempBuffer.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformGameObjectBridge.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -107,6 +110,16 @@ struct DispatchEntry
     Transform* transform;
     std::int32_t mask;
 };
+
+// The lines a move's handlers read first of each component of the object:
+// its class, and the fields a handler keeps beside the component's own.
+void PrefetchComponents(const GameObject& gameObject)
+{
+    const GameObject::Container& components = gameObject.GetComponentContainerInternal();
+    const std::size_t count = std::min<std::size_t>(components.size(), 4);
+    for (std::size_t k = 0; k < count; ++k)
+        PrefetchLines(components[k].component, 128);
+}
 } // namespace
 
 void RemoveInconsistentChildren(Transform& transform)
@@ -394,19 +407,36 @@ void DispatchTransformChanges(TransformHierarchy& hierarchy, std::int32_t node, 
     }
     hierarchy.pendingChangeMasks[node] |= static_cast<std::uint8_t>(mask & kPendingChangeBits);
 
+    // Both walks below visit the subtree in sequence order; one in slot
+    // order needs no links.
+    const bool inSlotOrder = TransformHierarchy::IsSubtreeInSlotOrder(hierarchy, node, count);
+    const auto forEachNode = [&](std::uint32_t first, auto&& visit) {
+        if (inSlotOrder)
+        {
+            for (std::uint32_t k = first; k < count; ++k)
+                visit(node + std::int32_t(k));
+            return;
+        }
+        std::int32_t slot = node;
+        for (std::uint32_t k = 0; k < first; ++k)
+            slot = hierarchy.nextIndices[slot];
+        for (std::uint32_t k = first; k < count; ++k)
+        {
+            visit(slot);
+            slot = hierarchy.nextIndices[slot];
+        }
+    };
+
     // Parents come before their children in the sequence, so each parent's
     // byte is final when its children read it.
-    std::int32_t slot = hierarchy.nextIndices[node];
-    for (std::uint32_t k = 1; k < count; ++k)
-    {
+    forEachNode(1, [&](std::int32_t slot) {
         const std::uint8_t own = hierarchy.pendingChangeMasks[slot];
         std::uint8_t value = static_cast<std::uint8_t>(own | hierarchy.pendingChangeMasks[hierarchy.parentIndices[slot]] |
                                                        (kPositionChanged | kChangedThroughAncestor));
         if (own != 0)
             value = static_cast<std::uint8_t>(value & ~kChangedThroughAncestor);
         hierarchy.pendingChangeMasks[slot] = value;
-        slot = hierarchy.nextIndices[slot];
-    }
+    });
 
     // Freed on every way out, also when a handler raises an exception.
     DispatchEntry stackEntries[kDispatchStackEntries];
@@ -420,23 +450,38 @@ void DispatchTransformChanges(TransformHierarchy& hierarchy, std::int32_t node, 
     const std::uint32_t room = heapEntries.Get() != nullptr ? count : kDispatchStackEntries;
 
     std::uint32_t receivers = 0;
-    slot = node;
-    for (std::uint32_t k = 0; k < count; ++k)
-    {
+    forEachNode(0, [&](std::int32_t slot) {
         if (hierarchy.GetChangeInterest(slot) && receivers < room)
             entries[receivers++] = DispatchEntry{hierarchy.transforms[slot], mask | hierarchy.pendingChangeMasks[slot]};
         hierarchy.pendingChangeMasks[slot] = 0;
-        slot = hierarchy.nextIndices[slot];
-    }
+    });
 
     // Handlers run once the whole subtree's bookkeeping is final; they may
     // change the hierarchy, so only the collected transforms are used.
     TransformGameObjectBridge& bridge = GetTransformGameObjectBridge();
-    for (std::uint32_t i = 0; i < receivers; ++i)
-    {
+    const auto deliver = [&](std::uint32_t i) {
         MessageData data = MessageData::FromInt(entries[i].mask);
         bridge.SendMessage(*entries[i].transform, kOnTransformChanged, data);
+    };
+    // A delivery follows the transform to its game object, to its component
+    // list and to each component, every load waiting on the one before, and
+    // the receivers of a moved list are mostly out of cache: the links of
+    // the receivers a few places ahead are asked for a stage at a time, so
+    // that their loads overlap the deliveries before them.
+    constexpr std::uint32_t kAhead = 4;
+    std::uint32_t i = 0;
+    for (; i + kAhead < receivers; ++i)
+    {
+        __builtin_prefetch(entries[i + 4].transform);
+        __builtin_prefetch(entries[i + 3].transform->GetGameObjectPtr());
+        if (const GameObject* gameObject = entries[i + 2].transform->GetGameObjectPtr())
+            __builtin_prefetch(gameObject->GetComponentContainerInternal().data());
+        if (const GameObject* gameObject = entries[i + 1].transform->GetGameObjectPtr())
+            PrefetchComponents(*gameObject);
+        deliver(i);
     }
+    for (; i < receivers; ++i)
+        deliver(i);
 }
 
 namespace

@@ -188,7 +188,9 @@ void CanvasLoadedMaterials::Collect(const CanvasRendererRecord* records, std::si
     // once at the end.
     dynamic_array<std::int32_t> named(kMemTempAlloc);
     std::int32_t last = 0;
-    for (std::size_t r = 0; r < count; ++r)
+    // Element building asks only about the materials of the records it
+    // builds from.
+    for (std::size_t r = NextBuiltRecord(records, 0, count); r < count; r = NextBuiltRecord(records, r + 1, count))
     {
         const CanvasRendererRecord& record = records[r];
         for (int slot = 0; slot < record.materialSlotCount && slot < kMaxCanvasMaterialSlots; ++slot)

@@ -87,7 +87,8 @@ class CanvasLoadedMaterials
 {
 public:
     CanvasLoadedMaterials();
-    // Notes every material the records name, and whether it is loaded (the
+    // Notes every material the records name, but those of culled records
+    // (no element is built from them), and whether it is loaded (the
     // instance-id map, nothing loaded). Main thread.
     void Collect(const CanvasRendererRecord* records, std::size_t count);
     bool IsLoaded(std::int32_t materialID) const;

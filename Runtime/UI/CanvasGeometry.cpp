@@ -102,13 +102,11 @@ void BuildElementsJob(void* userData, unsigned rangeIndex)
     ElementRange& range = data.ranges[rangeIndex];
     CanvasElement* segment = data.elements + range.firstSlot;
     std::uint32_t position = 0;
-    for (std::uint64_t r = range.firstRecord; r < range.firstRecord + range.recordCount; ++r)
+    const std::size_t end = range.firstRecord + range.recordCount;
+    for (std::size_t r = NextBuiltRecord(data.records, range.firstRecord, end); r < end;
+         r = NextBuiltRecord(data.records, r + 1, end))
     {
         const CanvasRendererRecord& record = data.records[r];
-        // A culled renderer gives no visible element from any slot (most
-        // rows of a clipped list are culled).
-        if (record.nestedPlaceholder == 0 && record.culled != 0)
-            continue;
         const int slots = SlotsOf(record);
         for (int slot = 0; slot < slots; ++slot)
         {

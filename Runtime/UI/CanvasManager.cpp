@@ -259,6 +259,8 @@ std::size_t CanvasManager::GetDirtyCanvasCount() const
 
 void CanvasManager::SyncDirtyRenderers(UI::Canvas& canvas)
 {
+    // Marks a culled renderer kept without being listed end here too.
+    canvas.GetRecords().NoteSync();
     auto it = m_DirtyRenderers.find(&canvas);
     if (it == m_DirtyRenderers.end() || it->second.renderers.empty())
         return;

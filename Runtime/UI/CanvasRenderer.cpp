@@ -112,9 +112,42 @@ void CanvasRenderer::Mark(std::uint16_t bits)
 
 void CanvasRenderer::MarkFor(Canvas* canvas, std::uint16_t bits)
 {
+    // What the sync would do with these bits, done here (see m_QuietDirty):
+    // only while the sync would surely reach the renderer (its record on
+    // this canvas, both objects active) and find it culled.
+    if (m_Cull && m_Dirty == 0 && (bits & kWaitWhileCulled) != 0 &&
+        (bits & ~(kWaitWhileCulled | kCanvasDirtyRebuild)) == 0 && m_MainHandle.IsValid() &&
+        &m_MainHandle.records->GetCanvas() == canvas)
+    {
+        const GameObject* own = GetGameObjectPtr();
+        const GameObject* canvasObject = canvas->GetGameObjectPtr();
+        if (own != nullptr && own->IsActiveInHierarchy() && canvasObject != nullptr &&
+            canvasObject->IsActiveInHierarchy())
+        {
+            const std::uint64_t syncCount = m_MainHandle.records->GetSyncCount();
+            m_QuietDirty = static_cast<std::uint16_t>((syncCount == m_QuietSyncCount ? m_QuietDirty : 0) | bits);
+            m_QuietSyncCount = syncCount;
+            m_WaitingWhileCulled |= bits;
+            return;
+        }
+    }
     m_Dirty |= bits;
     if (CanvasManager* manager = GetCanvasManager())
         manager->AddDirtyRenderer(canvas, *this);
+}
+
+void CanvasRenderer::Deactivate(DeactivateMode mode)
+{
+    // A listed renderer stays listed and keeps its marks while its object
+    // is inactive (the sync passes over it); one marked quietly becomes
+    // such a renderer.
+    if (QuietBits() != 0)
+    {
+        TakeQuietBits();
+        if (CanvasManager* manager = GetCanvasManager())
+            manager->AddDirtyRenderer(GetCanvas(), *this);
+    }
+    Super::Deactivate(mode);
 }
 
 void CanvasRenderer::SetCanvas(Canvas* canvas)
@@ -122,6 +155,8 @@ void CanvasRenderer::SetCanvas(Canvas* canvas)
     Canvas* current = GetCanvas();
     if (canvas == current)
         return;
+    // Off its canvas's list the renderer keeps its marks unsynced.
+    TakeQuietBits();
     if (CanvasManager* manager = GetCanvasManager())
         manager->RemoveDirtyRenderer(current, *this);
     m_Canvas = PPtr<Canvas>(canvas);
@@ -299,6 +334,7 @@ void CanvasRenderer::AttachToCanvas(Canvas* canvas, bool pop)
     if (canvas == nullptr)
         return;
     SetCanvas(canvas);
+    TakeQuietBits();
     canvas->GetRecords().Add(pop ? m_PopHandle : m_MainHandle);
     // The new list starts its totals at 0; so does this renderer's share.
     m_VertexTotal = 0;
@@ -472,6 +508,7 @@ void CanvasRenderer::SyncToCanvas()
         }
     }
     m_Dirty = 0;
+    m_QuietDirty = 0;
 }
 
 // Messages and life cycle ----------------------------------------------------------

@@ -57,6 +57,7 @@ public:
     };
 
     void CleanupBeforeDestroy() override;
+    void Deactivate(DeactivateMode mode) override;
     void FinishLoad(AwakeFromLoadMode mode) override;
     void CheckConsistency() override;
     void WillDestroyComponent() override;
@@ -82,7 +83,7 @@ public:
     void SetHasPopInstruction(bool hasPop);
     bool GetHasPopInstruction() const { return m_HasPopInstruction; }
     int GetAbsoluteDepth() const { return m_MainHandle.IsValid() ? m_MainHandle.absoluteDepth : -1; }
-    bool HasMoved() const { return (m_Dirty & (kCanvasDirtyBounds | kCanvasDirtyMatrix | kCanvasDirtyLocalBounds | kCanvasDirtyForceSync)) != 0; }
+    bool HasMoved() const { return (GetDirty() & (kCanvasDirtyBounds | kCanvasDirtyMatrix | kCanvasDirtyLocalBounds | kCanvasDirtyForceSync)) != 0; }
 
     // For the canvas -------------------------------------------------------------
 
@@ -96,7 +97,8 @@ public:
     void HandleCanvasHierarchyChanged();
 
     Canvas* GetCanvas() const;
-    std::uint16_t GetDirty() const { return m_Dirty; }
+    // The bits marked since the canvas last synced the renderer.
+    std::uint16_t GetDirty() const { return m_Dirty | QuietBits(); }
     // The canvas manager's note of the dirty list this renderer is in.
     bool IsInDirtyList(const Canvas* canvas, std::uint64_t generation) const
     {
@@ -121,6 +123,24 @@ private:
     void Mark(std::uint16_t bits);
     // Mark, with the renderer's canvas already looked up.
     void MarkFor(Canvas* canvas, std::uint16_t bits);
+    // The quiet marks' bits while the canvas has not synced since.
+    std::uint16_t QuietBits() const
+    {
+        if (m_QuietDirty == 0)
+            return 0;
+        // A detached renderer is synced by no canvas until it is attached
+        // again, and attaching takes the bits into m_Dirty.
+        if (!m_MainHandle.IsValid())
+            return m_QuietDirty;
+        return m_MainHandle.records->GetSyncCount() == m_QuietSyncCount ? m_QuietDirty : 0;
+    }
+    // Moves the quiet marks still pending into m_Dirty: from then on the
+    // renderer is dirty as though it had been marked the common way.
+    void TakeQuietBits()
+    {
+        m_Dirty |= QuietBits();
+        m_QuietDirty = 0;
+    }
     void SetCanvas(Canvas* canvas);
     void ReleaseMeshData();
     void UpdateTotals(Canvas& canvas);
@@ -129,6 +149,34 @@ private:
     static void SetMaterialIn(dynamic_array<std::int32_t>& list, const Object* material, int index,
                               CanvasRenderer& renderer);
     static void SetMaterialCountIn(dynamic_array<std::int32_t>& list, int count, CanvasRenderer& renderer);
+
+    // What every frame of a moving list reads and writes for each row (its
+    // move, clip and cull, and the sync of the visible ones) comes first,
+    // beside the component's own fields, so that a row costs few lines.
+    std::uint16_t m_Dirty = 0;
+    // Where it lies and what clips it, put off while it is culled (with the
+    // rebuild bit they came with): synced when it comes back into view.
+    std::uint16_t m_WaitingWhileCulled = 0;
+    // A culled renderer marked only for what waits while it is culled, with
+    // nothing else pending, has nothing for the sync to do but put those
+    // bits with the waiting ones: the mark does that at once and leaves the
+    // renderer off the dirty list (the rows of a scrolled list are mostly
+    // culled, and all of them move). The bits still count as marked until
+    // its canvas next syncs (the records' sync count moves), as a listed
+    // renderer's would.
+    std::uint16_t m_QuietDirty = 0;
+    bool m_Cull = false;
+    bool m_Clipping = false;
+    bool m_CanvasMoved = false;
+    bool m_HasPopInstruction = false;
+    // By id: a canvas may go before its renderers.
+    PPtr<Canvas> m_Canvas;
+    CanvasRendererHandle m_MainHandle;
+    std::uint64_t m_QuietSyncCount = 0;
+    Rectf m_ClipRect;
+    // Only compared, never followed.
+    const Canvas* m_DirtyListCanvas = nullptr;
+    std::uint64_t m_DirtyListGeneration = 0;
 
     ColorRGBAf m_Color;
     SharedMeshData* m_MeshData = nullptr;
@@ -140,24 +188,9 @@ private:
     std::int32_t m_AlphaTextureID = 0;
     Vector4f m_TexelSize;
     bool m_AlphaOnlyTexture = false;
-    std::uint16_t m_Dirty = 0;
-    // Where it lies and what clips it, put off while it is culled (with the
-    // rebuild bit they came with): synced when it comes back into view.
-    std::uint16_t m_WaitingWhileCulled = 0;
-    bool m_Cull = false;
-    bool m_Clipping = false;
-    Rectf m_ClipRect;
-    bool m_HasPopInstruction = false;
-    // By id: a canvas may go before its renderers.
-    PPtr<Canvas> m_Canvas;
     std::int32_t m_VertexTotal = 0;
     std::int32_t m_IndexTotal = 0;
-    bool m_CanvasMoved = false;
-    CanvasRendererHandle m_MainHandle;
     CanvasRendererHandle m_PopHandle;
-    // Only compared, never followed.
-    const Canvas* m_DirtyListCanvas = nullptr;
-    std::uint64_t m_DirtyListGeneration = 0;
 };
 } // namespace UI
 

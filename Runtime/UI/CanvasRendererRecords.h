@@ -31,9 +31,13 @@ MinMaxAABB EmptyMinMaxAABB();
 
 struct CanvasRendererRecord
 {
+    // What the passes over every record read first (most rows of a clipped
+    // list are culled and read for nothing else) lies in the first line.
+    std::uint8_t nestedPlaceholder;
+    std::uint8_t culled;
+    std::int32_t materialSlotCount;
     std::int32_t materialIDs[kMaxCanvasMaterialSlots];
     SubMesh subMeshes[kMaxCanvasMaterialSlots];
-    std::int32_t materialSlotCount;
     std::int32_t textureID;
     std::int32_t alphaTextureID;
     Vector4f texelSize;
@@ -49,10 +53,18 @@ struct CanvasRendererRecord
     Rectf clipRect;
     std::uint8_t alphaOnlyTexture;
     std::uint8_t clip;
-    std::uint8_t nestedPlaceholder;
     std::uint8_t inPlane;
-    std::uint8_t culled;
 };
+
+// The first record from index on that elements are built from, or count: a
+// culled renderer's record gives none (most rows of a clipped list are
+// culled), and is passed over in a loop of its own.
+inline std::size_t NextBuiltRecord(const CanvasRendererRecord* records, std::size_t index, std::size_t count)
+{
+    while (index < count && records[index].nestedPlaceholder == 0 && records[index].culled != 0)
+        ++index;
+    return index;
+}
 
 // Sets canvas bounds, both sorting rectangles and the in-plane flag from a
 // box in root canvas space.
@@ -107,6 +119,10 @@ public:
         m_VertexTotal += vertices;
         m_IndexTotal += indices;
     }
+    // Moves each time the canvas syncs its dirty renderers (whether or not
+    // any is listed); never goes back.
+    std::uint64_t GetSyncCount() const { return m_SyncCount; }
+    void NoteSync() { ++m_SyncCount; }
 
 private:
     void ReleaseRecords();
@@ -116,4 +132,5 @@ private:
     dynamic_array<CanvasRendererHandle*> m_Handles;
     std::int32_t m_VertexTotal = 0;
     std::int32_t m_IndexTotal = 0;
+    std::uint64_t m_SyncCount = 0;
 };

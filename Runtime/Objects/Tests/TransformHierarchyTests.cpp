@@ -182,48 +182,64 @@ TEST_F(TransformHierarchyTest, DetachingASubtreeGivesItAnExactHierarchyAndFreesT
 TEST_F(TransformHierarchyTest, DispatchMasksPropagateDownTheSubtree)
 {
     // root -> parent -> {child -> grandchild, quiet -> quietChild}; "quiet"
-    // takes no interest but still passes the bits on.
-    Transform* root = NewTransform("root");
-    Transform* parent = NewChild(root, "parent");
-    Transform* child = NewChild(parent, "child");
-    Transform* grandchild = NewChild(child, "grandchild");
-    Transform* quiet = NewChild(parent, "quiet");
-    Transform* quietChild = NewChild(quiet, "quietChild");
-    for (Transform* t : {root, parent, child, grandchild, quietChild})
-        t->SupportedMessagesDidChange(8);
+    // takes no interest but still passes the bits on. Made in sequence
+    // order, the subtree lies in slot order; with the grandchild made last,
+    // its walk must follow the links.
+    for (const bool grandchildLast : {false, true})
+    {
+        Transform* root = NewTransform("root");
+        Transform* parent = NewChild(root, "parent");
+        Transform* child = NewChild(parent, "child");
+        Transform* grandchild = grandchildLast ? nullptr : NewChild(child, "grandchild");
+        Transform* quiet = NewChild(parent, "quiet");
+        Transform* quietChild = NewChild(quiet, "quietChild");
+        if (grandchildLast)
+            grandchild = NewChild(child, "grandchild");
+        for (Transform* t : {root, parent, child, grandchild, quietChild})
+            t->SupportedMessagesDidChange(8);
+        TransformHierarchy& hierarchy = *root->GetTransformAccess().hierarchy;
+        const TransformAccess parentAccess = parent->GetTransformAccess();
+        ASSERT_EQ(TransformHierarchy::IsSubtreeInSlotOrder(hierarchy, parentAccess.index, 5), !grandchildLast);
 
-    struct Case
-    {
-        const char* name;
-        // A deferred change left on the child first (0: none).
-        TransformChangeMask childPending;
-        TransformChangeMask dispatched;
-        std::vector<std::pair<const Transform*, int>> expected;
-    };
-    const Case kCases[] = {
-        {"plain position change",
-         0,
-         kPositionChanged,
-         {{parent, 0x01}, {child, 0x11}, {grandchild, 0x11}, {quietChild, 0x11}}},
-        {"child had a change of its own",
-         kRotationChanged,
-         kScaleChanged,
-         {{parent, 0x08}, {child, 0x0B}, {grandchild, 0x1B}, {quietChild, 0x19}}},
-        {"bits beyond the pending byte travel in the mask only",
-         0,
-         kParentChanged | kScaleChangeMask,
-         {{parent, 0x4B}, {child, 0x5B}, {grandchild, 0x5B}, {quietChild, 0x5B}}},
-    };
-    for (const Case& c : kCases)
-    {
+        struct Case
+        {
+            const char* name;
+            // A deferred change left on the child first (0: none).
+            TransformChangeMask childPending;
+            TransformChangeMask dispatched;
+            std::vector<std::pair<const Transform*, int>> expected;
+        };
+        const Case kCases[] = {
+            {"plain position change",
+             0,
+             kPositionChanged,
+             {{parent, 0x01}, {child, 0x11}, {grandchild, 0x11}, {quietChild, 0x11}}},
+            {"child had a change of its own",
+             kRotationChanged,
+             kScaleChanged,
+             {{parent, 0x08}, {child, 0x0B}, {grandchild, 0x1B}, {quietChild, 0x19}}},
+            {"bits beyond the pending byte travel in the mask only",
+             0,
+             kParentChanged | kScaleChangeMask,
+             {{parent, 0x4B}, {child, 0x5B}, {grandchild, 0x5B}, {quietChild, 0x5B}}},
+        };
+        for (const Case& c : kCases)
+        {
+            m_Bridge.messages.clear();
+            if (c.childPending == kRotationChanged)
+                child->SetLocalRotation(EulerToQuaternion(Vector3f(0.5f, 0, 0)));
+            parent->SendTransformChanged(c.dispatched);
+            EXPECT_EQ(ChangeMasks(), c.expected) << c.name << " " << grandchildLast;
+            for (int slot : SequenceSlots(hierarchy))
+                EXPECT_EQ(hierarchy.pendingChangeMasks[slot], 0) << c.name << " slot " << slot;
+        }
+
+        // The has-changed flags of the subtree, and of nothing else.
+        std::memset(hierarchy.hasChangedFlags, 0, hierarchy.capacity);
+        TransformHierarchy::SetHasChangedDeep(hierarchy, parentAccess.index);
+        for (const Transform* t : {root, parent, child, grandchild, quiet, quietChild})
+            EXPECT_EQ(t->GetHasChanged(), t != root) << t->GetName() << " " << grandchildLast;
         m_Bridge.messages.clear();
-        if (c.childPending == kRotationChanged)
-            child->SetLocalRotation(EulerToQuaternion(Vector3f(0.5f, 0, 0)));
-        parent->SendTransformChanged(c.dispatched);
-        EXPECT_EQ(ChangeMasks(), c.expected) << c.name;
-        const TransformHierarchy& hierarchy = *root->GetTransformAccess().hierarchy;
-        for (int slot : SequenceSlots(hierarchy))
-            EXPECT_EQ(hierarchy.pendingChangeMasks[slot], 0) << c.name << " slot " << slot;
     }
 }
 

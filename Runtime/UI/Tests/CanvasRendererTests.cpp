@@ -200,6 +200,45 @@ TEST_F(CanvasRendererTest, ACulledRendererMovedAndReclippedIsInPlaceOnceUnculled
     }
 }
 
+TEST_F(CanvasRendererTest, AMovedCulledRendererCountsAsMovedUntilItsCanvasSyncs)
+{
+    Mesh& mesh = MakeMesh({{0, 4}}, 4);
+    m_Renderer->SetMesh(&mesh);
+    m_Renderer->SetCull(true);
+    Update(*m_Canvas);
+    const auto moveTo = [&](float x) { TransformOf(*m_Renderer).SetLocalPositionAndNotify(Vector3f(x, 0.0f, 0.0f)); };
+
+    // Marked until the sync, though no other renderer waits for it.
+    moveTo(2.0f);
+    EXPECT_EQ(0x813, m_Renderer->GetDirty());
+    EXPECT_TRUE(m_Renderer->HasMoved());
+    Update(*m_Canvas);
+    EXPECT_EQ(0, m_Renderer->GetDirty());
+    EXPECT_FALSE(m_Renderer->HasMoved());
+
+    // Moved, then unculled before the sync: in place at once.
+    moveTo(3.0f);
+    m_Renderer->SetCull(false);
+    Update(*m_Canvas);
+    EXPECT_EQ(0, MainRecord(*m_Renderer).culled);
+    EXPECT_EQ(3.0f, MainRecord(*m_Renderer).matrix.MultiplyPoint3(Vector3f::zero).x);
+    EXPECT_EQ(0, m_Renderer->GetDirty());
+
+    // Moved, then its object made inactive before the sync: the marks stay
+    // until the object is active, and the place comes with the uncull.
+    m_Renderer->SetCull(true);
+    Update(*m_Canvas);
+    moveTo(4.0f);
+    ObjectOf(*m_Renderer).SetActive(false);
+    Update(*m_Canvas);
+    EXPECT_EQ(0x813, m_Renderer->GetDirty());
+    ObjectOf(*m_Renderer).SetActive(true);
+    m_Renderer->SetCull(false);
+    Update(*m_Canvas);
+    EXPECT_EQ(0, m_Renderer->GetDirty());
+    EXPECT_EQ(4.0f, MainRecord(*m_Renderer).matrix.MultiplyPoint3(Vector3f::zero).x);
+}
+
 TEST_F(CanvasRendererTest, DestroyingARendererLeavesAnEmptySlot)
 {
     UI::CanvasRenderer& other = MakeRenderer("other", &ObjectOf(*m_Canvas));
