@@ -12,6 +12,10 @@
 #include <string>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace OrvanEngine::UI
 {
     namespace
@@ -272,6 +276,60 @@ namespace OrvanEngine::UI
 
     Rect MaskableGraphic::get_rootCanvasRect() { return RootCanvasRect(nullptr); }
 
+    namespace
+    {
+        // Rows of a moving list are carried through two matrices each every
+        // frame. A point through a matrix's 3x4 part a column at a time: each
+        // lane takes the products and sums of MultiplyPoint3x4 in its order,
+        // so the bits are the same; the fourth lane is unused.
+#if defined(__SSE2__)
+        using PointLanes = __m128;
+
+        PointLanes LoadPoint(float x, float y) { return _mm_setr_ps(x, y, 0.0f, 0.0f); }
+
+        PointLanes MultiplyPoint3x4(const Matrix4x4& m, PointLanes p)
+        {
+            const float* columns = &m.m00;
+            const __m128 x = _mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 0, 0, 0));
+            const __m128 y = _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1));
+            const __m128 z = _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2));
+            const __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(columns), x), _mm_mul_ps(_mm_loadu_ps(columns + 4), y));
+            return _mm_add_ps(_mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(columns + 8), z)), _mm_loadu_ps(columns + 12));
+        }
+
+        float LaneX(PointLanes p) { return _mm_cvtss_f32(p); }
+        float LaneY(PointLanes p) { return _mm_cvtss_f32(_mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1))); }
+#else
+        using PointLanes = Vector3;
+
+        PointLanes LoadPoint(float x, float y) { return Vector3(x, y, 0.0f); }
+        PointLanes MultiplyPoint3x4(const Matrix4x4& m, PointLanes p) { return m.MultiplyPoint3x4(p); }
+        float LaneX(PointLanes p) { return p.x; }
+        float LaneY(PointLanes p) { return p.y; }
+#endif
+
+        // Rect::Overlaps allowing inverse rectangles, in line for the cull of
+        // every moved row: the same orderings and comparisons.
+        Rect OrderedMinMax(Rect rect)
+        {
+            const float xMax = rect.get_xMax();
+            const float yMax = rect.get_yMax();
+            if (rect.x > xMax)
+            {
+                rect.width = rect.x - xMax;
+                rect.x = xMax;
+            }
+            if (rect.y > yMax)
+            {
+                rect.height = rect.y - yMax;
+                rect.y = yMax;
+            }
+            return rect;
+        }
+
+        bool OverlapsEitherWay(Rect a, Rect b) { return OrderedMinMax(a).Overlaps(OrderedMinMax(b)); }
+    } // namespace
+
     Rect MaskableGraphic::RootCanvasRect(RootCanvasSpace* space)
     {
         // Two matrices walk the hierarchy once each, where eight point
@@ -281,17 +339,17 @@ namespace OrvanEngine::UI
         // are made and carried into root canvas space.
         const Scripting::Ref<RectTransform> rect = get_rectTransform();
         const Rect local = rect->get_rect();
-        Vector3 first(local.x, local.y, 0.0f);
-        Vector3 third(local.x + local.width, local.y + local.height, 0.0f);
+        PointLanes first = LoadPoint(local.x, local.y);
+        PointLanes third = LoadPoint(local.x + local.width, local.y + local.height);
         const Matrix4x4 toWorld = rect->get_localToWorldMatrix();
-        first = toWorld.MultiplyPoint3x4(first);
-        third = toWorld.MultiplyPoint3x4(third);
+        first = MultiplyPoint3x4(toWorld, first);
+        third = MultiplyPoint3x4(toWorld, third);
         // A canvas the pass found alive for an earlier row is alive still,
         // as only the pass has run since.
         if (space != nullptr && space->canvas != nullptr && m_Canvas.Get() == space->canvas)
         {
-            first = space->toRoot.MultiplyPoint3x4(first);
-            third = space->toRoot.MultiplyPoint3x4(third);
+            first = MultiplyPoint3x4(space->toRoot, first);
+            third = MultiplyPoint3x4(space->toRoot, third);
         }
         else if (const Scripting::Ref<Canvas> canvas = get_canvas(); Alive(canvas.Get()))
         {
@@ -301,10 +359,12 @@ namespace OrvanEngine::UI
                 space->canvas = canvas.Get();
                 space->toRoot = toRoot;
             }
-            first = toRoot.MultiplyPoint3x4(first);
-            third = toRoot.MultiplyPoint3x4(third);
+            first = MultiplyPoint3x4(toRoot, first);
+            third = MultiplyPoint3x4(toRoot, third);
         }
-        return Rect(first.x, first.y, third.x - first.x, third.y - first.y);
+        const float firstX = LaneX(first);
+        const float firstY = LaneY(first);
+        return Rect(firstX, firstY, LaneX(third) - firstX, LaneY(third) - firstY);
     }
 
     void MaskableGraphic::Cull(Rect clipRect, bool validRect)
@@ -315,7 +375,7 @@ namespace OrvanEngine::UI
         const Scripting::Ref<CanvasRenderer> renderer = get_canvasRenderer();
         if (!renderer->get_hasMoved())
             return;
-        const bool cull = !validRect || !clipRect.Overlaps(RootCanvasRect(space), true);
+        const bool cull = !validRect || !OverlapsEitherWay(clipRect, RootCanvasRect(space));
         // The rectangle ran no script code, so the renderer is the one
         // get_canvasRenderer gives still.
         UpdateCullInPass(renderer, cull, space);
@@ -362,7 +422,7 @@ namespace OrvanEngine::UI
             if (Alive(canvas.Get()) && !Alive(canvas->get_rootCanvas().Get()))
                 return PassCull::Unknown;
         }
-        const bool cull = !validRect || !clipRect.Overlaps(RootCanvasRect(&space), true);
+        const bool cull = !validRect || !OverlapsEitherWay(clipRect, RootCanvasRect(&space));
         if (renderer->get_cull() == cull)
             return PassCull::Unchanged;
         return cull ? PassCull::Culls : PassCull::Shows;
