@@ -435,8 +435,8 @@ void GameObject::SetTag(std::uint16_t tag)
 
 void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& data)
 {
-    const MessageHandler& table = GetMessageHandlerTable();
     const int messageIndex = message.messageIndex;
+    const MessageHandler::DeliveryRow delivery = GetMessageHandlerTable().GetDeliveryRow(messageIndex);
     // The count is read again after each delivery: entries added meanwhile
     // are reached, removed ones end the walk early.
     for (std::size_t i = 0; i < m_Component.size(); ++i)
@@ -447,12 +447,12 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
         // The listed class decides whether the component gets the message,
         // its stamped class which handler runs (as HandleMessage picks it);
         // the two are normally the same.
-        MessageHandlerFunction handler = table.FindDelivery(pair.classID, messageIndex);
+        MessageHandlerFunction handler = delivery.Find(pair.classID);
         if (handler == nullptr)
             continue;
         const int classID = pair.component->GetStampedClassID();
         if (classID != pair.classID)
-            handler = table.FindDelivery(classID, messageIndex);
+            handler = delivery.Find(classID);
         if (handler != nullptr)
             handler(pair.component, messageIndex, data);
     }

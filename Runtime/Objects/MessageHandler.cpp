@@ -54,7 +54,7 @@ void GrowHandlerArrays(ClassMessageHandlers& handlers, std::size_t size)
 } // namespace
 
 MessageHandler::MessageHandler()
-    : m_Bits(kMemPermanent), m_ClassHandlers(kMemNewDelete), m_Messages(kMemNewDelete)
+    : m_Bits(kMemPermanent), m_ClassHandlers(kMemNewDelete), m_Delivery(kMemPermanent), m_Messages(kMemNewDelete)
 {
 }
 
@@ -289,19 +289,20 @@ void BuildMessageHandlerTable()
 
     // Each handled message's function, found once here rather than on
     // every delivery.
+    table.m_Delivery.clear();
+    table.m_Delivery.resize_initialized(bitCount, nullptr);
     for (int classID = 0; classID < classCount; ++classID)
     {
-        ClassMessageHandlers& handlers = table.m_ClassHandlers[classID];
-        handlers.delivery.clear();
-        for (int messageIndex = table.m_MessageCount - 1; messageIndex >= 0; --messageIndex)
+        const ClassMessageHandlers& handlers = table.m_ClassHandlers[classID];
+        for (int messageIndex = 0; messageIndex < table.m_MessageCount; ++messageIndex)
         {
             if (!table.HasMessage(classID, messageIndex))
                 continue;
-            if (handlers.delivery.empty())
-                handlers.delivery.resize_initialized(static_cast<std::size_t>(messageIndex) + 1, nullptr);
             const bool hasOwn = static_cast<std::size_t>(messageIndex) < handlers.handlers.size() &&
                                 handlers.handlers[messageIndex] != nullptr;
-            handlers.delivery[messageIndex] = hasOwn ? handlers.handlers[messageIndex] : handlers.allMessagesHandler;
+            table.m_Delivery[static_cast<std::size_t>(classCount) * static_cast<std::size_t>(messageIndex) +
+                             static_cast<std::size_t>(classID)] =
+                hasOwn ? handlers.handlers[messageIndex] : handlers.allMessagesHandler;
         }
     }
 

@@ -33,7 +33,7 @@ using CanHandleMessageFunction = bool (*)(Object* receiver, int messageIndex, Me
 
 struct ClassMessageHandlers
 {
-    ClassMessageHandlers() : handlers(kMemNewDelete), parameterKinds(kMemNewDelete), delivery(kMemNewDelete) {}
+    ClassMessageHandlers() : handlers(kMemNewDelete), parameterKinds(kMemNewDelete) {}
 
     // By message index; null = none.
     dynamic_array<MessageHandlerFunction> handlers;
@@ -42,10 +42,6 @@ struct ClassMessageHandlers
     // Receives every message with kMessageSendToScripts, or null.
     MessageHandlerFunction allMessagesHandler = nullptr;
     CanHandleMessageFunction canHandle = nullptr;
-    // By message index, once the table is built: the function a message is
-    // delivered to (its own handler or the class-wide one), null where the
-    // class does not handle it; as long as the last message handled.
-    dynamic_array<MessageHandlerFunction> delivery;
 };
 
 class MessageHandler
@@ -82,16 +78,41 @@ public:
         return (m_Bits[bit / 32] >> (bit % 32) & 1u) != 0;
     }
 
-    // The function a message goes to for the class (its own handler, else its
-    // class-wide one), or null where HasMessage is false: sending a message
-    // to every component of a game object asks this once per component.
+    // The functions one message goes to, by class id: each class's own
+    // handler, else its class-wide one, null where HasMessage is false.
+    // Sending a message to every component of a game object asks it once
+    // per component, so that a component whose class does not handle the
+    // message costs a bounds test and one load.
+    class DeliveryRow
+    {
+    public:
+        MessageHandlerFunction Find(int classID) const
+        {
+            return static_cast<unsigned>(classID) < m_ClassCount ? m_Functions[classID] : nullptr;
+        }
+
+    private:
+        friend class MessageHandler;
+        const MessageHandlerFunction* m_Functions = nullptr;
+        unsigned m_ClassCount = 0;
+    };
+    // A row that finds nothing for an index outside the table.
+    DeliveryRow GetDeliveryRow(int messageIndex) const
+    {
+        DeliveryRow row;
+        const std::size_t first = static_cast<std::size_t>(static_cast<unsigned>(messageIndex)) *
+                                  static_cast<std::size_t>(m_ClassCount);
+        if (static_cast<unsigned>(messageIndex) < static_cast<unsigned>(m_MessageCount) &&
+            first + static_cast<std::size_t>(m_ClassCount) <= m_Delivery.size())
+        {
+            row.m_Functions = m_Delivery.data() + first;
+            row.m_ClassCount = static_cast<unsigned>(m_ClassCount);
+        }
+        return row;
+    }
     MessageHandlerFunction FindDelivery(int classID, int messageIndex) const
     {
-        if (static_cast<unsigned>(classID) >= static_cast<unsigned>(m_ClassCount))
-            return nullptr;
-        const dynamic_array<MessageHandlerFunction>& delivery = m_ClassHandlers[classID].delivery;
-        return static_cast<std::size_t>(static_cast<unsigned>(messageIndex)) < delivery.size() ? delivery[messageIndex]
-                                                                                                : nullptr;
+        return GetDeliveryRow(messageIndex).Find(classID);
     }
 
     // Calls the receiver's class's handler (its own for the message, else its
@@ -107,6 +128,9 @@ private:
 
     dynamic_array<std::uint32_t> m_Bits;
     dynamic_array<ClassMessageHandlers> m_ClassHandlers;
+    // By (message index, class id), laid out as the bits, once the table is
+    // built; empty before.
+    dynamic_array<MessageHandlerFunction> m_Delivery;
     int m_ClassCount = 0;
     int m_MessageCount = 0;
     std::uint32_t m_Generation = 0;

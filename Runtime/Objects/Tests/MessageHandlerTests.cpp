@@ -197,3 +197,46 @@ TEST_F(MessageHandlerTest, ArgumentKindsOfHandlersAreChecked)
                               "that is different from the message's parameter type: 100002 != 100000."));
     EXPECT_FALSE(log->Contains("classID: 4 "));
 }
+
+TEST_F(MessageHandlerTest, DeliveryFollowsTheBitsOfEveryClassAndMessage)
+{
+    const MessageHandler& table = GetMessageHandlerTable();
+    const int classes = table.GetClassCount();
+    const int messages = table.GetMessageCount();
+    ASSERT_GT(classes, StandInCamera::kClassID);
+    int handled = 0;
+    for (int messageIndex = 0; messageIndex < messages; ++messageIndex)
+    {
+        const MessageHandler::DeliveryRow row = table.GetDeliveryRow(messageIndex);
+        for (int classID = 0; classID < classes; ++classID)
+        {
+            const MessageHandlerFunction found = table.FindDelivery(classID, messageIndex);
+            EXPECT_EQ(found != nullptr, table.HasMessage(classID, messageIndex)) << classID << " " << messageIndex;
+            EXPECT_EQ(row.Find(classID), found);
+            handled += found != nullptr;
+        }
+        EXPECT_EQ(row.Find(-1), nullptr);
+        EXPECT_EQ(row.Find(classes), nullptr);
+    }
+    EXPECT_GT(handled, 0);
+    // Each class's own function, its nearest ancestor's, or the class-wide one.
+    EXPECT_EQ(table.FindDelivery(StandInRectTransform::kClassID, kOnTransformChanged.messageIndex), &TransformHandler);
+    EXPECT_EQ(table.FindDelivery(StandInTransform::kClassID, kOnTransformChanged.messageIndex), &ComponentHandler);
+    EXPECT_EQ(table.FindDelivery(StandInMonoBehaviour::kClassID, kOnApplicationQuit.messageIndex), &ScriptHandler);
+    EXPECT_EQ(table.FindDelivery(StandInCamera::kClassID, kOnTransformChanged.messageIndex), nullptr);
+    // Outside the table nothing is found.
+    EXPECT_EQ(table.GetDeliveryRow(-1).Find(StandInComponent::kClassID), nullptr);
+    EXPECT_EQ(table.GetDeliveryRow(messages).Find(StandInComponent::kClassID), nullptr);
+}
+
+TEST_F(MessageHandlerTest, ARebuiltTableDeliversAHandlerAClassGained)
+{
+    const int messageIndex = kOnBecameVisible.messageIndex;
+    EXPECT_EQ(GetMessageHandlerTable().FindDelivery(StandInMesh::kClassID, messageIndex), nullptr);
+    StopObjectModel();
+    StartObjectModel([] { RegisterMessageHandler(StandInMesh::kClassID, kOnBecameVisible, &ComponentHandler, 0); });
+    const MessageHandler& table = GetMessageHandlerTable();
+    EXPECT_EQ(table.FindDelivery(StandInMesh::kClassID, messageIndex), &ComponentHandler);
+    // The handlers of the earlier start are gone with it.
+    EXPECT_NE(table.FindDelivery(StandInRectTransform::kClassID, kOnTransformChanged.messageIndex), &TransformHandler);
+}
