@@ -330,14 +330,15 @@ namespace OrvanEngine::UI
         bool OverlapsEitherWay(Rect a, Rect b) { return OrderedMinMax(a).Overlaps(OrderedMinMax(b)); }
     } // namespace
 
-    Rect MaskableGraphic::RootCanvasRect(RootCanvasSpace* space)
+    Rect MaskableGraphic::RootCanvasRect(RootCanvasSpace* space) { return RootCanvasRect(get_rectTransform(), space); }
+
+    Rect MaskableGraphic::RootCanvasRect(const Scripting::Ref<RectTransform>& rect, RootCanvasSpace* space)
     {
         // Two matrices walk the hierarchy once each, where eight point
         // conversions would walk it eight times: clipping asks this of
         // every moved graphic under a mask each frame. The rectangle takes
         // the first and third of the local corners only, so only those two
         // are made and carried into root canvas space.
-        const Scripting::Ref<RectTransform> rect = get_rectTransform();
         const Rect local = rect->get_rect();
         PointLanes first = LoadPoint(local.x, local.y);
         PointLanes third = LoadPoint(local.x + local.width, local.y + local.height);
@@ -414,7 +415,8 @@ namespace OrvanEngine::UI
         if (!renderer->get_hasMoved())
             return PassCull::Unchanged;
         // Where Cull would raise, it is left to raise in its own place.
-        if (!Alive(get_rectTransform().Get()))
+        const Scripting::Ref<RectTransform> rect = get_rectTransform();
+        if (!Alive(rect.Get()))
             return PassCull::Unknown;
         if (space.canvas == nullptr || m_Canvas.Get() != space.canvas)
         {
@@ -422,7 +424,7 @@ namespace OrvanEngine::UI
             if (Alive(canvas.Get()) && !Alive(canvas->get_rootCanvas().Get()))
                 return PassCull::Unknown;
         }
-        const bool cull = !validRect || !OverlapsEitherWay(clipRect, RootCanvasRect(&space));
+        const bool cull = !validRect || !OverlapsEitherWay(clipRect, RootCanvasRect(rect, &space));
         if (renderer->get_cull() == cull)
             return PassCull::Unchanged;
         return cull ? PassCull::Culls : PassCull::Shows;

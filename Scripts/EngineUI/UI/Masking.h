@@ -139,6 +139,8 @@ namespace OrvanEngine::UI
         // culling runs no other code until a cull state changes.
         static bool CullsOnlyItself(const System::Object* object);
         Rect RootCanvasRect(RootCanvasSpace* space);
+        // The same, with the graphic's rect transform already looked up.
+        Rect RootCanvasRect(const Scripting::Ref<RectTransform>& rect, RootCanvasSpace* space);
         // What the Cull that a pass makes next with the same rectangle will
         // do, provided no other code runs in between.
         enum class PassCull : std::uint8_t
