@@ -23,6 +23,9 @@ constexpr std::uint64_t kSpinNanosecondsBeforeSleep = 50000;
 // Idle workers that spin at once; the others sleep straight away, so a large
 // pool does not take processors from busy threads.
 constexpr std::int32_t kMaxSpinningWorkers = 2;
+// The longest spin an idle worker of a compute queue grows to (see
+// NextComputeSpin).
+constexpr std::uint64_t kLongestComputeSpinNanoseconds = 400000;
 
 // Each waiting thread's own semaphore, made on first use. The main thread
 // may be woken before its group completes (a main-thread group was queued),
@@ -61,6 +64,20 @@ Semaphore* GetThreadWaitSemaphore()
 void SignalWaiterJob(void* semaphore)
 {
     static_cast<Semaphore*>(semaphore)->Signal();
+}
+
+// A compute queue's idle worker spins for about as long as its last sleep
+// lasted, when that was short: frames bring batches of jobs with a little
+// main-thread work between them, longer than the base spin, and a worker that
+// sleeps through each such gap makes every batch wait for a wake-up. A sleep
+// past the longest spin (a queue gone idle) halves the spin back towards the
+// base, so an idle queue's workers still sleep at once.
+std::uint64_t NextComputeSpin(std::uint64_t spinNanoseconds, std::uint64_t sleptNanoseconds)
+{
+    if (sleptNanoseconds < kLongestComputeSpinNanoseconds)
+        return std::min(kLongestComputeSpinNanoseconds,
+                        std::max(spinNanoseconds, sleptNanoseconds + sleptNanoseconds / 4));
+    return std::max(kSpinNanosecondsBeforeSleep, spinNanoseconds / 2);
 }
 
 bool IsWaiter(const JobNode* node)
@@ -123,6 +140,7 @@ JobQueue::JobQueue(unsigned workerCount, std::uint64_t tempAllocatorSize, int pr
     : m_WorkerCount(workerCount)
     , m_SpinYields(workerCount >= static_cast<unsigned>(GetThreadProcessorCount()))
     , m_LimitAwakeWorkers(waking == JobQueueWaking::LeaveWaiterAProcessor && m_SpinYields)
+    , m_AdaptiveSpin(waking == JobQueueWaking::LeaveWaiterAProcessor)
     , m_AwakeLimit(m_LimitAwakeWorkers ? std::max(1, GetThreadProcessorCount() - 1) : static_cast<int>(workerCount))
     , m_WakeSemaphore(static_cast<int>(workerCount))
     , m_QueueName(queueName)
@@ -827,6 +845,7 @@ void JobQueue::WorkerLoop()
     m_StartedWorkerCount.fetch_add(1);
     m_StartedWorkerCount.notify_all();
     m_ActiveWorkerCount.fetch_add(1);
+    std::uint64_t spinNanoseconds = kSpinNanosecondsBeforeSleep;
     while (m_QuitMode.load() != static_cast<int>(JobQueueShutdown::StopNow))
     {
         if (AtomicNode* node = m_ReadyStack.Pop())
@@ -842,9 +861,16 @@ void JobQueue::WorkerLoop()
         // them; otherwise give up the time slice and look again.
         if (m_PendingJobCount.load() < m_ActiveWorkerCount.load())
         {
-            if (SpinForWork())
+            if (SpinForWork(spinNanoseconds))
                 continue;
+            if (!m_AdaptiveSpin)
+            {
+                SleepUntilWoken();
+                continue;
+            }
+            const std::uint64_t sleepStart = GetMonotonicTicks();
             SleepUntilWoken();
+            spinNanoseconds = NextComputeSpin(spinNanoseconds, TicksToNanoseconds(GetMonotonicTicks() - sleepStart));
         }
         else
         {
@@ -877,7 +903,7 @@ void JobQueue::SleepUntilWoken()
     m_WakeSemaphore.Wait();
 }
 
-bool JobQueue::SpinForWork()
+bool JobQueue::SpinForWork(std::uint64_t nanoseconds)
 {
     bool found = false;
     if (m_SpinningWorkerCount.fetch_add(1) < kMaxSpinningWorkers)
@@ -885,7 +911,7 @@ bool JobQueue::SpinForWork()
         // Only reads: spinning workers must not contend with the threads that
         // push and take work.
         const std::uint64_t start = GetMonotonicTicks();
-        while (!found && TicksToNanoseconds(GetMonotonicTicks() - start) < kSpinNanosecondsBeforeSleep)
+        while (!found && TicksToNanoseconds(GetMonotonicTicks() - start) < nanoseconds)
         {
             for (int i = 0; i < kSpinRoundsBeforeYield && !found; ++i)
             {

@@ -18,7 +18,9 @@
 // it. A compute queue (JobQueueWaking::LeaveWaiterAProcessor) with at least
 // as many workers as processors keeps at most processors - 1 of them awake,
 // spinning without yielding before they sleep: the thread that waits runs
-// jobs on the last processor.
+// jobs on the last processor. A compute queue's idle workers spin for about
+// as long as their last sleep lasted when it was short (at most 400 us), so
+// that batches a little apart do not each wait for a wake-up.
 //
 // Everything is lock-free: a LIFO stack of ready jobs, a FIFO queue of pending
 // groups, a FIFO queue of main-thread groups, and pools of group records and
@@ -174,8 +176,9 @@ private:
 
     static void* WorkerEntry(void* queue);
     void WorkerLoop();
-    // An idle worker's look for work before it sleeps: true when some came.
-    bool SpinForWork();
+    // An idle worker's look for work for up to nanoseconds before it
+    // sleeps: true when some came.
+    bool SpinForWork(std::uint64_t nanoseconds);
     // One pause of a spin-wait.
     void SpinPause() const;
 
@@ -202,6 +205,8 @@ private:
     // A compute queue with a worker per processor or more: at most
     // m_AwakeLimit workers awake, idle ones spinning without yielding first.
     bool m_LimitAwakeWorkers = false;
+    // A compute queue: its idle workers spin longer after short sleeps.
+    bool m_AdaptiveSpin = false;
     std::int32_t m_AwakeLimit = 0;
     Thread* m_Threads = nullptr;
     WakeSemaphore m_WakeSemaphore;
