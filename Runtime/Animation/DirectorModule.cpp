@@ -662,6 +662,9 @@ void DirectorModule::DestroyPlayable(Playable* playable)
         if ((source->GetAccessLocks() & Playable::kLockDestroy) == 0)
             DestroyPlayable(source);
     }
+    // A consumer that lives on (a script's mixer over the node) would
+    // otherwise walk, weigh and hand out the freed node at its next visit.
+    playable->DisconnectOutputs();
     PushEntry(m_DestroyQueue, playable);
 }
 

@@ -166,8 +166,9 @@ public:
 
     // Disconnects and destroys the node's sources (but those whose ports
     // their owner placed, which stay with it, and those scripts may not
-    // destroy, which are only disconnected), then frees the node at the
-    // next stage hook (after its "OnDestroy").
+    // destroy, which are only disconnected), takes it out of the inputs it
+    // feeds, then frees the node at the next stage hook (after its
+    // "OnDestroy").
     void DestroyPlayable(Playable* playable);
 
     // The hooks of the frame.

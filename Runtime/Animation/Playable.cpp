@@ -294,6 +294,18 @@ void Playable::Disconnect(Playable* playable, std::int32_t inputIndex)
     input.connection = nullptr;
 }
 
+void Playable::DisconnectOutputs()
+{
+    for (PlayablePort& output : m_Ports->outputs)
+    {
+        if (Playable* target = output.connection)
+            for (PlayablePort& input : target->m_Ports->inputs)
+                if (input.connection == this)
+                    input.connection = nullptr;
+        output.connection = nullptr;
+    }
+}
+
 void FreePlayable(Playable* playable)
 {
     if (playable == nullptr)

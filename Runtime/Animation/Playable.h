@@ -160,6 +160,9 @@ public:
     static bool Connect(Playable* source, Playable* target, std::int32_t sourceOutputIndex,
                         std::int32_t targetInputIndex);
     static void Disconnect(Playable* playable, std::int32_t inputIndex);
+    // Takes the node out of every input its outputs feed, as Disconnect on
+    // that input would: the input stays, empty, with its weight.
+    void DisconnectOutputs();
 
 protected:
     // Invokes the cached callback (0 to 4) with the arguments; false when the

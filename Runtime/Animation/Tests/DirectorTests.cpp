@@ -554,3 +554,48 @@ TEST_F(DirectorTest, AScriptNodeIsCalledBackWithTheFrame)
     Frame();
     EXPECT_EQ(calls, (std::vector<std::string>{"destroy"}));
 }
+
+// A node destroyed while a living mixer still reads it: the mixer's input
+// is left empty, as after Disconnect (its weight and the port stay), so the
+// next frame's walks and weighted sum never reach the freed node, and a
+// stale handle to it stays stale.
+TEST_F(DirectorTest, DestroyingAMixersInputLeavesThatInputEmpty)
+{
+    auto* mixer = NewPlayable<ValuePlayable>("mixer", 0.0);
+    auto* two = NewPlayable<ValuePlayable>("two", 2.0);
+    auto* four = NewPlayable<ValuePlayable>("four", 4.0);
+    auto* below = NewPlayable<ValuePlayable>("below", 1.0);
+    ASSERT_TRUE(Playable::Connect(two, mixer, -1, -1));
+    ASSERT_TRUE(Playable::Connect(four, mixer, -1, -1));
+    ASSERT_TRUE(Playable::Connect(below, two, -1, -1));
+    mixer->SetInputWeight(0, 0.25f);
+    TestDirectorPlayer& player = NewPlayer();
+    player.Play(mixer, nullptr);
+    Frame();
+    ASSERT_NEAR(mixer->Value(), 0.25 * 2.0 + 4.0, 1e-6);
+
+    const PlayableHandle handle = two->GetHandle();
+    DestroyPlayableThroughHandle(handle);
+    EXPECT_EQ(mixer->GetInput(0), nullptr);
+    EXPECT_EQ(mixer->GetInputCount(), 2);
+    EXPECT_EQ(mixer->GetInputWeight(0), 0.25f);
+    EXPECT_EQ(mixer->GetInput(1), four);
+    Trace().clear();
+    Frame();
+    Frame();
+    EXPECT_NEAR(mixer->Value(), 4.0, 1e-6);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"prepare mixer", "prepare four", "process mixer", "process four",
+                                                 "prepare mixer", "prepare four", "process mixer", "process four"}));
+    EXPECT_EQ(player.topologyChanges, 1);
+    EXPECT_FALSE(IsValidHandle(handle));
+
+    // The freed slot takes a new source again.
+    auto* eight = NewPlayable<ValuePlayable>("eight", 8.0);
+    ASSERT_TRUE(Playable::Connect(eight, mixer, -1, 0));
+    Frame();
+    EXPECT_NEAR(mixer->Value(), 0.25 * 8.0 + 4.0, 1e-6);
+
+    DestroyObjectHighLevel(&player);
+    GetDirectorModule().DestroyPlayable(mixer);
+    Frame();
+}

@@ -143,3 +143,31 @@ TEST_F(PlayableScriptTest, EngineMadeScriptNodesAndMixerWeightsReachScripts)
     mixer.Destroy();
     GetDirectorModule().DestroyPlayable(node);
 }
+
+// A script destroys a node that a mixer still has as an input: once the
+// director has freed it, the mixer answers an empty input there (the port
+// and its weight stay) and takes a new source at that port.
+TEST_F(PlayableScriptTest, DestroyingAnInputEmptiesTheMixersPort)
+{
+    const GenericMixerPlayable mixer = GenericMixerPlayable::Create();
+    const GenericMixerPlayable doomed = GenericMixerPlayable::Create();
+    const GenericMixerPlayable kept = GenericMixerPlayable::Create();
+    mixer.AddInput(doomed.ToPlayable());
+    mixer.AddInput(kept.ToPlayable());
+    mixer.SetInputWeight(0, 0.4f);
+    doomed.Destroy();
+    GetDirectorModule().ProcessStage(2);
+
+    EXPECT_EQ(mixer.get_inputCount(), 2);
+    EXPECT_EQ(mixer.GetInput(0).m_Handle.m_Value, 0);
+    EXPECT_EQ(mixer.GetInput(0).m_Version, 10);
+    EXPECT_FLOAT_EQ(mixer.GetInputWeight(0), 0.4f);
+    EXPECT_EQ(mixer.GetInput(1).m_Handle.m_Value, kept.ToPlayable().m_Handle.m_Value);
+    EXPECT_EQ(mixer.GetInputs().Length(), 2);
+
+    const GenericMixerPlayable next = GenericMixerPlayable::Create();
+    EXPECT_TRUE(mixer.SetInput(next.ToPlayable(), 0));
+    EXPECT_EQ(mixer.GetInput(0).m_Handle.m_Value, next.ToPlayable().m_Handle.m_Value);
+    EXPECT_EQ(next.GetOutput(0).m_Handle.m_Value, mixer.ToPlayable().m_Handle.m_Value);
+    mixer.Destroy();
+}
