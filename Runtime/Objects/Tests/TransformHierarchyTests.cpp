@@ -763,3 +763,12 @@ TEST_F(TransformHierarchyTest, PlainNodesAreSkippedWithTheSameBitsAsMultiplyingT
     }
     EXPECT_GT(skipped, 100) << "plain nodes were met";
 }
+
+// Animation write jobs store the edit count and read the layout stamp on
+// every processor at once: on one cache line, each store would take the
+// stamp's line from every other reader.
+TEST(TransformCounters, TheEditCountAndTheLayoutStampLieOnDifferentCacheLines)
+{
+    const auto line = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) / 64; };
+    EXPECT_NE(line(&g_TransformEdits), line(&g_TransformLayoutStamp));
+}
