@@ -38,21 +38,18 @@ struct ScriptingStackFrame
 class ScriptingFrameScope
 {
 public:
-    explicit ScriptingFrameScope(ScriptingMethodPtr method)
+    explicit ScriptingFrameScope(ScriptingMethodPtr method) : m_Outer(s_Innermost)
     {
-        ScriptingFrameScope* innermost = s_Innermost;
-        if (innermost != nullptr && innermost->m_Frame.m_Method == method)
+        if (m_Outer != nullptr && m_Outer->m_Frame.m_Method == method)
             return;
         m_Frame.m_Method = method;
-        m_Outer = innermost;
-        m_Entered = true;
         s_Innermost = this;
     }
-    ~ScriptingFrameScope()
-    {
-        if (m_Entered)
-            s_Innermost = m_Outer;
-    }
+    // Unconditional: a scope that entered no frame found m_Outer innermost,
+    // and scopes end in reverse order, so that is what it leaves behind. (A
+    // restore under a flag of the escaped object let the optimiser believe
+    // this scope's address could outlive it.)
+    ~ScriptingFrameScope() { s_Innermost = m_Outer; }
     ScriptingFrameScope(const ScriptingFrameScope&) = delete;
     ScriptingFrameScope& operator=(const ScriptingFrameScope&) = delete;
 
@@ -68,7 +65,6 @@ private:
 
     ScriptingStackFrame m_Frame;
     ScriptingFrameScope* m_Outer = nullptr;
-    bool m_Entered = false;
 };
 
 // Records where the innermost frame of this thread is: C++ script code

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/PlayerLoop.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -339,7 +340,8 @@ void PlayerRecord::AdvanceTime(double deltaTime)
 // ---- DirectorModule
 
 DirectorModule::DirectorModule()
-    : m_FrameRecords(kMemDirector), m_FixedRecords(kMemDirector), m_CallbackCache(kMemDirector)
+    : m_FrameRecords(kMemDirector), m_FixedRecords(kMemDirector), m_CallbackCache(kMemDirector),
+      m_WatchingPlayers(kMemDirector)
 {
     for (int stage = 0; stage < kStageCount; ++stage)
     {
@@ -492,6 +494,21 @@ void DirectorModule::UnregisterPlayer(DirectorPlayer* player)
         }
     for (PlayerRecord* record : doomed)
         RemovePlayerRecord(record);
+    for (std::size_t i = 0; i < m_WatchingPlayers.size(); ++i)
+        if (m_WatchingPlayers[i] == player)
+        {
+            m_WatchingPlayers.erase(m_WatchingPlayers.begin() + std::ptrdiff_t(i));
+            m_WatchingChanges += 1;
+            break;
+        }
+}
+
+void DirectorModule::WatchPlayer(DirectorPlayer* player)
+{
+    for (DirectorPlayer* watching : m_WatchingPlayers)
+        if (watching == player)
+            return;
+    m_WatchingPlayers.push_back(player);
 }
 
 std::int16_t DirectorModule::CacheScriptCallbacks(ScriptingClassPtr klass)
@@ -642,25 +659,78 @@ HandleNode* DirectorModule::AcquireHandleNode()
     return node;
 }
 
+namespace
+{
+// A source that scripts may not destroy (an Animator's own controller
+// playable put under a script's mixer) is only let go: its owner frees it.
+bool DestroyedWithConsumer(const Playable& source)
+{
+    return (source.GetAccessLocks() & Playable::kLockDestroy) == 0 &&
+           (source.GetFlags() & Playable::kDestroyInProgress) == 0;
+}
+
+// A source whose ports its owner placed lives in that owner's memory (a
+// controller's private graph): it stays connected for the owner to destroy
+// with the node, never freed from the heap.
+bool StaysWithItsOwner(const Playable* source)
+{
+    return source == nullptr || source->GetPorts()->sizeClass == PortBlock::kPlacedClass;
+}
+
+void CollectDestroyed(Playable* playable, dynamic_array<Playable*>& doomed)
+{
+    doomed.push_back(playable);
+    for (std::int32_t i = 0; i < playable->GetInputCount(); ++i)
+    {
+        Playable* source = playable->GetInput(i);
+        if (!StaysWithItsOwner(source) && DestroyedWithConsumer(*source))
+            CollectDestroyed(source, doomed);
+    }
+}
+} // namespace
+
 void DirectorModule::DestroyPlayable(Playable* playable)
 {
     if (playable == nullptr || (playable->GetFlags() & Playable::kDestroyInProgress) != 0)
+        return;
+    TellPlayersOfDestruction(playable);
+    DestroyPlayableAndSources(playable);
+}
+
+// Before anything is disconnected: a player that evaluates a node of the
+// doomed graph lets it go as it would any graph, and would otherwise go on
+// walking it after the node is freed.
+void DirectorModule::TellPlayersOfDestruction(Playable* playable)
+{
+    if (m_WatchingPlayers.empty())
+        return;
+    dynamic_array<Playable*> doomed(kMemTempAlloc);
+    CollectDestroyed(playable, doomed);
+    dynamic_array<DirectorPlayer*> players(m_WatchingPlayers);
+    const std::uint32_t changes = m_WatchingChanges;
+    for (DirectorPlayer* player : players)
+    {
+        if (m_WatchingChanges != changes &&
+            std::find(m_WatchingPlayers.begin(), m_WatchingPlayers.end(), player) == m_WatchingPlayers.end())
+            continue;
+        player->OnPlayablesDestroyed(doomed);
+    }
+}
+
+void DirectorModule::DestroyPlayableAndSources(Playable* playable)
+{
+    if ((playable->GetFlags() & Playable::kDestroyInProgress) != 0)
         return;
     playable->SetFlags(std::uint16_t(playable->GetFlags() | Playable::kDestroyInProgress));
     for (std::int32_t i = 0; i < playable->GetInputCount(); ++i)
     {
         Playable* source = playable->GetInput(i);
-        // A source whose ports its owner placed lives in that owner's
-        // memory (a controller's private graph): it stays connected for
-        // the owner to destroy with the node, never freed from the heap.
-        if (source == nullptr || source->GetPorts()->sizeClass == PortBlock::kPlacedClass)
+        if (StaysWithItsOwner(source))
             continue;
+        const bool destroyed = DestroyedWithConsumer(*source);
         Playable::Disconnect(playable, i);
-        // A source that scripts may not destroy (an Animator's own
-        // controller playable put under a script's mixer) is only let go:
-        // its owner frees it.
-        if ((source->GetAccessLocks() & Playable::kLockDestroy) == 0)
-            DestroyPlayable(source);
+        if (destroyed)
+            DestroyPlayableAndSources(source);
     }
     // A consumer that lives on (a script's mixer over the node) would
     // otherwise walk, weigh and hand out the freed node at its next visit.

@@ -144,8 +144,13 @@ public:
     void RemovePlayerRecord(PlayerRecord* record);
     // Taken out (and freed when marked so) at the next stage hook.
     void QueueRecordRemoval(PlayerRecord* record);
-    // Takes out every record that holds only this player.
+    // Takes out every record that holds only this player, and stops telling
+    // it of destroyed nodes.
     void UnregisterPlayer(DirectorPlayer* player);
+    // From now until UnregisterPlayer, the player hears of every node that
+    // DestroyPlayable is about to destroy, while its graph is still whole
+    // (DirectorPlayer::OnPlayablesDestroyed).
+    void WatchPlayer(DirectorPlayer* player);
 
     // 1-based index into the cache, or -1 for a class without any of the
     // five callbacks; generic instances are keyed by their generic base.
@@ -198,6 +203,8 @@ private:
     void DrainRemovals();
     void DrainDestructions();
     static void PushEntry(AtomicStack* stack, void* payload);
+    void DestroyPlayableAndSources(Playable* playable);
+    void TellPlayersOfDestruction(Playable* playable);
 
     dynamic_array<PrepareFrameItem> m_ParallelItems[kStageCount];
     dynamic_array<PrepareFrameItem> m_MainThreadItems[kStageCount];
@@ -208,6 +215,10 @@ private:
     dynamic_array<ScriptCallbackCache> m_CallbackCache;
     bool m_Processing = false;
     int m_CallbackSearches = 0;
+    dynamic_array<DirectorPlayer*> m_WatchingPlayers;
+    // Raised by every UnregisterPlayer: a player told of a destruction may
+    // destroy another one.
+    std::uint32_t m_WatchingChanges = 0;
 
     float m_GrowthFactor = 1.0f;
     std::atomic<std::int32_t> m_RefillRequested{0};

@@ -2,6 +2,8 @@
 
 #include "Runtime/Objects/ClassRegistry.h"
 
+#include <algorithm>
+
 namespace
 {
 struct ProcessWalk
@@ -62,6 +64,7 @@ void DirectorPlayer::Play(Playable* root, ScriptingObjectPtr userData)
     ApplyUpdateStage();
     m_Record->Bind(root, this, -1, userData);
     m_Record->Start();
+    GetDirectorModule().WatchPlayer(this);
 }
 
 void DirectorPlayer::Stop()
@@ -70,6 +73,18 @@ void DirectorPlayer::Stop()
         return;
     m_Record->Release();
     m_Record = nullptr;
+}
+
+void DirectorPlayer::OnPlayablesDestroyed(const dynamic_array<Playable*>& doomed)
+{
+    if (m_Record == nullptr)
+        return;
+    for (const Playable* root : m_Record->roots)
+        if (std::find(doomed.begin(), doomed.end(), root) != doomed.end())
+        {
+            Stop();
+            return;
+        }
 }
 
 void DirectorPlayer::ApplyUpdateStage()

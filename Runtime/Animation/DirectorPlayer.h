@@ -32,6 +32,9 @@ public:
     virtual void Play(Playable* root, ScriptingObjectPtr userData);
     virtual void Stop();
     virtual void ApplyUpdateStage();
+    // The nodes the director is about to destroy, still connected: a player
+    // whose root is among them stops, as it would with no graph.
+    virtual void OnPlayablesDestroyed(const dynamic_array<Playable*>& doomed);
 
     PlayerRecord* GetRecord() const { return m_Record; }
     // What the director's last walk of the first graph reached (a hint for

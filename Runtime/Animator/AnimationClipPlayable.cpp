@@ -151,6 +151,12 @@ void AnimationClipPlayable::AllocateMemory(const EvaluationConstant& constant)
     m_Prepared = true;
 }
 
+bool AnimationClipPlayable::BeginEvaluation(const EvaluationConstant& constant, NodeOutput* result)
+{
+    const bool below = AnimationPlayable::BeginEvaluation(constant, result);
+    return below || (m_Clip != nullptr && !m_Clip->GetEvents().empty());
+}
+
 void AnimationClipPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>& clips)
 {
     if (m_Clip != nullptr)

@@ -37,6 +37,7 @@ public:
     double GetTime() const override { return m_Time; }
 
     void AllocateMemory(const EvaluationConstant& constant) override;
+    bool BeginEvaluation(const EvaluationConstant& constant, rotavex::NodeOutput* result) override;
     void ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
                           EvaluationOutput& output) override;
     void CollectAnimationClips(dynamic_array<AnimationClip*>& clips) override;

@@ -7,6 +7,24 @@
 #include "Runtime/Animator/rotavex/MotionRecord.h"
 #include "Runtime/Animator/rotavex/ValueArray.h"
 
+AnimationMixerPlayable::~AnimationMixerPlayable()
+{
+    ReleaseBlendRecords();
+}
+
+void AnimationMixerPlayable::ReleasePrepared()
+{
+    ReleaseBlendRecords();
+}
+
+void AnimationMixerPlayable::ReleaseBlendRecords()
+{
+    rotavex::DestroyNodeOutput(m_Scratch, m_Allocator);
+    rotavex::DestroyValueArrayWeight(m_Weights, m_Allocator);
+    m_Scratch = nullptr;
+    m_Weights = nullptr;
+}
+
 void AnimationMixerPlayable::ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
                                               EvaluationOutput& output)
 {
@@ -15,18 +33,20 @@ void AnimationMixerPlayable::ProcessAnimation(const EvaluationConstant& constant
     rotavex::NodeOutput& result = *output.result;
 
     // Inputs with a source and a weight; their animation input may be null.
+    // Read straight from the ports: nothing runs while they are counted.
     std::int32_t active = 0;
     std::int32_t only = -1;
-    for (std::int32_t i = 0; i < GetInputCount(); ++i)
+    const PlayablePort* ports = GetPorts()->inputs.data();
+    for (std::int32_t i = 0, n = GetInputCount(); i < n; ++i)
     {
-        if (GetInput(i) != nullptr && GetInputWeight(i) > 0.f)
+        if (ports[i].connection != nullptr && ports[i].weight > 0.f)
         {
             ++active;
             only = i;
         }
     }
 
-    if (active == 1 && GetInputWeight(only) == 1.f)
+    if (active == 1 && ports[only].weight == 1.f)
     {
         if (AnimationPlayable* child = FindAnimationInput(this, only))
             child->ProcessAnimation(constant, input, output);
@@ -39,7 +59,6 @@ void AnimationMixerPlayable::ProcessAnimation(const EvaluationConstant& constant
         return;
     }
 
-    rotavex::memory::RotavexAllocator temp(kMemTempAlloc);
     const rotavex::HumanPoseMask& bodyMask = *input.bodyMask;
     float weightSum = 0.f;
     rotavex::ClearValueArrayMask(result.mask);
@@ -51,9 +70,25 @@ void AnimationMixerPlayable::ProcessAnimation(const EvaluationConstant& constant
         if (result.humanPoseBase != nullptr)
             rotavex::ClearHumanPoseAccumulator(*result.humanPoseBase);
     }
-    rotavex::ValueArrayWeight* weights = rotavex::CreateValueArrayWeight(constant.valueConstant, temp);
-    rotavex::NodeOutput* scratch =
-        rotavex::CreateNodeOutput(constant.valueConstant, constant.hasRootMotion, human, constant.noBasePose, temp);
+    // The result has the shape of the constant's values, which the scratch
+    // must have. A weight sum is read only once its value's first touch has
+    // set it, so the sums need no clearing.
+    if (m_Scratch == nullptr || m_Weights == nullptr ||
+        !rotavex::NodeOutputFits(*m_Scratch, result, constant.hasRootMotion, human, constant.noBasePose) ||
+        m_Weights->m_FloatCount != result.mask->m_FloatCount || m_Weights->m_IntCount != result.mask->m_IntCount ||
+        m_Weights->m_PositionCount != result.mask->m_PositionCount ||
+        m_Weights->m_QuaternionCount != result.mask->m_QuaternionCount ||
+        m_Weights->m_ScaleCount != result.mask->m_ScaleCount)
+    {
+        ReleaseBlendRecords();
+        m_Weights = rotavex::CreateValueArrayWeight(constant.valueConstant, m_Allocator);
+        m_Scratch = rotavex::CreateNodeOutput(constant.valueConstant, constant.hasRootMotion, human,
+                                              constant.noBasePose, m_Allocator);
+    }
+    else
+        rotavex::ResetNodeOutput(*m_Scratch);
+    rotavex::ValueArrayWeight* weights = m_Weights;
+    rotavex::NodeOutput* scratch = m_Scratch;
     EvaluationOutput childOutput{scratch, false};
 
     for (std::int32_t i = 0; i < GetInputCount(); ++i)
@@ -90,8 +125,6 @@ void AnimationMixerPlayable::ProcessAnimation(const EvaluationConstant& constant
         if (result.humanPoseBase != nullptr)
             rotavex::FinishHumanPoseAccumulation(*result.humanPoseBase, &weightSum);
     }
-    rotavex::DestroyNodeOutput(scratch, temp);
-    rotavex::DestroyValueArrayWeight(weights, temp);
 }
 
 ScriptingClassPtr AnimationMixerPlayable::GetScriptClass() const

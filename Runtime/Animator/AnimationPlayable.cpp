@@ -61,11 +61,17 @@ void AnimationPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>& cli
     ForEachAnimationInput(this, [&](AnimationPlayable& child, std::int32_t) { child.CollectAnimationClips(clips); });
 }
 
-void AnimationPlayable::BeginEvaluation(const EvaluationConstant& constant, rotavex::NodeOutput* result)
+bool AnimationPlayable::BeginEvaluation(const EvaluationConstant& constant, rotavex::NodeOutput* result)
 {
     m_InputsChanged = false;
-    ForEachAnimationInput(this,
-                          [&](AnimationPlayable& child, std::int32_t) { child.BeginEvaluation(constant, result); });
+    // No node's memory is read by another's beginning, so each may take
+    // its own before its inputs begin.
+    AllocateMemory(constant);
+    bool events = false;
+    ForEachAnimationInput(this, [&](AnimationPlayable& child, std::int32_t) {
+        events = child.BeginEvaluation(constant, result) || events;
+    });
+    return events;
 }
 
 void AnimationPlayable::CollectAnimationEvents(dynamic_array<ClipEventWindow>& windows, float weight)

@@ -80,7 +80,11 @@ public:
                                   EvaluationOutput& output);
     virtual const char* GetTypeName() const { return "AnimationPlayable"; }
     virtual void CollectAnimationClips(dynamic_array<AnimationClip*>& clips);
-    virtual void BeginEvaluation(const EvaluationConstant& constant, rotavex::NodeOutput* result);
+    // Parents first, each node begins its evaluation and then takes its
+    // memory (what AllocateGraphMemory gives), in one walk. True where a
+    // node at or below may add animation event windows (a clip with
+    // events): without, the events walk after the evaluation finds none.
+    virtual bool BeginEvaluation(const EvaluationConstant& constant, rotavex::NodeOutput* result);
     virtual void CollectAnimationEvents(dynamic_array<ClipEventWindow>& windows, float weight);
     virtual void CollectControllerPlayables(dynamic_array<AnimationPlayable*>& playables);
     virtual void InstantiateBehaviours(Animator* animator);

@@ -23,7 +23,7 @@ void AnimationPosePlayable::AllocateMemory(const EvaluationConstant& constant)
     m_Prepared = true;
 }
 
-void AnimationPosePlayable::BeginEvaluation(const EvaluationConstant& constant, rotavex::NodeOutput* result)
+bool AnimationPosePlayable::BeginEvaluation(const EvaluationConstant& constant, rotavex::NodeOutput* result)
 {
     // Nothing to capture into before the first AllocateMemory, nor from.
     if (m_CaptureRequested && m_StoredPose != nullptr && result != nullptr)
@@ -32,7 +32,7 @@ void AnimationPosePlayable::BeginEvaluation(const EvaluationConstant& constant, 
                                 rotavex::FullHumanPoseMask());
         m_CaptureRequested = false;
     }
-    AnimationPlayable::BeginEvaluation(constant, result);
+    return AnimationPlayable::BeginEvaluation(constant, result);
 }
 
 void AnimationPosePlayable::ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,

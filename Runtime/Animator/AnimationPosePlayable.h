@@ -15,7 +15,7 @@ public:
     ScriptingClassPtr GetScriptClass() const override;
 
     void AllocateMemory(const EvaluationConstant& constant) override;
-    void BeginEvaluation(const EvaluationConstant& constant, rotavex::NodeOutput* result) override;
+    bool BeginEvaluation(const EvaluationConstant& constant, rotavex::NodeOutput* result) override;
     void ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
                           EvaluationOutput& output) override;
 

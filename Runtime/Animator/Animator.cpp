@@ -32,6 +32,7 @@
 
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -190,6 +191,13 @@ void Animator::Play(Playable* root, ScriptingObjectPtr userData)
     while (node != nullptr && node->GetKind() != AnimationPlayable::kAnimationKind)
         node = node->GetInputCount() > 0 ? node->GetInput(0) : nullptr;
     SetPlayable(static_cast<AnimationPlayable*>(node));
+}
+
+void Animator::OnPlayablesDestroyed(const dynamic_array<Playable*>& doomed)
+{
+    Super::OnPlayablesDestroyed(doomed);
+    if (m_CurrentPlayable != nullptr && std::find(doomed.begin(), doomed.end(), m_CurrentPlayable) != doomed.end())
+        SetPlayable(nullptr);
 }
 
 void Animator::ApplyUpdateStage()
@@ -415,9 +423,11 @@ void Animator::BuildControllerPlayable()
             {
                 LayerSettings& settings = layers->GetLayerSettings(j);
                 settings.rootMotion = std::uint32_t(j) < values->layerCount && values->layerRootMotion[j] != 0;
-                settings.valueMask = clipSet != nullptr && std::uint32_t(j) < clipSet->layerCount
-                                         ? clipSet->layerMasks[j]
-                                         : nullptr;
+                const rotavex::ValueArrayMask* mask =
+                    clipSet != nullptr && std::uint32_t(j) < clipSet->layerCount ? clipSet->layerMasks[j] : nullptr;
+                // A layer without a skeleton mask passes every value: and-ed
+                // in every frame, its mask would change no value written.
+                settings.valueMask = mask != nullptr && rotavex::AllValueArrayFlagsSet(mask) ? nullptr : mask;
             }
         }
     }

@@ -117,6 +117,9 @@ public:
     std::int32_t GetTimeMode() const override;
     void Play(Playable* root, ScriptingObjectPtr userData) override;
     void ApplyUpdateStage() override;
+    // An outside graph destroyed under the Animator is let go as SetPlayable
+    // with none would.
+    void OnPlayablesDestroyed(const dynamic_array<Playable*>& doomed) override;
 
     // "OnTransformChanged": the avatar transform follows the game object.
     void OnTransformChanged(int mask);
@@ -179,8 +182,9 @@ public:
     static void SendAnimatorIK(Animator& animator, std::int32_t layer);
 
     // Root motion: the evaluation job's body, and the main-thread step that
-    // moves the object by its result.
-    static void EvaluateGraphJob(Animator& animator);
+    // moves the object by its result. The job's body is false when the
+    // playing graph it evaluated can have no animation events to collect.
+    static bool EvaluateGraphJob(Animator& animator);
     // behavioursMayListen false: no behaviour of any Animator of the batch
     // could take a message (none had any at their jobs and no script ran
     // since), so the move messages to behaviours are not looked for. True

@@ -174,26 +174,48 @@ void AnimatorControllerPlayable::CollectAnimationClips(dynamic_array<AnimationCl
         clips.push_back(clip.Dereference());
 }
 
-void AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& constant, NodeOutput*)
+// Each layer's source begins from what the layer made last; nothing else
+// begins below, but all of it takes its memory.
+bool AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& constant, NodeOutput*)
 {
     if (!IsValid() || GetInputCount() == 0)
-        return;
+    {
+        AllocateGraphMemory(this, constant);
+        return true;
+    }
     m_InputsChanged = false;
     AnimationLayerMixerPlayable* layers = GetLayerMixer();
     if (layers == nullptr)
-        return;
+    {
+        AllocateGraphMemory(this, constant);
+        return true;
+    }
+    AllocateMemory(constant);
     layers->ClearInputsChanged();
     const std::uint32_t layerCount = m_Memory.constant->m_LayerCount;
+    bool events = false;
     for (std::int32_t i = 0; i < layers->GetInputCount(); ++i)
     {
         AnimationPlayable* source = FindAnimationInput(layers, i);
         if (source == nullptr)
             continue;
         const NodeOutput* kept = std::size_t(i) < layers->GetLayerResultCount() ? layers->GetLayerResult(i) : nullptr;
-        source->BeginEvaluation(constant, const_cast<NodeOutput*>(kept));
+        events = source->BeginEvaluation(constant, const_cast<NodeOutput*>(kept)) || events;
         if (std::uint32_t(i) < layerCount)
             layers->GetLayerSettings(i).bodyMask = &LayerAt(*m_Memory.constant, i).m_BodyMask;
     }
+    // Only once the sources have read the results the layers kept: a first
+    // allocation makes them anew.
+    layers->AllocateMemory(constant);
+    for (std::int32_t i = 1; i < GetInputCount(); ++i)
+    {
+        if (AnimationPlayable* other = FindAnimationInput(this, i))
+        {
+            AllocateGraphMemory(other, constant);
+            events = true;
+        }
+    }
+    return events;
 }
 
 void AnimatorControllerPlayable::CollectControllerPlayables(dynamic_array<AnimationPlayable*>& playables)

@@ -78,7 +78,7 @@ public:
                           EvaluationOutput& output) override;
     const char* GetTypeName() const override { return "AnimatorControllerPlayable"; }
     void CollectAnimationClips(dynamic_array<AnimationClip*>& clips) override;
-    void BeginEvaluation(const EvaluationConstant& constant, rotavex::NodeOutput* result) override;
+    bool BeginEvaluation(const EvaluationConstant& constant, rotavex::NodeOutput* result) override;
     void CollectControllerPlayables(dynamic_array<AnimationPlayable*>& playables) override;
     void InstantiateBehaviours(Animator* animator) override;
     void DestroyBehaviours() override;

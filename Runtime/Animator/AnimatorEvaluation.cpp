@@ -255,8 +255,9 @@ struct AnimatorPasses
         // The evaluation's first steps each wait on one of these otherwise.
         PrefetchRecords(animator);
         animator.GetGraphFootprint().Prefetch();
-        Animator::EvaluateGraphJob(animator);
-        if (animator.m_CurrentPlayable != nullptr && (animator.m_StateFlags & Animator::kFiringEvents) == 0)
+        const bool mayHaveEvents = Animator::EvaluateGraphJob(animator);
+        if (mayHaveEvents && animator.m_CurrentPlayable != nullptr &&
+            (animator.m_StateFlags & Animator::kFiringEvents) == 0)
             animator.m_CurrentPlayable->CollectAnimationEvents(animator.m_FiredEvents, 1.0f);
         if (!animator.m_FiredEvents.empty() || HasBehaviours(animator))
             s_EventsOrMessagesWanted.store(true, std::memory_order_relaxed);
@@ -845,7 +846,7 @@ void Animator::EvaluateAnimators(dynamic_array<PrepareFrameItem>& batch, bool up
 
 // ---- Root motion
 
-void Animator::EvaluateGraphJob(Animator& a)
+bool Animator::EvaluateGraphJob(Animator& a)
 {
     a.m_DeltaPosition = Vector3f(0.f, 0.f, 0.f);
     a.m_Velocity = Vector3f(0.f, 0.f, 0.f);
@@ -865,10 +866,12 @@ void Animator::EvaluateGraphJob(Animator& a)
     output.result = &node;
     const EvaluationConstant& constant = a.m_EvaluationConstant;
     AnimationPlayable* root = a.m_OwnedPlayable != nullptr ? a.m_OwnedPlayable : a.m_CurrentPlayable;
+    // The events walk goes over the playing graph, which may not be the one
+    // evaluated.
+    bool mayHaveEvents = true;
     if (root != nullptr && node.values != nullptr && node.mask != nullptr)
     {
-        root->BeginEvaluation(constant, nullptr);
-        AllocateGraphMemory(root, constant);
+        mayHaveEvents = root->BeginEvaluation(constant, nullptr) || root != a.m_CurrentPlayable;
         BeginAnimationResult(constant, input, output);
         root->ProcessAnimation(constant, input, output);
         FinishAnimationResult(constant, input, output);
@@ -878,7 +881,7 @@ void Animator::EvaluateGraphJob(Animator& a)
 
     const MotionRecord* motion = out.motion;
     if (motion == nullptr || (!constant.isHumanoid && !constant.hasRootMotion))
-        return;
+        return mayHaveEvents;
     const math::float4 q = NormalisedOrIdentity(a.m_AvatarMemory->m_AvatarX.q);
     math::float4 s = a.m_AvatarMemory->m_AvatarX.s;
     if (constant.isHumanoid)
@@ -888,6 +891,7 @@ void Animator::EvaluateGraphJob(Animator& a)
     a.m_Velocity = ToVector3(math::QuatRotate(q, math::Mul(motion->m_Velocity, s)));
     a.m_AngularVelocity = ToVector3(math::QuatRotate(q, motion->m_AngularVelocity));
     ApplyRootMotionToAvatarX(a.m_AvatarConstant, a.m_AvatarInput, &out, a.m_AvatarMemory, a.m_AvatarWorkspace);
+    return mayHaveEvents;
 }
 
 bool Animator::ApplyRootMotion(Animator& a, bool behavioursMayListen)

@@ -599,3 +599,22 @@ TEST_F(DirectorTest, DestroyingAMixersInputLeavesThatInputEmpty)
     GetDirectorModule().DestroyPlayable(mixer);
     Frame();
 }
+
+// A player whose root is destroyed stops, as with no graph: the director
+// never walks the freed root.
+TEST_F(DirectorTest, APlayerWhoseRootIsDestroyedStops)
+{
+    auto* root = NewPlayable<ValuePlayable>("root", 1.0);
+    TestDirectorPlayer& player = NewPlayer();
+    player.Play(root, nullptr);
+    Frame();
+    EXPECT_EQ(player.runs[2], 1);
+    DestroyPlayableThroughHandle(root->GetHandle());
+    EXPECT_EQ(player.GetRecord(), nullptr);
+    Trace().clear();
+    Frame();
+    EXPECT_TRUE(Trace().empty());
+    EXPECT_EQ(player.runs[2], 1);
+    EXPECT_TRUE(GetDirectorModule().GetFrameRecords().empty());
+    DestroyObjectHighLevel(&player);
+}

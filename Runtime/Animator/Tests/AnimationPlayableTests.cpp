@@ -159,11 +159,11 @@ protected:
         return mask;
     }
 
-    // One Animator evaluation of the graph under root.
+    // One Animator evaluation of the graph under root: its beginning also
+    // gives every node its memory.
     void Evaluate(AnimationPlayable& root)
     {
         root.BeginEvaluation(m_Constant, nullptr);
-        AllocateGraphMemory(&root, m_Constant);
         BeginAnimationResult(m_Constant, m_Input, m_Output);
         m_Output.ikOnFeet = false;
         root.ProcessAnimation(m_Constant, m_Input, m_Output);
@@ -318,6 +318,90 @@ TEST_F(AnimationPlayableTest, AMixerBlendsItsInputsByWeight)
         for (std::size_t i = 0; i < leaves.size(); ++i)
             EXPECT_EQ(leaves[i]->processed, c.inputs[i].second > 0.f ? 1 : 0) << c.what;
     }
+}
+
+// A mixer keeps what it blends in from one evaluation to the next: every
+// blend comes out as a fresh mixer's, and values of another shape, or motion
+// added, get records of their own.
+TEST_F(AnimationPlayableTest, AKeptMixerBlendsAsAFreshOneFrameAfterFrameAndAcrossShapes)
+{
+    AnimationMixerPlayable& kept = Make<AnimationMixerPlayable>();
+    FixedValues& both = Values({2.f, 1.f});
+    FixedValues& first = Values({4.f, {}});
+    // Writes a third value, which only the wider shape has.
+    FixedValues& third = Values({{}, {}, 6.f});
+    Add(kept, both, 0.3f);
+    Add(kept, first, 0.7f);
+    Add(kept, third, 0.f);
+    struct Step
+    {
+        const char* what;
+        float weights[2];
+        float expected[kFloats];
+        std::uint8_t unwritten[kFloats];
+    };
+    const Step steps[] = {
+        {"first blend", {0.3f, 0.7f}, {3.4f, 0.3f + 0.7f * kDefaults[1]}, {0, 0}},
+        {"weights swapped", {0.7f, 0.3f}, {2.6f, 0.7f + 0.3f * kDefaults[1]}, {0, 0}},
+        {"one input left", {0.f, 0.5f}, {2.f + 0.5f * kDefaults[0], kDefaults[1]}, {0, 1}},
+        {"both again", {0.5f, 0.5f}, {3.f, 0.5f + 0.5f * kDefaults[1]}, {0, 0}},
+    };
+    for (const Step& step : steps)
+    {
+        kept.SetInputWeight(0, step.weights[0]);
+        kept.SetInputWeight(1, step.weights[1]);
+        Evaluate(kept);
+        for (std::uint32_t i = 0; i < kFloats; ++i)
+        {
+            EXPECT_NEAR(Float(i), step.expected[i], 1e-5f) << step.what << " float " << i;
+            EXPECT_EQ(Mask(i), step.unwritten[i]) << step.what << " float " << i;
+        }
+    }
+
+    // More values, one of them written past the first shape's; those no
+    // input writes take their defaults.
+    constexpr std::uint32_t kMore = 5;
+    ValueArrayConstant* wider = CreateValueArrayConstant(kFloatType, kMore, m_Alloc);
+    ValueArray* widerDefaults = CreateValueArray(wider, m_Alloc);
+    for (std::uint32_t i = 0; i < kMore; ++i)
+        widerDefaults->m_FloatValues[i] = 20.f + float(i);
+    const EvaluationConstant narrow = m_Constant;
+    m_Constant.valueConstant = wider;
+    m_Constant.defaultValues = widerDefaults;
+    NodeOutput* narrowResult = m_Result;
+    m_Result = CreateNodeOutput(wider, false, false, false, m_Alloc);
+    m_Output.result = m_Result;
+    kept.SetInputWeight(1, 0.f);
+    kept.SetInputWeight(2, 0.5f);
+    Evaluate(kept);
+    EXPECT_NEAR(Float(0), 1.f + 0.5f * 20.f, 1e-5f);
+    EXPECT_NEAR(Float(1), 0.5f + 0.5f * 21.f, 1e-5f);
+    EXPECT_NEAR(Float(2), 3.f + 0.5f * 22.f, 1e-5f);
+    EXPECT_EQ(Mask(2), 0);
+    for (std::uint32_t i = 3; i < kMore; ++i)
+    {
+        EXPECT_EQ(Float(i), 20.f + float(i)) << "float " << i;
+        EXPECT_EQ(Mask(i), 1) << "float " << i;
+    }
+    DestroyNodeOutput(m_Result, m_Alloc);
+    m_Result = narrowResult;
+    m_Output.result = m_Result;
+    m_Constant = narrow;
+
+    // Motion added: each input's per-frame motion is blended by weight.
+    kept.SetInputWeight(1, 0.5f);
+    kept.SetInputWeight(2, 0.f);
+    WithRootMotion();
+    both.velocity = {1.f, 0.f, 0.f, 0.f};
+    first.velocity = {3.f, 0.f, 0.f, 0.f};
+    m_AvatarInput.deltaTime = 1.f;
+    Evaluate(kept);
+    EXPECT_NEAR(Float(0), 3.f, 1e-5f);
+    EXPECT_NEAR(m_Result->motion->m_Velocity.x, 2.f, 1e-5f);
+
+    ReleaseGraph(&kept);
+    DestroyValueArray(widerDefaults, m_Alloc);
+    DestroyValueArrayConstant(wider, m_Alloc);
 }
 
 TEST_F(AnimationPlayableTest, AMixerPassesASingleFullInputThroughOrLeavesTheOutput)

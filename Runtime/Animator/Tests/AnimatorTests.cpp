@@ -553,6 +553,51 @@ TEST_F(AnimatorTest, OneAnimatorsEventsFireAmongManyWithout)
         DestroyObject(&NativeOf(other));
 }
 
+namespace
+{
+void AddStep(AnimationClip& clip, float time)
+{
+    AnimationEvent& event = clip.GetEvents().emplace_back();
+    event.time = time;
+    event.functionName = "Step";
+    event.floatParameter = time * 100.f;
+}
+
+std::vector<std::string> Steps()
+{
+    std::vector<std::string> steps;
+    for (const std::string& call : Calls())
+        if (call.rfind("Step", 0) == 0)
+            steps.push_back(call);
+    return steps;
+}
+} // namespace
+
+// A graph without events skips the events walk, judged anew every frame:
+// events given to a playing clip, and a clip with events played in its
+// place, fire at their next crossing.
+TEST_F(AnimatorTest, EventsGivenToAPlayingGraphFire)
+{
+    rootRef->AddComponent<EventProbe>();
+    AnimationClip& quiet = SlideClip();
+    Play(quiet);
+    for (int k = 0; k < 3; ++k)
+        Frame();
+    EXPECT_TRUE(Steps().empty());
+
+    AddStep(quiet, 0.2f);
+    for (int k = 0; k < 8; ++k)
+        Frame();
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"Step 20"}));
+
+    AnimationClip& stepping = SlideClip();
+    AddStep(stepping, 0.1f);
+    Play(stepping);
+    for (int k = 0; k < 8; ++k)
+        Frame();
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"Step 20", "Step 10"}));
+}
+
 // A clip connected to the playing graph is bound at the next pass.
 TEST_F(AnimatorTest, AChangedGraphIsBoundAgain)
 {
@@ -599,6 +644,57 @@ TEST_F(AnimatorTest, AGraphBehindAScriptMixerEvaluatesItsFirstAnimationInput)
     Frame();
     Frame();
     EXPECT_NEAR(child->GetLocalPosition().x, 2.f / 32.f, 1e-5f);
+}
+
+// A script destroys the outside graph it handed over, by its root or by
+// the clip the Animator evaluates, also while the Animator is disabled: the
+// Animator lets the destroyed playable go and the child stays where the last
+// evaluation left it.
+TEST_F(AnimatorTest, AnOutsideGraphDestroyedByItsScriptIsLetGo)
+{
+    struct Case
+    {
+        const char* name;
+        bool byRoot;
+        bool disabled;
+    };
+    constexpr Case kCases[] = {
+        {"its root", true, false},
+        {"its clip", false, false},
+        {"its root, Animator disabled", true, true},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* mixer = NewPlayable<Playable>(nullptr, nullptr, 3);
+        auto* clip = NewPlayable<AnimationClipPlayable>();
+        clip->SetClip(&SlideClip());
+        ASSERT_TRUE(Playable::Connect(clip, mixer, 0, -1));
+        child->SetLocalPosition(Vector3f(0.f, 0.f, 0.f));
+        animator->Play(mixer, nullptr);
+        Frame();
+        Frame();
+        const float reached = child->GetLocalPosition().x;
+        EXPECT_GT(reached, 0.f);
+
+        if (c.disabled)
+            animator->SetEnabled(false);
+        const PlayableHandle handle = (c.byRoot ? static_cast<Playable*>(mixer) : clip)->GetHandle();
+        const OrvanEngine::Experimental::Director::Playable script{
+            Scripting::NativeInt{reinterpret_cast<std::intptr_t>(handle.node)}, handle.version};
+        ScopedLogCapture log;
+        script.Destroy();
+        Frame();
+        animator->SetEnabled(true);
+        Frame();
+        EXPECT_FALSE(script.IsValid());
+        EXPECT_EQ(animator->GetCurrentPlayable(), nullptr);
+        EXPECT_EQ(child->GetLocalPosition().x, reached);
+        EXPECT_TRUE(log.GetMessages().empty());
+        if (!c.byRoot)
+            GetDirectorModule().DestroyPlayable(mixer);
+        Frame();
+    }
 }
 
 // 80 frames of 1/32 s over a clip moving the root 1 a second.
@@ -942,9 +1038,13 @@ TEST_F(AnimatorControllerTest, ATriggerCrossesToTheNextStateFrameByFrame)
         Frame();
         EXPECT_NEAR(child->GetLocalPosition().x, k / 8.f, 1e-4f) << "frame " << k;
         if (k == 0)
+        {
             EXPECT_EQ(Calls(), (std::vector<std::string>{"Enter B 0"})) << "entered in the taken frame";
+        }
         if (k == 7)
+        {
             EXPECT_EQ(Calls().size(), 1u);
+        }
     }
     EXPECT_EQ(Calls(), (std::vector<std::string>{"Enter B 0", "Exit A 0"})) << "left with the left state's info";
     Frame();
@@ -952,6 +1052,68 @@ TEST_F(AnimatorControllerTest, ATriggerCrossesToTheNextStateFrameByFrame)
     AnimatorStateInfo current;
     ASSERT_TRUE(Owned().GetAnimatorStateInfo(0, kCurrentState, current));
     EXPECT_EQ(current.nameID, CRC32("B"));
+}
+
+// A layer's skeleton mask keeps out what it leaves out; a layer without
+// one (or one naming the animated transform) lets it through.
+TEST_F(AnimatorControllerTest, ALayersSkeletonMaskPassesOnlyTheTransformsItNames)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<std::uint32_t, float>> skeletonMask;
+        float expectedX;
+    };
+    // A value kept out takes the child's own position, 0.25, from the bind.
+    const Case cases[] = {{"no mask", {}, 1.f}, {"the child named", {{CRC32("Child"), 1.f}}, 1.f},
+                          {"another transform named", {{CRC32("Elsewhere"), 1.f}}, 0.25f}};
+    for (const Case& c : cases)
+    {
+        ControllerBuilder builder;
+        builder.machines.push_back({});
+        ControllerBuilder::State state;
+        state.nameID = CRC32("A");
+        state.loop = true;
+        state.trees = {{ControllerBuilder::Node{.clipID = 0}}};
+        builder.machines[0].states.push_back(state);
+        builder.layers.push_back({});
+        builder.layers[0].skeletonMask = c.skeletonMask;
+        auto* masked = static_cast<AnimatorController*>(
+            Produce(AnimatorController::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
+        masked->SetControllerConstant(builder.Build(masked->GetAllocator()));
+        masked->GetAnimationClips().push_back(PPtr<AnimationClip>(HoldClip(1.f).GetInstanceID()));
+        masked->FinishLoad(AwakeFromLoadMode::Default);
+        child->SetLocalPosition(Vector3f(0.25f, 0.f, 0.f));
+        animator->SetRuntimeAnimatorController(masked);
+        animator->BuildBindings();
+        Frame();
+        Frame();
+        EXPECT_NEAR(child->GetLocalPosition().x, c.expectedX, 1e-5f) << c.what;
+    }
+}
+
+// The same for a controller's graph: events given to the playing state's
+// clip fire, and so do those of a controller put in the first one's place.
+TEST_F(AnimatorControllerTest, EventsGivenToAPlayingControllerOrItsSuccessorFire)
+{
+    rootRef->AddComponent<EventProbe>();
+    AnimationClip& a = HoldClip(0.f);
+    Use<StateProbe>(a, HoldClip(1.f));
+    for (int k = 0; k < 3; ++k)
+        Frame();
+    EXPECT_TRUE(Steps().empty());
+
+    AddStep(a, 0.2f);
+    for (int k = 0; k < 8; ++k)
+        Frame();
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"Step 20"}));
+
+    AnimationClip& stepping = HoldClip(0.f);
+    AddStep(stepping, 0.1f);
+    Use<StateProbe>(stepping, HoldClip(1.f));
+    for (int k = 0; k < 8; ++k)
+        Frame();
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"Step 20", "Step 10"}));
 }
 
 TEST_F(AnimatorControllerTest, ABehaviourCannotDestroyTheAnimatorAtOnce)

@@ -256,6 +256,36 @@ void DestroyNodeOutput(NodeOutput* output, memory::Allocator& alloc)
     alloc.Deallocate(output);
 }
 
+bool NodeOutputFits(const NodeOutput& output, const NodeOutput& like, bool withMotion, bool human, bool noBasePose)
+{
+    if (output.values == nullptr || output.mask == nullptr || like.values == nullptr || like.mask == nullptr)
+        return false;
+    const ValueArray& v = *output.values;
+    const ValueArray& lv = *like.values;
+    const ValueArrayMask& m = *output.mask;
+    const ValueArrayMask& lm = *like.mask;
+    return v.m_BoolCount == lv.m_BoolCount && v.m_IntCount == lv.m_IntCount && v.m_FloatCount == lv.m_FloatCount &&
+           v.m_PositionCount == lv.m_PositionCount && v.m_QuaternionCount == lv.m_QuaternionCount &&
+           v.m_ScaleCount == lv.m_ScaleCount && m.m_IntCount == lm.m_IntCount && m.m_FloatCount == lm.m_FloatCount &&
+           m.m_PositionCount == lm.m_PositionCount && m.m_QuaternionCount == lm.m_QuaternionCount &&
+           m.m_ScaleCount == lm.m_ScaleCount && (output.motion != nullptr) == (withMotion || human) &&
+           (output.humanPose != nullptr) == human && (output.humanPoseBase != nullptr) == (human && !noBasePose);
+}
+
+void ResetNodeOutput(NodeOutput& output)
+{
+    ResetValueArray(output.values);
+    ClearValueArrayMask(output.mask);
+    if (output.motion != nullptr)
+    {
+        *output.motion = MotionRecord();
+        InitMotionRecord(*output.motion);
+    }
+    for (HumanPose* pose : {output.humanPose, output.humanPoseBase})
+        if (pose != nullptr)
+            *pose = HumanPose();
+}
+
 void CopyNodeOutput(const NodeOutput* source, NodeOutput* destination, bool withMotion, bool human,
                     const HumanPoseMask& humanMask)
 {

@@ -145,6 +145,12 @@ void DestroyNodeOutput(NodeOutput* output, memory::Allocator& alloc);
 // through humanMask, the base pose only when the destination has one.
 void CopyNodeOutput(const NodeOutput* source, NodeOutput* destination, bool withMotion, bool human,
                     const HumanPoseMask& humanMask);
+// Whether output has what CreateNodeOutput would give for the shape of
+// like (the counts of its values and mask) and these flags.
+bool NodeOutputFits(const NodeOutput& output, const NodeOutput& like, bool withMotion, bool human, bool noBasePose);
+// Back to what CreateNodeOutput gave: values at their start, nothing
+// written, motion at its start, human poses cleared.
+void ResetNodeOutput(NodeOutput& output);
 
 // The start state: every transform identity, every value and weight 0.
 void InitMotionRecord(MotionRecord& record);

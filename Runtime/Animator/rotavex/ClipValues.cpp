@@ -134,6 +134,20 @@ void WriteCurveValues(const ValueArray* defaults, const ClipOutput& values, cons
     // curve); the others take their defaults.
     const auto writeKind = [&](auto* target, const auto* fallback, std::uint32_t count, const std::int16_t* curves,
                                std::uint32_t width, const Flags& flags, auto read) {
+        // The usual shape, a curve list and a flag for every value, needs
+        // neither tested per value.
+        if (curves != nullptr && flags.bytes != nullptr && flags.count >= count)
+        {
+            std::uint8_t* marks = flags.bytes;
+            for (std::uint32_t i = 0; i < count; ++i)
+            {
+                const std::int32_t c = curves[i];
+                const bool sampled = c >= 0 && std::uint32_t(c) + width <= n;
+                target[i] = sampled ? read(c) : fallback[i];
+                marks[i] = sampled ? 1 : defaultMark;
+            }
+            return;
+        }
         for (std::uint32_t i = 0; i < count; ++i)
         {
             const std::int32_t c = CurveOf(curves, i, width, n);
@@ -154,7 +168,7 @@ void WriteCurveValues(const ValueArray* defaults, const ClipOutput& values, cons
         for (std::uint32_t i = 0, count = out->m_QuaternionCount; i < count; ++i)
         {
             const std::int32_t q = CurveOf(quaternions, i, 4, n);
-            const std::int32_t e = CurveOf(eulers, i, 3, n);
+            const std::int32_t e = q >= 0 ? -1 : CurveOf(eulers, i, 3, n);
             if (q >= 0)
                 target[i] = {v[q], v[q + 1], v[q + 2], v[q + 3]};
             else if (e >= 0)

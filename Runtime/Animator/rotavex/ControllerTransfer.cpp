@@ -7,6 +7,7 @@
 #include "Runtime/Serialization/TypeConversions.h"
 
 #include <algorithm>
+#include <new>
 #include <type_traits>
 
 namespace rotavex
@@ -185,14 +186,34 @@ void Blend1dDataConstant::Transfer(TransferFunction& transfer)
     TransferArray(transfer, m_ChildCount, m_ChildThresholdArray, "m_ChildThresholdArray");
 }
 
+namespace
+{
+// The vectors go as their compact record: for the transfer the pointer's
+// storage holds a pointer of that record's type, then the vectors' own
+// again. A reference to the pointer punned to the other type would break
+// the aliasing rules, and a copy elsewhere could not reach the blob.
+template <class TransferFunction>
+void TransferCompactVectors(TransferFunction& transfer, std::uint32_t& count, OffsetPtr<Vector2f>& data,
+                            const char* name)
+{
+    static_assert(std::is_trivially_destructible_v<OffsetPtr<Vector2f>> &&
+                  std::is_trivially_destructible_v<OffsetPtr<CompactVector2>>);
+    auto* vectors = reinterpret_cast<CompactVector2*>(data.Get());
+    auto* compact = new (&data) OffsetPtr<CompactVector2>();
+    compact->Set(vectors);
+    TransferArray(transfer, count, *compact, name);
+    vectors = compact->Get();
+    new (&data) OffsetPtr<Vector2f>();
+    data.Set(reinterpret_cast<Vector2f*>(vectors));
+}
+} // namespace
+
 template <class TransferFunction>
 void Blend2dDataConstant::Transfer(TransferFunction& transfer)
 {
-    TransferArray(transfer, m_ChildPositionCount, reinterpret_cast<OffsetPtr<CompactVector2>&>(m_ChildPositionArray),
-                  "m_ChildPositionArray");
+    TransferCompactVectors(transfer, m_ChildPositionCount, m_ChildPositionArray, "m_ChildPositionArray");
     TransferArray(transfer, m_ChildMagnitudeCount, m_ChildMagnitudeArray, "m_ChildMagnitudeArray");
-    TransferArray(transfer, m_ChildPairVectorCount,
-                  reinterpret_cast<OffsetPtr<CompactVector2>&>(m_ChildPairVectorArray), "m_ChildPairVectorArray");
+    TransferCompactVectors(transfer, m_ChildPairVectorCount, m_ChildPairVectorArray, "m_ChildPairVectorArray");
     TransferArray(transfer, m_ChildPairAvgMagInvCount, m_ChildPairAvgMagInvArray, "m_ChildPairAvgMagInvArray");
     TransferArray(transfer, m_ChildNeighborListCount, m_ChildNeighborListArray, "m_ChildNeighborListArray");
 }
@@ -257,13 +278,19 @@ void StateConstant::Transfer(TransferFunction& transfer)
     TransferArray(transfer, m_TransitionConstantCount, m_TransitionConstantArray, "m_TransitionConstantArray");
     TransferArray(transfer, m_BlendTreeCount, m_BlendTreeConstantIndexArray, "m_BlendTreeConstantIndexArray");
     std::uint32_t leafCount = 0;
-    OffsetPtr<LeafInfoConstant> leaves;
+    // The leaves' offset is kept in the blob's memory, as every offset must
+    // be: from the stack it could not reach the array it points at.
+    OffsetPtr<LeafInfoConstant>* leaves = nullptr;
     bool namesClipsByID = false;
     if constexpr (kIsSafeRead<TransferFunction>)
     {
         namesClipsByID = transfer.IsVersionOrOlder(2);
         if (namesClipsByID)
-            TransferArray(transfer, leafCount, leaves, "m_LeafInfoArray");
+        {
+            leaves = new (AllocateBlob(GetTransferAllocator(transfer), sizeof(OffsetPtr<LeafInfoConstant>),
+                                       alignof(OffsetPtr<LeafInfoConstant>))) OffsetPtr<LeafInfoConstant>();
+            TransferArray(transfer, leafCount, *leaves, "m_LeafInfoArray");
+        }
     }
     TransferArray(transfer, m_BlendTreeConstantCount, m_BlendTreeConstantArray, "m_BlendTreeConstantArray");
     transfer.Transfer(m_NameID, "m_NameID");
@@ -296,7 +323,7 @@ void StateConstant::Transfer(TransferFunction& transfer)
         }
         else
         {
-            RewriteClipIDs(*this, leaves.Get(), leafCount);
+            RewriteClipIDs(*this, leaves->Get(), leafCount);
         }
     }
 }

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace rotavex
 {
 using math::float4;
@@ -126,10 +130,29 @@ inline std::uint64_t NonZeroBytes(std::uint64_t bytes)
 // time; past the other's count the other reads as unset. Masks are combined
 // for every value of every evaluation: a flag at a time, with its bounds
 // checks, was most of their cost.
+//
+// Combine gives Word(flags, other) over eight flags and, with SSE2, Lanes
+// over sixteen, each flag of the result 0 or 1.
 template <class Combine>
 void CombineFlags(std::uint8_t* flags, std::uint32_t count, const std::uint8_t* other, std::uint32_t otherCount,
                   Combine combine)
 {
+#if defined(__SSE2__)
+    if (count == otherCount && count >= 16)
+    {
+        // As with words below, the last sixteen overlap the ones before.
+        const __m128i lastFlags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(flags + count - 16));
+        const __m128i lastOther = _mm_loadu_si128(reinterpret_cast<const __m128i*>(other + count - 16));
+        for (std::uint32_t i = 0; i + 16 < count; i += 16)
+        {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(flags + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(other + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + i), Combine::Lanes(a, b));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + count - 16), Combine::Lanes(lastFlags, lastOther));
+        return;
+    }
+#endif
     if (count == otherCount && count >= 8)
     {
         // The last word overlaps the one before: it is combined from the
@@ -142,10 +165,10 @@ void CombineFlags(std::uint8_t* flags, std::uint32_t count, const std::uint8_t* 
             std::uint64_t a, b;
             std::memcpy(&a, flags + i, 8);
             std::memcpy(&b, other + i, 8);
-            a = combine(a, b);
+            a = combine.Word(a, b);
             std::memcpy(flags + i, &a, 8);
         }
-        lastFlags = combine(lastFlags, lastOther);
+        lastFlags = combine.Word(lastFlags, lastOther);
         std::memcpy(flags + count - 8, &lastFlags, 8);
         return;
     }
@@ -156,15 +179,58 @@ void CombineFlags(std::uint8_t* flags, std::uint32_t count, const std::uint8_t* 
         std::uint64_t a, b;
         std::memcpy(&a, flags + i, 8);
         std::memcpy(&b, other + i, 8);
-        a = combine(a, b);
+        a = combine.Word(a, b);
         std::memcpy(flags + i, &a, 8);
     }
     for (; i < count; ++i)
-        flags[i] = std::uint8_t(combine(flags[i], i < shared ? other[i] : 0) & 1u);
+        flags[i] = std::uint8_t(combine.Word(flags[i], i < shared ? other[i] : 0) & 1u);
 }
 
+// A mask's flags lie in one block, kind after kind in ForEachMaskKind's
+// order, every kind's pointer inside it (CreateValueArrayMask): the block,
+// or null when the mask has no flags or its ends do not agree.
+template <class Mask>
+auto FlagBlock(Mask* mask, std::uint32_t& total)
+{
+    total = mask->m_IntCount + mask->m_FloatCount + mask->m_PositionCount + mask->m_QuaternionCount +
+            mask->m_ScaleCount;
+    const auto start = mask->m_IntValues.Get();
+    const bool whole = start != nullptr && mask->m_ScaleValues.Get() + mask->m_ScaleCount == start + total;
+    return whole ? start : nullptr;
+}
+
+// Whether every flag of a mask in one block is 0; false for any other.
+bool NoFlagSet(const ValueArrayMask* mask)
+{
+    std::uint32_t total = 0;
+    const std::uint8_t* flags = FlagBlock(mask, total);
+    if (flags == nullptr)
+        return total == 0;
+    if (total < 8)
+        return std::all_of(flags, flags + total, [](std::uint8_t flag) { return flag == 0; });
+    // The last word may overlap the one before.
+    std::uint64_t any;
+    std::memcpy(&any, flags + total - 8, 8);
+    for (std::uint32_t i = 0; i + 8 < total; i += 8)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, flags + i, 8);
+        any |= word;
+    }
+    return any == 0;
+}
+
+bool SameShape(const ValueArrayMask* a, const ValueArrayMask* b)
+{
+    return a->m_IntCount == b->m_IntCount && a->m_FloatCount == b->m_FloatCount &&
+           a->m_PositionCount == b->m_PositionCount && a->m_QuaternionCount == b->m_QuaternionCount &&
+           a->m_ScaleCount == b->m_ScaleCount;
+}
+
+// Kind by kind, for masks of different shapes; kept out of line so that
+// the usual combination over whole blocks saves no registers for it.
 template <class Combine>
-void ForEachMaskKindOfBoth(ValueArrayMask* mask, const ValueArrayMask* other, Combine combine)
+[[gnu::noinline]] void CombineEachKind(ValueArrayMask* mask, const ValueArrayMask* other, Combine combine)
 {
     CombineFlags(mask->m_IntValues.Get(), mask->m_IntCount, other->m_IntValues.Get(), other->m_IntCount, combine);
     CombineFlags(mask->m_FloatValues.Get(), mask->m_FloatCount, other->m_FloatValues.Get(), other->m_FloatCount,
@@ -175,6 +241,26 @@ void ForEachMaskKindOfBoth(ValueArrayMask* mask, const ValueArrayMask* other, Co
                  other->m_QuaternionCount, combine);
     CombineFlags(mask->m_ScaleValues.Get(), mask->m_ScaleCount, other->m_ScaleValues.Get(), other->m_ScaleCount,
                  combine);
+}
+
+// Masks of one shape are combined over their blocks at once: a kind at a
+// time, each kind's short tail went a flag at a time.
+template <class Combine>
+void ForEachMaskKindOfBoth(ValueArrayMask* mask, const ValueArrayMask* other, Combine combine)
+{
+    if (mask == other || SameShape(mask, other))
+    {
+        std::uint32_t total = 0;
+        std::uint32_t otherTotal = 0;
+        std::uint8_t* flags = FlagBlock(mask, total);
+        const std::uint8_t* otherFlags = mask == other ? flags : FlagBlock(other, otherTotal);
+        if (flags != nullptr && otherFlags != nullptr)
+        {
+            CombineFlags(flags, total, otherFlags, total, combine);
+            return;
+        }
+    }
+    CombineEachKind(mask, other, combine);
 }
 
 bool SameType(const ValueArrayConstant* a, std::uint32_t ai, const ValueArrayConstant* b, std::uint32_t bi)
@@ -314,11 +400,19 @@ ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant* constant, memory:
     if (mask == nullptr)
         return nullptr;
     const KindCounts c = CountKinds(constant);
-    FillArray<std::uint8_t>(mask->m_IntValues, mask->m_IntCount, c.ints, alloc, 1, 0);
-    FillArray<std::uint8_t>(mask->m_FloatValues, mask->m_FloatCount, c.floats, alloc, 1, 0);
-    FillArray<std::uint8_t>(mask->m_PositionValues, mask->m_PositionCount, c.positions, alloc, 1, 0);
-    FillArray<std::uint8_t>(mask->m_QuaternionValues, mask->m_QuaternionCount, c.quaternions, alloc, 1, 0);
-    FillArray<std::uint8_t>(mask->m_ScaleValues, mask->m_ScaleCount, c.scales, alloc, 1, 0);
+    const std::uint32_t total = c.ints + c.floats + c.positions + c.quaternions + c.scales;
+    std::uint8_t* block = AllocArray<std::uint8_t>(alloc, total, 8);
+    if (block == nullptr)
+        return mask;
+    std::memset(block, 0, total);
+    const std::uint32_t counts[] = {c.ints, c.floats, c.positions, c.quaternions, c.scales};
+    std::uint32_t kind = 0;
+    std::uint32_t offset = 0;
+    ForEachMaskKind(mask, [&](OffsetPtr<std::uint8_t>& f, std::uint32_t& n) {
+        n = counts[kind++];
+        f.Set(block + offset);
+        offset += n;
+    });
     return mask;
 }
 
@@ -327,7 +421,9 @@ void DestroyValueArrayMask(ValueArrayMask* mask, memory::Allocator& alloc)
     if (mask == nullptr)
         return;
     Release(mask->m_BoolValues, alloc);
-    ForEachMaskKind(mask, [&](OffsetPtr<std::uint8_t>& f, std::uint32_t&) { Release(f, alloc); });
+    // The first kind starts the block.
+    alloc.Deallocate(mask->m_IntValues.Get());
+    ForEachMaskKind(mask, [](OffsetPtr<std::uint8_t>& f, std::uint32_t&) { f.Set(nullptr); });
     alloc.Deallocate(mask);
 }
 
@@ -355,6 +451,12 @@ void DestroyValueArrayWeight(ValueArrayWeight* weight, memory::Allocator& alloc)
 
 void SetValueArrayMask(ValueArrayMask* mask, std::uint8_t value)
 {
+    std::uint32_t total = 0;
+    if (std::uint8_t* block = FlagBlock(mask, total))
+    {
+        std::memset(block, value, total);
+        return;
+    }
     ForEachMaskKind(mask, [&](OffsetPtr<std::uint8_t>& f, std::uint32_t& n) { std::fill_n(f.Get(), n, value); });
 }
 
@@ -368,23 +470,77 @@ void SetValueArrayWeight(ValueArrayWeight* weight, float value)
     ForEachMaskKind(weight, [&](OffsetPtr<float>& f, std::uint32_t& n) { std::fill_n(f.Get(), n, value); });
 }
 
+namespace
+{
+#if defined(__SSE2__)
+// 1 in each lane that was non-zero, else 0.
+inline __m128i NonZeroLanes(__m128i bytes)
+{
+    return _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()), _mm_set1_epi8(1));
+}
+#endif
+
+struct CopyFlags
+{
+    static std::uint64_t Word(std::uint64_t, std::uint64_t other) { return NonZeroBytes(other); }
+#if defined(__SSE2__)
+    static __m128i Lanes(__m128i, __m128i other) { return NonZeroLanes(other); }
+#endif
+};
+
+struct AndFlags
+{
+    static std::uint64_t Word(std::uint64_t flags, std::uint64_t with) { return NonZeroBytes(flags) & NonZeroBytes(with); }
+#if defined(__SSE2__)
+    static __m128i Lanes(__m128i flags, __m128i with) { return _mm_and_si128(NonZeroLanes(flags), NonZeroLanes(with)); }
+#endif
+};
+
+struct InvertFlags
+{
+    static std::uint64_t Word(std::uint64_t flags, std::uint64_t) { return NonZeroBytes(flags) ^ kByteOnes; }
+#if defined(__SSE2__)
+    static __m128i Lanes(__m128i flags, __m128i)
+    {
+        return _mm_and_si128(_mm_cmpeq_epi8(flags, _mm_setzero_si128()), _mm_set1_epi8(1));
+    }
+#endif
+};
+} // namespace
+
 void CopyValueArrayMask(ValueArrayMask* destination, const ValueArrayMask* source)
 {
-    ForEachMaskKindOfBoth(destination, source,
-                          [](std::uint64_t, std::uint64_t other) { return NonZeroBytes(other); });
+    ForEachMaskKindOfBoth(destination, source, CopyFlags());
 }
 
 void AndValueArrayMask(ValueArrayMask* mask, const ValueArrayMask* other)
 {
-    ForEachMaskKindOfBoth(mask, other, [](std::uint64_t flags, std::uint64_t with) {
-        return NonZeroBytes(flags) & NonZeroBytes(with);
+    ForEachMaskKindOfBoth(mask, other, AndFlags());
+}
+
+bool AllValueArrayFlagsSet(const ValueArrayMask* mask)
+{
+    bool all = true;
+    ForEachMaskKind(mask, [&](const OffsetPtr<std::uint8_t>& f, std::uint32_t n) {
+        const std::uint8_t* flags = f.Get();
+        all = all && (n == 0 || (flags != nullptr && std::all_of(flags, flags + n, [](std::uint8_t b) { return b != 0; })));
     });
+    return all;
 }
 
 void InvertValueArrayMask(ValueArrayMask* mask)
 {
-    ForEachMaskKindOfBoth(mask, mask,
-                          [](std::uint64_t flags, std::uint64_t) { return NonZeroBytes(flags) ^ kByteOnes; });
+    ForEachMaskKindOfBoth(mask, mask, InvertFlags());
+}
+
+void ResetValueArray(ValueArray* values)
+{
+    std::fill_n(values->m_BoolValues.Get(), values->m_BoolCount, std::uint8_t(0));
+    std::fill_n(values->m_IntValues.Get(), values->m_IntCount, 0);
+    std::fill_n(values->m_FloatValues.Get(), values->m_FloatCount, 0.f);
+    std::fill_n(values->m_PositionValues.Get(), values->m_PositionCount, float4{});
+    std::fill_n(values->m_QuaternionValues.Get(), values->m_QuaternionCount, math::QuatIdentity());
+    std::fill_n(values->m_ScaleValues.Get(), values->m_ScaleCount, float4{1.f, 1.f, 1.f, 1.f});
 }
 
 void CopyValueArray(const ValueArray* source, ValueArray* destination)
@@ -406,6 +562,9 @@ void CopyValueArray(const ValueArray* source, ValueArray* destination)
 
 void CopyValueArrayMasked(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask)
 {
+    // Mostly every value was written and none is asked for.
+    if (mask->m_BoolCount == 0 && NoFlagSet(mask))
+        return;
     for (std::uint32_t i = 0; i < destination->m_PositionCount; ++i)
         if (Flag(mask->m_PositionValues, mask->m_PositionCount, i) && i < source->m_PositionCount)
             destination->m_PositionValues[i] = source->m_PositionValues[i];
@@ -430,12 +589,30 @@ void CopyValueArrayByDestinationMap(const ValueArrayConstant* sourceConstant, co
                                     const ValueArrayConstant* destinationConstant, ValueArray* destination,
                                     const std::int32_t* map)
 {
-    for (std::uint32_t i = 0; i < destinationConstant->m_Count; ++i)
+    // Every curve-driven parameter of every evaluation comes through here:
+    // the entries are reached once, not through their records per value.
+    const ValueConstant* from = sourceConstant->m_ValueArray.Get();
+    const ValueConstant* to = destinationConstant->m_ValueArray.Get();
+    const std::uint32_t fromCount = sourceConstant->m_Count;
+    // Floats, the kind curves drive parameters with, without the general
+    // copy's dispatch.
+    const float* fromFloats = source->m_FloatValues.Get();
+    float* toFloats = destination->m_FloatValues.Get();
+    for (std::uint32_t i = 0, n = destinationConstant->m_Count; i < n; ++i)
     {
-        if (map[i] < 0 || !SameType(sourceConstant, static_cast<std::uint32_t>(map[i]), destinationConstant, i))
+        const std::int32_t m = map[i];
+        if (m < 0 || std::uint32_t(m) >= fromCount || from[m].m_Type != to[i].m_Type)
             continue;
-        const ValueConstant& s = sourceConstant->m_ValueArray[map[i]];
-        CopyOneValue(s.m_Type, source, s.m_Index, destination, destinationConstant->m_ValueArray[i].m_Index);
+        const std::uint32_t type = from[m].m_Type;
+        const std::uint32_t fromIndex = from[m].m_Index;
+        const std::uint32_t toIndex = to[i].m_Index;
+        if (type == kFloatType)
+        {
+            if (fromIndex < source->m_FloatCount && toIndex < destination->m_FloatCount)
+                toFloats[toIndex] = fromFloats[fromIndex];
+            continue;
+        }
+        CopyOneValue(type, source, fromIndex, destination, toIndex);
     }
 }
 
@@ -466,17 +643,21 @@ bool FirstTouch(std::uint8_t& touched, float& weightSum, T& value, float startSu
     return true;
 }
 
+// A transition blends two inputs every frame: the kind is fixed per loop and
+// the source's flags are read without a bounds test per value.
+template <bool kRotation>
 void AccumulateVectors(float4* acc, float* sums, std::uint8_t* touched, const float4* src,
-                       const OffsetPtr<std::uint8_t>& srcMask, std::uint32_t maskCount, std::uint32_t n, float w,
-                       bool rotation)
+                       const OffsetPtr<std::uint8_t>& srcMask, std::uint32_t maskCount, std::uint32_t n, float w)
 {
-    for (std::uint32_t i = 0; i < n; ++i)
+    const std::uint8_t* flags = srcMask.Get();
+    const std::uint32_t flagged = flags != nullptr ? std::min(n, maskCount) : 0;
+    for (std::uint32_t i = 0; i < flagged; ++i)
     {
-        if (!Flag(srcMask, maskCount, i))
+        if (flags[i] == 0)
             continue;
         FirstTouch(touched[i], sums[i], acc[i], 0.f, float4{});
         sums[i] += w;
-        acc[i] = acc[i] + w * (rotation ? math::QuatAlign(acc[i], src[i]) : src[i]);
+        acc[i] = acc[i] + w * (kRotation ? math::QuatAlign(acc[i], src[i]) : src[i]);
     }
 }
 } // namespace
@@ -484,16 +665,17 @@ void AccumulateVectors(float4* acc, float* sums, std::uint8_t* touched, const fl
 void AccumulateValueArray(ValueArray* accumulator, ValueArrayWeight* weightSums, ValueArrayMask* touched,
                           const ValueArray* source, const ValueArrayMask* sourceMask, float weight)
 {
-    AccumulateVectors(accumulator->m_PositionValues.Get(), weightSums->m_PositionValues.Get(),
-                      touched->m_PositionValues.Get(), source->m_PositionValues.Get(), sourceMask->m_PositionValues,
-                      sourceMask->m_PositionCount, accumulator->m_PositionCount, weight, false);
-    AccumulateVectors(accumulator->m_QuaternionValues.Get(), weightSums->m_QuaternionValues.Get(),
-                      touched->m_QuaternionValues.Get(), source->m_QuaternionValues.Get(),
-                      sourceMask->m_QuaternionValues, sourceMask->m_QuaternionCount, accumulator->m_QuaternionCount,
-                      weight, true);
-    AccumulateVectors(accumulator->m_ScaleValues.Get(), weightSums->m_ScaleValues.Get(), touched->m_ScaleValues.Get(),
-                      source->m_ScaleValues.Get(), sourceMask->m_ScaleValues, sourceMask->m_ScaleCount,
-                      accumulator->m_ScaleCount, weight, false);
+    AccumulateVectors<false>(accumulator->m_PositionValues.Get(), weightSums->m_PositionValues.Get(),
+                             touched->m_PositionValues.Get(), source->m_PositionValues.Get(),
+                             sourceMask->m_PositionValues, sourceMask->m_PositionCount, accumulator->m_PositionCount,
+                             weight);
+    AccumulateVectors<true>(accumulator->m_QuaternionValues.Get(), weightSums->m_QuaternionValues.Get(),
+                            touched->m_QuaternionValues.Get(), source->m_QuaternionValues.Get(),
+                            sourceMask->m_QuaternionValues, sourceMask->m_QuaternionCount,
+                            accumulator->m_QuaternionCount, weight);
+    AccumulateVectors<false>(accumulator->m_ScaleValues.Get(), weightSums->m_ScaleValues.Get(),
+                             touched->m_ScaleValues.Get(), source->m_ScaleValues.Get(), sourceMask->m_ScaleValues,
+                             sourceMask->m_ScaleCount, accumulator->m_ScaleCount, weight);
     for (std::uint32_t i = 0; i < accumulator->m_FloatCount; ++i)
     {
         if (!Flag(sourceMask->m_FloatValues, sourceMask->m_FloatCount, i))

@@ -121,8 +121,12 @@ void ClearValueArrayMask(ValueArrayMask* mask);
 void SetValueArrayWeight(ValueArrayWeight* weight, float value);
 void CopyValueArrayMask(ValueArrayMask* destination, const ValueArrayMask* source);
 void AndValueArrayMask(ValueArrayMask* mask, const ValueArrayMask* other);
+// Whether every flag of every kind is set: such a mask passes every value.
+bool AllValueArrayFlagsSet(const ValueArrayMask* mask);
 void InvertValueArrayMask(ValueArrayMask* mask);
 
+// Every value as CreateValueArray starts it.
+void ResetValueArray(ValueArray* values);
 void CopyValueArray(const ValueArray* source, ValueArray* destination);
 void CopyValueArrayMasked(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask);
 void CopyValueArrayByDestinationMap(const ValueArrayConstant* sourceConstant, const ValueArray* source,

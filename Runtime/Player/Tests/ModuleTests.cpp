@@ -1,3 +1,4 @@
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Player/ModuleCallbacks.h"
 #include "Runtime/Player/ModuleInterfaces.h"
@@ -30,6 +31,10 @@ TEST(ModuleCallbacks, PreInitializeRunsOnceWithTheRegistry)
     EXPECT_EQ(s_PreInitializeCalls, std::vector<ModuleCallbacks*>{&registry});
     EXPECT_TRUE(registry.preInitializeDone);
     registry.preInitialize.Unregister(&RecordPreInitialize);
+    // The pre-initialisation ran the init table, which starts the optional
+    // modules (the GI manager stores its interface): the player's quit list
+    // stops them again.
+    GlobalCallbacks::Get().playerCleanup.Invoke();
 }
 
 TEST(ModuleInterfaces, GettersAnswerNullUntilAModuleStoresItsObject)

@@ -1,6 +1,7 @@
 #include "Runtime/Serialization/TypeTree.h"
 
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/Serialization/CommonStringTable.h"
 #include "Runtime/Serialization/Tests/ByteBuilder.h"
@@ -88,6 +89,10 @@ TEST(CommonStrings, TableFindsEveryNameByContent)
         EXPECT_EQ(table->Lookup(copy.c_str()), p) << copy;
         EXPECT_EQ(table->Lookup(p), p);
     }
+    // The table also started the optional modules (the GI manager, with its
+    // hook on every loaded scene): the player's quit list stops them, so
+    // later tests meet none.
+    GlobalCallbacks::Get().playerCleanup.Invoke();
 }
 
 TEST(TypeTree, NamesInternIntoCommonOrLocalStrings)

@@ -73,7 +73,9 @@ namespace OrvanEngine::SocialPlatforms
                 const std::int64_t dayNumber = unixSeconds >= 0 ? unixSeconds / 86400 : -((-unixSeconds + 86399) / 86400);
                 const std::int64_t inDay = unixSeconds - dayNumber * 86400;
                 const year_month_day civil{sys_days{days{dayNumber}}};
-                char text[32];
+                // Room for every field at its widest int, not only the
+                // widths real dates take, so that nothing is ever cut.
+                char text[80];
                 std::snprintf(text, sizeof text, "%02u/%02u/%04d %02d:%02d:%02d", unsigned(civil.month()),
                               unsigned(civil.day()), int(civil.year()), int(inDay / 3600), int(inDay / 60 % 60),
                               int(inDay % 60));

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 using namespace rotavex;
@@ -280,36 +282,54 @@ TEST(ValueArray, MapCopiesSkipUnmappedAndMismatchedTypes)
     DestroyValueArray(d, destination.alloc);
 }
 
-// Masks are combined a word at a time: flags of any non-zero byte count as
-// set, the tail past the last whole word and a shorter other mask (whose
+// Masks are combined a word at a time, and masks of one shape over all their
+// kinds at once: flags of any non-zero byte count as set, the tail past the
+// last whole word, kinds shorter than a word and a shorter other mask (whose
 // missing flags read as unset) must come out as a flag at a time would.
 TEST(ValueArray, MaskCombinationsReadEveryNonZeroFlagAsSetAndMissingFlagsAsUnset)
 {
     std::vector<std::uint32_t> longKinds(21, kFloatType);
     longKinds.insert(longKinds.end(), 9, kPositionType);
     std::vector<std::uint32_t> shortKinds(13, kFloatType);
+    // Every kind, each shorter than a word, as an Animator's values are.
+    std::vector<std::uint32_t> mixedKinds = {kQuaternionType, kFloatType, kInt32Type, kPositionType, kScaleType,
+                                             kFloatType,      kFloatType, kPositionType, kQuaternionType};
+    mixedKinds.insert(mixedKinds.end(), 3, kPositionType);
     Shape longShape(longKinds);
     Shape shortShape(shortKinds);
+    Shape mixedShape(mixedKinds);
     const std::uint8_t pattern[] = {0, 1, 2, 0x80, 0xFF, 0, 0x7F, 1, 0};
+    struct Kind
+    {
+        OffsetPtr<std::uint8_t> ValueArrayMask::*flags;
+        std::uint32_t ValueArrayMask::*count;
+        std::uint32_t shift;
+    };
+    const Kind kinds[] = {{&ValueArrayMask::m_IntValues, &ValueArrayMask::m_IntCount, 2},
+                          {&ValueArrayMask::m_FloatValues, &ValueArrayMask::m_FloatCount, 0},
+                          {&ValueArrayMask::m_PositionValues, &ValueArrayMask::m_PositionCount, 4},
+                          {&ValueArrayMask::m_QuaternionValues, &ValueArrayMask::m_QuaternionCount, 5},
+                          {&ValueArrayMask::m_ScaleValues, &ValueArrayMask::m_ScaleCount, 7}};
     const auto fill = [&](ValueArrayMask* mask, std::uint32_t shift) {
-        for (std::uint32_t i = 0; i < mask->m_FloatCount; ++i)
-            mask->m_FloatValues[i] = pattern[(i + shift) % std::size(pattern)];
-        for (std::uint32_t i = 0; i < mask->m_PositionCount; ++i)
-            mask->m_PositionValues[i] = pattern[(i + shift + 4) % std::size(pattern)];
+        for (const Kind& kind : kinds)
+            for (std::uint32_t i = 0; i < mask->*kind.count; ++i)
+                (mask->*kind.flags)[i] = pattern[(i + shift + kind.shift) % std::size(pattern)];
     };
     const auto set = [&](std::uint32_t i, std::uint32_t shift) { return pattern[(i + shift) % std::size(pattern)] != 0; };
 
     enum class Operation { Copy, And, Invert };
     // The other mask shorter in every kind, then of the same shape.
-    for (Shape* otherShape : {&shortShape, &longShape})
+    const std::pair<Shape*, Shape*> pairs[] = {
+        {&longShape, &shortShape}, {&longShape, &longShape}, {&mixedShape, &mixedShape}};
+    for (const auto& [maskShape, otherShape] : pairs)
     {
-        ValueArrayMask* mask = CreateValueArrayMask(longShape.constant, longShape.alloc);
+        ValueArrayMask* mask = CreateValueArrayMask(maskShape->constant, maskShape->alloc);
         ValueArrayMask* other = CreateValueArrayMask(otherShape->constant, otherShape->alloc);
         fill(other, 3);
         for (Operation operation : {Operation::Copy, Operation::And, Operation::Invert})
         {
-            SCOPED_TRACE(testing::Message() << "operation " << int(operation) << ", other of "
-                                            << other->m_FloatCount << " floats");
+            SCOPED_TRACE(testing::Message() << "operation " << int(operation) << ", mask of "
+                                            << mask->m_FloatCount << " floats, other of " << other->m_FloatCount);
             fill(mask, 0);
             if (operation == Operation::Copy)
                 CopyValueArrayMask(mask, other);
@@ -317,20 +337,107 @@ TEST(ValueArray, MaskCombinationsReadEveryNonZeroFlagAsSetAndMissingFlagsAsUnset
                 AndValueArrayMask(mask, other);
             else
                 InvertValueArrayMask(mask);
-            const auto expect = [&](std::uint8_t actual, std::uint32_t i, std::uint32_t otherCount,
-                                    std::uint32_t shift) {
-                const bool fromOther = i < otherCount && set(i, 3 + shift);
-                const bool expected = operation == Operation::Copy  ? fromOther
-                                      : operation == Operation::And ? set(i, shift) && fromOther
-                                                                    : !set(i, shift);
-                EXPECT_EQ(expected ? 1 : 0, actual) << "flag " << i << " of the kind at shift " << shift;
-            };
-            for (std::uint32_t i = 0; i < mask->m_FloatCount; ++i)
-                expect(mask->m_FloatValues[i], i, other->m_FloatCount, 0);
-            for (std::uint32_t i = 0; i < mask->m_PositionCount; ++i)
-                expect(mask->m_PositionValues[i], i, other->m_PositionCount, 4);
+            for (const Kind& kind : kinds)
+                for (std::uint32_t i = 0; i < mask->*kind.count; ++i)
+                {
+                    const bool fromOther = i < other->*kind.count && set(i, 3 + kind.shift);
+                    const bool expected = operation == Operation::Copy  ? fromOther
+                                          : operation == Operation::And ? set(i, kind.shift) && fromOther
+                                                                        : !set(i, kind.shift);
+                    EXPECT_EQ(expected ? 1 : 0, (mask->*kind.flags)[i])
+                        << "flag " << i << " of the kind at shift " << kind.shift;
+                }
         }
         DestroyValueArrayMask(other, otherShape->alloc);
-        DestroyValueArrayMask(mask, longShape.alloc);
+        DestroyValueArrayMask(mask, maskShape->alloc);
     }
+}
+
+// A masked copy takes exactly the flagged values, wherever in the mask's
+// flags the only set one lies, and nothing with none set.
+TEST(ValueArray, AMaskedCopyTakesOnlyTheFlaggedValue)
+{
+    std::vector<std::uint32_t> kinds(3, kInt32Type);
+    kinds.insert(kinds.end(), 5, kFloatType);
+    kinds.insert(kinds.end(), 10, kPositionType);
+    kinds.insert(kinds.end(), 9, kQuaternionType);
+    Shape shape(kinds);
+    ValueArray* source = CreateValueArray(shape.constant, shape.alloc);
+    ValueArray* values = CreateValueArray(shape.constant, shape.alloc);
+    ValueArrayMask* mask = CreateValueArrayMask(shape.constant, shape.alloc);
+    for (std::uint32_t i = 0; i < 3; ++i)
+        source->m_IntValues[i] = 7;
+    for (std::uint32_t i = 0; i < 5; ++i)
+        source->m_FloatValues[i] = 7.f;
+    for (std::uint32_t i = 0; i < 10; ++i)
+        source->m_PositionValues[i] = float4{7.f, 7.f, 7.f, 0.f};
+    for (std::uint32_t i = 0; i < 9; ++i)
+        source->m_QuaternionValues[i] = float4{0.f, 1.f, 0.f, 0.f};
+    // Each value copied or not, in the mask's order of kinds.
+    const auto copied = [&] {
+        std::vector<bool> result;
+        for (std::uint32_t i = 0; i < 3; ++i)
+            result.push_back(values->m_IntValues[i] == 7);
+        for (std::uint32_t i = 0; i < 5; ++i)
+            result.push_back(values->m_FloatValues[i] == 7.f);
+        for (std::uint32_t i = 0; i < 10; ++i)
+            result.push_back(values->m_PositionValues[i].x == 7.f);
+        for (std::uint32_t i = 0; i < 9; ++i)
+            result.push_back(values->m_QuaternionValues[i].y == 1.f);
+        return result;
+    };
+    CopyValueArrayMasked(source, values, mask);
+    EXPECT_EQ(copied(), std::vector<bool>(27, false));
+    std::uint8_t* const flags[] = {mask->m_IntValues.Get(), mask->m_FloatValues.Get(),
+                                   mask->m_PositionValues.Get(), mask->m_QuaternionValues.Get()};
+    const std::uint32_t counts[] = {3, 5, 10, 9};
+    std::uint32_t index = 0;
+    for (std::uint32_t kind = 0; kind < 4; ++kind)
+    {
+        for (std::uint32_t i = 0; i < counts[kind]; ++i, ++index)
+        {
+            SCOPED_TRACE(testing::Message() << "flag " << index);
+            ValueArray* fresh = CreateValueArray(shape.constant, shape.alloc);
+            CopyValueArray(fresh, values);
+            DestroyValueArray(fresh, shape.alloc);
+            ClearValueArrayMask(mask);
+            flags[kind][i] = 1;
+            CopyValueArrayMasked(source, values, mask);
+            std::vector<bool> expected(27, false);
+            expected[index] = true;
+            EXPECT_EQ(copied(), expected);
+        }
+    }
+    DestroyValueArrayMask(mask, shape.alloc);
+    DestroyValueArray(values, shape.alloc);
+    DestroyValueArray(source, shape.alloc);
+}
+
+// Setting or clearing a mask reaches every flag of every kind; a shape
+// without values has none.
+TEST(ValueArray, SettingAMaskReachesEveryKind)
+{
+    Shape shape({kFloatType, kPositionType, kInt32Type, kQuaternionType, kScaleType, kPositionType});
+    ValueArrayMask* mask = CreateValueArrayMask(shape.constant, shape.alloc);
+    const std::uint32_t counts[] = {mask->m_IntCount, mask->m_FloatCount, mask->m_PositionCount,
+                                    mask->m_QuaternionCount, mask->m_ScaleCount};
+    EXPECT_EQ((std::vector<std::uint32_t>{1, 1, 2, 1, 1}), std::vector<std::uint32_t>(std::begin(counts), std::end(counts)));
+    const auto all = [&](std::uint8_t value) {
+        return mask->m_IntValues[0] == value && mask->m_FloatValues[0] == value && mask->m_PositionValues[0] == value &&
+               mask->m_PositionValues[1] == value && mask->m_QuaternionValues[0] == value &&
+               mask->m_ScaleValues[0] == value;
+    };
+    EXPECT_TRUE(all(0));
+    SetValueArrayMask(mask, 1);
+    EXPECT_TRUE(all(1));
+    ClearValueArrayMask(mask);
+    EXPECT_TRUE(all(0));
+    DestroyValueArrayMask(mask, shape.alloc);
+
+    Shape empty({});
+    ValueArrayMask* none = CreateValueArrayMask(empty.constant, empty.alloc);
+    SetValueArrayMask(none, 1);
+    InvertValueArrayMask(none);
+    EXPECT_EQ(0u, none->m_FloatCount);
+    DestroyValueArrayMask(none, empty.alloc);
 }
