@@ -831,3 +831,12 @@ TEST_F(TransformHierarchyTest, WhollyPlainChainsGiveTheSummedPositionWithTheGene
         EXPECT_TRUE(sameOrBothNaN(node->GetLocalToWorldMatrix(), expected)) << "trial " << trial;
     }
 }
+
+// Animation write jobs store the edit count and read the layout stamp on
+// every processor at once: on one cache line, each store would take the
+// stamp's line from every other reader.
+TEST(TransformCounters, TheEditCountAndTheLayoutStampLieOnDifferentCacheLines)
+{
+    const auto line = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) / 64; };
+    EXPECT_NE(line(&g_TransformEdits), line(&g_TransformLayoutStamp));
+}
