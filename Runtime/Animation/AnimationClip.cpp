@@ -232,11 +232,6 @@ rotavex::ClipMuscleConstant& AnimationClip::CreateMuscleClip(std::uint32_t block
     return *m_MuscleClip;
 }
 
-rotavex::ClipMuscleConstant* AnimationClip::GetMuscleClip() const
-{
-    return m_MuscleClipSize != 0 ? m_MuscleClip : nullptr;
-}
-
 float AnimationClip::GetAverageDuration()
 {
     const rotavex::ClipMuscleConstant* clip = GetMuscleClip();

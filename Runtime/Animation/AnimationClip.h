@@ -157,8 +157,9 @@ public:
     void FinishLoad(AwakeFromLoadMode mode) override;
     void SetName(const char* name) override;
 
-    // Null without runtime data.
-    rotavex::ClipMuscleConstant* GetMuscleClip() const;
+    // Null without runtime data. Inline: every controller reads its clips'
+    // runtime data anew each frame.
+    rotavex::ClipMuscleConstant* GetMuscleClip() const { return m_MuscleClipSize != 0 ? m_MuscleClip : nullptr; }
     std::uint32_t GetMuscleClipSize() const { return m_MuscleClipSize; }
     // The clip's runtime block chain.
     rotavex::memory::ChainedAllocator& GetClipAllocator() { return m_ClipAllocator; }

@@ -208,12 +208,6 @@ bool Playable::ConnectOutput(Playable* target, std::int32_t index)
     return false;
 }
 
-void Playable::SetInputWeight(std::int32_t index, float weight)
-{
-    if (weight >= 0.0f && index >= 0 && index < GetInputCount())
-        m_Ports->inputs[std::size_t(index)].weight = weight;
-}
-
 std::int32_t Playable::GetPortCapacity() const
 {
     return std::int32_t(m_Ports->inputs.capacity());

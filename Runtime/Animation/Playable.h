@@ -122,8 +122,13 @@ public:
     {
         return index >= 0 && index < GetInputCount() ? m_Ports->inputs[std::size_t(index)].weight : -1.0f;
     }
-    // Ignored for a negative weight or an index outside the inputs.
-    void SetInputWeight(std::int32_t index, float weight);
+    // Ignored for a negative weight or an index outside the inputs. Inline:
+    // the state machines set several weights of every graph each frame.
+    void SetInputWeight(std::int32_t index, float weight)
+    {
+        if (weight >= 0.0f && index >= 0 && index < GetInputCount())
+            m_Ports->inputs[std::size_t(index)].weight = weight;
+    }
     // The reserved capacity of the port block's input array.
     std::int32_t GetPortCapacity() const;
     const PortBlock* GetPorts() const { return m_Ports; }

@@ -212,9 +212,11 @@ WorldMatrixCache& GetWorldMatrixCache()
 }
 } // namespace
 
-std::atomic<std::uint64_t> g_TransformEdits{1};
-// Apart from the edit count, which the animation jobs write, so that their
-// reads of this one stay in their caches.
+// Each on a line of its own: the animation jobs write the edit count and read
+// the layout stamp, and the stamp's line must not follow the count's from
+// processor to processor (aligning the stamp alone let the count share its
+// line).
+alignas(64) std::atomic<std::uint64_t> g_TransformEdits{1};
 alignas(64) std::atomic<std::uint64_t> g_TransformLayoutStamp{1};
 thread_local constinit int t_TransformEditRunDepth = 0;
 thread_local constinit bool t_TransformEditRunNoted = false;

@@ -272,8 +272,17 @@ static_assert(sizeof(Blend1dDataConstant) == 16 && sizeof(Blend2dDataConstant) =
 static_assert(sizeof(BlendDirectDataConstant) == 24 && sizeof(MotionNeighborList) == 16);
 static_assert(sizeof(ValueArray) == 96 && sizeof(ValueArrayConstant) == 16);
 
-// The blend tree that a state plays for a motion set; null for none.
-const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, std::uint32_t motionSet);
+// The blend tree that a state plays for a motion set; null for none. Inline:
+// the state machines ask for it several times per state and frame.
+inline const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, std::uint32_t motionSet)
+{
+    if (motionSet >= state.m_BlendTreeCount)
+        return nullptr;
+    const std::int32_t index = state.m_BlendTreeConstantIndexArray[motionSet];
+    if (index < 0 || std::uint32_t(index) >= state.m_BlendTreeConstantCount)
+        return nullptr;
+    return state.m_BlendTreeConstantArray[index].Get();
+}
 
 // The record whose indices lead outside the constant ("LayerConstant",
 // "StateConstant", ...), with what is wrong in detail; null when every index

@@ -4,16 +4,6 @@
 
 namespace rotavex
 {
-const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, std::uint32_t motionSet)
-{
-    if (motionSet >= state.m_BlendTreeCount)
-        return nullptr;
-    const std::int32_t index = state.m_BlendTreeConstantIndexArray[motionSet];
-    if (index < 0 || std::uint32_t(index) >= state.m_BlendTreeConstantCount)
-        return nullptr;
-    return state.m_BlendTreeConstantArray[index].Get();
-}
-
 namespace
 {
 // The first fault found, as the record it lies in and a detail.

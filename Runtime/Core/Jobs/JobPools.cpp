@@ -7,9 +7,11 @@
 
 namespace
 {
-// Constant-initialised: no constructor runs at start-up.
-AtomicStack s_GroupPool;
-AtomicStack s_NodePool;
+// Constant-initialised: no constructor runs at start-up. The node pool on a
+// line of its own: every job takes a node from it and gives one back, from
+// whichever thread ran it.
+alignas(64) AtomicStack s_NodePool;
+alignas(64) AtomicStack s_GroupPool;
 std::atomic<int> s_UserCount{0};
 
 void* AllocateRecord(std::size_t size)

@@ -23,6 +23,9 @@ constexpr std::uint64_t kSpinNanosecondsBeforeSleep = 50000;
 // Idle workers that spin at once; the others sleep straight away, so a large
 // pool does not take processors from busy threads.
 constexpr std::int32_t kMaxSpinningWorkers = 2;
+// The longest spin an idle worker of a compute queue grows to (see
+// NoteIdleGap).
+constexpr std::uint64_t kLongestComputeSpinNanoseconds = 400000;
 
 // Each waiting thread's own semaphore, made on first use. The main thread
 // may be woken before its group completes (a main-thread group was queued),
@@ -123,8 +126,10 @@ JobQueue::JobQueue(unsigned workerCount, std::uint64_t tempAllocatorSize, int pr
     : m_WorkerCount(workerCount)
     , m_SpinYields(workerCount >= static_cast<unsigned>(GetThreadProcessorCount()))
     , m_LimitAwakeWorkers(waking == JobQueueWaking::LeaveWaiterAProcessor && m_SpinYields)
+    , m_AdaptiveSpin(waking == JobQueueWaking::LeaveWaiterAProcessor)
     , m_AwakeLimit(m_LimitAwakeWorkers ? std::max(1, GetThreadProcessorCount() - 1) : static_cast<int>(workerCount))
     , m_WakeSemaphore(static_cast<int>(workerCount))
+    , m_IdleSpinNanoseconds(kSpinNanosecondsBeforeSleep)
     , m_QueueName(queueName)
     , m_WorkerThreadName(workerThreadName)
 {
@@ -335,6 +340,8 @@ void JobQueue::WakeWorkers(int jobCount)
 {
     if (!m_LimitAwakeWorkers)
     {
+        if (m_AdaptiveSpin && m_WorkerCount > 0 && m_ActiveWorkerCount.load(std::memory_order_relaxed) == 0)
+            NoteIdleGap();
         m_WakeSemaphore.Signal(std::min<int>(static_cast<int>(m_WorkerCount), jobCount));
         return;
     }
@@ -349,9 +356,35 @@ void JobQueue::WakeWorkers(int jobCount)
         if (wake <= 0)
             return;
     } while (!m_ActiveWorkerCount.compare_exchange_weak(awake, awake + wake));
+    if (awake == 0)
+        NoteIdleGap();
     // The woken count as awake from here, so a second publisher does not
     // wake another worker for the same processor.
     m_WakeSemaphore.Signal(wake);
+}
+
+// Frames bring batches of jobs with a little main-thread work between them,
+// mostly longer than the base spin: a worker that sleeps through each such
+// gap makes every batch wait for a wake-up, and of two workers taking turns
+// each sleeps through the other's batches, so a worker's own sleeps say
+// nothing of the gap. The queue keeps it instead: work that finds every
+// worker asleep measures how long the queue went without one awake (the last
+// sleeper's spin and its sleep so far). A gap the longest spin would have
+// covered makes idle workers spin a quarter longer than it; a longer one (the
+// queue was idle) sends them back to the base spin, so an idle queue's
+// workers still sleep soon.
+void JobQueue::NoteIdleGap()
+{
+    const std::uint64_t sleptAt = m_LastSleepTicks.load(std::memory_order_relaxed);
+    if (sleptAt == 0)
+        return;
+    const std::uint64_t now = GetMonotonicTicks();
+    const std::uint64_t idle =
+        m_LastSleepSpin.load(std::memory_order_relaxed) + (now > sleptAt ? TicksToNanoseconds(now - sleptAt) : 0);
+    const std::uint64_t spin = idle < kLongestComputeSpinNanoseconds
+                                   ? std::min(kLongestComputeSpinNanoseconds, idle + idle / 4)
+                                   : kSpinNanosecondsBeforeSleep;
+    m_IdleSpinNanoseconds.store(std::max(spin, kSpinNanosecondsBeforeSleep), std::memory_order_relaxed);
 }
 
 // --- Scheduling calls ------------------------------------------------------
@@ -842,8 +875,15 @@ void JobQueue::WorkerLoop()
         // them; otherwise give up the time slice and look again.
         if (m_PendingJobCount.load() < m_ActiveWorkerCount.load())
         {
-            if (SpinForWork())
+            const std::uint64_t spin =
+                m_AdaptiveSpin ? m_IdleSpinNanoseconds.load(std::memory_order_relaxed) : kSpinNanosecondsBeforeSleep;
+            if (SpinForWork(spin))
                 continue;
+            if (m_AdaptiveSpin)
+            {
+                m_LastSleepSpin.store(spin, std::memory_order_relaxed);
+                m_LastSleepTicks.store(GetMonotonicTicks(), std::memory_order_relaxed);
+            }
             SleepUntilWoken();
         }
         else
@@ -877,7 +917,7 @@ void JobQueue::SleepUntilWoken()
     m_WakeSemaphore.Wait();
 }
 
-bool JobQueue::SpinForWork()
+bool JobQueue::SpinForWork(std::uint64_t nanoseconds)
 {
     bool found = false;
     if (m_SpinningWorkerCount.fetch_add(1) < kMaxSpinningWorkers)
@@ -885,7 +925,7 @@ bool JobQueue::SpinForWork()
         // Only reads: spinning workers must not contend with the threads that
         // push and take work.
         const std::uint64_t start = GetMonotonicTicks();
-        while (!found && TicksToNanoseconds(GetMonotonicTicks() - start) < kSpinNanosecondsBeforeSleep)
+        while (!found && TicksToNanoseconds(GetMonotonicTicks() - start) < nanoseconds)
         {
             for (int i = 0; i < kSpinRoundsBeforeYield && !found; ++i)
             {

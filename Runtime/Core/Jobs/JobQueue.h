@@ -18,7 +18,9 @@
 // it. A compute queue (JobQueueWaking::LeaveWaiterAProcessor) with at least
 // as many workers as processors keeps at most processors - 1 of them awake,
 // spinning without yielding before they sleep: the thread that waits runs
-// jobs on the last processor.
+// jobs on the last processor. A compute queue's idle workers spin for about
+// as long as the queue's last short idle gap (at most 400 us), so that
+// batches a little apart do not each wait for a wake-up.
 //
 // Everything is lock-free: a LIFO stack of ready jobs, a FIFO queue of pending
 // groups, a FIFO queue of main-thread groups, and pools of group records and
@@ -168,14 +170,18 @@ private:
     // After publishing jobCount jobs: wakes sleeping workers for them, up to
     // the awake limit.
     void WakeWorkers(int jobCount);
+    // Work found every worker asleep: the spin of idle workers follows how
+    // long the queue was without one.
+    void NoteIdleGap();
     // An idle worker's sleep; returns at once when work came meanwhile.
     void SleepUntilWoken();
     void RetireUnrunWork();
 
     static void* WorkerEntry(void* queue);
     void WorkerLoop();
-    // An idle worker's look for work before it sleeps: true when some came.
-    bool SpinForWork();
+    // An idle worker's look for work for up to nanoseconds before it
+    // sleeps: true when some came.
+    bool SpinForWork(std::uint64_t nanoseconds);
     // One pause of a spin-wait.
     void SpinPause() const;
 
@@ -202,9 +208,18 @@ private:
     // A compute queue with a worker per processor or more: at most
     // m_AwakeLimit workers awake, idle ones spinning without yielding first.
     bool m_LimitAwakeWorkers = false;
+    // A compute queue: its idle workers spin as long as its recent idle
+    // gaps (see NoteIdleGap).
+    bool m_AdaptiveSpin = false;
     std::int32_t m_AwakeLimit = 0;
     Thread* m_Threads = nullptr;
     WakeSemaphore m_WakeSemaphore;
+    // When the last worker went to sleep (monotonic ticks, 0: none yet) and
+    // how long it had spun; the spin idle workers take now. Written once per
+    // sleep or wake-up, apart from the lines every job touches.
+    alignas(64) std::atomic<std::uint64_t> m_LastSleepTicks{0};
+    std::atomic<std::uint64_t> m_LastSleepSpin{0};
+    std::atomic<std::uint64_t> m_IdleSpinNanoseconds;
     const char* m_QueueName;
     const char* m_WorkerThreadName;
 };

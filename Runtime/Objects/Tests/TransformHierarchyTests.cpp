@@ -756,8 +756,14 @@ TEST_F(TransformHierarchyTest, PlainNodesAreSkippedWithTheSameBitsAsMultiplyingT
         const Matrix3x3 skippedWorld = GetWorldRotationAndScale(hierarchy, access.index);
         EXPECT_TRUE(same(skippedWorld, EveryNodeRotationAndScale(hierarchy, access.index))) << "trial " << trial;
         const Vector3f point(pick(values), 1.0f, -0.0f);
-        EXPECT_TRUE(same(TransformPointRecursive(hierarchy, access.index, point), EveryNodePoint(hierarchy, access.index, point)))
-            << "trial " << trial;
+        // An optimising build may order a NaN's operands either way, as
+        // below, so here too any NaN matches any NaN.
+        const Vector3f walked = TransformPointRecursive(hierarchy, access.index, point);
+        const Vector3f multiplied = EveryNodePoint(hierarchy, access.index, point);
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_TRUE((std::isnan(walked[axis]) && std::isnan(multiplied[axis])) ||
+                        FloatToBits(walked[axis]) == FloatToBits(multiplied[axis]))
+                << "trial " << trial << " axis " << axis;
         // The world matrices take both in one walk, plain runs summed
         // first and walked again when a sum leaves the finite range. Which
         // NaN an operation on two NaNs gives is the compiler's choice of
@@ -830,4 +836,13 @@ TEST_F(TransformHierarchyTest, WhollyPlainChainsGiveTheSummedPositionWithTheGene
         expected.SetPosition(worldPosition);
         EXPECT_TRUE(sameOrBothNaN(node->GetLocalToWorldMatrix(), expected)) << "trial " << trial;
     }
+}
+
+// Animation write jobs store the edit count and read the layout stamp on
+// every processor at once: on one cache line, each store would take the
+// stamp's line from every other reader.
+TEST(TransformCounters, TheEditCountAndTheLayoutStampLieOnDifferentCacheLines)
+{
+    const auto line = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) / 64; };
+    EXPECT_NE(line(&g_TransformEdits), line(&g_TransformLayoutStamp));
 }
