@@ -4,30 +4,6 @@
 
 namespace OrvanEngine
 {
-    Rect Rect::OrderMinMax(Rect rect)
-    {
-        const float xMax = rect.get_xMax();
-        const float yMax = rect.get_yMax();
-        if (rect.x > xMax)
-        {
-            rect.width = rect.x - xMax;
-            rect.x = xMax;
-        }
-        if (rect.y > yMax)
-        {
-            rect.height = rect.y - yMax;
-            rect.y = yMax;
-        }
-        return rect;
-    }
-
-    bool Rect::Overlaps(Rect other, bool allowInverse) const
-    {
-        if (!allowInverse)
-            return Overlaps(other);
-        return OrderMinMax(*this).Overlaps(OrderMinMax(other));
-    }
-
     bool Rect::Equals(Scripting::Ref<System::Object> other) const
     {
         const Rect* value = UnboxExactly<Rect>(other);

@@ -68,7 +68,24 @@ namespace OrvanEngine
         }
         bool Contains(Vector3 point) const { return Contains(Vector2(point.x, point.y)); }
 
-        static Rect OrderMinMax(Rect rect);
+        // In line: the clipping pass tests every moved row with it each
+        // frame.
+        static Rect OrderMinMax(Rect rect)
+        {
+            const float xMax = rect.get_xMax();
+            const float yMax = rect.get_yMax();
+            if (rect.x > xMax)
+            {
+                rect.width = rect.x - xMax;
+                rect.x = xMax;
+            }
+            if (rect.y > yMax)
+            {
+                rect.height = rect.y - yMax;
+                rect.y = yMax;
+            }
+            return rect;
+        }
         // Strict on all four sides: rectangles that share an edge do not
         // overlap.
         bool Overlaps(Rect other) const
@@ -76,7 +93,12 @@ namespace OrvanEngine
             return other.get_xMax() > x && other.x < get_xMax() && other.get_yMax() > y &&
                    other.y < get_yMax();
         }
-        bool Overlaps(Rect other, bool allowInverse) const;
+        bool Overlaps(Rect other, bool allowInverse) const
+        {
+            if (!allowInverse)
+                return Overlaps(other);
+            return OrderMinMax(*this).Overlaps(OrderMinMax(other));
+        }
 
         static bool op_Equality(Rect a, Rect b)
         {

@@ -307,27 +307,6 @@ namespace OrvanEngine::UI
         float LaneX(PointLanes p) { return p.x; }
         float LaneY(PointLanes p) { return p.y; }
 #endif
-
-        // Rect::Overlaps allowing inverse rectangles, in line for the cull of
-        // every moved row: the same orderings and comparisons.
-        Rect OrderedMinMax(Rect rect)
-        {
-            const float xMax = rect.get_xMax();
-            const float yMax = rect.get_yMax();
-            if (rect.x > xMax)
-            {
-                rect.width = rect.x - xMax;
-                rect.x = xMax;
-            }
-            if (rect.y > yMax)
-            {
-                rect.height = rect.y - yMax;
-                rect.y = yMax;
-            }
-            return rect;
-        }
-
-        bool OverlapsEitherWay(Rect a, Rect b) { return OrderedMinMax(a).Overlaps(OrderedMinMax(b)); }
     } // namespace
 
     Rect MaskableGraphic::RootCanvasRect(RootCanvasSpace* space) { return RootCanvasRect(get_rectTransform(), space); }
@@ -376,7 +355,7 @@ namespace OrvanEngine::UI
         const Scripting::Ref<CanvasRenderer> renderer = get_canvasRenderer();
         if (!renderer->get_hasMoved())
             return;
-        const bool cull = !validRect || !OverlapsEitherWay(clipRect, RootCanvasRect(space));
+        const bool cull = !validRect || !clipRect.Overlaps(RootCanvasRect(space), true);
         // The rectangle ran no script code, so the renderer is the one
         // get_canvasRenderer gives still.
         UpdateCullInPass(renderer, cull, space);
@@ -424,7 +403,7 @@ namespace OrvanEngine::UI
             if (Alive(canvas.Get()) && !Alive(canvas->get_rootCanvas().Get()))
                 return PassCull::Unknown;
         }
-        const bool cull = !validRect || !OverlapsEitherWay(clipRect, RootCanvasRect(rect, &space));
+        const bool cull = !validRect || !clipRect.Overlaps(RootCanvasRect(rect, &space), true);
         if (renderer->get_cull() == cull)
             return PassCull::Unchanged;
         return cull ? PassCull::Culls : PassCull::Shows;
