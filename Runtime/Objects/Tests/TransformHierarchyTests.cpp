@@ -700,6 +700,21 @@ Matrix3x3 EveryNodeRotationAndScale(const TransformHierarchy& hierarchy, std::in
     return world;
 }
 
+// Which NaN an operation on two NaNs gives is the compiler's choice of
+// operand order, which optimising builds make either way, so any NaN
+// matches any NaN; every other value matches bit for bit.
+template <int Count, class Values>
+bool SameOrBothNaN(const Values& a, const Values& b)
+{
+    for (int i = 0; i < Count; ++i)
+    {
+        const bool bothNaN = std::isnan(a[i]) && std::isnan(b[i]);
+        if (!bothNaN && FloatToBits(a[i]) != FloatToBits(b[i]))
+            return false;
+    }
+    return true;
+}
+
 Vector3f EveryNodePoint(const TransformHierarchy& hierarchy, std::int32_t node, Vector3f v)
 {
     for (std::int32_t p = node; p != -1; p = hierarchy.parentIndices[p])
@@ -708,6 +723,16 @@ Vector3f EveryNodePoint(const TransformHierarchy& hierarchy, std::int32_t node, 
         v = trs.position + RotateVectorByQuat(trs.rotation, Scale(trs.scale, v));
     }
     return v;
+}
+
+// The node's world matrix from its rotation and scale and its point, each
+// taken through every node above it.
+Matrix4x4f EveryNodeWorldMatrix(const TransformHierarchy& hierarchy, std::int32_t node)
+{
+    Matrix4x4f world;
+    EveryNodeRotationAndScale(hierarchy, node).ToMatrix4x4(world);
+    world.SetPosition(EveryNodePoint(hierarchy, hierarchy.parentIndices[node], hierarchy.localTransforms[node].position));
+    return world;
 }
 } // namespace
 
@@ -726,15 +751,6 @@ TEST_F(TransformHierarchyTest, PlainNodesAreSkippedWithTheSameBitsAsMultiplyingT
     std::mt19937 random(7);
     const auto pick = [&](const auto& table) { return table[random() % std::size(table)]; };
     const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-    const auto sameOrBothNaN = [](const Matrix4x4f& a, const Matrix4x4f& b) {
-        for (int i = 0; i < 16; ++i)
-        {
-            const bool bothNaN = std::isnan(a[i]) && std::isnan(b[i]);
-            if (!bothNaN && FloatToBits(a[i]) != FloatToBits(b[i]))
-                return false;
-        }
-        return true;
-    };
     int skipped = 0;
     for (int trial = 0; trial < 400; ++trial)
     {
@@ -756,30 +772,19 @@ TEST_F(TransformHierarchyTest, PlainNodesAreSkippedWithTheSameBitsAsMultiplyingT
         const Matrix3x3 skippedWorld = GetWorldRotationAndScale(hierarchy, access.index);
         EXPECT_TRUE(same(skippedWorld, EveryNodeRotationAndScale(hierarchy, access.index))) << "trial " << trial;
         const Vector3f point(pick(values), 1.0f, -0.0f);
-        // An optimising build may order a NaN's operands either way, as
-        // below, so here too any NaN matches any NaN.
-        const Vector3f walked = TransformPointRecursive(hierarchy, access.index, point);
-        const Vector3f multiplied = EveryNodePoint(hierarchy, access.index, point);
-        for (int axis = 0; axis < 3; ++axis)
-            EXPECT_TRUE((std::isnan(walked[axis]) && std::isnan(multiplied[axis])) ||
-                        FloatToBits(walked[axis]) == FloatToBits(multiplied[axis]))
-                << "trial " << trial << " axis " << axis;
+        EXPECT_TRUE(SameOrBothNaN<3>(TransformPointRecursive(hierarchy, access.index, point),
+                                     EveryNodePoint(hierarchy, access.index, point)))
+            << "trial " << trial;
         // The world matrices take both in one walk, plain runs summed
-        // first and walked again when a sum leaves the finite range. Which
-        // NaN an operation on two NaNs gives is the compiler's choice of
-        // operand order, so any NaN matches any NaN there.
-        const Vector3f worldPosition =
-            EveryNodePoint(hierarchy, hierarchy.parentIndices[access.index], hierarchy.localTransforms[access.index].position);
-        Matrix4x4f expected;
-        EveryNodeRotationAndScale(hierarchy, access.index).ToMatrix4x4(expected);
-        expected.SetPosition(worldPosition);
-        EXPECT_TRUE(sameOrBothNaN(node->GetLocalToWorldMatrix(), expected)) << "trial " << trial;
+        // first and walked again when a sum leaves the finite range.
+        const Matrix4x4f expected = EveryNodeWorldMatrix(hierarchy, access.index);
+        EXPECT_TRUE(SameOrBothNaN<16>(node->GetLocalToWorldMatrix(), expected)) << "trial " << trial;
         Matrix3x3 inverse;
         InvertRotationScale(EveryNodeRotationAndScale(hierarchy, access.index), inverse);
         Matrix4x4f expectedInverse;
         inverse.ToMatrix4x4(expectedInverse);
-        expectedInverse.SetPosition(-inverse.MultiplyVector3(worldPosition));
-        EXPECT_TRUE(sameOrBothNaN(node->GetWorldToLocalMatrix(), expectedInverse)) << "trial " << trial;
+        expectedInverse.SetPosition(-inverse.MultiplyVector3(expected.GetPosition()));
+        EXPECT_TRUE(SameOrBothNaN<16>(node->GetWorldToLocalMatrix(), expectedInverse)) << "trial " << trial;
         for (std::int32_t p = hierarchy.parentIndices[access.index]; p != -1; p = hierarchy.parentIndices[p])
             skipped += FloatToBits(hierarchy.localTransforms[p].rotation.w) == FloatToBits(1.0f) ? 1 : 0;
     }
@@ -796,17 +801,6 @@ TEST_F(TransformHierarchyTest, WhollyPlainChainsGiveTheSummedPositionWithTheGene
     const float values[] = {0.0f, -0.0f, 1.5f, -2.0f, 1e30f, -1e-40f, 3e38f, -3e38f, inf, nan};
     std::mt19937 random(11);
     const auto pick = [&] { return values[random() % std::size(values)]; };
-    // Which NaN an operation on two NaNs gives is the compiler's choice of
-    // operand order, so any NaN matches any NaN.
-    const auto sameOrBothNaN = [](const Matrix4x4f& a, const Matrix4x4f& b) {
-        for (int i = 0; i < 16; ++i)
-        {
-            const bool bothNaN = std::isnan(a[i]) && std::isnan(b[i]);
-            if (!bothNaN && FloatToBits(a[i]) != FloatToBits(b[i]))
-                return false;
-        }
-        return true;
-    };
     for (int trial = 0; trial < 300; ++trial)
     {
         // A quarter of the chains have signed zeros alone, where -0 sums
@@ -829,12 +823,8 @@ TEST_F(TransformHierarchyTest, WhollyPlainChainsGiveTheSummedPositionWithTheGene
         }
         const TransformAccess access = node->GetTransformAccess();
         const TransformHierarchy& hierarchy = *access.hierarchy;
-        const Vector3f worldPosition =
-            EveryNodePoint(hierarchy, hierarchy.parentIndices[access.index], hierarchy.localTransforms[access.index].position);
-        Matrix4x4f expected;
-        EveryNodeRotationAndScale(hierarchy, access.index).ToMatrix4x4(expected);
-        expected.SetPosition(worldPosition);
-        EXPECT_TRUE(sameOrBothNaN(node->GetLocalToWorldMatrix(), expected)) << "trial " << trial;
+        const Matrix4x4f expected = EveryNodeWorldMatrix(hierarchy, access.index);
+        EXPECT_TRUE(SameOrBothNaN<16>(node->GetLocalToWorldMatrix(), expected)) << "trial " << trial;
     }
 }
 
