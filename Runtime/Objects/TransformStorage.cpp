@@ -408,8 +408,9 @@ void DispatchTransformChanges(TransformHierarchy& hierarchy, std::int32_t node, 
     hierarchy.pendingChangeMasks[node] |= static_cast<std::uint8_t>(mask & kPendingChangeBits);
 
     // Both walks below visit the subtree in sequence order; one in slot
-    // order needs no links.
-    const bool inSlotOrder = TransformHierarchy::IsSubtreeInSlotOrder(hierarchy, node, count);
+    // order needs no links. A lone node (each body's root, mostly) is in
+    // order by itself.
+    const bool inSlotOrder = count == 1 || TransformHierarchy::IsSubtreeInSlotOrder(hierarchy, node, count);
     const auto forEachNode = [&](std::uint32_t first, auto&& visit) {
         if (inSlotOrder)
         {
