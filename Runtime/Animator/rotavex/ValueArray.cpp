@@ -47,16 +47,24 @@ T* AllocArray(memory::Allocator& alloc, std::uint32_t count, std::size_t alignme
 }
 
 template <class T>
-void FillArray(OffsetPtr<T>& field, std::uint32_t& countField, std::uint32_t count, memory::Allocator& alloc,
-               std::size_t alignment, const T& value)
+T* SizeArray(OffsetPtr<T>& field, std::uint32_t& countField, std::uint32_t count, memory::Allocator& alloc,
+             std::size_t alignment)
 {
     countField = count;
     T* data = AllocArray<T>(alloc, count, alignment);
     if (data == nullptr)
         countField = 0;
+    field.Set(data);
+    return data;
+}
+
+template <class T>
+void FillArray(OffsetPtr<T>& field, std::uint32_t& countField, std::uint32_t count, memory::Allocator& alloc,
+               std::size_t alignment, const T& value)
+{
+    T* data = SizeArray(field, countField, count, alloc, alignment);
     for (std::uint32_t i = 0; i < countField; ++i)
         data[i] = value;
-    field.Set(data);
 }
 
 struct KindCounts
@@ -371,13 +379,14 @@ ValueArray* CreateValueArray(const ValueArrayConstant* constant, memory::Allocat
     if (values == nullptr)
         return nullptr;
     const KindCounts c = CountKinds(constant);
-    FillArray<std::uint8_t>(values->m_BoolValues, values->m_BoolCount, c.bools, alloc, 1, 0);
-    FillArray<std::int32_t>(values->m_IntValues, values->m_IntCount, c.ints, alloc, 4, 0);
-    FillArray<float>(values->m_FloatValues, values->m_FloatCount, c.floats, alloc, 4, 0.f);
-    FillArray<float4>(values->m_PositionValues, values->m_PositionCount, c.positions, alloc, 16, float4{});
-    FillArray<float4>(values->m_QuaternionValues, values->m_QuaternionCount, c.quaternions, alloc, 16,
-                      math::QuatIdentity());
-    FillArray<float4>(values->m_ScaleValues, values->m_ScaleCount, c.scales, alloc, 16, float4{1.f, 1.f, 1.f, 1.f});
+    SizeArray(values->m_BoolValues, values->m_BoolCount, c.bools, alloc, 1);
+    SizeArray(values->m_IntValues, values->m_IntCount, c.ints, alloc, 4);
+    SizeArray(values->m_FloatValues, values->m_FloatCount, c.floats, alloc, 4);
+    SizeArray(values->m_PositionValues, values->m_PositionCount, c.positions, alloc, 16);
+    SizeArray(values->m_QuaternionValues, values->m_QuaternionCount, c.quaternions, alloc, 16);
+    SizeArray(values->m_ScaleValues, values->m_ScaleCount, c.scales, alloc, 16);
+    // New values are the defaults a reset gives.
+    ResetValueArray(values);
     return values;
 }
 
