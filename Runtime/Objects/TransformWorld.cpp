@@ -162,8 +162,9 @@ bool IdentityMatrixIsExact()
 
 // World matrices asked for again before any transform moved: a frame's
 // passes (clipping, culling, the canvas renderers' sync) each want the same
-// rows' and canvases' matrices, which take a walk to the root to make. The
-// main thread's only; the matrix kept is the one the walk made.
+// matrices, which take a walk to the root to make. Chains that neither turn
+// nor scale are summed afresh instead of kept. The main thread's only; the
+// matrix kept is the one the walk made.
 struct WorldMatrixEntry
 {
     const TransformHierarchy* hierarchy = nullptr;
@@ -375,24 +376,17 @@ bool SumPlainRun(const TransformHierarchy& hierarchy, const TransformTRS& own, s
 // and the position of GetWorldPosition, bit for bit, in one walk to the
 // root instead of two. True when world is the exact identity the plain
 // nodes all the way to the root leave.
-bool ComputeWorldMatrix(const TransformHierarchy& hierarchy, std::int32_t node, Matrix3x3& world, Vector3f& position)
+// ComputeWorldMatrix after SumPlainRun: summed tells whether the run was
+// summed into position (and p is the first node past it), otherwise p is
+// the node's parent.
+void ContinueWorldMatrix(const TransformHierarchy& hierarchy, const TransformTRS& own, bool summed, std::int32_t p,
+                         Matrix3x3& world, Vector3f& position)
 {
-    const TransformTRS& own = hierarchy.localTransforms[node];
-    std::int32_t p = hierarchy.parentIndices[node];
-    // A plain node whose position passes plain nodes unchanged starts from
-    // the exact identity, which plain nodes leave as it is: up to the first
-    // node that turns or scales, only the position moves, by plain sums. A
-    // sum is -0 only when both parts are, and it stays finite all the way
-    // when it ends finite: then every step passed its value unchanged, as
-    // the general step asks, and the sums are its bits. Otherwise the walk
-    // is done step by step.
     Passes passes = Passes::Unknown;
-    if (SumPlainRun(hierarchy, own, p, position))
+    if (summed)
     {
         // What the identity's matrix scaled by ones gives.
         world = Matrix3x3();
-        if (p == -1)
-            return true;
         passes = Passes::Yes;
     }
     else
@@ -414,6 +408,26 @@ bool ComputeWorldMatrix(const TransformHierarchy& hierarchy, std::int32_t node, 
         TransformPointUp(trs, position);
         RotationScaleUp(trs, IsPlainNode(trs), world, passes);
     }
+}
+
+bool ComputeWorldMatrix(const TransformHierarchy& hierarchy, std::int32_t node, Matrix3x3& world, Vector3f& position)
+{
+    const TransformTRS& own = hierarchy.localTransforms[node];
+    std::int32_t p = hierarchy.parentIndices[node];
+    // A plain node whose position passes plain nodes unchanged starts from
+    // the exact identity, which plain nodes leave as it is: up to the first
+    // node that turns or scales, only the position moves, by plain sums. A
+    // sum is -0 only when both parts are, and it stays finite all the way
+    // when it ends finite: then every step passed its value unchanged, as
+    // the general step asks, and the sums are its bits. Otherwise the walk
+    // is done step by step.
+    const bool summed = SumPlainRun(hierarchy, own, p, position);
+    if (summed && p == -1)
+    {
+        world = Matrix3x3();
+        return true;
+    }
+    ContinueWorldMatrix(hierarchy, own, summed, p, world, position);
     return false;
 }
 } // namespace
@@ -619,18 +633,17 @@ void Transform::GetWorldTransformInto(Matrix4x4f& out) const
         out.SetIdentity();
         return;
     }
-    WorldMatrixEntry* entry = GetWorldMatrixCache().Find(false, m_Access);
-    if (entry != nullptr && WorldMatrixCache::Holds(*entry, m_Access))
-    {
-        out = entry->matrix;
-        return;
-    }
-    Matrix3x3 world;
+    const TransformHierarchy& hierarchy = *m_Access.hierarchy;
+    const TransformTRS& own = hierarchy.localTransforms[m_Access.index];
+    std::int32_t p = hierarchy.parentIndices[m_Access.index];
     Vector3f position;
-    if (ComputeWorldMatrix(*m_Access.hierarchy, m_Access.index, world, position))
+    const bool summed = SumPlainRun(hierarchy, own, p, position);
+    if (summed && p == -1)
     {
-        // What the identity's widening and the position give, in four
-        // column stores.
+        // Plain all the way up: the sums cost less than a kept matrix's
+        // lines, which a moving list's rows would each fetch and write once
+        // a frame for nothing. What the identity's widening and the position
+        // give, in four column stores.
 #if defined(__SSE2__)
         float* columns = &out.Get(0, 0);
         _mm_storeu_ps(columns, _mm_setr_ps(1.0f, 0.0f, 0.0f, 0.0f));
@@ -640,12 +653,18 @@ void Transform::GetWorldTransformInto(Matrix4x4f& out) const
 #else
         out.SetTranslate(position);
 #endif
+        return;
     }
-    else
+    WorldMatrixEntry* entry = GetWorldMatrixCache().Find(false, m_Access);
+    if (entry != nullptr && WorldMatrixCache::Holds(*entry, m_Access))
     {
-        world.ToMatrix4x4(out);
-        out.SetPosition(position);
+        out = entry->matrix;
+        return;
     }
+    Matrix3x3 world;
+    ContinueWorldMatrix(hierarchy, own, summed, p, world, position);
+    world.ToMatrix4x4(out);
+    out.SetPosition(position);
     if (entry != nullptr)
         WorldMatrixCache::Keep(*entry, m_Access, out);
 }

@@ -23,7 +23,7 @@ namespace OrvanEngine::UI
         // IsAlive in place: the clipping pass asks it of every row.
         bool Alive(const OrvanEngine::Object* object) { return object != nullptr && object->GetNativePointer() != 0; }
 
-        void HandClipRectOver(const Scripting::Ref<CanvasRenderer>& renderer, Rect clipRect, bool validRect)
+        void HandClipRectOver(const Scripting::Ref<CanvasRenderer>& renderer, const Rect& clipRect, bool validRect)
         {
             if (validRect)
                 renderer->EnableRectClipping(clipRect);
@@ -384,7 +384,7 @@ namespace OrvanEngine::UI
             space->othersRan = true;
     }
 
-    MaskableGraphic::PassCull MaskableGraphic::SetClipRectAndForeseeCull(Rect clipRect, bool validRect,
+    MaskableGraphic::PassCull MaskableGraphic::SetClipRectAndForeseeCull(const Rect& clipRect, bool validRect,
                                                                          RootCanvasSpace& space)
     {
         const Scripting::Ref<CanvasRenderer> renderer = get_canvasRenderer();

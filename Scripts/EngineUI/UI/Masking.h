@@ -155,7 +155,7 @@ namespace OrvanEngine::UI
         };
         // SetClipRect, then what the Cull to follow will do. For this
         // library's own graphics, whose two calls touch the same objects.
-        PassCull SetClipRectAndForeseeCull(Rect clipRect, bool validRect, RootCanvasSpace& space);
+        PassCull SetClipRectAndForeseeCull(const Rect& clipRect, bool validRect, RootCanvasSpace& space);
         // Cull's last step: UpdateCull, noting in the pass's space what ran.
         void UpdateCullInPass(const Scripting::Ref<CanvasRenderer>& renderer, bool cull, RootCanvasSpace* space);
 
