@@ -102,13 +102,15 @@ private:
     void UpdateChildRects(int flags);
     void SetRectValue(Vector2f& field, const Vector2f& value);
 
+    // The flag beside the rectangle it guards: each row of a moving list
+    // reads both every frame.
     Rectf m_Rect;
+    bool m_RectDirty = true;
     Vector2f m_AnchorMin;
     Vector2f m_AnchorMax;
     Vector2f m_AnchoredPosition;
     Vector2f m_SizeDelta;
     Vector2f m_Pivot;
-    bool m_RectDirty = true;
 };
 } // namespace UI
 

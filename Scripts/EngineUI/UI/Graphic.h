@@ -124,12 +124,14 @@ namespace OrvanEngine::UI
         static Scripting::Ref<Mesh> get_workerMesh();
         static void ResetStatics();
 
-        Scripting::Ref<Material> m_Material;
-        Color m_Color;
-        Scripting::Bool m_RaycastTarget;
+        // First, by the object's header: the clipping and culling of every
+        // row under a mask read these three and the class each frame.
         Scripting::Ref<RectTransform> m_RectTransform;
         Scripting::Ref<CanvasRenderer> m_CanvasRenderer;
         Scripting::Ref<Canvas> m_Canvas;
+        Scripting::Ref<Material> m_Material;
+        Color m_Color;
+        Scripting::Bool m_RaycastTarget;
         Scripting::Bool m_VertsDirty;
         Scripting::Bool m_MaterialDirty;
         Scripting::Ref<Action> m_OnDirtyLayoutCallback;
