@@ -435,7 +435,36 @@ bool ComputeWorldMatrix(const TransformHierarchy& hierarchy, std::int32_t node, 
 Vector3f TransformPointRecursive(const TransformHierarchy& hierarchy, std::int32_t node, const Vector3f& point)
 {
     Vector3f v = point;
-    for (std::int32_t p = node; p != -1; p = hierarchy.parentIndices[p])
+    std::int32_t p = node;
+#if defined(__SSE2__)
+    // A run of plain nodes from the first adds their positions, as their
+    // steps do when the point passes each unchanged: SumPlainRun's sums and
+    // its argument, from the point instead of a node's position (each corner
+    // of a list's content walks its chain every frame).
+    if (p != -1 && IsPlainNodeVector(hierarchy.localTransforms[p]))
+    {
+        __m128 sum = _mm_setr_ps(v.x, v.y, v.z, 0.0f);
+        if (PassesUnchangedLanes(sum))
+        {
+            std::int32_t q = p;
+            for (; q != -1; q = hierarchy.parentIndices[q])
+            {
+                const TransformTRS& trs = hierarchy.localTransforms[q];
+                if (!IsPlainNodeVector(trs))
+                    break;
+                sum = _mm_add_ps(_mm_loadu_ps(&trs.position.x), sum);
+            }
+            if (FiniteLanes(sum))
+            {
+                alignas(16) float lanes[4];
+                _mm_store_ps(lanes, sum);
+                v = Vector3f(lanes[0], lanes[1], lanes[2]);
+                p = q;
+            }
+        }
+    }
+#endif
+    for (; p != -1; p = hierarchy.parentIndices[p])
     {
         const TransformTRS& trs = hierarchy.localTransforms[p];
         const Vector3f scaled = Scale(trs.scale, v);

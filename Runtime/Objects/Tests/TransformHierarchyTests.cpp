@@ -771,10 +771,14 @@ TEST_F(TransformHierarchyTest, PlainNodesAreSkippedWithTheSameBitsAsMultiplyingT
         const TransformHierarchy& hierarchy = *access.hierarchy;
         const Matrix3x3 skippedWorld = GetWorldRotationAndScale(hierarchy, access.index);
         EXPECT_TRUE(same(skippedWorld, EveryNodeRotationAndScale(hierarchy, access.index))) << "trial " << trial;
-        const Vector3f point(pick(values), 1.0f, -0.0f);
-        EXPECT_TRUE(SameOrBothNaN<3>(TransformPointRecursive(hierarchy, access.index, point),
-                                     EveryNodePoint(hierarchy, access.index, point)))
-            << "trial " << trial;
+        // Points that pass plain nodes unchanged, and others.
+        for (const Vector3f& point : {Vector3f(pick(values), 1.0f, -0.0f), Vector3f(pick(values), 1.0f, 2.5f),
+                                      Vector3f(pick(values), pick(values), pick(values))})
+        {
+            EXPECT_TRUE(SameOrBothNaN<3>(TransformPointRecursive(hierarchy, access.index, point),
+                                         EveryNodePoint(hierarchy, access.index, point)))
+                << "trial " << trial;
+        }
         // The world matrices take both in one walk, plain runs summed
         // first and walked again when a sum leaves the finite range.
         const Matrix4x4f expected = EveryNodeWorldMatrix(hierarchy, access.index);
@@ -825,6 +829,10 @@ TEST_F(TransformHierarchyTest, WhollyPlainChainsGiveTheSummedPositionWithTheGene
         const TransformHierarchy& hierarchy = *access.hierarchy;
         const Matrix4x4f expected = EveryNodeWorldMatrix(hierarchy, access.index);
         EXPECT_TRUE(SameOrBothNaN<16>(node->GetLocalToWorldMatrix(), expected)) << "trial " << trial;
+        const Vector3f point(zeros ? place() : pick(), pick(), 0.5f);
+        EXPECT_TRUE(SameOrBothNaN<3>(TransformPointRecursive(hierarchy, access.index, point),
+                                     EveryNodePoint(hierarchy, access.index, point)))
+            << "trial " << trial;
     }
 }
 
