@@ -87,9 +87,16 @@ ConnectionQueues& Queues()
 {
     static ConnectionQueues* queues = [] {
         auto* made = new ConnectionQueues;
-        made->web.setName(Text(std::string(kQueuePrefix) + "WebOperationQueue"));
+        // Appended rather than added: the compiler warns wrongly about the
+        // short-string copy an addition inlines.
+        const auto named = [](const char* suffix) {
+            std::string name(kQueuePrefix);
+            name.append(suffix);
+            return Text(name);
+        };
+        made->web.setName(named("WebOperationQueue"));
         made->web.setMaxConcurrentOperationCount(int(ActiveProcessorCount() * 5));
-        made->file.setName(Text(std::string(kQueuePrefix) + "FileOperationQueue"));
+        made->file.setName(named("FileOperationQueue"));
         made->file.setMaxConcurrentOperationCount(int(ActiveProcessorCount()));
         return made;
     }();

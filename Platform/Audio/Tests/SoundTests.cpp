@@ -1039,7 +1039,9 @@ TEST_F(SoundFixture, StreamsPlayTheSamplesOfTheDecodedSoundThroughLoopsSeeksAndT
         EXPECT_GT(heard, got.size() / 2);
         // The reader was sent back at each wrap of the loop and at the seek.
         if (std::string(c.name) == "a user's reader")
+        {
             EXPECT_GE(FrameReader::seeks, 3);
+        }
     }
 }
 

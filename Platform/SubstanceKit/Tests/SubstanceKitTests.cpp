@@ -749,7 +749,9 @@ TEST(SubstanceKitEncode, DxtBlocksDecodeBackWithinTheFormatsError)
                         worst = std::max(worst, std::abs(int(colors[p][c]) - rgba[(std::size_t(y) * 8 + x) * 4 + c]));
                 }
                 if (kitFormat == kKitFormatDXT5)
+                {
                     EXPECT_EQ(block[0], block[1]) << "an opaque block keeps one alpha";
+                }
             }
             // 5:6:5 endpoints and a four-step ramp: within a twelfth of the
             // range for these smooth and two-colour blocks.

@@ -398,7 +398,9 @@ TEST_F(LaunchTest, TheRunnerTakesTheAdSdkKeyFirstAndStartsOnce)
         EXPECT_EQ(runner.isApplicationHasAnalyticsApiKey(), c.key.has_value());
         EXPECT_EQ(runner.analyticsApiKey(), c.key);
         if (!c.key)
+        {
             EXPECT_THROW(runner.runWithCompletionHandler(nullptr), NSException);
+        }
     }
 
     Write("rb_analytics_config.txt", R"({"analytics_sdk_api_key":"RB"})");

@@ -260,7 +260,9 @@ TEST(OrvanDefaultAllocator, UsedAndPeakStayExactAcrossTheBookingLimits)
         ASSERT_EQ(allocator.GetUsedBytes(), used) << step;
         // Read only below the peak: a read raises the peak to what is in use.
         if (!allocate)
+        {
             ASSERT_EQ(allocator.GetPeakUsedBytes(), peak) << step;
+        }
         ASSERT_EQ(allocator.GetAllocationCount(), int(live.size())) << step;
     }
     for (auto [ptr, size] : live)

@@ -4,7 +4,10 @@
 // on desktop core contexts. No function is linked directly: every call goes
 // through a slot of DispatchTableGLES.
 
+// A file that declared the driver's own entry points first keeps them.
+#ifndef GL_GLES_PROTOTYPES
 #define GL_GLES_PROTOTYPES 0
+#endif
 #include <GLES3/gl32.h>
 #include <GLES2/gl2ext.h>
 

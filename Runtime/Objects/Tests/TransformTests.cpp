@@ -691,7 +691,9 @@ TEST_F(TransformTest, KeptWorldMatricesFollowEveryWriteBitForBit)
             EXPECT_TRUE(same(kept, again)) << c.name;
         }
         if (c.moves)
+        {
             EXPECT_FALSE(same(before, child->GetLocalToWorldMatrix())) << c.name << " moved nothing";
+        }
     }
     // A transform destroyed and another made in its slot.
     const Matrix4x4f first = child->GetLocalToWorldMatrix();

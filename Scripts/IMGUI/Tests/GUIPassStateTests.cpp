@@ -67,7 +67,9 @@ namespace
             EXPECT_EQ(std::int32_t(m_Current->get_type()), type);
             EXPECT_EQ(pass.event == m_Record && pass.rawType == m_Record->type, kept);
             if (kept)
+            {
                 EXPECT_EQ(pass.eventType, type);
+            }
         }
 
         InputEvent* m_Record = nullptr;

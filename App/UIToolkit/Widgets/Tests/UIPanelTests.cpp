@@ -276,7 +276,7 @@ namespace
         const Ref<Material> m3 = NewMaterial();
         const Ref<GameObject> host = scene.panel->get_gameObject();
         Ref<SolidQuadWidget> w1 = AddQuad(host, 1, m1);
-        Ref<SolidQuadWidget> w2 = AddQuad(host, 2, m2);
+        AddQuad(host, 2, m2);
         scene.StepFrame();
         ASSERT_EQ(scene.panel->drawCalls->size, 2);
         const Ref<Material> copy1 = scene.panel->drawCalls->buffer[0]->get_dynamicMaterial();

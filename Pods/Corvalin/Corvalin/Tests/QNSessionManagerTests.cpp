@@ -236,7 +236,9 @@ TEST_F(SessionTest, EachAnswerSettlesTheClosedSession)
         EXPECT_EQ(Status(session), c.status) << c.name;
         EXPECT_DOUBLE_EQ(m_Clock.sleptSeconds() - sleptBefore, c.slept) << c.name;
         if (c.status)
+        {
             EXPECT_NE(log.find("Wasn't able to send last active session the second time"), std::string::npos) << c.name;
+        }
         // The device's id travels in the cookie only, never in the log.
         EXPECT_EQ(log.find(DeviceVendorIdentifier()), std::string::npos) << c.name << log;
         EXPECT_EQ(UIApplication::sharedApplication().runningBackgroundTaskCount(), 0u) << c.name;

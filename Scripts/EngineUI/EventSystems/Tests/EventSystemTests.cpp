@@ -30,7 +30,7 @@ namespace EngineUITests
         const Ref<EventSystem> a = first->AddComponent<EventSystem>();
         const Ref<CountingModule> firstModule = Module(first, true);
         const GameObjectRef second = UiTestScene::NewObject("second");
-        const Ref<EventSystem> b = second->AddComponent<EventSystem>();
+        second->AddComponent<EventSystem>();
         const Ref<CountingModule> secondModule = Module(second, true);
         EXPECT_EQ(EventSystem::get_current(), a);
 

@@ -182,7 +182,9 @@ namespace EngineUITests
             EXPECT_FLOAT_EQ(pivot.x, c.flipsX ? 1.0f : 0.0f) << c.position.x << "," << c.position.y;
             EXPECT_FLOAT_EQ(pivot.y, c.flipsY ? 0.0f : 1.0f) << c.position.x << "," << c.position.y;
             if (c.flipsX)
+            {
                 EXPECT_FLOAT_EQ(list->get_anchorMin().x, 0.0f) << "anchored to the dropdown's left edge";
+            }
             // Inside the canvas once flipped.
             auto corners = Scripting::ArrayRef<OrvanEngine::Vector3>::New(4);
             list->GetWorldCorners(corners);
