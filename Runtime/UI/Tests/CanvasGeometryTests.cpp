@@ -105,6 +105,47 @@ TEST_F(CanvasGeometryTest, VerticesAreTransformedAndTintedAndIndicesCountFromThe
         EXPECT_EQ(0, indices[batch.range.firstIndexByte / 2]) << batch.range.baseVertex;
 }
 
+TEST_F(CanvasGeometryTest, TurnedAndScaledVerticesHaveTheMatrixProductsBits)
+{
+    // Every channel present, on a turned, unevenly scaled row, with values
+    // whose roundings differ by the order of the sums.
+    Mesh& mesh = MakeQuadMesh(Rectf(0.0f, 0.0f, 1.0f, 1.0f));
+    const Vector3f normals[4] = {Vector3f(0.3f, -0.7f, 0.1f), Vector3f(-0.0f, 0.0f, -1.0f), Vector3f(1e-20f, 3e7f, -0.2f),
+                                 Vector3f(0.57f, 0.57f, 0.59f)};
+    const Vector4f tangents[4] = {Vector4f(1.0f, 0.1f, 0.2f, -1.0f), Vector4f(0.3f, 0.3f, 0.9f, 1.0f),
+                                  Vector4f(-0.0f, 7.1f, 0.0f, 0.5f), Vector4f(0.7f, -0.7f, 1e-9f, -1.0f)};
+    const Vector3f corners[4] = {Vector3f(0.1f, -0.3f, 0.7f), Vector3f(0.1f, 3.1f, -0.3f), Vector3f(10.7f, 3.3f, 1e-3f),
+                                 Vector3f(10.9f, -0.3f, 0.0f)};
+    mesh.SetVertices(corners, 4);
+    mesh.SetNormals(normals, 4);
+    mesh.SetTangents(tangents, 4);
+    UI::CanvasRenderer& row = MakeRenderer("row", &Root());
+    row.SetMesh(&mesh);
+    row.SetMaterialCount(1);
+    row.SetMaterial(m_Material, 0);
+    Transform& transform = TransformOf(row);
+    transform.SetLocalPosition(Vector3f(3.7f, -11.3f, 0.0f));
+    transform.SetLocalRotation(Quaternionf(0.2f, 0.4f, 0.3f, 0.842615f));
+    transform.SetLocalScale(Vector3f(1.7f, 0.3f, 1.0f));
+    Rebuild();
+
+    const Matrix4x4f& m = MainRecord(row).matrix;
+    const float inverse = 1.0f / Magnitude(m.GetAxisX());
+    const std::vector<WrittenVertex> vertices = Vertices(Data(), 4);
+    for (int k = 0; k < 4; ++k)
+    {
+        const Vector3f position = m.MultiplyPoint3(corners[k]);
+        const Vector3f normal = m.MultiplyVector3(normals[k]) * inverse;
+        const Vector3f tangent =
+            m.MultiplyVector3(Vector3f(tangents[k].x, tangents[k].y, tangents[k].z)) * inverse;
+        EXPECT_EQ(0, std::memcmp(&position, &vertices[k].position, 12)) << k;
+        EXPECT_EQ(0, std::memcmp(&normal, &vertices[k].normal, 12)) << k;
+        EXPECT_EQ(0, std::memcmp(&tangent, vertices[k].tangent, 12)) << k;
+        EXPECT_EQ(0, std::memcmp(&tangents[k].w, &vertices[k].tangent[3], 4)) << k;
+        EXPECT_EQ((ColorRGBA32{255, 255, 255, 255}), vertices[k].color) << k;
+    }
+}
+
 TEST_F(CanvasGeometryTest, AnElementTooLargeForABatchIsLeftOutWithAWarning)
 {
     // Meshes stop below the limit; a record can still claim more.
