@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -157,6 +158,18 @@ MinMaxAABB TransformCornerByCorner(const MinMaxAABB& box, const Matrix4x4f& m)
     return folded;
 }
 
+// Bit for bit, but a NaN matches any NaN: which of two NaNs a sum keeps
+// follows the operand order, which optimising builds choose either way.
+bool SameBoxBits(const MinMaxAABB& a, const MinMaxAABB& b)
+{
+    const float* left = &a.m_Min.x;
+    const float* right = &b.m_Min.x;
+    for (int i = 0; i < 6; ++i)
+        if (!(std::isnan(left[i]) && std::isnan(right[i])) && std::memcmp(left + i, right + i, sizeof(float)) != 0)
+            return false;
+    return true;
+}
+
 TEST(Intersection, TransformedBoxesHaveTheCornerWalksBits)
 {
     const float inf = std::numeric_limits<float>::infinity();
@@ -179,7 +192,7 @@ TEST(Intersection, TransformedBoxesHaveTheCornerWalksBits)
         MinMaxAABB moved;
         TransformMinMaxAABB(box, m, moved);
         const MinMaxAABB expected = TransformCornerByCorner(box, m);
-        ASSERT_EQ(std::memcmp(&moved, &expected, sizeof(MinMaxAABB)), 0) << "trial " << trial;
+        ASSERT_TRUE(SameBoxBits(moved, expected)) << "trial " << trial;
     }
     // Zeros of both signs, which the order of the corners decides.
     Matrix4x4f flip;
@@ -190,7 +203,7 @@ TEST(Intersection, TransformedBoxesHaveTheCornerWalksBits)
         MinMaxAABB moved;
         TransformMinMaxAABB(flat, flip, moved);
         const MinMaxAABB expected = TransformCornerByCorner(flat, flip);
-        EXPECT_EQ(std::memcmp(&moved, &expected, sizeof(MinMaxAABB)), 0);
+        EXPECT_TRUE(SameBoxBits(moved, expected));
     }
 }
 
