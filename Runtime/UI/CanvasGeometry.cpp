@@ -31,6 +31,7 @@ namespace
 constexpr int kMinRecordsPerJob = 1024;
 constexpr int kMaxElementJobs = 16;
 
+// A run of the built-record list.
 struct ElementRange
 {
     std::uint64_t firstRecord = 0;
@@ -62,6 +63,9 @@ struct CanvasGeometryJobData
     ElementRange ranges[kMaxElementJobs];
     int rangeCount = 0;
     const CanvasRendererRecord* records = nullptr;
+    // The positions of the records elements are built from, in record
+    // order; the ranges split this list.
+    std::uint32_t* builtRecords = nullptr;
     bool screenSpace = true;
     CanvasLoadedMaterials loadedMaterials;
 
@@ -107,10 +111,9 @@ void BuildElementsJob(void* userData, unsigned rangeIndex)
     CanvasElement* segment = data.elements + range.firstSlot;
     std::uint32_t position = 0;
     const std::size_t end = range.firstRecord + range.recordCount;
-    for (std::size_t r = NextBuiltRecord(data.records, range.firstRecord, end); r < end;
-         r = NextBuiltRecord(data.records, r + 1, end))
+    for (std::size_t k = range.firstRecord; k < end; ++k)
     {
-        const CanvasRendererRecord& record = data.records[r];
+        const CanvasRendererRecord& record = data.records[data.builtRecords[k]];
         const int slots = SlotsOf(record);
         for (int slot = 0; slot < slots; ++slot)
         {
@@ -176,6 +179,8 @@ void BuildBatchesJob(void* userData)
     data.order = nullptr;
     LabelledFree(data.elements, kMemTempJobAlloc);
     data.elements = nullptr;
+    LabelledFree(data.builtRecords, kMemTempJobAlloc);
+    data.builtRecords = nullptr;
 }
 
 // The source channels of one record; a channel in another format counts as
@@ -453,7 +458,10 @@ SharedGfxBuffer* PrepareBuffer(SharedGfxBuffer* buffer, GfxBufferKind kind, std:
 
 // Batch data -------------------------------------------------------------------------
 
-CanvasBatchData::CanvasBatchData() : groups(kMemRenderer), batches(kMemRenderer), sheetPool(kMemRenderer) {}
+CanvasBatchData::CanvasBatchData()
+    : groups(kMemRenderer), batches(kMemRenderer), sheetPool(kMemRenderer), sheetFills(kMemRenderer)
+{
+}
 
 CanvasBatchData::~CanvasBatchData()
 {
@@ -510,9 +518,11 @@ void CanvasBatchData::Release()
     for (ShaderPropertySheet* sheet : sheetPool)
         sheet->Release(kMemShader);
     sheetPool.clear();
+    sheetFills.clear();
     groups.shrink_to_fit();
     batches.shrink_to_fit();
     sheetPool.shrink_to_fit();
+    sheetFills.shrink_to_fit();
     SharedGfxBuffer::Release(vertexBuffer);
     SharedGfxBuffer::Release(indexBuffer);
     vertexBuffer = nullptr;
@@ -539,7 +549,15 @@ void Canvas::BuildBatchGeometry(CanvasBatchData& batchData, std::size_t recordCo
 
     auto* data = new (AllocateJobMemory(sizeof(CanvasGeometryJobData))) CanvasGeometryJobData();
     data->records = records;
-    data->loadedMaterials.Collect(records, recordCount);
+    // One walk over every record: the rows of a clipped list are mostly
+    // culled, and each later step visits only the records it builds from.
+    const int count = int(std::min<std::size_t>(recordCount, 0x7FFFFFFF));
+    data->builtRecords = static_cast<std::uint32_t*>(AllocateJobMemory(sizeof(std::uint32_t) * std::size_t(count)));
+    int builtCount = 0;
+    for (std::size_t r = NextBuiltRecord(records, 0, std::size_t(count)); r < std::size_t(count);
+         r = NextBuiltRecord(records, r + 1, std::size_t(count)))
+        data->builtRecords[builtCount++] = std::uint32_t(r);
+    data->loadedMaterials.Collect(records, data->builtRecords, std::size_t(builtCount));
     data->screenSpace = parameters.screenSpace;
     data->sortingBucketSize = parameters.sortingBucketSize;
     data->minCellSize = parameters.minCellSize;
@@ -548,8 +566,7 @@ void Canvas::BuildBatchGeometry(CanvasBatchData& batchData, std::size_t recordCo
     data->linear = GetActiveColorSpace() == kLinearColorSpace;
 
     BlockRange blocks[kMaxElementJobs];
-    const int count = int(std::min<std::size_t>(recordCount, 0x7FFFFFFF));
-    data->rangeCount = ConfigureBlockRangesWithMinIndicesPerJob(blocks, count, kMinRecordsPerJob);
+    data->rangeCount = ConfigureBlockRangesWithMinIndicesPerJob(blocks, builtCount, kMinRecordsPerJob);
     std::uint64_t slots = 0;
     for (int r = 0; r < data->rangeCount; ++r)
     {
@@ -558,7 +575,7 @@ void Canvas::BuildBatchGeometry(CanvasBatchData& batchData, std::size_t recordCo
         range.recordCount = blocks[r].count;
         range.firstSlot = slots;
         for (std::uint64_t k = range.firstRecord; k < range.firstRecord + range.recordCount; ++k)
-            slots += std::uint64_t(SlotsOf(records[k]));
+            slots += std::uint64_t(SlotsOf(records[data->builtRecords[k]]));
     }
     data->elements = static_cast<CanvasElement*>(AllocateJobMemory(sizeof(CanvasElement) * std::max<std::uint64_t>(slots, 1)));
 

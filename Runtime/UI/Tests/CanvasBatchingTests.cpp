@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -375,6 +376,58 @@ TEST_F(CanvasBatchingTest, EachBatchSheetCarriesItsFirstElementsValues)
     EXPECT_EQ(data.sheetPool[1], CanvasBatchBuilder::AcquirePropertySheet(data));
     data.sheetPool[0]->Release(kMemShader);
     EXPECT_EQ(data.sheetPool[0], CanvasBatchBuilder::AcquirePropertySheet(data));
+}
+
+// A sheet's whole contents as the draw reads them.
+std::vector<std::uint32_t> FlatContents(const ShaderPropertySheet& sheet)
+{
+    std::vector<std::uint32_t> block((sheet.GetFlatSize() + 3) / 4);
+    sheet.WriteFlat(block.data());
+    return block;
+}
+
+TEST_F(CanvasBatchingTest, AReusedSheetHoldsWhatAFreshFillWrites)
+{
+    Shape clipped{0, 0, 10, 10, 1, 7};
+    clipped.clip = 1;
+    clipped.clipRect = Rectf(0.0f, 2.0f, 3.0f, 4.0f);
+    std::vector<CanvasElement> elements = Sort({clipped}).elements;
+    struct Step
+    {
+        const char* name;
+        std::function<void(CanvasElement&, ShaderPropertySheet&)> change;
+        bool refilled;
+    };
+    const Step kSteps[] = {
+        {"nothing changed", [](CanvasElement&, ShaderPropertySheet&) {}, false},
+        {"the clip rectangle moved", [](CanvasElement& e, ShaderPropertySheet&) { e.clipRect.y = 2.5f; }, true},
+        {"-0 for 0", [](CanvasElement& e, ShaderPropertySheet&) { e.clipRect.x = -0.0f; }, true},
+        {"clipping off", [](CanvasElement& e, ShaderPropertySheet&) { e.clip = 0; }, true},
+        {"the texture", [](CanvasElement& e, ShaderPropertySheet&) { e.textureID = 9; }, true},
+        {"the alpha texture", [](CanvasElement& e, ShaderPropertySheet&) { e.alphaTextureID = 3; }, true},
+        {"the texel size", [](CanvasElement& e, ShaderPropertySheet&) { e.texelSize.z = 64.0f; }, true},
+        {"alpha only", [](CanvasElement& e, ShaderPropertySheet&) { e.alphaOnly = 1; }, true},
+        {"nothing again", [](CanvasElement&, ShaderPropertySheet&) {}, false},
+        {"another writer",
+         [](CanvasElement&, ShaderPropertySheet& sheet) { sheet.SetFloat(ShaderPropertyID::Lookup("_Other"), 0, 2.0f); },
+         true},
+    };
+    CanvasBatchData data;
+    Batch(data, elements);
+    for (const Step& step : kSteps)
+    {
+        ShaderPropertySheet& sheet = *data.sheetPool[0];
+        step.change(elements[0], sheet);
+        const std::uint64_t version = sheet.GetVersion();
+        data.ResetBatches();
+        Batch(data, elements);
+        ASSERT_EQ(1u, data.batches.size()) << step.name;
+        EXPECT_EQ(&sheet, data.batches[0].properties) << step.name;
+        EXPECT_EQ(step.refilled, sheet.GetVersion() != version) << step.name;
+        CanvasBatchData fresh;
+        Batch(fresh, elements);
+        EXPECT_EQ(FlatContents(*fresh.batches[0].properties), FlatContents(sheet)) << step.name;
+    }
 }
 
 TEST_F(CanvasBatchingTest, LinearColourConvertsTintAndElementColour)

@@ -14,6 +14,7 @@
 #include "Runtime/UI/CanvasBatching.h"
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace
@@ -219,6 +220,72 @@ TEST_F(CanvasGeometryTest, JobWorkersWriteWhatTheInlineRunWrites)
     DestroyJobQueue();
     EXPECT_EQ(inline_.second, jobs.second);
     EXPECT_TRUE(inline_.first == jobs.first);
+}
+
+TEST_F(CanvasGeometryTest, CulledRowsLeaveTheGeometryOfTheDrawnRowsAlone)
+{
+    // Rows of two materials, overlapping, enough drawn ones for two element
+    // ranges on one worker; each step's geometry must be what a canvas that
+    // holds only the rows drawn writes in one inline run.
+    Object* other = ProduceObjectOfClass(Material::kClassID);
+    constexpr int kRows = 2600;
+    const auto materialOf = [&](int i) { return i % 3 == 0 ? other : m_Material; };
+    const auto areaOf = [](int i) { return Rectf(float(i % 40) * 4.0f, float(i / 40) * 1.5f, 6.0f, 3.0f); };
+    std::vector<UI::CanvasRenderer*> rows;
+    for (int i = 0; i < kRows; ++i)
+        rows.push_back(&MakeQuad("row", Root(), materialOf(i), areaOf(i)));
+    struct Step
+    {
+        const char* name;
+        std::function<bool(int)> drawn;
+    };
+    const Step kSteps[] = {
+        {"culled in runs", [](int i) { return (i / 5) % 2 == 0; }},
+        {"a culled row mid-list unculled", [](int i) { return (i / 5) % 2 == 0 || i == 1308; }},
+        {"all culled", [](int) { return false; }},
+        {"none culled", [](int) { return true; }},
+        {"only the last", [](int i) { return i == kRows - 1; }},
+    };
+    const auto written = [](UI::Canvas& canvas, int rowCount) {
+        Update(canvas);
+        canvas.CompleteGeometryWrite();
+        std::vector<std::uint32_t> summary;
+        for (const CanvasBatch& batch : canvas.GetBatchData().batches)
+            summary.insert(summary.end(), {batch.range.firstIndexByte, batch.range.indexCount, batch.range.baseVertex,
+                                           batch.range.vertexCount});
+        const std::vector<WrittenVertex> vertices = Vertices(canvas.GetBatchData(), std::size_t(rowCount) * 4);
+        const std::vector<std::uint16_t> indices = Indices(canvas.GetBatchData(), std::size_t(rowCount) * 6);
+        std::vector<std::uint8_t> bytes(vertices.size() * sizeof(WrittenVertex) + indices.size() * 2);
+        if (!bytes.empty())
+        {
+            std::memcpy(bytes.data(), vertices.data(), vertices.size() * sizeof(WrittenVertex));
+            std::memcpy(bytes.data() + vertices.size() * sizeof(WrittenVertex), indices.data(), indices.size() * 2);
+        }
+        return std::make_pair(summary, bytes);
+    };
+    for (const Step& step : kSteps)
+    {
+        int drawnCount = 0;
+        UI::Canvas& alone = MakeCanvas("alone");
+        alone.SetRenderMode(UI::Canvas::kScreenSpaceOverlay);
+        for (int i = 0; i < kRows; ++i)
+        {
+            rows[std::size_t(i)]->SetCull(!step.drawn(i));
+            if (step.drawn(i))
+            {
+                MakeQuad("row", ObjectOf(alone), materialOf(i), areaOf(i));
+                ++drawnCount;
+            }
+        }
+        const auto expected = written(alone, drawnCount);
+        EXPECT_EQ(drawnCount == 0, expected.first.empty()) << step.name;
+        CreateJobQueue(1);
+        const auto got = written(*m_Canvas, drawnCount);
+        DestroyJobQueue();
+        EXPECT_EQ(expected.first, got.first) << step.name;
+        EXPECT_TRUE(expected.second == got.second) << step.name;
+        ObjectOf(alone).SetActive(false);
+    }
 }
 
 TEST_F(CanvasGeometryTest, BuffersOnlyGrowAndAreReplacedWhileShared)
