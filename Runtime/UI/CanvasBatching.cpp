@@ -58,15 +58,21 @@ bool IsRegular(const CanvasElement& element)
 }
 
 // floor or ceil of a cell coordinate in 64 bits: NaN counts as 0 and the
-// range is bounded, so no conversion overflows.
+// range is bounded, so no conversion overflows. The bounds are whole, so
+// bounding first and rounding after gives the same; a bounded value
+// truncates exactly, and one step mends truncation toward zero (floor and
+// ceil are library calls on this target's baseline).
 std::int64_t CellCoordinate(float value, std::int64_t cellSize, bool roundUp)
 {
     constexpr double kLimit = 2147483647.0;
     const double scaled = double(value) / double(cellSize);
     if (std::isnan(scaled))
         return 0;
-    const double rounded = roundUp ? std::ceil(scaled) : std::floor(scaled);
-    return std::int64_t(std::clamp(rounded, -kLimit, kLimit));
+    const double bounded = std::clamp(scaled, -kLimit, kLimit);
+    const std::int64_t truncated = std::int64_t(bounded);
+    if (roundUp)
+        return truncated + (double(truncated) < bounded ? 1 : 0);
+    return truncated - (double(truncated) > bounded ? 1 : 0);
 }
 
 float ToLinear(float value, bool linear)

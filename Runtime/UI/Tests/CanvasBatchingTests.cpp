@@ -220,6 +220,64 @@ TEST_F(CanvasBatchingTest, GridDepthsAndTheDrawingOrderMatchPlainScans)
     }
 }
 
+TEST_F(CanvasBatchingTest, GridCellsRoundDownAndUpOnEitherSideOfZero)
+{
+    // Shapes on and beside cell boundaries left of and below the origin, at
+    // fractions, and (in the direct list, which does not walk their cells)
+    // far out, where cell coordinates are bounded: each depth is the plain
+    // scan's, which a cell rounded the wrong way breaks.
+    const float starts[] = {-129.75f, -128.0f, -64.5f, -64.0f, -0.25f, 0.0f, 0.25f, 63.75f, 64.0f, -3e12f};
+    const float sizes[] = {0.5f, 1.0f, 63.5f, 64.0f, 70.25f, 4e12f};
+    for (const bool farOut : {false, true})
+    {
+        std::vector<Shape> shapes;
+        for (const float x : starts)
+            for (const float y : {starts[0], starts[2], starts[4], starts[7], starts[9]})
+                for (const float size : sizes)
+                {
+                    // One that ends beyond the bound covers no cell, and the
+                    // plain scan would still meet it.
+                    const bool far = x < -1e10f || y < -1e10f || size > 1e10f;
+                    if (far && !farOut)
+                        continue;
+                    if (x + size < -1e10f || y + size < -1e10f)
+                        continue;
+                    shapes.push_back(Shape{x, y, x + size, y + size, 1, std::int32_t(1 + shapes.size() % 2)});
+                }
+        std::vector<CanvasElement> input;
+        for (std::size_t i = 0; i < shapes.size(); ++i)
+            input.push_back(MakeElement(shapes[i], std::uint32_t(i)));
+        std::vector<std::int32_t> expected;
+        for (std::size_t i = 0; i < input.size(); ++i)
+        {
+            const Vector4f& b = input[i].sortingRectB;
+            std::int32_t highest = -1;
+            bool breaks = false;
+            for (std::size_t j = 0; j < i; ++j)
+            {
+                const Vector4f& a = input[j].sortingRectA;
+                if (!(b.x > a.x && b.y > a.y && b.z > a.z && b.w > a.w) || expected[j] < highest)
+                    continue;
+                breaks = expected[j] > highest ? ElementsBreakBatch(input[j], input[i])
+                                               : (breaks || ElementsBreakBatch(input[j], input[i]));
+                highest = expected[j];
+            }
+            expected.push_back(highest < 0 ? 0 : highest + (breaks ? 1 : 0));
+        }
+        // The cells walk every cell an element covers: far-out ones only go
+        // through the direct list.
+        for (const int directLimit : {0, int(input.size())})
+        {
+            if (farOut && directLimit == 0)
+                continue;
+            CanvasSortGrid grid(input.data(), 64, directLimit);
+            for (std::size_t i = 0; i < input.size(); ++i)
+                ASSERT_EQ(expected[i], grid.ComputeDepth(input[i]))
+                    << "element " << i << ", direct " << directLimit << ", far " << farOut;
+        }
+    }
+}
+
 TEST_F(CanvasBatchingTest, GridDepthsCountFromTheBarrierAbove)
 {
     // Depth of each sorted element: T1 0, T2 1, T1 2; a run of two nested
