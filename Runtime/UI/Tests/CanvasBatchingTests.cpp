@@ -98,6 +98,31 @@ BatchSummary Batch(CanvasBatchData& data, const std::vector<CanvasElement>& sort
     return summary;
 }
 
+// Each element's depth by meeting every earlier one: the highest depth
+// among those it lies strictly above, one more when one of them at that
+// depth will not share its batch.
+std::vector<std::int32_t> PlainScanDepths(const std::vector<CanvasElement>& input)
+{
+    std::vector<std::int32_t> depths;
+    for (std::size_t i = 0; i < input.size(); ++i)
+    {
+        const Vector4f& b = input[i].sortingRectB;
+        std::int32_t highest = -1;
+        bool breaks = false;
+        for (std::size_t j = 0; j < i; ++j)
+        {
+            const Vector4f& a = input[j].sortingRectA;
+            if (!(b.x > a.x && b.y > a.y && b.z > a.z && b.w > a.w) || depths[j] < highest)
+                continue;
+            const bool entryBreaks = ElementsBreakBatch(input[j], input[i]);
+            breaks = depths[j] > highest ? entryBreaks : (breaks || entryBreaks);
+            highest = depths[j];
+        }
+        depths.push_back(highest < 0 ? 0 : highest + (breaks ? 1 : 0));
+    }
+    return depths;
+}
+
 using CanvasBatchingTest = UITest;
 } // namespace
 
@@ -180,24 +205,12 @@ TEST_F(CanvasBatchingTest, GridDepthsAndTheDrawingOrderMatchPlainScans)
         input.push_back(MakeElement(shapes[i], std::uint32_t(i)));
 
     CanvasSortGrid grid(input.data(), 64);
+    const std::vector<std::int32_t> expectedDepths = PlainScanDepths(input);
     std::vector<std::int32_t> depths;
     for (std::size_t i = 0; i < input.size(); ++i)
     {
-        const Vector4f& b = input[i].sortingRectB;
-        std::int32_t highest = -1;
-        bool breaks = false;
-        for (std::size_t j = 0; j < i; ++j)
-        {
-            const Vector4f& a = input[j].sortingRectA;
-            if (!(b.x > a.x && b.y > a.y && b.z > a.z && b.w > a.w) || depths[j] < highest)
-                continue;
-            const bool entryBreaks = ElementsBreakBatch(input[j], input[i]);
-            breaks = depths[j] > highest ? entryBreaks : (breaks || entryBreaks);
-            highest = depths[j];
-        }
-        const std::int32_t expected = highest < 0 ? 0 : highest + (breaks ? 1 : 0);
         depths.push_back(grid.ComputeDepth(input[i]));
-        ASSERT_EQ(expected, depths.back()) << "element " << i;
+        ASSERT_EQ(expectedDepths[i], depths.back()) << "element " << i;
     }
     EXPECT_GT(*std::max_element(depths.begin(), depths.end()), 4);
 
@@ -247,23 +260,7 @@ TEST_F(CanvasBatchingTest, GridCellsRoundDownAndUpOnEitherSideOfZero)
         std::vector<CanvasElement> input;
         for (std::size_t i = 0; i < shapes.size(); ++i)
             input.push_back(MakeElement(shapes[i], std::uint32_t(i)));
-        std::vector<std::int32_t> expected;
-        for (std::size_t i = 0; i < input.size(); ++i)
-        {
-            const Vector4f& b = input[i].sortingRectB;
-            std::int32_t highest = -1;
-            bool breaks = false;
-            for (std::size_t j = 0; j < i; ++j)
-            {
-                const Vector4f& a = input[j].sortingRectA;
-                if (!(b.x > a.x && b.y > a.y && b.z > a.z && b.w > a.w) || expected[j] < highest)
-                    continue;
-                breaks = expected[j] > highest ? ElementsBreakBatch(input[j], input[i])
-                                               : (breaks || ElementsBreakBatch(input[j], input[i]));
-                highest = expected[j];
-            }
-            expected.push_back(highest < 0 ? 0 : highest + (breaks ? 1 : 0));
-        }
+        const std::vector<std::int32_t> expected = PlainScanDepths(input);
         // The cells walk every cell an element covers: far-out ones only go
         // through the direct list.
         for (const int directLimit : {0, int(input.size())})
