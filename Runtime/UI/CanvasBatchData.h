@@ -51,6 +51,20 @@ struct CanvasBatchGroup
     std::int32_t batchCount;
 };
 
+// What a pooled sheet was last filled from, and its version after that fill
+// (0 before one). A batch whose first element gives the same values finds
+// the sheet as a fill would leave it, unless something wrote it since.
+struct CanvasSheetFill
+{
+    std::uint64_t version = 0;
+    std::int32_t textureID = 0;
+    std::int32_t alphaTextureID = 0;
+    Vector4f texelSize;
+    Rectf clipRect;
+    std::uint32_t alphaOnly = 0;
+    std::uint32_t clip = 0;
+};
+
 struct CanvasBatchData
 {
     CanvasBatchData();
@@ -63,6 +77,8 @@ struct CanvasBatchData
     // Sheets live here until Release; a batch (and an intermediate renderer
     // drawing it) adds a reference, so a sheet the pool alone holds is free.
     dynamic_array<ShaderPropertySheet*> sheetPool;
+    // One per pooled sheet, in the pool's order.
+    dynamic_array<CanvasSheetFill> sheetFills;
     MinMaxAABB bounds = EmptyMinMaxAABB();
 
     SharedGfxBuffer* vertexBuffer = nullptr;

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -56,15 +58,21 @@ bool IsRegular(const CanvasElement& element)
 }
 
 // floor or ceil of a cell coordinate in 64 bits: NaN counts as 0 and the
-// range is bounded, so no conversion overflows.
+// range is bounded, so no conversion overflows. The bounds are whole, so
+// bounding first and rounding after gives the same; a bounded value
+// truncates exactly, and one step mends truncation toward zero (floor and
+// ceil are library calls on this target's baseline).
 std::int64_t CellCoordinate(float value, std::int64_t cellSize, bool roundUp)
 {
     constexpr double kLimit = 2147483647.0;
     const double scaled = double(value) / double(cellSize);
     if (std::isnan(scaled))
         return 0;
-    const double rounded = roundUp ? std::ceil(scaled) : std::floor(scaled);
-    return std::int64_t(std::clamp(rounded, -kLimit, kLimit));
+    const double bounded = std::clamp(scaled, -kLimit, kLimit);
+    const std::int64_t truncated = std::int64_t(bounded);
+    if (roundUp)
+        return truncated + (double(truncated) < bounded ? 1 : 0);
+    return truncated - (double(truncated) > bounded ? 1 : 0);
 }
 
 float ToLinear(float value, bool linear)
@@ -151,6 +159,25 @@ void SortEntriesByKey(std::vector<SortEntry>& entries)
         std::copy(from, from + count, entries.data());
 }
 
+CanvasSheetFill FillOf(const CanvasElement& first)
+{
+    CanvasSheetFill fill;
+    fill.textureID = first.textureID;
+    fill.alphaTextureID = first.alphaTextureID;
+    fill.texelSize = first.texelSize;
+    fill.clipRect = first.clipRect;
+    fill.alphaOnly = first.alphaOnly;
+    fill.clip = first.clip;
+    return fill;
+}
+
+// Bit for bit: a -0 or a NaN payload must reach the sheet as given.
+bool SameFillValues(const CanvasSheetFill& a, const CanvasSheetFill& b)
+{
+    static_assert(sizeof(CanvasSheetFill) == 8 + 4 + 4 + 16 + 16 + 4 + 4, "no padding between the values");
+    return std::memcmp(&a.textureID, &b.textureID, sizeof(CanvasSheetFill) - offsetof(CanvasSheetFill, textureID)) == 0;
+}
+
 void FillBatchSheet(ShaderPropertySheet& sheet, const CanvasElement& first)
 {
     sheet.Clear(true);
@@ -182,17 +209,15 @@ void InitializeCanvasBatchPropertyIDs()
 
 CanvasLoadedMaterials::CanvasLoadedMaterials() : m_Loaded(kMemTempJobAlloc) {}
 
-void CanvasLoadedMaterials::Collect(const CanvasRendererRecord* records, std::size_t count)
+void CanvasLoadedMaterials::Collect(const CanvasRendererRecord* records, const std::uint32_t* built, std::size_t count)
 {
     // A canvas names few materials: a short list searched in place, sorted
     // once at the end.
     dynamic_array<std::int32_t> named(kMemTempAlloc);
     std::int32_t last = 0;
-    // Element building asks only about the materials of the records it
-    // builds from.
-    for (std::size_t r = NextBuiltRecord(records, 0, count); r < count; r = NextBuiltRecord(records, r + 1, count))
+    for (std::size_t k = 0; k < count; ++k)
     {
-        const CanvasRendererRecord& record = records[r];
+        const CanvasRendererRecord& record = records[built[k]];
         for (int slot = 0; slot < record.materialSlotCount && slot < kMaxCanvasMaterialSlots; ++slot)
         {
             const std::int32_t id = record.materialIDs[slot];
@@ -571,15 +596,48 @@ void SortCanvasElements(const CanvasElement* elements, int count, CanvasElement*
 
 namespace CanvasBatchBuilder
 {
+namespace
+{
+// The pool position of the sheet AcquirePropertySheet hands out; -1 for none.
+int AcquirePropertySheetIndex(CanvasBatchData& data)
+{
+    if (data.sheetFills.size() != data.sheetPool.size())
+        data.sheetFills.resize_initialized(data.sheetPool.size());
+    for (std::size_t k = 0; k < data.sheetPool.size(); ++k)
+        if (data.sheetPool[k]->GetRefCount() < 2)
+            return int(k);
+    ShaderPropertySheet* sheet = NewThreadSharedObject<ShaderPropertySheet>(kMemShader, kMemShader);
+    if (sheet == nullptr)
+        return -1;
+    data.sheetPool.push_back(sheet);
+    data.sheetFills.push_back(CanvasSheetFill());
+    return int(data.sheetPool.size()) - 1;
+}
+
+// A list that scrolls keeps its batches' textures and clip rectangle from
+// frame to frame, so its sheets mostly hold what the fill would write.
+ShaderPropertySheet* AcquireFilledSheet(CanvasBatchData& data, const CanvasElement& first)
+{
+    const int index = AcquirePropertySheetIndex(data);
+    if (index < 0)
+        return nullptr;
+    ShaderPropertySheet* sheet = data.sheetPool[index];
+    sheet->AddRef();
+    CanvasSheetFill& last = data.sheetFills[index];
+    const CanvasSheetFill wanted = FillOf(first);
+    if (last.version != 0 && last.version == sheet->GetVersion() && SameFillValues(last, wanted))
+        return sheet;
+    FillBatchSheet(*sheet, first);
+    last = wanted;
+    last.version = sheet->GetVersion();
+    return sheet;
+}
+} // namespace
+
 ShaderPropertySheet* AcquirePropertySheet(CanvasBatchData& data)
 {
-    for (ShaderPropertySheet* sheet : data.sheetPool)
-        if (sheet->GetRefCount() < 2)
-            return sheet;
-    ShaderPropertySheet* sheet = NewThreadSharedObject<ShaderPropertySheet>(kMemShader, kMemShader);
-    if (sheet != nullptr)
-        data.sheetPool.push_back(sheet);
-    return sheet;
+    const int index = AcquirePropertySheetIndex(data);
+    return index < 0 ? nullptr : data.sheetPool[index];
 }
 
 // sorted(k) is the k-th element drawn.
@@ -608,12 +666,7 @@ void BuildBatchesInOrder(CanvasBatchData& data, Sorted sorted, CanvasDrawRecord*
         while (e < count && sorted(e).nested == 0 && sorted(e).materialID == group.materialID)
         {
             const CanvasElement& first = sorted(e);
-            ShaderPropertySheet* sheet = AcquirePropertySheet(data);
-            if (sheet != nullptr)
-            {
-                sheet->AddRef();
-                FillBatchSheet(*sheet, first);
-            }
+            ShaderPropertySheet* sheet = AcquireFilledSheet(data, first);
             CanvasBatch batch;
             batch.properties = sheet;
             batch.range = DrawBuffersRange();

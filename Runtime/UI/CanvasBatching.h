@@ -87,10 +87,10 @@ class CanvasLoadedMaterials
 {
 public:
     CanvasLoadedMaterials();
-    // Notes every material the records name, but those of culled records
-    // (no element is built from them), and whether it is loaded (the
-    // instance-id map, nothing loaded). Main thread.
-    void Collect(const CanvasRendererRecord* records, std::size_t count);
+    // Notes every material the count records at the built positions name
+    // (those elements are built from: not the culled ones), and whether it
+    // is loaded (the instance-id map, nothing loaded). Main thread.
+    void Collect(const CanvasRendererRecord* records, const std::uint32_t* built, std::size_t count);
     bool IsLoaded(std::int32_t materialID) const;
 
 private:

@@ -22,11 +22,16 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace
 {
 constexpr int kMinRecordsPerJob = 1024;
 constexpr int kMaxElementJobs = 16;
 
+// A run of the built-record list.
 struct ElementRange
 {
     std::uint64_t firstRecord = 0;
@@ -58,6 +63,9 @@ struct CanvasGeometryJobData
     ElementRange ranges[kMaxElementJobs];
     int rangeCount = 0;
     const CanvasRendererRecord* records = nullptr;
+    // The positions of the records elements are built from, in record
+    // order; the ranges split this list.
+    std::uint32_t* builtRecords = nullptr;
     bool screenSpace = true;
     CanvasLoadedMaterials loadedMaterials;
 
@@ -103,10 +111,9 @@ void BuildElementsJob(void* userData, unsigned rangeIndex)
     CanvasElement* segment = data.elements + range.firstSlot;
     std::uint32_t position = 0;
     const std::size_t end = range.firstRecord + range.recordCount;
-    for (std::size_t r = NextBuiltRecord(data.records, range.firstRecord, end); r < end;
-         r = NextBuiltRecord(data.records, r + 1, end))
+    for (std::size_t k = range.firstRecord; k < end; ++k)
     {
-        const CanvasRendererRecord& record = data.records[r];
+        const CanvasRendererRecord& record = data.records[data.builtRecords[k]];
         const int slots = SlotsOf(record);
         for (int slot = 0; slot < slots; ++slot)
         {
@@ -172,6 +179,8 @@ void BuildBatchesJob(void* userData)
     data.order = nullptr;
     LabelledFree(data.elements, kMemTempJobAlloc);
     data.elements = nullptr;
+    LabelledFree(data.builtRecords, kMemTempJobAlloc);
+    data.builtRecords = nullptr;
 }
 
 // The source channels of one record; a channel in another format counts as
@@ -204,6 +213,45 @@ float ToLinear(float value, bool linear)
     return linear ? GammaToLinearSpace(value) : value;
 }
 
+// One source channel walked vertex by vertex; at is null for an absent
+// channel, which is never walked.
+struct ChannelCursor
+{
+    const std::uint8_t* at;
+    std::size_t stride;
+    ChannelCursor(const std::uint8_t* base, std::uint32_t step, std::uint32_t first)
+        : at(base != nullptr ? base + std::size_t(first) * step : nullptr), stride(step)
+    {
+    }
+    const std::uint8_t* Next()
+    {
+        const std::uint8_t* current = at;
+        at += stride;
+        return current;
+    }
+};
+
+#if defined(__SSE__)
+// The matrix by columns: each lane takes MultiplyPoint3's and
+// MultiplyVector3's products and sums in their order, so a vertex gets the
+// scalar bits four floats at a time.
+struct MatrixColumns
+{
+    __m128 c0, c1, c2, c3;
+    explicit MatrixColumns(const Matrix4x4f& m)
+        : c0(_mm_loadu_ps(&m.m_Data[0])), c1(_mm_loadu_ps(&m.m_Data[4])), c2(_mm_loadu_ps(&m.m_Data[8])),
+          c3(_mm_loadu_ps(&m.m_Data[12]))
+    {
+    }
+    __m128 Vector(const float* v) const
+    {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(v[0])), _mm_mul_ps(c1, _mm_set1_ps(v[1]))),
+                          _mm_mul_ps(c2, _mm_set1_ps(v[2])));
+    }
+    __m128 Point(const float* v) const { return _mm_add_ps(Vector(v), c3); }
+};
+#endif
+
 void WriteRecord(const CanvasDrawRecord& record, const SourceChannels& source, bool linear, std::uint8_t* vertexOut,
                  std::uint16_t* indexOut, std::uint32_t v)
 {
@@ -214,27 +262,51 @@ void WriteRecord(const CanvasDrawRecord& record, const SourceChannels& source, b
     auto direction = [&](const Vector3f& d) { return m.MultiplyVector3(d) * inverse; };
     // What a channel the mesh lacks gives, the same for every vertex.
     const Vector3f defaultNormal = direction(Vector3f(0.0f, 0.0f, -1.0f));
-    const Vector3f defaultTangent = direction(Vector3f(1.0f, 0.0f, 0.0f));
+    const Vector3f defaultTangentDirection = direction(Vector3f(1.0f, 0.0f, 0.0f));
+    const float defaultTangent[4] = {defaultTangentDirection.x, defaultTangentDirection.y, defaultTangentDirection.z,
+                                     -1.0f};
     // Only a mesh without colours takes the tint alone.
     const ColorRGBA32 defaultColor = source.color == nullptr ? ConvertToColorRGBA32(record.color) : ColorRGBA32();
     static constexpr std::uint8_t kNoCoordinates[8] = {};
+#if defined(__SSE__)
+    const MatrixColumns columns(m);
+    const __m128 inverses = _mm_set1_ps(inverse);
+#endif
 
-    for (std::uint32_t k = 0; k < record.vertexCount; ++k)
+    // Local cursors: the vertex stores may alias anything, and the source
+    // and record would be read again after each of them.
+    ChannelCursor position(source.position, source.positionStride, record.firstVertex);
+    ChannelCursor normal(source.normal, source.normalStride, record.firstVertex);
+    ChannelCursor color(source.color, source.colorStride, record.firstVertex);
+    ChannelCursor uv0(source.uv0, source.uv0Stride, record.firstVertex);
+    ChannelCursor uv1(source.uv1, source.uv1Stride, record.firstVertex);
+    ChannelCursor tangent(source.tangent, source.tangentStride, record.firstVertex);
+    const ColorRGBAf tint = record.color;
+    std::uint8_t* out = vertexOut;
+    for (std::uint32_t k = 0; k < record.vertexCount; ++k, out += kCanvasVertexStride)
     {
-        const std::size_t s = std::size_t(record.firstVertex) + k;
-        std::uint8_t* out = vertexOut + std::size_t(k) * kCanvasVertexStride;
-        Vector3f position = Vector3f::zero;
-        if (source.position != nullptr)
-            std::memcpy(&position, source.position + s * source.positionStride, sizeof(Vector3f));
-        const Vector3f p = m.MultiplyPoint3(position);
-        std::memcpy(out, &p, 12);
+        // The wide stores run four bytes into the next channel, which is
+        // written after them; none runs past the vertex.
+        float p[3] = {0.0f, 0.0f, 0.0f};
+        if (position.at != nullptr)
+            std::memcpy(p, position.Next(), sizeof(p));
+#if defined(__SSE__)
+        _mm_storeu_ps(reinterpret_cast<float*>(out), columns.Point(p));
+#else
+        const Vector3f placed = m.MultiplyPoint3(Vector3f(p[0], p[1], p[2]));
+        std::memcpy(out, &placed, 12);
+#endif
 
-        if (source.normal != nullptr)
+        if (normal.at != nullptr)
         {
-            Vector3f n;
-            std::memcpy(&n, source.normal + s * source.normalStride, sizeof(Vector3f));
-            const Vector3f normal = direction(n);
-            std::memcpy(out + 12, &normal, 12);
+            float n[3];
+            std::memcpy(n, normal.Next(), sizeof(n));
+#if defined(__SSE__)
+            _mm_storeu_ps(reinterpret_cast<float*>(out + 12), _mm_mul_ps(columns.Vector(n), inverses));
+#else
+            const Vector3f turned = direction(Vector3f(n[0], n[1], n[2]));
+            std::memcpy(out + 12, &turned, 12);
+#endif
         }
         else
         {
@@ -242,40 +314,44 @@ void WriteRecord(const CanvasDrawRecord& record, const SourceChannels& source, b
         }
 
         ColorRGBA32 packed = defaultColor;
-        if (source.color != nullptr)
+        if (color.at != nullptr)
         {
-            const std::uint8_t* bytes = source.color + s * source.colorStride;
+            const std::uint8_t* bytes = color.Next();
             if (!linear)
             {
                 ColorRGBA32 read;
                 std::memcpy(&read, bytes, 4);
-                packed = TintToColorRGBA32(read, record.color);
+                packed = TintToColorRGBA32(read, tint);
             }
             else
             {
-                const ColorRGBAf color(ToLinear(bytes[0] / 255.0f, linear), ToLinear(bytes[1] / 255.0f, linear),
+                const ColorRGBAf value(ToLinear(bytes[0] / 255.0f, linear), ToLinear(bytes[1] / 255.0f, linear),
                                        ToLinear(bytes[2] / 255.0f, linear), bytes[3] / 255.0f);
-                packed = ConvertToColorRGBA32(ColorRGBAf(color.r * record.color.r, color.g * record.color.g,
-                                                         color.b * record.color.b, color.a * record.color.a));
+                packed = ConvertToColorRGBA32(
+                    ColorRGBAf(value.r * tint.r, value.g * tint.g, value.b * tint.b, value.a * tint.a));
             }
         }
         std::memcpy(out + 24, &packed, 4);
 
-        std::memcpy(out + 28, source.uv0 != nullptr ? source.uv0 + s * source.uv0Stride : kNoCoordinates, 8);
-        std::memcpy(out + 36, source.uv1 != nullptr ? source.uv1 + s * source.uv1Stride : kNoCoordinates, 8);
+        std::memcpy(out + 28, uv0.at != nullptr ? uv0.Next() : kNoCoordinates, 8);
+        std::memcpy(out + 36, uv1.at != nullptr ? uv1.Next() : kNoCoordinates, 8);
 
-        if (source.tangent != nullptr)
+        if (tangent.at != nullptr)
         {
-            Vector4f t;
-            std::memcpy(&t, source.tangent + s * source.tangentStride, sizeof(Vector4f));
-            const Vector3f tangent = direction(Vector3f(t.x, t.y, t.z));
-            const float tangentOut[4] = {tangent.x, tangent.y, tangent.z, t.w};
+            float t[4];
+            std::memcpy(t, tangent.Next(), sizeof(t));
+#if defined(__SSE__)
+            _mm_storeu_ps(reinterpret_cast<float*>(out + 44), _mm_mul_ps(columns.Vector(t), inverses));
+            std::memcpy(out + 56, &t[3], 4);
+#else
+            const Vector3f turned = direction(Vector3f(t[0], t[1], t[2]));
+            const float tangentOut[4] = {turned.x, turned.y, turned.z, t[3]};
             std::memcpy(out + 44, tangentOut, 16);
+#endif
         }
         else
         {
-            const float tangentOut[4] = {defaultTangent.x, defaultTangent.y, defaultTangent.z, -1.0f};
-            std::memcpy(out + 44, tangentOut, 16);
+            std::memcpy(out + 44, defaultTangent, 16);
         }
     }
 
@@ -382,7 +458,10 @@ SharedGfxBuffer* PrepareBuffer(SharedGfxBuffer* buffer, GfxBufferKind kind, std:
 
 // Batch data -------------------------------------------------------------------------
 
-CanvasBatchData::CanvasBatchData() : groups(kMemRenderer), batches(kMemRenderer), sheetPool(kMemRenderer) {}
+CanvasBatchData::CanvasBatchData()
+    : groups(kMemRenderer), batches(kMemRenderer), sheetPool(kMemRenderer), sheetFills(kMemRenderer)
+{
+}
 
 CanvasBatchData::~CanvasBatchData()
 {
@@ -439,9 +518,11 @@ void CanvasBatchData::Release()
     for (ShaderPropertySheet* sheet : sheetPool)
         sheet->Release(kMemShader);
     sheetPool.clear();
+    sheetFills.clear();
     groups.shrink_to_fit();
     batches.shrink_to_fit();
     sheetPool.shrink_to_fit();
+    sheetFills.shrink_to_fit();
     SharedGfxBuffer::Release(vertexBuffer);
     SharedGfxBuffer::Release(indexBuffer);
     vertexBuffer = nullptr;
@@ -468,7 +549,15 @@ void Canvas::BuildBatchGeometry(CanvasBatchData& batchData, std::size_t recordCo
 
     auto* data = new (AllocateJobMemory(sizeof(CanvasGeometryJobData))) CanvasGeometryJobData();
     data->records = records;
-    data->loadedMaterials.Collect(records, recordCount);
+    // One walk over every record: the rows of a clipped list are mostly
+    // culled, and each later step visits only the records it builds from.
+    const int count = int(std::min<std::size_t>(recordCount, 0x7FFFFFFF));
+    data->builtRecords = static_cast<std::uint32_t*>(AllocateJobMemory(sizeof(std::uint32_t) * std::size_t(count)));
+    int builtCount = 0;
+    for (std::size_t r = NextBuiltRecord(records, 0, std::size_t(count)); r < std::size_t(count);
+         r = NextBuiltRecord(records, r + 1, std::size_t(count)))
+        data->builtRecords[builtCount++] = std::uint32_t(r);
+    data->loadedMaterials.Collect(records, data->builtRecords, std::size_t(builtCount));
     data->screenSpace = parameters.screenSpace;
     data->sortingBucketSize = parameters.sortingBucketSize;
     data->minCellSize = parameters.minCellSize;
@@ -477,8 +566,7 @@ void Canvas::BuildBatchGeometry(CanvasBatchData& batchData, std::size_t recordCo
     data->linear = GetActiveColorSpace() == kLinearColorSpace;
 
     BlockRange blocks[kMaxElementJobs];
-    const int count = int(std::min<std::size_t>(recordCount, 0x7FFFFFFF));
-    data->rangeCount = ConfigureBlockRangesWithMinIndicesPerJob(blocks, count, kMinRecordsPerJob);
+    data->rangeCount = ConfigureBlockRangesWithMinIndicesPerJob(blocks, builtCount, kMinRecordsPerJob);
     std::uint64_t slots = 0;
     for (int r = 0; r < data->rangeCount; ++r)
     {
@@ -487,7 +575,7 @@ void Canvas::BuildBatchGeometry(CanvasBatchData& batchData, std::size_t recordCo
         range.recordCount = blocks[r].count;
         range.firstSlot = slots;
         for (std::uint64_t k = range.firstRecord; k < range.firstRecord + range.recordCount; ++k)
-            slots += std::uint64_t(SlotsOf(records[k]));
+            slots += std::uint64_t(SlotsOf(records[data->builtRecords[k]]));
     }
     data->elements = static_cast<CanvasElement*>(AllocateJobMemory(sizeof(CanvasElement) * std::max<std::uint64_t>(slots, 1)));
 

@@ -62,6 +62,43 @@ void GetMinMaxAABBCorners(const MinMaxAABB& box, Vector3f out[8])
 
 void TransformMinMaxAABB(const MinMaxAABB& box, const Matrix4x4f& m, MinMaxAABB& out)
 {
+#if defined(__SSE__)
+    // The canvas sync bounds every moved row with this. Each lane takes
+    // MultiplyPoint3's products and sums in its order, the products shared
+    // by corners are the same roundings, and the corners are taken into the
+    // min and max in the same order (which decides NaN and -0), so the bits
+    // are the scalar walk's.
+    const __m128 c0 = _mm_loadu_ps(&m.m_Data[0]);
+    const __m128 c1 = _mm_loadu_ps(&m.m_Data[4]);
+    const __m128 c2 = _mm_loadu_ps(&m.m_Data[8]);
+    const __m128 c3 = _mm_loadu_ps(&m.m_Data[12]);
+    const Vector3f& lo = box.m_Min;
+    const Vector3f& hi = box.m_Max;
+    const __m128 x0 = _mm_mul_ps(c0, _mm_set1_ps(lo.x));
+    const __m128 x1 = _mm_mul_ps(c0, _mm_set1_ps(hi.x));
+    const __m128 y0 = _mm_mul_ps(c1, _mm_set1_ps(lo.y));
+    const __m128 y1 = _mm_mul_ps(c1, _mm_set1_ps(hi.y));
+    const __m128 z0 = _mm_mul_ps(c2, _mm_set1_ps(lo.z));
+    const __m128 z1 = _mm_mul_ps(c2, _mm_set1_ps(hi.z));
+    // In GetMinMaxAABBCorners's order.
+    const __m128 xy[4] = {_mm_add_ps(x0, y0), _mm_add_ps(x1, y0), _mm_add_ps(x1, y1), _mm_add_ps(x0, y1)};
+    __m128 low = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    __m128 high = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+    for (const __m128 z : {z0, z1})
+    {
+        for (const __m128 plane : xy)
+        {
+            const __m128 p = _mm_add_ps(_mm_add_ps(plane, z), c3);
+            low = _mm_min_ps(low, p);
+            high = _mm_max_ps(high, p);
+        }
+    }
+    alignas(16) float lows[4];
+    alignas(16) float highs[4];
+    _mm_store_ps(lows, low);
+    _mm_store_ps(highs, high);
+    out = MinMaxAABB{Vector3f(lows[0], lows[1], lows[2]), Vector3f(highs[0], highs[1], highs[2])};
+#else
     Vector3f corners[8];
     GetMinMaxAABBCorners(box, corners);
     const float inf = std::numeric_limits<float>::infinity();
@@ -73,6 +110,7 @@ void TransformMinMaxAABB(const MinMaxAABB& box, const Matrix4x4f& m, MinMaxAABB&
         result.m_Max = Max(result.m_Max, p);
     }
     out = result;
+#endif
 }
 
 bool IsAABBInsideAABB(const MinMaxAABB& a, const MinMaxAABB& b)

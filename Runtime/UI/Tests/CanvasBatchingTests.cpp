@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -97,6 +98,31 @@ BatchSummary Batch(CanvasBatchData& data, const std::vector<CanvasElement>& sort
     return summary;
 }
 
+// Each element's depth by meeting every earlier one: the highest depth
+// among those it lies strictly above, one more when one of them at that
+// depth will not share its batch.
+std::vector<std::int32_t> PlainScanDepths(const std::vector<CanvasElement>& input)
+{
+    std::vector<std::int32_t> depths;
+    for (std::size_t i = 0; i < input.size(); ++i)
+    {
+        const Vector4f& b = input[i].sortingRectB;
+        std::int32_t highest = -1;
+        bool breaks = false;
+        for (std::size_t j = 0; j < i; ++j)
+        {
+            const Vector4f& a = input[j].sortingRectA;
+            if (!(b.x > a.x && b.y > a.y && b.z > a.z && b.w > a.w) || depths[j] < highest)
+                continue;
+            const bool entryBreaks = ElementsBreakBatch(input[j], input[i]);
+            breaks = depths[j] > highest ? entryBreaks : (breaks || entryBreaks);
+            highest = depths[j];
+        }
+        depths.push_back(highest < 0 ? 0 : highest + (breaks ? 1 : 0));
+    }
+    return depths;
+}
+
 using CanvasBatchingTest = UITest;
 } // namespace
 
@@ -179,24 +205,12 @@ TEST_F(CanvasBatchingTest, GridDepthsAndTheDrawingOrderMatchPlainScans)
         input.push_back(MakeElement(shapes[i], std::uint32_t(i)));
 
     CanvasSortGrid grid(input.data(), 64);
+    const std::vector<std::int32_t> expectedDepths = PlainScanDepths(input);
     std::vector<std::int32_t> depths;
     for (std::size_t i = 0; i < input.size(); ++i)
     {
-        const Vector4f& b = input[i].sortingRectB;
-        std::int32_t highest = -1;
-        bool breaks = false;
-        for (std::size_t j = 0; j < i; ++j)
-        {
-            const Vector4f& a = input[j].sortingRectA;
-            if (!(b.x > a.x && b.y > a.y && b.z > a.z && b.w > a.w) || depths[j] < highest)
-                continue;
-            const bool entryBreaks = ElementsBreakBatch(input[j], input[i]);
-            breaks = depths[j] > highest ? entryBreaks : (breaks || entryBreaks);
-            highest = depths[j];
-        }
-        const std::int32_t expected = highest < 0 ? 0 : highest + (breaks ? 1 : 0);
         depths.push_back(grid.ComputeDepth(input[i]));
-        ASSERT_EQ(expected, depths.back()) << "element " << i;
+        ASSERT_EQ(expectedDepths[i], depths.back()) << "element " << i;
     }
     EXPECT_GT(*std::max_element(depths.begin(), depths.end()), 4);
 
@@ -216,6 +230,48 @@ TEST_F(CanvasBatchingTest, GridDepthsAndTheDrawingOrderMatchPlainScans)
         std::vector<std::uint32_t> order(count);
         SortCanvasElementOrder(input.data(), int(count), order.data(), 64);
         EXPECT_EQ(expected, order) << count << " elements";
+    }
+}
+
+TEST_F(CanvasBatchingTest, GridCellsRoundDownAndUpOnEitherSideOfZero)
+{
+    // Shapes on and beside cell boundaries left of and below the origin, at
+    // fractions, and (in the direct list, which does not walk their cells)
+    // far out, where cell coordinates are bounded: each depth is the plain
+    // scan's, which a cell rounded the wrong way breaks.
+    const float starts[] = {-129.75f, -128.0f, -64.5f, -64.0f, -0.25f, 0.0f, 0.25f, 63.75f, 64.0f, -3e12f};
+    const float sizes[] = {0.5f, 1.0f, 63.5f, 64.0f, 70.25f, 4e12f};
+    for (const bool farOut : {false, true})
+    {
+        std::vector<Shape> shapes;
+        for (const float x : starts)
+            for (const float y : {starts[0], starts[2], starts[4], starts[7], starts[9]})
+                for (const float size : sizes)
+                {
+                    // One that ends beyond the bound covers no cell, and the
+                    // plain scan would still meet it.
+                    const bool far = x < -1e10f || y < -1e10f || size > 1e10f;
+                    if (far && !farOut)
+                        continue;
+                    if (x + size < -1e10f || y + size < -1e10f)
+                        continue;
+                    shapes.push_back(Shape{x, y, x + size, y + size, 1, std::int32_t(1 + shapes.size() % 2)});
+                }
+        std::vector<CanvasElement> input;
+        for (std::size_t i = 0; i < shapes.size(); ++i)
+            input.push_back(MakeElement(shapes[i], std::uint32_t(i)));
+        const std::vector<std::int32_t> expected = PlainScanDepths(input);
+        // The cells walk every cell an element covers: far-out ones only go
+        // through the direct list.
+        for (const int directLimit : {0, int(input.size())})
+        {
+            if (farOut && directLimit == 0)
+                continue;
+            CanvasSortGrid grid(input.data(), 64, directLimit);
+            for (std::size_t i = 0; i < input.size(); ++i)
+                ASSERT_EQ(expected[i], grid.ComputeDepth(input[i]))
+                    << "element " << i << ", direct " << directLimit << ", far " << farOut;
+        }
     }
 }
 
@@ -375,6 +431,58 @@ TEST_F(CanvasBatchingTest, EachBatchSheetCarriesItsFirstElementsValues)
     EXPECT_EQ(data.sheetPool[1], CanvasBatchBuilder::AcquirePropertySheet(data));
     data.sheetPool[0]->Release(kMemShader);
     EXPECT_EQ(data.sheetPool[0], CanvasBatchBuilder::AcquirePropertySheet(data));
+}
+
+// A sheet's whole contents as the draw reads them.
+std::vector<std::uint32_t> FlatContents(const ShaderPropertySheet& sheet)
+{
+    std::vector<std::uint32_t> block((sheet.GetFlatSize() + 3) / 4);
+    sheet.WriteFlat(block.data());
+    return block;
+}
+
+TEST_F(CanvasBatchingTest, AReusedSheetHoldsWhatAFreshFillWrites)
+{
+    Shape clipped{0, 0, 10, 10, 1, 7};
+    clipped.clip = 1;
+    clipped.clipRect = Rectf(0.0f, 2.0f, 3.0f, 4.0f);
+    std::vector<CanvasElement> elements = Sort({clipped}).elements;
+    struct Step
+    {
+        const char* name;
+        std::function<void(CanvasElement&, ShaderPropertySheet&)> change;
+        bool refilled;
+    };
+    const Step kSteps[] = {
+        {"nothing changed", [](CanvasElement&, ShaderPropertySheet&) {}, false},
+        {"the clip rectangle moved", [](CanvasElement& e, ShaderPropertySheet&) { e.clipRect.y = 2.5f; }, true},
+        {"-0 for 0", [](CanvasElement& e, ShaderPropertySheet&) { e.clipRect.x = -0.0f; }, true},
+        {"clipping off", [](CanvasElement& e, ShaderPropertySheet&) { e.clip = 0; }, true},
+        {"the texture", [](CanvasElement& e, ShaderPropertySheet&) { e.textureID = 9; }, true},
+        {"the alpha texture", [](CanvasElement& e, ShaderPropertySheet&) { e.alphaTextureID = 3; }, true},
+        {"the texel size", [](CanvasElement& e, ShaderPropertySheet&) { e.texelSize.z = 64.0f; }, true},
+        {"alpha only", [](CanvasElement& e, ShaderPropertySheet&) { e.alphaOnly = 1; }, true},
+        {"nothing again", [](CanvasElement&, ShaderPropertySheet&) {}, false},
+        {"another writer",
+         [](CanvasElement&, ShaderPropertySheet& sheet) { sheet.SetFloat(ShaderPropertyID::Lookup("_Other"), 0, 2.0f); },
+         true},
+    };
+    CanvasBatchData data;
+    Batch(data, elements);
+    for (const Step& step : kSteps)
+    {
+        ShaderPropertySheet& sheet = *data.sheetPool[0];
+        step.change(elements[0], sheet);
+        const std::uint64_t version = sheet.GetVersion();
+        data.ResetBatches();
+        Batch(data, elements);
+        ASSERT_EQ(1u, data.batches.size()) << step.name;
+        EXPECT_EQ(&sheet, data.batches[0].properties) << step.name;
+        EXPECT_EQ(step.refilled, sheet.GetVersion() != version) << step.name;
+        CanvasBatchData fresh;
+        Batch(fresh, elements);
+        EXPECT_EQ(FlatContents(*fresh.batches[0].properties), FlatContents(sheet)) << step.name;
+    }
 }
 
 TEST_F(CanvasBatchingTest, LinearColourConvertsTintAndElementColour)

@@ -14,6 +14,7 @@
 #include "Runtime/UI/CanvasBatching.h"
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace
@@ -105,6 +106,47 @@ TEST_F(CanvasGeometryTest, VerticesAreTransformedAndTintedAndIndicesCountFromThe
         EXPECT_EQ(0, indices[batch.range.firstIndexByte / 2]) << batch.range.baseVertex;
 }
 
+TEST_F(CanvasGeometryTest, TurnedAndScaledVerticesHaveTheMatrixProductsBits)
+{
+    // Every channel present, on a turned, unevenly scaled row, with values
+    // whose roundings differ by the order of the sums.
+    Mesh& mesh = MakeQuadMesh(Rectf(0.0f, 0.0f, 1.0f, 1.0f));
+    const Vector3f normals[4] = {Vector3f(0.3f, -0.7f, 0.1f), Vector3f(-0.0f, 0.0f, -1.0f), Vector3f(1e-20f, 3e7f, -0.2f),
+                                 Vector3f(0.57f, 0.57f, 0.59f)};
+    const Vector4f tangents[4] = {Vector4f(1.0f, 0.1f, 0.2f, -1.0f), Vector4f(0.3f, 0.3f, 0.9f, 1.0f),
+                                  Vector4f(-0.0f, 7.1f, 0.0f, 0.5f), Vector4f(0.7f, -0.7f, 1e-9f, -1.0f)};
+    const Vector3f corners[4] = {Vector3f(0.1f, -0.3f, 0.7f), Vector3f(0.1f, 3.1f, -0.3f), Vector3f(10.7f, 3.3f, 1e-3f),
+                                 Vector3f(10.9f, -0.3f, 0.0f)};
+    mesh.SetVertices(corners, 4);
+    mesh.SetNormals(normals, 4);
+    mesh.SetTangents(tangents, 4);
+    UI::CanvasRenderer& row = MakeRenderer("row", &Root());
+    row.SetMesh(&mesh);
+    row.SetMaterialCount(1);
+    row.SetMaterial(m_Material, 0);
+    Transform& transform = TransformOf(row);
+    transform.SetLocalPosition(Vector3f(3.7f, -11.3f, 0.0f));
+    transform.SetLocalRotation(Quaternionf(0.2f, 0.4f, 0.3f, 0.842615f));
+    transform.SetLocalScale(Vector3f(1.7f, 0.3f, 1.0f));
+    Rebuild();
+
+    const Matrix4x4f& m = MainRecord(row).matrix;
+    const float inverse = 1.0f / Magnitude(m.GetAxisX());
+    const std::vector<WrittenVertex> vertices = Vertices(Data(), 4);
+    for (int k = 0; k < 4; ++k)
+    {
+        const Vector3f position = m.MultiplyPoint3(corners[k]);
+        const Vector3f normal = m.MultiplyVector3(normals[k]) * inverse;
+        const Vector3f tangent =
+            m.MultiplyVector3(Vector3f(tangents[k].x, tangents[k].y, tangents[k].z)) * inverse;
+        EXPECT_EQ(0, std::memcmp(&position, &vertices[k].position, 12)) << k;
+        EXPECT_EQ(0, std::memcmp(&normal, &vertices[k].normal, 12)) << k;
+        EXPECT_EQ(0, std::memcmp(&tangent, vertices[k].tangent, 12)) << k;
+        EXPECT_EQ(0, std::memcmp(&tangents[k].w, &vertices[k].tangent[3], 4)) << k;
+        EXPECT_EQ((ColorRGBA32{255, 255, 255, 255}), vertices[k].color) << k;
+    }
+}
+
 TEST_F(CanvasGeometryTest, AnElementTooLargeForABatchIsLeftOutWithAWarning)
 {
     // Meshes stop below the limit; a record can still claim more.
@@ -178,6 +220,72 @@ TEST_F(CanvasGeometryTest, JobWorkersWriteWhatTheInlineRunWrites)
     DestroyJobQueue();
     EXPECT_EQ(inline_.second, jobs.second);
     EXPECT_TRUE(inline_.first == jobs.first);
+}
+
+TEST_F(CanvasGeometryTest, CulledRowsLeaveTheGeometryOfTheDrawnRowsAlone)
+{
+    // Rows of two materials, overlapping, enough drawn ones for two element
+    // ranges on one worker; each step's geometry must be what a canvas that
+    // holds only the rows drawn writes in one inline run.
+    Object* other = ProduceObjectOfClass(Material::kClassID);
+    constexpr int kRows = 2600;
+    const auto materialOf = [&](int i) { return i % 3 == 0 ? other : m_Material; };
+    const auto areaOf = [](int i) { return Rectf(float(i % 40) * 4.0f, float(i / 40) * 1.5f, 6.0f, 3.0f); };
+    std::vector<UI::CanvasRenderer*> rows;
+    for (int i = 0; i < kRows; ++i)
+        rows.push_back(&MakeQuad("row", Root(), materialOf(i), areaOf(i)));
+    struct Step
+    {
+        const char* name;
+        std::function<bool(int)> drawn;
+    };
+    const Step kSteps[] = {
+        {"culled in runs", [](int i) { return (i / 5) % 2 == 0; }},
+        {"a culled row mid-list unculled", [](int i) { return (i / 5) % 2 == 0 || i == 1308; }},
+        {"all culled", [](int) { return false; }},
+        {"none culled", [](int) { return true; }},
+        {"only the last", [](int i) { return i == kRows - 1; }},
+    };
+    const auto written = [](UI::Canvas& canvas, int rowCount) {
+        Update(canvas);
+        canvas.CompleteGeometryWrite();
+        std::vector<std::uint32_t> summary;
+        for (const CanvasBatch& batch : canvas.GetBatchData().batches)
+            summary.insert(summary.end(), {batch.range.firstIndexByte, batch.range.indexCount, batch.range.baseVertex,
+                                           batch.range.vertexCount});
+        const std::vector<WrittenVertex> vertices = Vertices(canvas.GetBatchData(), std::size_t(rowCount) * 4);
+        const std::vector<std::uint16_t> indices = Indices(canvas.GetBatchData(), std::size_t(rowCount) * 6);
+        std::vector<std::uint8_t> bytes(vertices.size() * sizeof(WrittenVertex) + indices.size() * 2);
+        if (!bytes.empty())
+        {
+            std::memcpy(bytes.data(), vertices.data(), vertices.size() * sizeof(WrittenVertex));
+            std::memcpy(bytes.data() + vertices.size() * sizeof(WrittenVertex), indices.data(), indices.size() * 2);
+        }
+        return std::make_pair(summary, bytes);
+    };
+    for (const Step& step : kSteps)
+    {
+        int drawnCount = 0;
+        UI::Canvas& alone = MakeCanvas("alone");
+        alone.SetRenderMode(UI::Canvas::kScreenSpaceOverlay);
+        for (int i = 0; i < kRows; ++i)
+        {
+            rows[std::size_t(i)]->SetCull(!step.drawn(i));
+            if (step.drawn(i))
+            {
+                MakeQuad("row", ObjectOf(alone), materialOf(i), areaOf(i));
+                ++drawnCount;
+            }
+        }
+        const auto expected = written(alone, drawnCount);
+        EXPECT_EQ(drawnCount == 0, expected.first.empty()) << step.name;
+        CreateJobQueue(1);
+        const auto got = written(*m_Canvas, drawnCount);
+        DestroyJobQueue();
+        EXPECT_EQ(expected.first, got.first) << step.name;
+        EXPECT_TRUE(expected.second == got.second) << step.name;
+        ObjectOf(alone).SetActive(false);
+    }
 }
 
 TEST_F(CanvasGeometryTest, BuffersOnlyGrowAndAreReplacedWhileShared)

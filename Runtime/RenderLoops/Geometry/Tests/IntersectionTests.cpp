@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
@@ -138,6 +141,70 @@ TEST(Intersection, CornerOrders)
     TransformMinMaxAABB(MinMaxAABB{Vector3f(-1, -1, -1), Vector3f(1, 1, 1)}, m, moved);
     EXPECT_EQ(moved.m_Min, Vector3f(4, -1, -1));
     EXPECT_EQ(moved.m_Max, Vector3f(6, 1, 1));
+}
+
+// The corner walk the transformed box must match bit for bit: each corner
+// through MultiplyPoint3, folded into the min and max in corner order (the
+// first corner is what folding it into the empty box gives).
+MinMaxAABB TransformCornerByCorner(const MinMaxAABB& box, const Matrix4x4f& m)
+{
+    Vector3f points[8];
+    GetMinMaxAABBCorners(box, points);
+    for (Vector3f& point : points)
+        point = m.MultiplyPoint3(point);
+    MinMaxAABB folded{points[0], points[0]};
+    for (int i = 1; i < 8; ++i)
+        folded = MinMaxAABB{Min(folded.m_Min, points[i]), Max(folded.m_Max, points[i])};
+    return folded;
+}
+
+// Bit for bit, but a NaN matches any NaN: which of two NaNs a sum keeps
+// follows the operand order, which optimising builds choose either way.
+bool SameBoxBits(const MinMaxAABB& a, const MinMaxAABB& b)
+{
+    const float* left = &a.m_Min.x;
+    const float* right = &b.m_Min.x;
+    for (int i = 0; i < 6; ++i)
+        if (!(std::isnan(left[i]) && std::isnan(right[i])) && std::memcmp(left + i, right + i, sizeof(float)) != 0)
+            return false;
+    return true;
+}
+
+TEST(Intersection, TransformedBoxesHaveTheCornerWalksBits)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float big = std::numeric_limits<float>::max();
+    const float values[] = {0.0f, -0.0f, 1.0f, -2.5f, 0.1f, 1e-30f, tiny, -tiny, big, -big, inf, -inf, nan, 3e7f};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(values) - 1);
+    std::uniform_real_distribution<float> plain(-300.0f, 300.0f);
+    for (int trial = 0; trial < 4000; ++trial)
+    {
+        // Mostly ordinary rows' boxes and matrices, with special values
+        // mixed in so that NaN, signed zeros and overflow meet the min/max.
+        const auto value = [&] { return trial % 4 == 0 ? plain(random) : values[pick(random)]; };
+        Matrix4x4f m;
+        for (float& element : m.m_Data)
+            element = trial % 3 == 0 ? plain(random) * 0.01f : value();
+        const MinMaxAABB box{Vector3f(value(), value(), value()), Vector3f(value(), value(), value())};
+        MinMaxAABB moved;
+        TransformMinMaxAABB(box, m, moved);
+        const MinMaxAABB expected = TransformCornerByCorner(box, m);
+        ASSERT_TRUE(SameBoxBits(moved, expected)) << "trial " << trial;
+    }
+    // Zeros of both signs, which the order of the corners decides.
+    Matrix4x4f flip;
+    flip.m_Data[0] = -1.0f;
+    for (const float zero : {0.0f, -0.0f})
+    {
+        const MinMaxAABB flat{Vector3f(zero, -zero, zero), Vector3f(-zero, zero, zero)};
+        MinMaxAABB moved;
+        TransformMinMaxAABB(flat, flip, moved);
+        const MinMaxAABB expected = TransformCornerByCorner(flat, flip);
+        EXPECT_TRUE(SameBoxBits(moved, expected));
+    }
 }
 
 TEST(Intersection, ClipPolygonByPlane)
