@@ -91,7 +91,7 @@ void CanvasRenderer::Transfer(TransferFunction& transfer)
 
 ORVAN_IMPLEMENT_SERIALIZE(CanvasRenderer)
 
-Canvas* CanvasRenderer::GetCanvas() const
+inline Canvas* CanvasRenderer::FindCanvas() const
 {
     // The canvas whose records hold the renderer is alive (its cleanup lets
     // go of every handle), and usually the one the id names: then no
@@ -105,12 +105,12 @@ Canvas* CanvasRenderer::GetCanvas() const
     return m_Canvas.Dereference();
 }
 
-void CanvasRenderer::Mark(std::uint16_t bits)
+Canvas* CanvasRenderer::GetCanvas() const
 {
-    MarkFor(GetCanvas(), bits);
+    return FindCanvas();
 }
 
-void CanvasRenderer::MarkFor(Canvas* canvas, std::uint16_t bits)
+inline void CanvasRenderer::MarkFor(Canvas* canvas, std::uint16_t bits)
 {
     // What the sync would do with these bits, done here (see m_QuietDirty):
     // only while the sync would surely reach the renderer (its record on
@@ -134,6 +134,11 @@ void CanvasRenderer::MarkFor(Canvas* canvas, std::uint16_t bits)
     m_Dirty |= bits;
     if (CanvasManager* manager = GetCanvasManager())
         manager->AddDirtyRenderer(canvas, *this);
+}
+
+void CanvasRenderer::Mark(std::uint16_t bits)
+{
+    MarkFor(GetCanvas(), bits);
 }
 
 void CanvasRenderer::Deactivate(DeactivateMode mode)
@@ -515,7 +520,7 @@ void CanvasRenderer::SyncToCanvas()
 
 void CanvasRenderer::HandleTransformChanged(int mask)
 {
-    Canvas* canvas = GetCanvas();
+    Canvas* canvas = FindCanvas();
     if (m_CanvasMoved)
     {
         m_CanvasMoved = false;

@@ -120,9 +120,13 @@ protected:
     ~CanvasRenderer() override;
 
 private:
+    // GetCanvas, in line for the handlers here (a move's handler asks it
+    // for each row of a moved list).
+    inline Canvas* FindCanvas() const;
     void Mark(std::uint16_t bits);
-    // Mark, with the renderer's canvas already looked up.
-    void MarkFor(Canvas* canvas, std::uint16_t bits);
+    // Mark, with the renderer's canvas already looked up; in line, so that
+    // the tests of the quiet mark fold where the bits are known.
+    inline void MarkFor(Canvas* canvas, std::uint16_t bits);
     // The quiet marks' bits while the canvas has not synced since.
     std::uint16_t QuietBits() const
     {
