@@ -110,26 +110,35 @@ Canvas* CanvasRenderer::GetCanvas() const
     return FindCanvas();
 }
 
+inline bool CanvasRenderer::MarksQuietly(const Canvas* canvas, std::uint16_t bits) const
+{
+    // What the sync would do with these bits can be done at once only
+    // while the sync would surely reach the renderer (its record on this
+    // canvas, both objects active) and find it culled.
+    if (!m_Cull || m_Dirty != 0 || (bits & kWaitWhileCulled) == 0 ||
+        (bits & ~(kWaitWhileCulled | kCanvasDirtyRebuild)) != 0 || !m_MainHandle.IsValid() ||
+        &m_MainHandle.records->GetCanvas() != canvas)
+        return false;
+    const GameObject* own = GetGameObjectPtr();
+    const GameObject* canvasObject = canvas->GetGameObjectPtr();
+    return own != nullptr && own->IsActiveInHierarchy() && canvasObject != nullptr &&
+           canvasObject->IsActiveInHierarchy();
+}
+
+inline void CanvasRenderer::MarkQuietly(std::uint16_t bits)
+{
+    const std::uint64_t syncCount = m_MainHandle.records->GetSyncCount();
+    m_QuietDirty = static_cast<std::uint16_t>((syncCount == m_QuietSyncCount ? m_QuietDirty : 0) | bits);
+    m_QuietSyncCount = syncCount;
+    m_WaitingWhileCulled |= bits;
+}
+
 inline void CanvasRenderer::MarkFor(Canvas* canvas, std::uint16_t bits)
 {
-    // What the sync would do with these bits, done here (see m_QuietDirty):
-    // only while the sync would surely reach the renderer (its record on
-    // this canvas, both objects active) and find it culled.
-    if (m_Cull && m_Dirty == 0 && (bits & kWaitWhileCulled) != 0 &&
-        (bits & ~(kWaitWhileCulled | kCanvasDirtyRebuild)) == 0 && m_MainHandle.IsValid() &&
-        &m_MainHandle.records->GetCanvas() == canvas)
+    if (MarksQuietly(canvas, bits))
     {
-        const GameObject* own = GetGameObjectPtr();
-        const GameObject* canvasObject = canvas->GetGameObjectPtr();
-        if (own != nullptr && own->IsActiveInHierarchy() && canvasObject != nullptr &&
-            canvasObject->IsActiveInHierarchy())
-        {
-            const std::uint64_t syncCount = m_MainHandle.records->GetSyncCount();
-            m_QuietDirty = static_cast<std::uint16_t>((syncCount == m_QuietSyncCount ? m_QuietDirty : 0) | bits);
-            m_QuietSyncCount = syncCount;
-            m_WaitingWhileCulled |= bits;
-            return;
-        }
+        MarkQuietly(bits);
+        return;
     }
     m_Dirty |= bits;
     if (CanvasManager* manager = GetCanvasManager())
@@ -519,6 +528,26 @@ void CanvasRenderer::SyncToCanvas()
 // Messages and life cycle ----------------------------------------------------------
 
 void CanvasRenderer::HandleTransformChanged(int mask)
+{
+    // The move of a culled row, most rows of a scrolled list: no flag to
+    // take, its canvas the one that holds its record, no pixel snapping,
+    // and only the quiet mark to make. Told apart here, before the rest
+    // sets up its frame.
+    if (!m_CanvasMoved && (mask & (kParentChanged | kSiblingOrderChanged)) == 0 && m_MainHandle.IsValid())
+    {
+        const Canvas& holder = m_MainHandle.records->GetCanvas();
+        if (m_Canvas.GetInstanceID() == holder.GetInstanceID() &&
+            ((mask & (kPositionChanged | kRotationChanged | kScaleChanged)) == 0 || !holder.GetPixelPerfect()) &&
+            MarksQuietly(&holder, kMarkTransform))
+        {
+            MarkQuietly(kMarkTransform);
+            return;
+        }
+    }
+    HandleTransformChangedInFull(mask);
+}
+
+void CanvasRenderer::HandleTransformChangedInFull(int mask)
 {
     Canvas* canvas = FindCanvas();
     if (m_CanvasMoved)

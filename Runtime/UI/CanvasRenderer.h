@@ -127,6 +127,12 @@ private:
     // Mark, with the renderer's canvas already looked up; in line, so that
     // the tests of the quiet mark fold where the bits are known.
     inline void MarkFor(Canvas* canvas, std::uint16_t bits);
+    // The quiet mark (see m_QuietDirty): whether these bits may be marked
+    // so for this canvas, and the marking.
+    inline bool MarksQuietly(const Canvas* canvas, std::uint16_t bits) const;
+    inline void MarkQuietly(std::uint16_t bits);
+    // HandleTransformChanged past the move of a culled row.
+    void HandleTransformChangedInFull(int mask);
     // The quiet marks' bits while the canvas has not synced since.
     std::uint16_t QuietBits() const
     {
