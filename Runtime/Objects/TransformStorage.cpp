@@ -511,7 +511,13 @@ void DispatchTransformChanges(TransformHierarchy& hierarchy, std::int32_t node, 
     for (; i + kAhead < receivers; ++i)
     {
         __builtin_prefetch(entries[i + 4].transform);
-        __builtin_prefetch(entries[i + 3].transform->GetGameObjectPtr());
+        // The game object's component list and its active state (which a
+        // handler may ask) lie on up to two lines.
+        if (const GameObject* gameObject = entries[i + 3].transform->GetGameObjectPtr())
+        {
+            __builtin_prefetch(gameObject);
+            __builtin_prefetch(reinterpret_cast<const char*>(gameObject) + 64);
+        }
         if (const GameObject* gameObject = entries[i + 2].transform->GetGameObjectPtr())
             __builtin_prefetch(gameObject->GetComponentContainerInternal().data());
         if (const GameObject* gameObject = entries[i + 1].transform->GetGameObjectPtr())
