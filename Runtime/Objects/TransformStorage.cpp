@@ -430,13 +430,17 @@ void DispatchTransformChanges(TransformHierarchy& hierarchy, std::int32_t node, 
     // it) are receivers beyond the stack's room dropped.
     const std::uint32_t room = heapEntries.Get() != nullptr ? count : kDispatchStackEntries;
 
+    // The arrays, held here: the bytes written below may alias anything, and
+    // the hierarchy's pointers would be loaded again after each.
     std::uint8_t* const pending = hierarchy.pendingChangeMasks;
+    const std::int32_t* const parents = hierarchy.parentIndices;
+    Transform* const* const transforms = hierarchy.transforms;
     // A descendant's byte: its own bits, its parent's final ones and the
     // move every descendant takes part in.
     const auto inherit = [&](std::int32_t slot) {
         const std::uint8_t own = pending[slot];
-        std::uint8_t value = static_cast<std::uint8_t>(own | pending[hierarchy.parentIndices[slot]] |
-                                                       (kPositionChanged | kChangedThroughAncestor));
+        std::uint8_t value =
+            static_cast<std::uint8_t>(own | pending[parents[slot]] | (kPositionChanged | kChangedThroughAncestor));
         if (own != 0)
             value = static_cast<std::uint8_t>(value & ~kChangedThroughAncestor);
         pending[slot] = value;
@@ -444,7 +448,7 @@ void DispatchTransformChanges(TransformHierarchy& hierarchy, std::int32_t node, 
     std::uint32_t receivers = 0;
     const auto collect = [&](std::int32_t slot) {
         if (hierarchy.GetChangeInterest(slot) && receivers < room)
-            entries[receivers++] = DispatchEntry{hierarchy.transforms[slot], mask | pending[slot]};
+            entries[receivers++] = DispatchEntry{transforms[slot], mask | pending[slot]};
     };
 
     // Parents come before their children in the sequence, so each parent's
@@ -454,11 +458,23 @@ void DispatchTransformChanges(TransformHierarchy& hierarchy, std::int32_t node, 
     // are walked twice, the second walk clearing each byte once read.
     if (count == 1 || TransformHierarchy::IsSubtreeInSlotOrder(hierarchy, node, count))
     {
-        collect(node);
         for (std::uint32_t k = 1; k < count; ++k)
-        {
             inherit(node + std::int32_t(k));
-            collect(node + std::int32_t(k));
+        // The receivers in slot order, a word of interest bits at a time.
+        const std::uint32_t first = static_cast<std::uint32_t>(node);
+        const std::uint32_t end = first + count;
+        for (std::uint32_t word = first / 32; word * 32 < end; ++word)
+        {
+            std::uint32_t bits = hierarchy.changeInterest[word];
+            if (word == first / 32)
+                bits &= ~0u << (first % 32);
+            if (end - word * 32 < 32)
+                bits &= (1u << (end - word * 32)) - 1;
+            for (; bits != 0 && receivers < room; bits &= bits - 1)
+            {
+                const std::uint32_t slot = word * 32 + static_cast<std::uint32_t>(__builtin_ctz(bits));
+                entries[receivers++] = DispatchEntry{transforms[slot], mask | pending[slot]};
+            }
         }
         std::memset(pending + node, 0, count);
     }
