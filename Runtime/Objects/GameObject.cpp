@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Format.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ComponentDelivery.h"
 #include "Runtime/Objects/ComponentStructureVersion.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -436,26 +437,7 @@ void GameObject::SetTag(std::uint16_t tag)
 void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& data)
 {
     const int messageIndex = message.messageIndex;
-    const MessageHandler::DeliveryRow delivery = GetMessageHandlerTable().GetDeliveryRow(messageIndex);
-    // The count is read again after each delivery: entries added meanwhile
-    // are reached, removed ones end the walk early.
-    for (std::size_t i = 0; i < m_Component.size(); ++i)
-    {
-        const ComponentPair pair = m_Component[i];
-        if (pair.component == nullptr)
-            continue;
-        // The listed class decides whether the component gets the message,
-        // its stamped class which handler runs (as HandleMessage picks it);
-        // the two are normally the same.
-        MessageHandlerFunction handler = delivery.Find(pair.classID);
-        if (handler == nullptr)
-            continue;
-        const int classID = pair.component->GetStampedClassID();
-        if (classID != pair.classID)
-            handler = delivery.Find(classID);
-        if (handler != nullptr)
-            handler(pair.component, messageIndex, data);
-    }
+    DeliverToComponents(*this, GetMessageHandlerTable().GetDeliveryRow(messageIndex), messageIndex, data);
 }
 
 bool GameObject::WillHandleMessage(const MessageIdentifier& message) const

@@ -237,6 +237,13 @@ void RectTransform::HandleTransformChanged(TransformChangeMask mask)
     // made moves the anchored position.
     if ((mask & (kPositionChanged | kInternalUpdate | kSiblingOrderChanged)) != kPositionChanged)
         return;
+    FollowLocalPosition();
+}
+
+// Out of line: the rows of a moved list hear their ancestor's update, which
+// this handler passes over, and that test then needs no frame of its own.
+[[gnu::noinline]] void RectTransform::FollowLocalPosition()
+{
     const Rectf r = GetRectInParentSpace();
     const Vector3f position = GetLocalPosition();
     const Vector2f offset(position.x - (r.x + r.width * m_Pivot.x), position.y - (r.y + r.height * m_Pivot.y));

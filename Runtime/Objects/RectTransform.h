@@ -101,6 +101,9 @@ protected:
 private:
     void UpdateChildRects(int flags);
     void SetRectValue(Vector2f& field, const Vector2f& value);
+    // The anchored position that keeps the rectangle where a position
+    // change from outside put it.
+    void FollowLocalPosition();
 
     // The flag beside the rectangle it guards: each row of a moving list
     // reads both every frame.

@@ -88,6 +88,11 @@ TransformGameObjectBridge& GetTransformGameObjectBridge()
     return s_Bridge != nullptr ? *s_Bridge : GetBaseBridge();
 }
 
+bool IsBaseTransformGameObjectBridgeInUse()
+{
+    return s_Bridge == nullptr;
+}
+
 void SetTransformGameObjectBridge(TransformGameObjectBridge* bridge)
 {
     s_Bridge = bridge;

@@ -47,6 +47,10 @@ public:
 
 // The bridge in use; never null.
 TransformGameObjectBridge& GetTransformGameObjectBridge();
+// True while no bridge is installed: a sender of one message to many
+// transforms may then deliver it to their game objects itself, as the base
+// SendMessage does, and find the message's handlers once.
+bool IsBaseTransformGameObjectBridgeInUse();
 // Installs a bridge (kept by pointer, owned by the caller); null restores
 // the base implementation.
 void SetTransformGameObjectBridge(TransformGameObjectBridge* bridge);

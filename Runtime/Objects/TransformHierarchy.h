@@ -210,17 +210,21 @@ struct TransformHierarchy
     // loads do not wait on each other.
     static bool IsSubtreeInSlotOrder(const TransformHierarchy& hierarchy, std::int32_t node, std::uint32_t count);
 
+    // Node is a slot, never negative: unsigned, the word and bit are a
+    // shift and a mask.
     bool GetChangeInterest(std::int32_t node) const
     {
-        return (changeInterest[node / 32] >> (node % 32) & 1u) != 0;
+        const std::uint32_t slot = static_cast<std::uint32_t>(node);
+        return (changeInterest[slot / 32] >> (slot % 32) & 1u) != 0;
     }
     void SetChangeInterest(std::int32_t node, bool interested)
     {
-        const std::uint32_t bit = 1u << (node % 32);
+        const std::uint32_t slot = static_cast<std::uint32_t>(node);
+        const std::uint32_t bit = 1u << (slot % 32);
         if (interested)
-            changeInterest[node / 32] |= bit;
+            changeInterest[slot / 32] |= bit;
         else
-            changeInterest[node / 32] &= ~bit;
+            changeInterest[slot / 32] &= ~bit;
     }
 };
 

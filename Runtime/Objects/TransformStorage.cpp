@@ -2,11 +2,12 @@
 
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Memory/AccessFootprint.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Utilities/Format.h"
 #include "Runtime/Core/Utilities/TempBuffer.h"
+#include "Runtime/Objects/ComponentDelivery.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformGameObjectBridge.h"
@@ -111,14 +112,25 @@ struct DispatchEntry
     std::int32_t mask;
 };
 
-// The lines a move's handlers read first of each component of the object:
-// its class, and the fields a handler keeps beside the component's own.
-void PrefetchComponents(const GameObject& gameObject)
+// The lines a move's handlers read first of the components of the object
+// that get the message: each one's class, and the fields a handler keeps
+// beside the component's own. Entry 0 is the transform, loaded already; a
+// moved row has seldom more than two others. Inlined by force: a function
+// of nothing but loads and prefetches counts as free of effects, and a
+// call of it that is not inlined early is dropped.
+[[gnu::always_inline]] inline void PrefetchReceivingComponents(const GameObject& gameObject,
+                                                               const MessageHandler::DeliveryRow& delivery)
 {
     const GameObject::Container& components = gameObject.GetComponentContainerInternal();
-    const std::size_t count = std::min<std::size_t>(components.size(), 4);
-    for (std::size_t k = 0; k < count; ++k)
-        PrefetchLines(components[k].component, 128);
+    const std::size_t count = std::min<std::size_t>(components.size(), 3);
+    for (std::size_t k = 1; k < count; ++k)
+    {
+        if (delivery.Find(components[k].classID) == nullptr)
+            continue;
+        const char* component = reinterpret_cast<const char*>(components[k].component);
+        __builtin_prefetch(component);
+        __builtin_prefetch(component + 64);
+    }
 }
 } // namespace
 
@@ -407,38 +419,6 @@ void DispatchTransformChanges(TransformHierarchy& hierarchy, std::int32_t node, 
     }
     hierarchy.pendingChangeMasks[node] |= static_cast<std::uint8_t>(mask & kPendingChangeBits);
 
-    // Both walks below visit the subtree in sequence order; one in slot
-    // order needs no links. A lone node (each body's root, mostly) is in
-    // order by itself.
-    const bool inSlotOrder = count == 1 || TransformHierarchy::IsSubtreeInSlotOrder(hierarchy, node, count);
-    const auto forEachNode = [&](std::uint32_t first, auto&& visit) {
-        if (inSlotOrder)
-        {
-            for (std::uint32_t k = first; k < count; ++k)
-                visit(node + std::int32_t(k));
-            return;
-        }
-        std::int32_t slot = node;
-        for (std::uint32_t k = 0; k < first; ++k)
-            slot = hierarchy.nextIndices[slot];
-        for (std::uint32_t k = first; k < count; ++k)
-        {
-            visit(slot);
-            slot = hierarchy.nextIndices[slot];
-        }
-    };
-
-    // Parents come before their children in the sequence, so each parent's
-    // byte is final when its children read it.
-    forEachNode(1, [&](std::int32_t slot) {
-        const std::uint8_t own = hierarchy.pendingChangeMasks[slot];
-        std::uint8_t value = static_cast<std::uint8_t>(own | hierarchy.pendingChangeMasks[hierarchy.parentIndices[slot]] |
-                                                       (kPositionChanged | kChangedThroughAncestor));
-        if (own != 0)
-            value = static_cast<std::uint8_t>(value & ~kChangedThroughAncestor);
-        hierarchy.pendingChangeMasks[slot] = value;
-    });
-
     // Freed on every way out, also when a handler raises an exception.
     DispatchEntry stackEntries[kDispatchStackEntries];
     const TempBuffer heapEntries(count > kDispatchStackEntries
@@ -450,19 +430,92 @@ void DispatchTransformChanges(TransformHierarchy& hierarchy, std::int32_t node, 
     // it) are receivers beyond the stack's room dropped.
     const std::uint32_t room = heapEntries.Get() != nullptr ? count : kDispatchStackEntries;
 
+    // The arrays, held here: the bytes written below may alias anything, and
+    // the hierarchy's pointers would be loaded again after each.
+    std::uint8_t* const pending = hierarchy.pendingChangeMasks;
+    const std::int32_t* const parents = hierarchy.parentIndices;
+    Transform* const* const transforms = hierarchy.transforms;
+    // A descendant's byte: its own bits, its parent's final ones and the
+    // move every descendant takes part in.
+    const auto inherit = [&](std::int32_t slot) {
+        const std::uint8_t own = pending[slot];
+        std::uint8_t value =
+            static_cast<std::uint8_t>(own | pending[parents[slot]] | (kPositionChanged | kChangedThroughAncestor));
+        if (own != 0)
+            value = static_cast<std::uint8_t>(value & ~kChangedThroughAncestor);
+        pending[slot] = value;
+    };
     std::uint32_t receivers = 0;
-    forEachNode(0, [&](std::int32_t slot) {
+    const auto collect = [&](std::int32_t slot) {
         if (hierarchy.GetChangeInterest(slot) && receivers < room)
-            entries[receivers++] = DispatchEntry{hierarchy.transforms[slot], mask | hierarchy.pendingChangeMasks[slot]};
-        hierarchy.pendingChangeMasks[slot] = 0;
-    });
+            entries[receivers++] = DispatchEntry{transforms[slot], mask | pending[slot]};
+    };
+
+    // Parents come before their children in the sequence, so each parent's
+    // byte is final when its children read it. A subtree in slot order (a
+    // lone node, each body's root mostly, is in order by itself) needs no
+    // links and is walked once, its bytes cleared after; otherwise the links
+    // are walked twice, the second walk clearing each byte once read.
+    if (count == 1 || TransformHierarchy::IsSubtreeInSlotOrder(hierarchy, node, count))
+    {
+        for (std::uint32_t k = 1; k < count; ++k)
+            inherit(node + std::int32_t(k));
+        // The receivers in slot order, a word of interest bits at a time.
+        const std::uint32_t first = static_cast<std::uint32_t>(node);
+        const std::uint32_t end = first + count;
+        for (std::uint32_t word = first / 32; word * 32 < end; ++word)
+        {
+            std::uint32_t bits = hierarchy.changeInterest[word];
+            if (word == first / 32)
+                bits &= ~0u << (first % 32);
+            if (end - word * 32 < 32)
+                bits &= (1u << (end - word * 32)) - 1;
+            for (; bits != 0 && receivers < room; bits &= bits - 1)
+            {
+                const std::uint32_t slot = word * 32 + static_cast<std::uint32_t>(__builtin_ctz(bits));
+                entries[receivers++] = DispatchEntry{transforms[slot], mask | pending[slot]};
+            }
+        }
+        std::memset(pending + node, 0, count);
+    }
+    else
+    {
+        std::int32_t slot = hierarchy.nextIndices[node];
+        for (std::uint32_t k = 1; k < count; ++k, slot = hierarchy.nextIndices[slot])
+            inherit(slot);
+        slot = node;
+        for (std::uint32_t k = 0; k < count; ++k, slot = hierarchy.nextIndices[slot])
+        {
+            collect(slot);
+            pending[slot] = 0;
+        }
+    }
 
     // Handlers run once the whole subtree's bookkeeping is final; they may
     // change the hierarchy, so only the collected transforms are used.
-    TransformGameObjectBridge& bridge = GetTransformGameObjectBridge();
+    if (!IsBaseTransformGameObjectBridgeInUse())
+    {
+        TransformGameObjectBridge& bridge = GetTransformGameObjectBridge();
+        for (std::uint32_t i = 0; i < receivers; ++i)
+        {
+            MessageData data = MessageData::FromInt(entries[i].mask);
+            bridge.SendMessage(*entries[i].transform, kOnTransformChanged, data);
+        }
+        return;
+    }
+
+    // What the base bridge's SendMessage does, with the message's handlers
+    // found once for the whole subtree.
+    const MessageHandler& table = GetMessageHandlerTable();
+    const int messageIndex = kOnTransformChanged.messageIndex;
+    const MessageHandler::DeliveryRow delivery = table.GetDeliveryRow(messageIndex);
     const auto deliver = [&](std::uint32_t i) {
         MessageData data = MessageData::FromInt(entries[i].mask);
-        bridge.SendMessage(*entries[i].transform, kOnTransformChanged, data);
+        Transform& transform = *entries[i].transform;
+        if (GameObject* gameObject = transform.GetGameObjectPtr())
+            DeliverToComponents(*gameObject, delivery, messageIndex, data);
+        else
+            table.HandleMessage(&transform, kOnTransformChanged, data);
     };
     // A delivery follows the transform to its game object, to its component
     // list and to each component, every load waiting on the one before, and
@@ -474,11 +527,17 @@ void DispatchTransformChanges(TransformHierarchy& hierarchy, std::int32_t node, 
     for (; i + kAhead < receivers; ++i)
     {
         __builtin_prefetch(entries[i + 4].transform);
-        __builtin_prefetch(entries[i + 3].transform->GetGameObjectPtr());
+        // The game object's component list and its active state (which a
+        // handler may ask) lie on up to two lines.
+        if (const GameObject* gameObject = entries[i + 3].transform->GetGameObjectPtr())
+        {
+            __builtin_prefetch(gameObject);
+            __builtin_prefetch(reinterpret_cast<const char*>(gameObject) + 64);
+        }
         if (const GameObject* gameObject = entries[i + 2].transform->GetGameObjectPtr())
             __builtin_prefetch(gameObject->GetComponentContainerInternal().data());
         if (const GameObject* gameObject = entries[i + 1].transform->GetGameObjectPtr())
-            PrefetchComponents(*gameObject);
+            PrefetchReceivingComponents(*gameObject, delivery);
         deliver(i);
     }
     for (; i < receivers; ++i)

@@ -127,14 +127,6 @@ int Canvas::GetSortingLayerID() const
     return GetSortingRoot()->m_SortingLayerID;
 }
 
-bool Canvas::GetPixelPerfect() const
-{
-    const Canvas* canvas = this;
-    while (canvas->m_ParentCanvas != nullptr && !canvas->m_OverridePixelPerfect)
-        canvas = canvas->m_ParentCanvas;
-    return canvas->m_PixelPerfect;
-}
-
 int Canvas::GetTargetDisplay() const
 {
     return GetRootCanvas()->m_TargetDisplay;

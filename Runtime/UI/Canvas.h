@@ -79,7 +79,15 @@ public:
     int GetRenderMode() const;
     int GetSortingOrder() const;
     int GetSortingLayerID() const;
-    bool GetPixelPerfect() const;
+    // The nearest canvas's up from this one that overrides its parent's, or
+    // the root's. In line: each moved row of a list asks it.
+    bool GetPixelPerfect() const
+    {
+        const Canvas* canvas = this;
+        while (canvas->m_ParentCanvas != nullptr && !canvas->m_OverridePixelPerfect)
+            canvas = canvas->m_ParentCanvas;
+        return canvas->m_PixelPerfect;
+    }
     int GetTargetDisplay() const;
     float GetScaleFactor() const;
     float GetReferencePixelsPerUnit() const;

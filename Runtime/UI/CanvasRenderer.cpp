@@ -91,7 +91,7 @@ void CanvasRenderer::Transfer(TransferFunction& transfer)
 
 ORVAN_IMPLEMENT_SERIALIZE(CanvasRenderer)
 
-Canvas* CanvasRenderer::GetCanvas() const
+inline Canvas* CanvasRenderer::FindCanvas() const
 {
     // The canvas whose records hold the renderer is alive (its cleanup lets
     // go of every handle), and usually the one the id names: then no
@@ -105,35 +105,49 @@ Canvas* CanvasRenderer::GetCanvas() const
     return m_Canvas.Dereference();
 }
 
-void CanvasRenderer::Mark(std::uint16_t bits)
+Canvas* CanvasRenderer::GetCanvas() const
 {
-    MarkFor(GetCanvas(), bits);
+    return FindCanvas();
 }
 
-void CanvasRenderer::MarkFor(Canvas* canvas, std::uint16_t bits)
+inline bool CanvasRenderer::MarksQuietly(const Canvas* canvas, std::uint16_t bits) const
 {
-    // What the sync would do with these bits, done here (see m_QuietDirty):
-    // only while the sync would surely reach the renderer (its record on
-    // this canvas, both objects active) and find it culled.
-    if (m_Cull && m_Dirty == 0 && (bits & kWaitWhileCulled) != 0 &&
-        (bits & ~(kWaitWhileCulled | kCanvasDirtyRebuild)) == 0 && m_MainHandle.IsValid() &&
-        &m_MainHandle.records->GetCanvas() == canvas)
+    // What the sync would do with these bits can be done at once only
+    // while the sync would surely reach the renderer (its record on this
+    // canvas, both objects active) and find it culled.
+    if (!m_Cull || m_Dirty != 0 || (bits & kWaitWhileCulled) == 0 ||
+        (bits & ~(kWaitWhileCulled | kCanvasDirtyRebuild)) != 0 || !m_MainHandle.IsValid() ||
+        &m_MainHandle.records->GetCanvas() != canvas)
+        return false;
+    const GameObject* own = GetGameObjectPtr();
+    const GameObject* canvasObject = canvas->GetGameObjectPtr();
+    return own != nullptr && own->IsActiveInHierarchy() && canvasObject != nullptr &&
+           canvasObject->IsActiveInHierarchy();
+}
+
+inline void CanvasRenderer::MarkQuietly(std::uint16_t bits)
+{
+    const std::uint64_t syncCount = m_MainHandle.records->GetSyncCount();
+    m_QuietDirty = static_cast<std::uint16_t>((syncCount == m_QuietSyncCount ? m_QuietDirty : 0) | bits);
+    m_QuietSyncCount = syncCount;
+    m_WaitingWhileCulled |= bits;
+}
+
+inline void CanvasRenderer::MarkFor(Canvas* canvas, std::uint16_t bits)
+{
+    if (MarksQuietly(canvas, bits))
     {
-        const GameObject* own = GetGameObjectPtr();
-        const GameObject* canvasObject = canvas->GetGameObjectPtr();
-        if (own != nullptr && own->IsActiveInHierarchy() && canvasObject != nullptr &&
-            canvasObject->IsActiveInHierarchy())
-        {
-            const std::uint64_t syncCount = m_MainHandle.records->GetSyncCount();
-            m_QuietDirty = static_cast<std::uint16_t>((syncCount == m_QuietSyncCount ? m_QuietDirty : 0) | bits);
-            m_QuietSyncCount = syncCount;
-            m_WaitingWhileCulled |= bits;
-            return;
-        }
+        MarkQuietly(bits);
+        return;
     }
     m_Dirty |= bits;
     if (CanvasManager* manager = GetCanvasManager())
         manager->AddDirtyRenderer(canvas, *this);
+}
+
+void CanvasRenderer::Mark(std::uint16_t bits)
+{
+    MarkFor(GetCanvas(), bits);
 }
 
 void CanvasRenderer::Deactivate(DeactivateMode mode)
@@ -515,7 +529,27 @@ void CanvasRenderer::SyncToCanvas()
 
 void CanvasRenderer::HandleTransformChanged(int mask)
 {
-    Canvas* canvas = GetCanvas();
+    // The move of a culled row, most rows of a scrolled list: no flag to
+    // take, its canvas the one that holds its record, no pixel snapping,
+    // and only the quiet mark to make. Told apart here, before the rest
+    // sets up its frame.
+    if (!m_CanvasMoved && (mask & (kParentChanged | kSiblingOrderChanged)) == 0 && m_MainHandle.IsValid())
+    {
+        const Canvas& holder = m_MainHandle.records->GetCanvas();
+        if (m_Canvas.GetInstanceID() == holder.GetInstanceID() &&
+            ((mask & (kPositionChanged | kRotationChanged | kScaleChanged)) == 0 || !holder.GetPixelPerfect()) &&
+            MarksQuietly(&holder, kMarkTransform))
+        {
+            MarkQuietly(kMarkTransform);
+            return;
+        }
+    }
+    HandleTransformChangedInFull(mask);
+}
+
+void CanvasRenderer::HandleTransformChangedInFull(int mask)
+{
+    Canvas* canvas = FindCanvas();
     if (m_CanvasMoved)
     {
         m_CanvasMoved = false;

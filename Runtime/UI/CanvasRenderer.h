@@ -120,9 +120,19 @@ protected:
     ~CanvasRenderer() override;
 
 private:
+    // GetCanvas, in line for the handlers here (a move's handler asks it
+    // for each row of a moved list).
+    inline Canvas* FindCanvas() const;
     void Mark(std::uint16_t bits);
-    // Mark, with the renderer's canvas already looked up.
-    void MarkFor(Canvas* canvas, std::uint16_t bits);
+    // Mark, with the renderer's canvas already looked up; in line, so that
+    // the tests of the quiet mark fold where the bits are known.
+    inline void MarkFor(Canvas* canvas, std::uint16_t bits);
+    // The quiet mark (see m_QuietDirty): whether these bits may be marked
+    // so for this canvas, and the marking.
+    inline bool MarksQuietly(const Canvas* canvas, std::uint16_t bits) const;
+    inline void MarkQuietly(std::uint16_t bits);
+    // HandleTransformChanged past the move of a culled row.
+    void HandleTransformChangedInFull(int mask);
     // The quiet marks' bits while the canvas has not synced since.
     std::uint16_t QuietBits() const
     {

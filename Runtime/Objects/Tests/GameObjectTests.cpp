@@ -15,6 +15,7 @@
 #include "Runtime/Serialization/TransferFunctions.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -539,4 +540,92 @@ TEST_F(GameObjectTest, ReachabilityMarksComponentsAndTheirGameObject)
     fromComponent.Track(gameObject->GetInstanceID());
     filter->CollectReachable(fromComponent);
     EXPECT_TRUE(fromComponent.IsMarked(gameObject->GetInstanceID()));
+}
+
+namespace
+{
+// (receiver id, mask) of each "OnTransformChanged" that reached a filter or
+// a transform.
+std::vector<std::pair<int, int>> s_TransformChanges;
+// Runs at each recorded change (null: none).
+std::function<void(Object&)> s_OnTransformChange;
+
+void RecordTransformChanged(Object* receiver, int, MessageData& data)
+{
+    s_TransformChanges.emplace_back(receiver->GetInstanceID(), data.GetInt());
+    if (s_OnTransformChange)
+        s_OnTransformChange(*receiver);
+}
+
+// Filters and plain transforms record their changes; no bridge is
+// installed, so a move reaches the game objects themselves.
+class TransformChangeDeliveryTest : public GameObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        s_TransformChanges.clear();
+        s_OnTransformChange = nullptr;
+        StartObjectModel([] {
+            RegisterMessageHandler(TestMeshFilter::kClassID, kOnTransformChanged, &RecordTransformChanged,
+                                   kMessageArgInt);
+            RegisterMessageHandler(Transform::kClassID, kOnTransformChanged, &RecordTransformChanged, kMessageArgInt);
+        });
+        InstallTestComponentFactories();
+    }
+    void TearDown() override
+    {
+        s_OnTransformChange = nullptr;
+        GameObjectTest::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(TransformChangeDeliveryTest, AMoveReachesEachHandlingComponentOfTheSubtreeInOrder)
+{
+    ASSERT_TRUE(IsBaseTransformGameObjectBridgeInUse());
+    GameObject* root = NewNode("root", nullptr);
+    GameObject* child = NewNode("child", root);
+    Attach<TestScriptBehaviour>(*child);
+    const int secondFilter = Attach<TestMeshFilter>(*child)->GetInstanceID();
+    // A transform of no game object gets the message through its own class.
+    Transform* loose =
+        static_cast<Transform*>(Produce(Transform::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    loose->Reset();
+    loose->FinishLoad(AwakeFromLoadMode::Created);
+    loose->SetParent(child->QueryTransform(), TransformParentMode::LocalPositionStays);
+    GameObject* grandchild = NewNode("grandchild", child);
+
+    // A filter added by a handler during the send is reached in the same
+    // send, after the ones listed before it.
+    int added = 0;
+    s_OnTransformChange = [&](Object& receiver) {
+        if (receiver.GetInstanceID() == FilterID(*child) && added == 0)
+            added = Attach<TestMeshFilter>(*child)->GetInstanceID();
+    };
+    s_TransformChanges.clear();
+    root->QueryTransform()->SetLocalPositionAndNotify(Vector3f(1.0f, 2.0f, 3.0f));
+    s_OnTransformChange = nullptr;
+
+    std::vector<int> receivers;
+    for (const auto& [id, mask] : s_TransformChanges)
+        receivers.push_back(id);
+    const std::vector<int> expected = {root->QueryTransform()->GetInstanceID(),
+                                       FilterID(*root),
+                                       child->QueryTransform()->GetInstanceID(),
+                                       FilterID(*child),
+                                       secondFilter,
+                                       added,
+                                       loose->GetInstanceID(),
+                                       grandchild->QueryTransform()->GetInstanceID(),
+                                       FilterID(*grandchild)};
+    EXPECT_EQ(receivers, expected);
+    // The moved transform's own components are told it moved, the rest that
+    // an ancestor did.
+    for (std::size_t i = 0; i < s_TransformChanges.size(); ++i)
+    {
+        const int mask = s_TransformChanges[i].second;
+        EXPECT_NE(mask & kPositionChanged, 0) << i;
+        EXPECT_EQ((mask & kChangedThroughAncestor) != 0, i >= 2) << i;
+    }
 }

@@ -243,6 +243,40 @@ TEST_F(TransformHierarchyTest, DispatchMasksPropagateDownTheSubtree)
     }
 }
 
+TEST_F(TransformHierarchyTest, ASubtreeAcrossInterestWordsReachesExactlyItsListeners)
+{
+    // root -> parent -> children: the parent's subtree starts at slot 1 and
+    // ends inside a word or on a word's end; every third child listens.
+    for (const int children : {62, 69})
+    {
+        Transform* root = NewTransform("root");
+        root->SupportedMessagesDidChange(8);
+        Transform* parent = NewChild(root, "parent");
+        parent->SupportedMessagesDidChange(8);
+        std::vector<std::pair<const Transform*, int>> expected = {{parent, kPositionChanged}};
+        for (int i = 0; i < children; ++i)
+        {
+            Transform* child = NewChild(parent, "child");
+            if (i % 3 == 0)
+            {
+                child->SupportedMessagesDidChange(8);
+                expected.emplace_back(child, kPositionChanged | kChangedThroughAncestor);
+            }
+        }
+        // A transform after the subtree that listens is not reached.
+        NewChild(root, "after")->SupportedMessagesDidChange(8);
+        TransformHierarchy& hierarchy = *root->GetTransformAccess().hierarchy;
+        ASSERT_TRUE(TransformHierarchy::IsSubtreeInSlotOrder(hierarchy, 1, std::uint32_t(children + 1)));
+
+        m_Bridge.messages.clear();
+        parent->SendTransformChanged(kPositionChanged);
+        EXPECT_EQ(ChangeMasks(), expected) << children;
+        for (int slot : SequenceSlots(hierarchy))
+            EXPECT_EQ(hierarchy.pendingChangeMasks[slot], 0) << children << " slot " << slot;
+        m_Bridge.messages.clear();
+    }
+}
+
 TEST_F(TransformHierarchyTest, ABatchOfChangeNoticesSendsWhatOneNoticeEachWould)
 {
     // Leaves with and without interest, a parent whose quiet child listens,

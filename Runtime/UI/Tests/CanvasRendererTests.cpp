@@ -239,6 +239,52 @@ TEST_F(CanvasRendererTest, AMovedCulledRendererCountsAsMovedUntilItsCanvasSyncs)
     EXPECT_EQ(4.0f, MainRecord(*m_Renderer).matrix.MultiplyPoint3(Vector3f::zero).x);
 }
 
+TEST_F(CanvasRendererTest, AMoveMarksWhatItsRendererAndCanvasAsk)
+{
+    Mesh& mesh = MakeMesh({{0, 4}}, 4);
+    m_Renderer->SetMesh(&mesh);
+    struct Case
+    {
+        const char* name;
+        bool culled;
+        bool pixelPerfect;
+        bool inactive;
+        bool canvasMoves;
+        std::uint16_t dirty;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"culled", true, false, false, false, 0x813, false},
+        {"culled, pixel-perfect canvas", true, true, false, false, 0x813, false},
+        {"culled, the canvas moved", true, false, false, true, 0x013, false},
+        {"shown", false, false, false, false, 0x813, true},
+        {"culled, inactive", true, false, true, false, 0x813, true},
+    };
+    for (const Case& c : cases)
+    {
+        m_Canvas->SetPixelPerfect(c.pixelPerfect);
+        m_Renderer->SetCull(c.culled);
+        Update(*m_Canvas);
+        ASSERT_EQ(0, m_Renderer->GetDirty()) << c.name;
+        if (c.inactive)
+            ObjectOf(*m_Renderer).SetActive(false);
+        if (c.canvasMoves)
+        {
+            TransformOf(*m_Canvas).SetPositionAndRotation(Vector3f(1.0f, 0.0f, 0.0f), Quaternionf::identity);
+            TransformOf(*m_Canvas).SendTransformChanged(kPositionChanged);
+        }
+        else
+            TransformOf(*m_Renderer).SetLocalPositionAndNotify(TransformOf(*m_Renderer).GetLocalPosition() +
+                                                               Vector3f(1.0f, 0.0f, 0.0f));
+        EXPECT_EQ(c.dirty, m_Renderer->GetDirty()) << c.name;
+        EXPECT_EQ(c.listed, GetCanvasManager()->HasDirtyRenderers(*m_Canvas)) << c.name;
+        ObjectOf(*m_Renderer).SetActive(true);
+        m_Renderer->SetCull(false);
+        Update(*m_Canvas);
+        EXPECT_EQ(0, m_Renderer->GetDirty()) << c.name;
+    }
+}
+
 TEST_F(CanvasRendererTest, DestroyingARendererLeavesAnEmptySlot)
 {
     UI::CanvasRenderer& other = MakeRenderer("other", &ObjectOf(*m_Canvas));

@@ -390,12 +390,6 @@ namespace OrvanEngine::UI
 
     // ---- Normalized positions ----
 
-    Vector2 ScrollRect::get_normalizedPosition()
-    {
-        const float x = get_horizontalNormalizedPosition();
-        return Vector2(x, get_verticalNormalizedPosition());
-    }
-
     void ScrollRect::set_normalizedPosition(Vector2 value)
     {
         SetNormalizedPositionOnAxis(value.x, 0);
@@ -426,6 +420,16 @@ namespace OrvanEngine::UI
     {
         RecomputeBounds();
         return NormalizedOnAxis(m_ContentBounds, m_ViewBounds, 1);
+    }
+
+    Vector2 ScrollRect::get_normalizedPosition()
+    {
+        // Each axis's getter recomputes the bounds; between the two nothing
+        // can move, so one recompute gives the pair (the late update asks
+        // for it each frame the content moves).
+        RecomputeBounds();
+        return Vector2(NormalizedOnAxis(m_ContentBounds, m_ViewBounds, 0),
+                       NormalizedOnAxis(m_ContentBounds, m_ViewBounds, 1));
     }
 
     void ScrollRect::SetNormalizedPositionOnAxis(float value, std::int32_t axis)

@@ -200,13 +200,22 @@ namespace EngineUITests
         EXPECT_FLOAT_EQ(bar->get_value(), 1.0f);
 
         std::int32_t* const changes = new std::int32_t(0);
+        Vector2* const reported = new Vector2(-1.0f, -1.0f);
         scroll->get_onValueChanged()->AddListener(
-            Scripting::NewClosureDelegate<OrvanEngine::OrvanAction<Vector2>>([changes](Vector2) { ++*changes; }));
+            Scripting::NewClosureDelegate<OrvanEngine::OrvanAction<Vector2>>([changes, reported](Vector2 value) {
+                ++*changes;
+                *reported = value;
+            }));
         bar->set_value(0.25f);
         EXPECT_FLOAT_EQ(content->get_anchoredPosition().y, 300.0f);
         scene.StepFrame(kTick);
         scene.StepFrame(kTick);
         EXPECT_EQ(*changes, 1) << "one change, reported once";
+        // The pair reported is each axis's own position.
+        EXPECT_EQ(*reported,
+                  Vector2(scroll->get_horizontalNormalizedPosition(), scroll->get_verticalNormalizedPosition()));
+        EXPECT_EQ(scroll->get_normalizedPosition(), *reported);
+        EXPECT_FLOAT_EQ(reported->y, 0.25f);
 
         // Past the edge: not clamped, and the spring brings it back.
         scroll->set_verticalNormalizedPosition(2.0f);
@@ -243,6 +252,7 @@ namespace EngineUITests
         bar->set_value(0.5f);
         EXPECT_EQ(content->get_anchoredPosition(), before);
         delete changes;
+        delete reported;
     }
 
     TEST_F(ScrollRectTest, AutoHidingBarsTakeRoomFromTheViewportAndShortenEachOther)
