@@ -209,7 +209,6 @@ namespace OrvanEngine
         using Scripting::ClassBuilder;
         using Scripting::ClassKind;
         constexpr const char* kNamespace = "OrvanEngine";
-        constexpr std::uint32_t kStatic = kMethodAttributePublic | kMethodAttributeStatic;
         {
             ClassBuilder<NetworkPlayer> builder(image, kNamespace, "NetworkPlayer", nullptr, ClassKind::ValueType);
             builder.HasReferences(false);
