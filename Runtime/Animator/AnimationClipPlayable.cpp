@@ -215,9 +215,11 @@ void AnimationClipPlayable::ProcessAnimation(const EvaluationConstant& constant,
     }
 
     memory::RotavexAllocator temp(kMemTempAlloc);
-    // Curves the sample does not reach read 0, as from a fresh buffer.
+    // Curves the sample does not reach read 0, as from a fresh buffer; the
+    // sample itself overwrites the rest.
     ClipOutput* sampled = m_Sampled;
-    std::fill_n(sampled->values, sampled->count, 0.f);
+    const std::uint32_t reached = SampledValueCount(clip, *m_ClipMemory, *sampled);
+    std::fill(sampled->values + reached, sampled->values + sampled->count, 0.f);
     SampleClipCurves(clip, sampleTime, *m_ClipMemory, *sampled);
 
     const ValueArray* defaults =
