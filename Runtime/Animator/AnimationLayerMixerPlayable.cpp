@@ -119,7 +119,7 @@ void AnimationLayerMixerPlayable::ProcessAnimation(const EvaluationConstant& con
             rotavex::AndValueArrayMask(result.mask, settings.valueMask);
         if (human)
             rotavex::ApplyHumanPoseMask(*result.humanPose, *childInput.bodyMask);
-        if (keep)
+        if (keep && m_FirstResultWanted)
             rotavex::CopyNodeOutput(&result, m_LayerResults[0], constant.hasRootMotion, human, *childInput.bodyMask);
         return;
     }

@@ -43,6 +43,11 @@ public:
     std::size_t GetLayerResultCount() const { return m_LayerResults.size(); }
     bool GetKeepResults() const { return m_KeepResults; }
     void SetKeepResults(bool keep) { m_KeepResults = keep; }
+    // Whether layer 0's kept result may be read before the next evaluation
+    // makes it again. An owner that knows it cannot be (a controller whose
+    // states all write defaults, outside any transition) spares the copy a
+    // single layer makes; until told, it is made.
+    void SetFirstResultWanted(bool wanted) { m_FirstResultWanted = wanted; }
 
 protected:
     void ReleasePrepared() override;
@@ -53,4 +58,5 @@ private:
     dynamic_array<rotavex::NodeOutput*> m_LayerResults;
     dynamic_array<LayerSettings> m_LayerSettings;
     bool m_KeepResults = true;
+    bool m_FirstResultWanted = true;
 };
