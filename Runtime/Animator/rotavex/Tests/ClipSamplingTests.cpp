@@ -44,6 +44,25 @@ struct HandStreamedClip
     ~HandStreamedClip() { DestroyClipMemory(memory, alloc); }
     float At(float time) { return SampleClipCurve(clip, time, *memory, 0); }
 };
+
+// Two dense curves over the four samples {1, 2, 3, 4} (frames claimed as
+// given) and the two constants {5, 6}, in arrays the caller keeps.
+struct DenseAndConstants
+{
+    float samples[4] = {1.f, 2.f, 3.f, 4.f};
+    float constants[2] = {5.f, 6.f};
+
+    void Into(Clip& clip, std::int32_t frames)
+    {
+        clip.m_DenseClip.m_FrameCount = frames;
+        clip.m_DenseClip.m_CurveCount = 2;
+        clip.m_DenseClip.m_SampleRate = 1.f;
+        clip.m_DenseClip.m_SampleCount = 4;
+        clip.m_DenseClip.m_SampleArray.Set(samples);
+        clip.m_ConstantClip.m_DataCount = 2;
+        clip.m_ConstantClip.m_Data.Set(constants);
+    }
+};
 } // namespace
 
 TEST(ClipSampling, StreamedKeysAreReadOnceForwardAndAgainAfterABackwardSeek)
@@ -138,17 +157,10 @@ TEST_F(ClipSamplingTest, AllThreeEncodingsSampleInCurveOrder)
 
 TEST(ClipSampling, DamagedDenseAndConstantBlocksStayInsideTheirArrays)
 {
-    float samples[4] = {1.f, 2.f, 3.f, 4.f};
-    float constants[2] = {5.f, 6.f};
+    DenseAndConstants arrays;
     Clip clip;
     // Three frames of two curves claimed over four samples.
-    clip.m_DenseClip.m_FrameCount = 3;
-    clip.m_DenseClip.m_CurveCount = 2;
-    clip.m_DenseClip.m_SampleRate = 1.f;
-    clip.m_DenseClip.m_SampleCount = 4;
-    clip.m_DenseClip.m_SampleArray.Set(samples);
-    clip.m_ConstantClip.m_DataCount = 2;
-    clip.m_ConstantClip.m_Data.Set(constants);
+    arrays.Into(clip, 3);
     memory::RotavexAllocator alloc(kMemAnimation);
     // A binding that counts more constants than the clip stores.
     ClipMemory* memory = CreateClipMemory(clip, 10, alloc);
@@ -178,16 +190,9 @@ TEST(ClipSampling, TheSampledValueCountIsWhatAWholeSampleWrites)
 {
     // One streamed curve, two dense ones and two constants.
     HandStreamedClip streamed;
-    float samples[4] = {1.f, 2.f, 3.f, 4.f};
-    float constants[2] = {5.f, 6.f};
+    DenseAndConstants arrays;
     Clip& clip = streamed.clip;
-    clip.m_DenseClip.m_FrameCount = 2;
-    clip.m_DenseClip.m_CurveCount = 2;
-    clip.m_DenseClip.m_SampleRate = 1.f;
-    clip.m_DenseClip.m_SampleCount = 4;
-    clip.m_DenseClip.m_SampleArray.Set(samples);
-    clip.m_ConstantClip.m_DataCount = 2;
-    clip.m_ConstantClip.m_Data.Set(constants);
+    arrays.Into(clip, 2);
     struct Case
     {
         const char* what;
