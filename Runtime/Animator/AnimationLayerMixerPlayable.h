@@ -54,6 +54,10 @@ protected:
 
 private:
     void DestroyLayerResults();
+    EvaluationInput ChildInput(const EvaluationInput& input, const LayerSettings& settings, bool keep) const;
+    // Any number of layers but one.
+    [[gnu::noinline]] void BlendLayers(const EvaluationConstant& constant, const EvaluationInput& input,
+                                       EvaluationOutput& output, bool keep);
 
     dynamic_array<rotavex::NodeOutput*> m_LayerResults;
     dynamic_array<LayerSettings> m_LayerSettings;
