@@ -205,7 +205,10 @@ std::uint32_t SampledValueCount(const Clip& clip, const ClipMemory& memory, cons
 {
     std::uint32_t room = output.values != nullptr ? output.count : 0;
     std::uint32_t written = 0;
-    for (const std::uint32_t part : {memory.streamed.keyCount, clip.m_DenseClip.m_CurveCount, memory.constantCount})
+    const ConstantClip& constants = clip.m_ConstantClip;
+    const std::uint32_t storedConstants = constants.m_Data.IsNull() ? 0 : constants.m_DataCount;
+    for (const std::uint32_t part : {memory.streamed.keyCount, clip.m_DenseClip.m_CurveCount,
+                                     std::min(memory.constantCount, storedConstants)})
     {
         const std::uint32_t n = std::min(part, room);
         written += n;

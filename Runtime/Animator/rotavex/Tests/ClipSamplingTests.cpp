@@ -206,16 +206,17 @@ TEST(ClipSampling, TheSampledValueCountIsWhatAWholeSampleWrites)
         {"no constant bound", 3, 5, 3},
         {"room inside the dense curves", 5, 2, 2},
         {"room inside the streamed curves", 5, 0, 0},
+        {"more constants bound than stored", 10, 8, 5},
     };
     for (const Case& c : cases)
     {
         ClipMemory* memory = CreateClipMemory(clip, c.boundCurves, streamed.alloc);
-        float values[5];
-        std::fill_n(values, 5, -7.f);
+        float values[8];
+        std::fill_n(values, 8, -7.f);
         ClipOutput output{values, c.room};
         EXPECT_EQ(SampledValueCount(clip, *memory, output), c.reached) << c.what;
         SampleClipCurves(clip, 0.5f, *memory, output);
-        for (std::uint32_t i = 0; i < 5; ++i)
+        for (std::uint32_t i = 0; i < 8; ++i)
             EXPECT_EQ(values[i] != -7.f, i < c.reached) << c.what << ", value " << i;
         DestroyClipMemory(memory, streamed.alloc);
     }
