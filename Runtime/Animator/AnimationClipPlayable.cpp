@@ -214,10 +214,11 @@ void AnimationClipPlayable::ProcessAnimation(const EvaluationConstant& constant,
             EvaluateGenericRootMotion(muscle, clipInput, *result.motion, *m_ClipMemory);
     }
 
-    memory::RotavexAllocator temp(kMemTempAlloc);
-    // Curves the sample does not reach read 0, as from a fresh buffer.
+    // Curves the sample does not reach read 0, as from a fresh buffer; the
+    // sample itself overwrites the rest.
     ClipOutput* sampled = m_Sampled;
-    std::fill_n(sampled->values, sampled->count, 0.f);
+    const std::uint32_t reached = SampledValueCount(clip, *m_ClipMemory, *sampled);
+    std::fill(sampled->values + reached, sampled->values + sampled->count, 0.f);
     SampleClipCurves(clip, sampleTime, *m_ClipMemory, *sampled);
 
     const ValueArray* defaults =
@@ -226,6 +227,12 @@ void AnimationClipPlayable::ProcessAnimation(const EvaluationConstant& constant,
                      m_WriteDefaults ? 0 : 1);
 
     const bool loopBlend = muscle.m_LoopTime && muscle.m_LoopBlend;
+    // A generic clip without root motion, additive use or loop blend is
+    // done with its values.
+    if (!motion && !input.additive && !loopBlend)
+        return;
+
+    memory::RotavexAllocator temp(kMemTempAlloc);
     ValueArray* start = nullptr;
     ValueArray* stop = nullptr;
     ValueArray* reference = nullptr;

@@ -90,39 +90,52 @@ rotavex::HumanPoseMask WithoutMissingHands(rotavex::HumanPoseMask mask, const ro
 }
 } // namespace
 
+// Each layer's child input: the evaluation input with the layer's blend and
+// body mask, and layer 0's kept values as the default source.
+EvaluationInput AnimationLayerMixerPlayable::ChildInput(const EvaluationInput& input, const LayerSettings& settings,
+                                                        bool keep) const
+{
+    EvaluationInput childInput = input;
+    childInput.additive = settings.additive;
+    childInput.bodyMask = settings.bodyMask != nullptr ? settings.bodyMask : input.bodyMask;
+    childInput.defaultSource = keep && !m_LayerResults.empty() ? m_LayerResults[0]->values : nullptr;
+    return childInput;
+}
+
 void AnimationLayerMixerPlayable::ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
                                                    EvaluationOutput& output)
+{
+    const std::int32_t n = GetInputCount();
+    const bool keep = m_KeepResults && m_LayerResults.size() == std::size_t(n);
+    if (n != 1)
+    {
+        BlendLayers(constant, input, output, keep);
+        return;
+    }
+    AnimationPlayable* child = FindAnimationInput(this, 0);
+    if (child == nullptr)
+        return;
+    rotavex::NodeOutput& result = *output.result;
+    const bool human = constant.isHumanoid;
+    const LayerSettings& settings = m_LayerSettings[0];
+    const EvaluationInput childInput = ChildInput(input, settings, keep);
+    child->ProcessAnimation(constant, childInput, output);
+    if (settings.valueMask != nullptr)
+        rotavex::AndValueArrayMask(result.mask, settings.valueMask);
+    if (human)
+        rotavex::ApplyHumanPoseMask(*result.humanPose, *childInput.bodyMask);
+    if (keep && m_FirstResultWanted)
+        rotavex::CopyNodeOutput(&result, m_LayerResults[0], constant.hasRootMotion, human, *childInput.bodyMask);
+}
+
+// Out of line: most controllers have one layer, whose path then saves none
+// of the registers stacking layers needs.
+void AnimationLayerMixerPlayable::BlendLayers(const EvaluationConstant& constant, const EvaluationInput& input,
+                                              EvaluationOutput& output, bool keep)
 {
     const bool motion = constant.hasRootMotion || constant.isHumanoid;
     const bool human = constant.isHumanoid;
     rotavex::NodeOutput& result = *output.result;
-    const std::int32_t n = GetInputCount();
-    const bool keep = m_KeepResults && m_LayerResults.size() == std::size_t(n);
-
-    auto childInputFor = [&](const LayerSettings& settings) {
-        EvaluationInput childInput = input;
-        childInput.additive = settings.additive;
-        childInput.bodyMask = settings.bodyMask != nullptr ? settings.bodyMask : input.bodyMask;
-        childInput.defaultSource = keep && n > 0 ? m_LayerResults[0]->values : nullptr;
-        return childInput;
-    };
-
-    if (n == 1)
-    {
-        AnimationPlayable* child = FindAnimationInput(this, 0);
-        if (child == nullptr)
-            return;
-        const LayerSettings& settings = m_LayerSettings[0];
-        const EvaluationInput childInput = childInputFor(settings);
-        child->ProcessAnimation(constant, childInput, output);
-        if (settings.valueMask != nullptr)
-            rotavex::AndValueArrayMask(result.mask, settings.valueMask);
-        if (human)
-            rotavex::ApplyHumanPoseMask(*result.humanPose, *childInput.bodyMask);
-        if (keep)
-            rotavex::CopyNodeOutput(&result, m_LayerResults[0], constant.hasRootMotion, human, *childInput.bodyMask);
-        return;
-    }
 
     // While the layers run, 1 means no layer has written the value yet.
     rotavex::SetValueArrayMask(result.mask, 1);
@@ -143,7 +156,7 @@ void AnimationLayerMixerPlayable::ProcessAnimation(const EvaluationConstant& con
         if (child == nullptr)
             continue;
         const LayerSettings& settings = m_LayerSettings[std::size_t(i)];
-        const EvaluationInput childInput = childInputFor(settings);
+        const EvaluationInput childInput = ChildInput(input, settings, keep);
         rotavex::NodeOutput* scratch = keep ? m_LayerResults[std::size_t(i)] : shared;
         EvaluationOutput childOutput{scratch, false};
         child->ProcessAnimation(constant, childInput, childOutput);

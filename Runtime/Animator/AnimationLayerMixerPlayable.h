@@ -43,14 +43,24 @@ public:
     std::size_t GetLayerResultCount() const { return m_LayerResults.size(); }
     bool GetKeepResults() const { return m_KeepResults; }
     void SetKeepResults(bool keep) { m_KeepResults = keep; }
+    // Whether layer 0's kept result may be read before the next evaluation
+    // makes it again. An owner that knows it cannot be (a controller whose
+    // states all write defaults, outside any transition) spares the copy a
+    // single layer makes; until told, it is made.
+    void SetFirstResultWanted(bool wanted) { m_FirstResultWanted = wanted; }
 
 protected:
     void ReleasePrepared() override;
 
 private:
     void DestroyLayerResults();
+    EvaluationInput ChildInput(const EvaluationInput& input, const LayerSettings& settings, bool keep) const;
+    // Any number of layers but one.
+    [[gnu::noinline]] void BlendLayers(const EvaluationConstant& constant, const EvaluationInput& input,
+                                       EvaluationOutput& output, bool keep);
 
     dynamic_array<rotavex::NodeOutput*> m_LayerResults;
     dynamic_array<LayerSettings> m_LayerSettings;
     bool m_KeepResults = true;
+    bool m_FirstResultWanted = true;
 };

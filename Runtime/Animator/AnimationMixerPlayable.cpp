@@ -28,10 +28,6 @@ void AnimationMixerPlayable::ReleaseBlendRecords()
 void AnimationMixerPlayable::ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
                                               EvaluationOutput& output)
 {
-    const bool motion = constant.hasRootMotion || constant.isHumanoid;
-    const bool human = constant.isHumanoid;
-    rotavex::NodeOutput& result = *output.result;
-
     // Inputs with a source and a weight; their animation input may be null.
     // Read straight from the ports: nothing runs while they are counted.
     std::int32_t active = 0;
@@ -54,11 +50,21 @@ void AnimationMixerPlayable::ProcessAnimation(const EvaluationConstant& constant
     }
     if (active == 0)
     {
-        rotavex::ClearValueArrayMask(result.mask);
-        ResetNodeOutputMotion(constant, result);
+        rotavex::ClearValueArrayMask(output.result->mask);
+        ResetNodeOutputMotion(constant, *output.result);
         return;
     }
+    Blend(constant, input, output);
+}
 
+// Out of line: a state's mixer mostly passes its one input straight
+// through, and then saves none of the registers a blend needs.
+void AnimationMixerPlayable::Blend(const EvaluationConstant& constant, const EvaluationInput& input,
+                                   EvaluationOutput& output)
+{
+    const bool motion = constant.hasRootMotion || constant.isHumanoid;
+    const bool human = constant.isHumanoid;
+    rotavex::NodeOutput& result = *output.result;
     const rotavex::HumanPoseMask& bodyMask = *input.bodyMask;
     float weightSum = 0.f;
     rotavex::ClearValueArrayMask(result.mask);

@@ -25,6 +25,9 @@ protected:
 
 private:
     void ReleaseBlendRecords();
+    // Two or more weighted inputs, or one below weight 1.
+    [[gnu::noinline]] void Blend(const EvaluationConstant& constant, const EvaluationInput& input,
+                                 EvaluationOutput& output);
 
     // What a blend of several inputs works in, kept from one blend to the
     // next (every transition blends each frame) and made again for another

@@ -192,6 +192,7 @@ bool AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& const
     }
     AllocateMemory(constant);
     layers->ClearInputsChanged();
+    layers->SetFirstResultWanted(FirstLayerResultWanted());
     const std::uint32_t layerCount = m_Memory.constant->m_LayerCount;
     bool events = false;
     for (std::int32_t i = 0; i < layers->GetInputCount(); ++i)
@@ -216,6 +217,26 @@ bool AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& const
         }
     }
     return events;
+}
+
+// Layer 0's kept result is read by the clips and the pose of a state that
+// keeps values, and by an interruption pose, which takes it when a
+// transition is interrupted. An interruption needs a transition running
+// when the state machines step next; the state machines have stepped for
+// this evaluation, so one not in a transition now cannot be interrupted
+// before the next evaluation decides again.
+bool AnimatorControllerPlayable::FirstLayerResultWanted() const
+{
+    if (m_SomeStateKeepsValues)
+        return true;
+    const ControllerMemory& memory = *m_Memory.memory;
+    for (std::uint32_t s = 0; s < memory.m_StateMachineCount; ++s)
+    {
+        const StateMachineMemory& machine = *memory.m_StateMachineMemory.Get()[s].Get();
+        if (machine.m_InTransition != 0 || machine.m_InInterruptedTransition != 0)
+            return true;
+    }
+    return false;
 }
 
 void AnimatorControllerPlayable::CollectControllerPlayables(dynamic_array<AnimationPlayable*>& playables)
@@ -447,6 +468,14 @@ void AnimatorControllerPlayable::BuildGraph()
 
     AnimationLayerMixerPlayable* layers = MakeNode<AnimationLayerMixerPlayable>(std::int32_t(constant->m_LayerCount));
     ConnectInternal(layers, this, 0, GetInputCount() == 0 ? -1 : 0);
+    m_SomeStateKeepsValues = false;
+    for (std::uint32_t s = 0; s < machines; ++s)
+    {
+        const StateMachineConstant& machine = *constant->m_StateMachineArray[s];
+        for (std::uint32_t k = 0; k < machine.m_StateConstantCount; ++k)
+            if (!machine.m_StateConstantArray[k]->m_WriteDefaultValues)
+                m_SomeStateKeepsValues = true;
+    }
 
     dynamic_array<AnimationClipPlayable*> clips[2] = {dynamic_array<AnimationClipPlayable*>(kMemTempAlloc),
                                                       dynamic_array<AnimationClipPlayable*>(kMemTempAlloc)};

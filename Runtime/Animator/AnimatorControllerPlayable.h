@@ -169,6 +169,7 @@ private:
     void ReleaseClipTable();
     void RefreshClipTable();
     void RunStateMachines(float dt);
+    bool FirstLayerResultWanted() const;
     void DestroyPrivateGraph();
 
     RuntimeAnimatorController* m_Controller = nullptr;
@@ -188,4 +189,7 @@ private:
     // on the records: the rebuild waits until they return.
     bool m_RunningStateMachines = false;
     bool m_RebuildPending = false;
+    // Some state keeps the values it does not write: its clips read layer
+    // 0's kept result as their defaults, and its pose takes it.
+    bool m_SomeStateKeepsValues = false;
 };

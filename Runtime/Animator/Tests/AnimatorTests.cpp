@@ -14,6 +14,7 @@
 #include "Runtime/Animator/AnimatorControllerPlayable.h"
 #include "Runtime/Animator/rotavex/Avatar.h"
 #include "Runtime/Animator/rotavex/ControllerConstant.h"
+#include "Runtime/Animator/rotavex/ControllerMemory.h"
 #include "Runtime/Animator/rotavex/HumanPose.h"
 #include "Runtime/Animator/rotavex/Skeleton.h"
 #include "Runtime/Core/Logging/LogCapture.h"
@@ -1052,6 +1053,113 @@ TEST_F(AnimatorControllerTest, ATriggerCrossesToTheNextStateFrameByFrame)
     AnimatorStateInfo current;
     ASSERT_TRUE(Owned().GetAnimatorStateInfo(0, kCurrentState, current));
     EXPECT_EQ(current.nameID, CRC32("B"));
+}
+
+// Layer 0's result of a frame is what an interruption starts from and what
+// a state keeping its values holds, however long no transition ran before.
+TEST_F(AnimatorControllerTest, InterruptionsAndStatesKeepingValuesStartFromTheFrameBefore)
+{
+    const std::uint32_t kToB = CRC32("ToB");
+    const std::uint32_t kToC = CRC32("ToC");
+    enum class Interrupt
+    {
+        ByTrigger,
+        ByGotoState,
+        None
+    };
+    struct Case
+    {
+        const char* what;
+        Interrupt interrupt;
+        // B keeps the values it does not write, and its clip writes none;
+        // A's transition to it is immediate.
+        bool bKeepsValues;
+    };
+    const Case cases[] = {
+        {"a trigger interrupts", Interrupt::ByTrigger, false},
+        {"a goto interrupts", Interrupt::ByGotoState, false},
+        {"B keeps A's values", Interrupt::None, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ControllerBuilder builder;
+        builder.machines.push_back({});
+        for (const char* name : {"A", "B", "C"})
+        {
+            ControllerBuilder::State state;
+            state.nameID = CRC32(name);
+            state.loop = true;
+            state.trees = {{ControllerBuilder::Node{.clipID = std::uint32_t(builder.machines[0].states.size())}}};
+            builder.machines[0].states.push_back(state);
+        }
+        builder.machines[0].states[1].writeDefaults = !c.bKeepsValues;
+        builder.layers.push_back({});
+        for (std::uint32_t trigger : {kToB, kToC})
+            builder.parameters.push_back({trigger, 9, 0.f});
+        for (std::uint32_t destination : {1u, 2u})
+        {
+            ControllerBuilder::Transition go;
+            go.destination = destination;
+            go.conditions = {ControllerBuilder::Condition{1, destination == 1 ? kToB : kToC, 0.f}};
+            go.duration = c.bKeepsValues ? 0.f : 0.25f;
+            go.fixedDuration = true;
+            go.interruptionSource = std::int32_t(rotavex::InterruptionSource::Source);
+            go.orderedInterruption = false;
+            builder.machines[0].states[0].transitions.push_back(go);
+        }
+        controller = static_cast<AnimatorController*>(
+            Produce(AnimatorController::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
+        controller->SetControllerConstant(builder.Build(controller->GetAllocator()));
+        AnimationClip* clips[] = {&HoldClip(c.bKeepsValues ? 3.f : 0.f), &HoldClip(1.f), &HoldClip(2.f)};
+        if (c.bKeepsValues)
+        {
+            ClipBuilder elsewhere;
+            elsewhere.SetTiming(0.f, 1.f, true);
+            elsewhere.AddPosition(Encoding::Constant, CRC32("Elsewhere"), {{0.f, Vector3f(7.f, 0.f, 0.f)}});
+            clips[1] = static_cast<AnimationClip*>(
+                Produce(AnimationClip::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
+            elsewhere.Build(*clips[1]);
+        }
+        for (AnimationClip* clip : clips)
+            controller->GetAnimationClips().push_back(PPtr<AnimationClip>(clip->GetInstanceID()));
+        controller->FinishLoad(AwakeFromLoadMode::Default);
+        // The bound default, which no clip here gives.
+        child->SetLocalPosition(Vector3f(-5.f, 0.f, 0.f));
+        animator->SetRuntimeAnimatorController(controller);
+        animator->BuildBindings();
+
+        // Long in A, out of any transition.
+        for (int k = 0; k < 8; ++k)
+            Frame();
+        EXPECT_EQ(Owned().SetTrigger(kToB), 1);
+        if (c.bKeepsValues)
+        {
+            for (int k = 0; k < 3; ++k)
+            {
+                Frame();
+                EXPECT_NEAR(child->GetLocalPosition().x, 3.f, 1e-5f) << "frame " << k << " in B";
+            }
+            continue;
+        }
+        for (int k = 0; k <= 2; ++k)
+            Frame();
+        const float before = child->GetLocalPosition().x;
+        EXPECT_NEAR(before, 2.f / 8.f, 1e-4f);
+        if (c.interrupt == Interrupt::ByTrigger)
+            EXPECT_EQ(Owned().SetTrigger(kToC), 1);
+        else
+            EXPECT_TRUE(Owned().GotoState(0, CRC32("C"), 0.f, 0.25f, 0.f));
+        // A taken transition starts at its frame 0; a goto's first frame is
+        // already one step into it. Both blend from the frame before.
+        float steps = c.interrupt == Interrupt::ByTrigger ? 0.f : 1.f;
+        for (int k = 0; k < 2; ++k, ++steps)
+        {
+            Frame();
+            ASSERT_TRUE(Owned().GetStateMachineMemory(0)->m_InInterruptedTransition);
+            EXPECT_NEAR(child->GetLocalPosition().x, before + (2.f - before) * steps / 8.f, 1e-4f) << "frame " << k;
+        }
+    }
 }
 
 // A layer's skeleton mask keeps out what it leaves out; a layer without

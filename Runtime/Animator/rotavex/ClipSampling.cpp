@@ -201,6 +201,22 @@ float SampleClipCurve(const Clip& clip, float time, ClipMemory& memory, std::uin
     return SampleConstantCurve(clip.m_ConstantClip, curve - clip.m_DenseClip.m_CurveCount);
 }
 
+std::uint32_t SampledValueCount(const Clip& clip, const ClipMemory& memory, const ClipOutput& output)
+{
+    std::uint32_t room = output.values != nullptr ? output.count : 0;
+    std::uint32_t written = 0;
+    const ConstantClip& constants = clip.m_ConstantClip;
+    const std::uint32_t storedConstants = constants.m_Data.IsNull() ? 0 : constants.m_DataCount;
+    for (const std::uint32_t part : {memory.streamed.keyCount, clip.m_DenseClip.m_CurveCount,
+                                     std::min(memory.constantCount, storedConstants)})
+    {
+        const std::uint32_t n = std::min(part, room);
+        written += n;
+        room -= n;
+    }
+    return written;
+}
+
 void SampleClipCurves(const Clip& clip, float time, ClipMemory& memory, ClipOutput& output)
 {
     float* out = output.values;

@@ -73,6 +73,9 @@ float SampleClipCurve(const Clip& clip, float time, ClipMemory& memory, std::uin
 // Streamed first, then dense, then the memory's constant count, each as
 // far as the output holds.
 void SampleClipCurves(const Clip& clip, float time, ClipMemory& memory, ClipOutput& output);
+// How many of the output's first values SampleClipCurves writes; the rest
+// (past the room, or constants bound but not stored) it leaves as they were.
+std::uint32_t SampledValueCount(const Clip& clip, const ClipMemory& memory, const ClipOutput& output);
 
 void SeekStreamedClip(const StreamedClip& clip, StreamedClipCache& cache, float time);
 float SampleStreamedCurve(const StreamedClip& clip, StreamedClipCache& cache, float time, std::uint32_t curve);

@@ -6,6 +6,7 @@
 #include "Runtime/Animator/rotavex/ControllerMemory.h"
 #include "Runtime/Animator/rotavex/ValueArray.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -130,6 +131,14 @@ void WriteCurveValues(const ValueArray* defaults, const ClipOutput& values, cons
         return mask != nullptr ? Flags{(mask->*flags).Get(), mask->*count} : Flags{nullptr, 0};
     };
 
+    // Curve c starts a group of width values inside the sample when
+    // uint32(c) < insideLimit(width): one test per value, which also fails
+    // a negative c, since the cap lies below every negative int16 made
+    // unsigned.
+    const auto insideLimit = [n](std::uint32_t width) -> std::uint32_t {
+        return n >= width ? std::min<std::uint32_t>(n - width + 1, 0x8000u) : 0u;
+    };
+
     // Values of one kind whose curves lie inside the sample, from read(first
     // curve); the others take their defaults.
     const auto writeKind = [&](auto* target, const auto* fallback, std::uint32_t count, const std::int16_t* curves,
@@ -139,10 +148,11 @@ void WriteCurveValues(const ValueArray* defaults, const ClipOutput& values, cons
         if (curves != nullptr && flags.bytes != nullptr && flags.count >= count)
         {
             std::uint8_t* marks = flags.bytes;
+            const std::uint32_t limit = insideLimit(width);
             for (std::uint32_t i = 0; i < count; ++i)
             {
                 const std::int32_t c = curves[i];
-                const bool sampled = c >= 0 && std::uint32_t(c) + width <= n;
+                const bool sampled = std::uint32_t(c) < limit;
                 target[i] = sampled ? read(c) : fallback[i];
                 marks[i] = sampled ? 1 : defaultMark;
             }
@@ -165,28 +175,60 @@ void WriteCurveValues(const ValueArray* defaults, const ClipOutput& values, cons
         const float4* fallback = defaults->m_QuaternionValues.Get();
         const std::int16_t* quaternions = binding.quaternionCurves;
         const std::int16_t* eulers = binding.eulerCurves;
-        for (std::uint32_t i = 0, count = out->m_QuaternionCount; i < count; ++i)
-        {
-            const std::int32_t q = CurveOf(quaternions, i, 4, n);
-            const std::int32_t e = q >= 0 ? -1 : CurveOf(eulers, i, 3, n);
-            if (q >= 0)
-                target[i] = {v[q], v[q + 1], v[q + 2], v[q + 3]};
-            else if (e >= 0)
+        const std::uint32_t count = out->m_QuaternionCount;
+        // A rotation without quaternion curves inside the sample takes its
+        // Euler angles, else its default.
+        const auto other = [&](std::uint32_t i) {
+            const std::int32_t e = CurveOf(eulers, i, 3, n);
+            if (e >= 0)
                 target[i] =
                     EulerToQuaternion(Vector3(v, e), binding.rotationOrders != nullptr ? binding.rotationOrders[i] : 0);
             else
                 target[i] = fallback[i];
-            flags.Mark(i, q >= 0 || e >= 0 ? 1 : defaultMark);
+            flags.Mark(i, e >= 0 ? 1 : defaultMark);
+        };
+        if (quaternions != nullptr && flags.bytes != nullptr && flags.count >= count)
+        {
+            const std::uint32_t limit = insideLimit(4);
+            for (std::uint32_t i = 0; i < count; ++i)
+            {
+                const std::int32_t q = quaternions[i];
+                if (std::uint32_t(q) < limit)
+                {
+                    target[i] = {v[q], v[q + 1], v[q + 2], v[q + 3]};
+                    flags.bytes[i] = 1;
+                }
+                else
+                    other(i);
+            }
+        }
+        else
+        {
+            for (std::uint32_t i = 0; i < count; ++i)
+            {
+                const std::int32_t q = CurveOf(quaternions, i, 4, n);
+                if (q >= 0)
+                {
+                    target[i] = {v[q], v[q + 1], v[q + 2], v[q + 3]};
+                    flags.Mark(i, 1);
+                }
+                else
+                    other(i);
+            }
         }
     }
-    writeKind(out->m_ScaleValues.Get(), defaults->m_ScaleValues.Get(), out->m_ScaleCount, binding.scaleCurves, 3,
-              flagsOf(&ValueArrayMask::m_ScaleValues, &ValueArrayMask::m_ScaleCount), vector);
+    // Most clips move no scale and no object reference: an empty kind
+    // reads none of its lists.
+    if (out->m_ScaleCount != 0)
+        writeKind(out->m_ScaleValues.Get(), defaults->m_ScaleValues.Get(), out->m_ScaleCount, binding.scaleCurves, 3,
+                  flagsOf(&ValueArrayMask::m_ScaleValues, &ValueArrayMask::m_ScaleCount), vector);
     writeKind(out->m_FloatValues.Get(), defaults->m_FloatValues.Get(), out->m_FloatCount, binding.floatCurves, 1,
               flagsOf(&ValueArrayMask::m_FloatValues, &ValueArrayMask::m_FloatCount),
               [v](std::int32_t c) { return v[c]; });
-    writeKind(out->m_IntValues.Get(), defaults->m_IntValues.Get(), out->m_IntCount, binding.intCurves, 1,
-              flagsOf(&ValueArrayMask::m_IntValues, &ValueArrayMask::m_IntCount),
-              [&](std::int32_t c) { return ObjectReference(binding, stride, v[c]); });
+    if (out->m_IntCount != 0)
+        writeKind(out->m_IntValues.Get(), defaults->m_IntValues.Get(), out->m_IntCount, binding.intCurves, 1,
+                  flagsOf(&ValueArrayMask::m_IntValues, &ValueArrayMask::m_IntCount),
+                  [&](std::int32_t c) { return ObjectReference(binding, stride, v[c]); });
 }
 
 void WriteCurveStartStopValues(const ClipMuscleConstant& clip, const ClipValueBinding& binding,

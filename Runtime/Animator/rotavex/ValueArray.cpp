@@ -605,19 +605,23 @@ void CopyValueArrayByDestinationMap(const ValueArrayConstant* sourceConstant, co
     const std::uint32_t fromCount = sourceConstant->m_Count;
     // Floats, the kind curves drive parameters with, without the general
     // copy's dispatch.
+    // The counts are read once: no copy changes an array's size.
     const float* fromFloats = source->m_FloatValues.Get();
     float* toFloats = destination->m_FloatValues.Get();
+    const std::uint32_t fromFloatCount = source->m_FloatCount;
+    const std::uint32_t toFloatCount = destination->m_FloatCount;
     for (std::uint32_t i = 0, n = destinationConstant->m_Count; i < n; ++i)
     {
-        const std::int32_t m = map[i];
-        if (m < 0 || std::uint32_t(m) >= fromCount || from[m].m_Type != to[i].m_Type)
+        // A negative entry (none) made unsigned lies past every count.
+        const std::uint32_t m = std::uint32_t(map[i]);
+        if (m >= fromCount || from[m].m_Type != to[i].m_Type)
             continue;
         const std::uint32_t type = from[m].m_Type;
         const std::uint32_t fromIndex = from[m].m_Index;
         const std::uint32_t toIndex = to[i].m_Index;
         if (type == kFloatType)
         {
-            if (fromIndex < source->m_FloatCount && toIndex < destination->m_FloatCount)
+            if (fromIndex < fromFloatCount && toIndex < toFloatCount)
                 toFloats[toIndex] = fromFloats[fromIndex];
             continue;
         }

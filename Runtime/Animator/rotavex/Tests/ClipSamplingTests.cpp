@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -42,6 +43,25 @@ struct HandStreamedClip
     }
     ~HandStreamedClip() { DestroyClipMemory(memory, alloc); }
     float At(float time) { return SampleClipCurve(clip, time, *memory, 0); }
+};
+
+// Two dense curves over the four samples {1, 2, 3, 4} (frames claimed as
+// given) and the two constants {5, 6}, in arrays the caller keeps.
+struct DenseAndConstants
+{
+    float samples[4] = {1.f, 2.f, 3.f, 4.f};
+    float constants[2] = {5.f, 6.f};
+
+    void Into(Clip& clip, std::int32_t frames)
+    {
+        clip.m_DenseClip.m_FrameCount = frames;
+        clip.m_DenseClip.m_CurveCount = 2;
+        clip.m_DenseClip.m_SampleRate = 1.f;
+        clip.m_DenseClip.m_SampleCount = 4;
+        clip.m_DenseClip.m_SampleArray.Set(samples);
+        clip.m_ConstantClip.m_DataCount = 2;
+        clip.m_ConstantClip.m_Data.Set(constants);
+    }
 };
 } // namespace
 
@@ -137,17 +157,10 @@ TEST_F(ClipSamplingTest, AllThreeEncodingsSampleInCurveOrder)
 
 TEST(ClipSampling, DamagedDenseAndConstantBlocksStayInsideTheirArrays)
 {
-    float samples[4] = {1.f, 2.f, 3.f, 4.f};
-    float constants[2] = {5.f, 6.f};
+    DenseAndConstants arrays;
     Clip clip;
     // Three frames of two curves claimed over four samples.
-    clip.m_DenseClip.m_FrameCount = 3;
-    clip.m_DenseClip.m_CurveCount = 2;
-    clip.m_DenseClip.m_SampleRate = 1.f;
-    clip.m_DenseClip.m_SampleCount = 4;
-    clip.m_DenseClip.m_SampleArray.Set(samples);
-    clip.m_ConstantClip.m_DataCount = 2;
-    clip.m_ConstantClip.m_Data.Set(constants);
+    arrays.Into(clip, 3);
     memory::RotavexAllocator alloc(kMemAnimation);
     // A binding that counts more constants than the clip stores.
     ClipMemory* memory = CreateClipMemory(clip, 10, alloc);
@@ -171,4 +184,44 @@ TEST(ClipSampling, DamagedDenseAndConstantBlocksStayInsideTheirArrays)
     DestroyClipMemory(memory, alloc);
     DestroyClipMemory(nullptr, alloc);
     DestroyClipOutput(nullptr, alloc);
+}
+
+TEST(ClipSampling, TheSampledValueCountIsWhatAWholeSampleWrites)
+{
+    // One streamed curve, two dense ones and two constants.
+    HandStreamedClip streamed;
+    DenseAndConstants arrays;
+    Clip& clip = streamed.clip;
+    arrays.Into(clip, 2);
+    struct Case
+    {
+        const char* what;
+        std::uint32_t boundCurves;
+        std::uint32_t room;
+        std::uint32_t reached;
+    };
+    const Case cases[] = {
+        {"every curve", 5, 5, 5},
+        {"one constant bound", 4, 5, 4},
+        {"no constant bound", 3, 5, 3},
+        {"room inside the dense curves", 5, 2, 2},
+        {"room inside the streamed curves", 5, 0, 0},
+        {"more constants bound than stored", 10, 8, 5},
+    };
+    for (const Case& c : cases)
+    {
+        ClipMemory* memory = CreateClipMemory(clip, c.boundCurves, streamed.alloc);
+        float values[8];
+        std::fill_n(values, 8, -7.f);
+        ClipOutput output{values, c.room};
+        EXPECT_EQ(SampledValueCount(clip, *memory, output), c.reached) << c.what;
+        SampleClipCurves(clip, 0.5f, *memory, output);
+        for (std::uint32_t i = 0; i < 8; ++i)
+            EXPECT_EQ(values[i] != -7.f, i < c.reached) << c.what << ", value " << i;
+        DestroyClipMemory(memory, streamed.alloc);
+    }
+    const ClipOutput none{nullptr, 5};
+    ClipMemory* memory = CreateClipMemory(clip, 5, streamed.alloc);
+    EXPECT_EQ(SampledValueCount(clip, *memory, none), 0u);
+    DestroyClipMemory(memory, streamed.alloc);
 }

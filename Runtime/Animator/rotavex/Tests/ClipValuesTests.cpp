@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace rotavex;
@@ -118,6 +119,63 @@ TEST(ClipValues, CurvesFillTheirValuesAndTheRestTakeDefaults)
                                       v.mask->m_IntValues[1],        v.mask->m_IntValues[2]};
         for (int i = 0; i < 10; ++i)
             EXPECT_EQ(marks[i], expectedMarks[i]) << "value " << i << " mark " << int(defaultMark);
+    }
+}
+
+TEST(ClipValues, ACurveGroupEndingOnTheLastSampledValueIsTakenAndOneFurtherIsNot)
+{
+    // Each case's first value of a kind ends on the sample's last value,
+    // the second one past it; with a mask of all flags and without one.
+    struct Case
+    {
+        const char* what;
+        std::uint32_t sampledCount;
+        std::int16_t position[3];
+        std::int16_t quaternion[3];
+        std::int16_t scalar[2];
+        bool taken[3];
+    };
+    const Case cases[] = {
+        {"ends on the last", 8, {5, 6, -1}, {4, 5, -1}, {7, 8}, {true, false, false}},
+        {"shorter than a group", 2, {0, 0, 0}, {0, 0, 0}, {2, 3}, {false, false, false}},
+        {"negative indices", 8, {-1, -32768, -2}, {-1, -32768, -2}, {-1, -32768}, {false, false, false}},
+    };
+    for (const Case& c : cases)
+    {
+        for (const bool masked : {true, false})
+        {
+            GenericValues v;
+            std::vector<float> sampled(c.sampledCount);
+            for (std::uint32_t i = 0; i < c.sampledCount; ++i)
+                sampled[i] = float(i + 1);
+            const ClipOutput values{sampled.data(), c.sampledCount};
+            std::int16_t noEulers[] = {-1, -1, -1};
+            ClipValueBinding binding{};
+            binding.positionCurves = const_cast<std::int16_t*>(c.position);
+            binding.quaternionCurves = const_cast<std::int16_t*>(c.quaternion);
+            binding.eulerCurves = noEulers;
+            binding.floatCurves = const_cast<std::int16_t*>(c.scalar);
+            SetValueArrayMask(v.mask, 7);
+            WriteCurveValues(v.defaults, values, binding, 4, v.out, masked ? v.mask : nullptr, 0);
+            const std::string what = std::string(c.what) + (masked ? ", masked" : ", no mask");
+            const float p = float(c.position[0] + 1);
+            ExpectNear4(c.taken[0] ? float4{p, p + 1.f, p + 2.f, 0.f} : float4{9.f, 9.f, 9.f, 9.f},
+                        v.out->m_PositionValues[0], 0.f, what.c_str());
+            const float q = float(c.quaternion[0] + 1);
+            ExpectNear4(c.taken[0] ? float4{q, q + 1.f, q + 2.f, q + 3.f} : float4{0.f, 0.f, 0.f, 1.f},
+                        v.out->m_QuaternionValues[0], 0.f, what.c_str());
+            ExpectNear4({0.f, 0.f, 0.f, 1.f}, v.out->m_QuaternionValues[1], 0.f, what.c_str());
+            EXPECT_EQ(v.out->m_FloatValues[0], c.taken[0] ? float(c.scalar[0] + 1) : 0.f) << what;
+            EXPECT_EQ(v.out->m_FloatValues[1], 8.f) << what;
+            if (masked)
+            {
+                EXPECT_EQ(v.mask->m_PositionValues[0], c.taken[0] ? 1 : 0) << what;
+                EXPECT_EQ(v.mask->m_QuaternionValues[0], c.taken[0] ? 1 : 0) << what;
+                EXPECT_EQ(v.mask->m_QuaternionValues[1], 0) << what;
+                EXPECT_EQ(v.mask->m_FloatValues[0], c.taken[0] ? 1 : 0) << what;
+                EXPECT_EQ(v.mask->m_FloatValues[1], 0) << what;
+            }
+        }
     }
 }
 
