@@ -127,6 +127,14 @@ AccessFootprint* FootprintOf(const PrepareFrameItem& item)
     return item.player != nullptr && item.outputIndex == 0 ? &item.player->GetGraphFootprint() : nullptr;
 }
 
+// What the walk reached, as far as its lines go: the topology hash covers
+// every input of every node visited, the count the leaves that a weight or
+// a play state let in or out.
+std::uint64_t WalkShape(const PlayableVisitor& visitor)
+{
+    return visitor.topologyHash ^ (std::uint64_t(visitor.visited) * kTopologyHashMultiplier);
+}
+
 void ProcessPrepareItem(PrepareFrameItem& item)
 {
     PlayerRecord& record = *item.record;
@@ -134,13 +142,28 @@ void ProcessPrepareItem(PrepareFrameItem& item)
     visitor.callback = &PrepareNode;
     visitor.userData = &record.frame;
     visitor.visitZeroWeightPlaying = true;
-    if (AccessFootprint* footprint = FootprintOf(item))
+    visitor.testScriptless = false;
+    // The footprint is gathered again only after a walk that reached another
+    // shape than the one it holds: a steady graph's walk only asks for it.
+    AccessFootprint* footprint = FootprintOf(item);
+    if (footprint != nullptr)
     {
         footprint->Prefetch();
-        footprint->Clear();
-        visitor.footprint = footprint;
+        if (!footprint->IsKeyed())
+        {
+            footprint->Clear();
+            visitor.footprint = footprint;
+        }
     }
     visitor.Visit(item.root, nullptr, 1.0f);
+    if (footprint != nullptr)
+    {
+        const std::uint64_t shape = WalkShape(visitor);
+        if (visitor.footprint != nullptr)
+            footprint->SetKey(shape);
+        else if (!footprint->IsFilledFor(shape))
+            footprint->Unkey();
+    }
     if (visitor.topologyHash != item.topologyHash)
     {
         record.frame.flags |= FrameInfo::kTopologyChanged;
@@ -192,12 +215,14 @@ void PlayableVisitor::Visit(Playable* node, Playable* parent, float weight)
     if (parent == nullptr)
     {
         topologyHash = 0;
+        visited = 0;
         allScriptless = true;
-        if (!node->IsScriptless())
+        if (testScriptless && !node->IsScriptless())
             allScriptless = false;
     }
-    else if (allScriptless && !node->IsScriptless())
+    else if (testScriptless && allScriptless && !node->IsScriptless())
         allScriptless = false;
+    ++visited;
     if (weight > 0.0f && callback != nullptr)
         callback(*node, userData);
     const PortBlock* ports = node->GetPorts();
