@@ -13,6 +13,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -49,12 +50,6 @@ PortBlock* NewPortBlock(std::int32_t sizeClass)
     block->inputs.reserve(std::size_t(4) << sizeClass);
     block->outputs.reserve(std::size_t(4) << sizeClass);
     return block;
-}
-
-std::uint64_t RotateLeft(std::uint64_t value, unsigned amount)
-{
-    amount &= 63u;
-    return amount == 0 ? value : (value << amount) | (value >> (64u - amount));
 }
 
 template <class T, class Match>
@@ -120,6 +115,45 @@ void PrepareNode(Playable& node, void* userData)
     node.PrepareFrame(*static_cast<const FrameInfo*>(userData));
 }
 
+// The walk with the node's call made in place: the frame walks call one
+// known function on every node, and an indirect call through the visitor
+// costs more than many nodes' own PrepareFrame.
+template <class OnNode>
+void VisitNodes(PlayableVisitor& visitor, Playable* node, Playable* parent, float weight, const OnNode& onNode)
+{
+    if (node == nullptr)
+        return;
+    if (parent == nullptr)
+    {
+        visitor.topologyHash = 0;
+        visitor.visited = 0;
+        visitor.allScriptless = true;
+        if (visitor.testScriptless && !node->IsScriptless())
+            visitor.allScriptless = false;
+    }
+    else if (visitor.testScriptless && visitor.allScriptless && !node->IsScriptless())
+        visitor.allScriptless = false;
+    ++visitor.visited;
+    if (weight > 0.0f)
+        onNode(*node);
+    const PortBlock* ports = node->GetPorts();
+    if (visitor.footprint != nullptr)
+    {
+        const char* object = reinterpret_cast<const char*>(node);
+        visitor.footprint->Add(object, object + 64, ports, ports->inputs.data());
+    }
+    for (std::size_t i = 0; i < ports->inputs.size(); ++i)
+    {
+        const PlayablePort& input = ports->inputs[i];
+        const std::uint64_t address = reinterpret_cast<std::uintptr_t>(input.connection);
+        visitor.topologyHash ^= std::rotl(address * kTopologyHashMultiplier, int((i + 1) % 64));
+        if (input.connection == nullptr)
+            continue;
+        if (input.weight > 0.0f || (visitor.visitZeroWeightPlaying && input.connection->GetPlayState() == 1))
+            VisitNodes(visitor, input.connection, node, input.weight * weight, onNode);
+    }
+}
+
 // A player's footprint is its first graph's: a second item of the same
 // player may be walked on another thread at once.
 AccessFootprint* FootprintOf(const PrepareFrameItem& item)
@@ -139,8 +173,6 @@ void ProcessPrepareItem(PrepareFrameItem& item)
 {
     PlayerRecord& record = *item.record;
     PlayableVisitor visitor;
-    visitor.callback = &PrepareNode;
-    visitor.userData = &record.frame;
     visitor.visitZeroWeightPlaying = true;
     visitor.testScriptless = false;
     // The footprint is gathered again only after a walk that reached another
@@ -155,7 +187,8 @@ void ProcessPrepareItem(PrepareFrameItem& item)
             visitor.footprint = footprint;
         }
     }
-    visitor.Visit(item.root, nullptr, 1.0f);
+    const FrameInfo& frame = record.frame;
+    VisitNodes(visitor, item.root, nullptr, 1.0f, [&frame](Playable& node) { node.PrepareFrame(frame); });
     if (footprint != nullptr)
     {
         const std::uint64_t shape = WalkShape(visitor);
@@ -210,37 +243,10 @@ void RunForEach(JobForEachFunc* function, void* userData, unsigned count)
 
 void PlayableVisitor::Visit(Playable* node, Playable* parent, float weight)
 {
-    if (node == nullptr)
-        return;
-    if (parent == nullptr)
-    {
-        topologyHash = 0;
-        visited = 0;
-        allScriptless = true;
-        if (testScriptless && !node->IsScriptless())
-            allScriptless = false;
-    }
-    else if (testScriptless && allScriptless && !node->IsScriptless())
-        allScriptless = false;
-    ++visited;
-    if (weight > 0.0f && callback != nullptr)
-        callback(*node, userData);
-    const PortBlock* ports = node->GetPorts();
-    if (footprint != nullptr)
-    {
-        const char* object = reinterpret_cast<const char*>(node);
-        footprint->Add(object, object + 64, ports, ports->inputs.data());
-    }
-    for (std::size_t i = 0; i < ports->inputs.size(); ++i)
-    {
-        const PlayablePort& input = ports->inputs[i];
-        const std::uint64_t address = reinterpret_cast<std::uintptr_t>(input.connection);
-        topologyHash ^= RotateLeft(address * kTopologyHashMultiplier, unsigned((i + 1) % 64));
-        if (input.connection == nullptr)
-            continue;
-        if (input.weight > 0.0f || (visitZeroWeightPlaying && input.connection->GetPlayState() == 1))
-            Visit(input.connection, node, input.weight * weight);
-    }
+    if (callback == nullptr)
+        VisitNodes(*this, node, parent, weight, [](Playable&) {});
+    else
+        VisitNodes(*this, node, parent, weight, [this](Playable& visited) { callback(visited, userData); });
 }
 
 // ---- PlayerRecord
