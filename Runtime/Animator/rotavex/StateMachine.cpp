@@ -529,8 +529,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
 
     output.m_CurrentMessage = kNoMessageYet;
     output.m_NextMessage = kNoMessageYet;
-    SetStateMessages(kNoMessageYet, memory, output, true);
-    SetStateMessages(kNoMessageYet, memory, output, false);
+    ClearStateMessages(memory, output);
 
     if (memory.m_CleanAfterTransition != 0)
         CleanAfterTransition(output, memory);
