@@ -404,6 +404,17 @@ bool ScanInPassOrder(const StateMachineConstant& constant, const StateMachineInp
             else if (pass == rank && kind != kNextStateList)
                 count = std::min(count, std::uint32_t(memory.m_TransitionIndex));
         }
+        // An empty list takes nothing: the scan and its timing are skipped.
+        if (count == 0)
+        {
+            taken = false;
+            if (SenderStopped(input))
+                return false;
+            output.m_Interrupted = false;
+            if (memory.m_InDynamicTransition != 0)
+                break;
+            continue;
+        }
         TransitionTiming timing;
         timing.values = input.values;
         std::int32_t source;
