@@ -115,14 +115,12 @@ void PrepareNode(Playable& node, void* userData)
     node.PrepareFrame(*static_cast<const FrameInfo*>(userData));
 }
 
-// The walk with the node's call made in place: the frame walks call one
-// known function on every node, and an indirect call through the visitor
-// costs more than many nodes' own PrepareFrame.
+// A node's own visit, before its inputs; the ports its inputs are read from
+// are taken after the node's call, which may change them.
 template <class OnNode>
-void VisitNodes(PlayableVisitor& visitor, Playable* node, Playable* parent, float weight, const OnNode& onNode)
+[[gnu::always_inline]] inline const PortBlock* EnterNode(PlayableVisitor& visitor, Playable* node, Playable* parent,
+                                                         float weight, const OnNode& onNode)
 {
-    if (node == nullptr)
-        return;
     if (parent == nullptr)
     {
         visitor.topologyHash = 0;
@@ -142,16 +140,43 @@ void VisitNodes(PlayableVisitor& visitor, Playable* node, Playable* parent, floa
         const char* object = reinterpret_cast<const char*>(node);
         visitor.footprint->Add(object, object + 64, ports, ports->inputs.data());
     }
+    return ports;
+}
+
+// The inputs of a node entered, each walked in turn; a source without
+// inputs is visited in place (most of a graph's nodes are leaves, and a call
+// costs more than the rest of their visit).
+template <class OnNode>
+void VisitInputs(PlayableVisitor& visitor, Playable* node, const PortBlock* ports, float weight, const OnNode& onNode)
+{
     for (std::size_t i = 0; i < ports->inputs.size(); ++i)
     {
         const PlayablePort& input = ports->inputs[i];
         const std::uint64_t address = reinterpret_cast<std::uintptr_t>(input.connection);
         visitor.topologyHash ^= std::rotl(address * kTopologyHashMultiplier, int((i + 1) % 64));
-        if (input.connection == nullptr)
+        Playable* source = input.connection;
+        if (source == nullptr)
             continue;
-        if (input.weight > 0.0f || (visitor.visitZeroWeightPlaying && input.connection->GetPlayState() == 1))
-            VisitNodes(visitor, input.connection, node, input.weight * weight, onNode);
+        if (input.weight > 0.0f || (visitor.visitZeroWeightPlaying && source->GetPlayState() == 1))
+        {
+            const float sourceWeight = input.weight * weight;
+            const PortBlock* sourcePorts = EnterNode(visitor, source, node, sourceWeight, onNode);
+            if (!sourcePorts->inputs.empty())
+                VisitInputs(visitor, source, sourcePorts, sourceWeight, onNode);
+        }
     }
+}
+
+// The walk with the node's call made in place: the frame walks call one
+// known function on every node, and an indirect call through the visitor
+// costs more than many nodes' own PrepareFrame.
+template <class OnNode>
+void VisitNodes(PlayableVisitor& visitor, Playable* node, Playable* parent, float weight, const OnNode& onNode)
+{
+    if (node == nullptr)
+        return;
+    const PortBlock* ports = EnterNode(visitor, node, parent, weight, onNode);
+    VisitInputs(visitor, node, ports, weight, onNode);
 }
 
 // A player's footprint is its first graph's: a second item of the same
