@@ -13,6 +13,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -49,12 +50,6 @@ PortBlock* NewPortBlock(std::int32_t sizeClass)
     block->inputs.reserve(std::size_t(4) << sizeClass);
     block->outputs.reserve(std::size_t(4) << sizeClass);
     return block;
-}
-
-std::uint64_t RotateLeft(std::uint64_t value, unsigned amount)
-{
-    amount &= 63u;
-    return amount == 0 ? value : (value << amount) | (value >> (64u - amount));
 }
 
 template <class T, class Match>
@@ -120,6 +115,70 @@ void PrepareNode(Playable& node, void* userData)
     node.PrepareFrame(*static_cast<const FrameInfo*>(userData));
 }
 
+// A node's own visit, before its inputs; the ports its inputs are read from
+// are taken after the node's call, which may change them.
+template <class OnNode>
+[[gnu::always_inline]] inline const PortBlock* EnterNode(PlayableVisitor& visitor, Playable* node, Playable* parent,
+                                                         float weight, const OnNode& onNode)
+{
+    if (parent == nullptr)
+    {
+        visitor.topologyHash = 0;
+        visitor.visited = 0;
+        visitor.allScriptless = true;
+        if (visitor.testScriptless && !node->IsScriptless())
+            visitor.allScriptless = false;
+    }
+    else if (visitor.testScriptless && visitor.allScriptless && !node->IsScriptless())
+        visitor.allScriptless = false;
+    ++visitor.visited;
+    if (weight > 0.0f)
+        onNode(*node);
+    const PortBlock* ports = node->GetPorts();
+    if (visitor.footprint != nullptr)
+    {
+        const char* object = reinterpret_cast<const char*>(node);
+        visitor.footprint->Add(object, object + 64, ports, ports->inputs.data());
+    }
+    return ports;
+}
+
+// The inputs of a node entered, each walked in turn; a source without
+// inputs is visited in place (most of a graph's nodes are leaves, and a call
+// costs more than the rest of their visit).
+template <class OnNode>
+void VisitInputs(PlayableVisitor& visitor, Playable* node, const PortBlock* ports, float weight, const OnNode& onNode)
+{
+    for (std::size_t i = 0; i < ports->inputs.size(); ++i)
+    {
+        const PlayablePort& input = ports->inputs[i];
+        const std::uint64_t address = reinterpret_cast<std::uintptr_t>(input.connection);
+        visitor.topologyHash ^= std::rotl(address * kTopologyHashMultiplier, int((i + 1) % 64));
+        Playable* source = input.connection;
+        if (source == nullptr)
+            continue;
+        if (input.weight > 0.0f || (visitor.visitZeroWeightPlaying && source->GetPlayState() == 1))
+        {
+            const float sourceWeight = input.weight * weight;
+            const PortBlock* sourcePorts = EnterNode(visitor, source, node, sourceWeight, onNode);
+            if (!sourcePorts->inputs.empty())
+                VisitInputs(visitor, source, sourcePorts, sourceWeight, onNode);
+        }
+    }
+}
+
+// The walk with the node's call made in place: the frame walks call one
+// known function on every node, and an indirect call through the visitor
+// costs more than many nodes' own PrepareFrame.
+template <class OnNode>
+void VisitNodes(PlayableVisitor& visitor, Playable* node, Playable* parent, float weight, const OnNode& onNode)
+{
+    if (node == nullptr)
+        return;
+    const PortBlock* ports = EnterNode(visitor, node, parent, weight, onNode);
+    VisitInputs(visitor, node, ports, weight, onNode);
+}
+
 // A player's footprint is its first graph's: a second item of the same
 // player may be walked on another thread at once.
 AccessFootprint* FootprintOf(const PrepareFrameItem& item)
@@ -127,20 +186,42 @@ AccessFootprint* FootprintOf(const PrepareFrameItem& item)
     return item.player != nullptr && item.outputIndex == 0 ? &item.player->GetGraphFootprint() : nullptr;
 }
 
+// What the walk reached, as far as its lines go: the topology hash covers
+// every input of every node visited, the count the leaves that a weight or
+// a play state let in or out.
+std::uint64_t WalkShape(const PlayableVisitor& visitor)
+{
+    return visitor.topologyHash ^ (std::uint64_t(visitor.visited) * kTopologyHashMultiplier);
+}
+
 void ProcessPrepareItem(PrepareFrameItem& item)
 {
     PlayerRecord& record = *item.record;
     PlayableVisitor visitor;
-    visitor.callback = &PrepareNode;
-    visitor.userData = &record.frame;
     visitor.visitZeroWeightPlaying = true;
-    if (AccessFootprint* footprint = FootprintOf(item))
+    visitor.testScriptless = false;
+    // The footprint is gathered again only after a walk that reached another
+    // shape than the one it holds: a steady graph's walk only asks for it.
+    AccessFootprint* footprint = FootprintOf(item);
+    if (footprint != nullptr)
     {
         footprint->Prefetch();
-        footprint->Clear();
-        visitor.footprint = footprint;
+        if (!footprint->IsKeyed())
+        {
+            footprint->Clear();
+            visitor.footprint = footprint;
+        }
     }
-    visitor.Visit(item.root, nullptr, 1.0f);
+    const FrameInfo& frame = record.frame;
+    VisitNodes(visitor, item.root, nullptr, 1.0f, [&frame](Playable& node) { node.PrepareFrame(frame); });
+    if (footprint != nullptr)
+    {
+        const std::uint64_t shape = WalkShape(visitor);
+        if (visitor.footprint != nullptr)
+            footprint->SetKey(shape);
+        else if (!footprint->IsFilledFor(shape))
+            footprint->Unkey();
+    }
     if (visitor.topologyHash != item.topologyHash)
     {
         record.frame.flags |= FrameInfo::kTopologyChanged;
@@ -187,35 +268,10 @@ void RunForEach(JobForEachFunc* function, void* userData, unsigned count)
 
 void PlayableVisitor::Visit(Playable* node, Playable* parent, float weight)
 {
-    if (node == nullptr)
-        return;
-    if (parent == nullptr)
-    {
-        topologyHash = 0;
-        allScriptless = true;
-        if (!node->IsScriptless())
-            allScriptless = false;
-    }
-    else if (allScriptless && !node->IsScriptless())
-        allScriptless = false;
-    if (weight > 0.0f && callback != nullptr)
-        callback(*node, userData);
-    const PortBlock* ports = node->GetPorts();
-    if (footprint != nullptr)
-    {
-        const char* object = reinterpret_cast<const char*>(node);
-        footprint->Add(object, object + 64, ports, ports->inputs.data());
-    }
-    for (std::size_t i = 0; i < ports->inputs.size(); ++i)
-    {
-        const PlayablePort& input = ports->inputs[i];
-        const std::uint64_t address = reinterpret_cast<std::uintptr_t>(input.connection);
-        topologyHash ^= RotateLeft(address * kTopologyHashMultiplier, unsigned((i + 1) % 64));
-        if (input.connection == nullptr)
-            continue;
-        if (input.weight > 0.0f || (visitZeroWeightPlaying && input.connection->GetPlayState() == 1))
-            Visit(input.connection, node, input.weight * weight);
-    }
+    if (callback == nullptr)
+        VisitNodes(*this, node, parent, weight, [](Playable&) {});
+    else
+        VisitNodes(*this, node, parent, weight, [this](Playable& visited) { callback(visited, userData); });
 }
 
 // ---- PlayerRecord

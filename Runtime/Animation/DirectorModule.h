@@ -254,6 +254,10 @@ struct PlayableVisitor
     bool allScriptless = true;
     std::uint64_t topologyHash = 0;
     bool visitZeroWeightPlaying = false;
+    // Only binding reads allScriptless: the frame walks skip the question.
+    bool testScriptless = true;
+    // Nodes visited, whatever their weight.
+    std::uint32_t visited = 0;
     // When set, filled with the lines of the nodes visited (each node's
     // first two, its port block and its inputs).
     AccessFootprint* footprint = nullptr;

@@ -102,6 +102,7 @@ void ProcessDirectorPlayerFrames(dynamic_array<PrepareFrameItem>& items)
         visitor.callback = &ProcessNode;
         visitor.userData = &walk;
         visitor.visitZeroWeightPlaying = false;
+        visitor.testScriptless = false;
         visitor.Visit(items[i].root, nullptr, 1.0f);
     }
 }

@@ -37,8 +37,8 @@ public:
     virtual void OnPlayablesDestroyed(const dynamic_array<Playable*>& doomed);
 
     PlayerRecord* GetRecord() const { return m_Record; }
-    // What the director's last walk of the first graph reached (a hint for
-    // the player's own walks of it after that one).
+    // What the director's walks of the first graph reach while its shape
+    // stays (a hint for the player's own walks of it).
     AccessFootprint& GetGraphFootprint() { return m_GraphFootprint; }
     const AccessFootprint& GetGraphFootprint() const { return m_GraphFootprint; }
 

@@ -131,11 +131,6 @@ void InitBehaviourMessageContext(BehaviourMessageContext& context, IStateMachine
     context.sender = sender;
 }
 
-bool IsBehaviourSenderValid(const BehaviourMessageContext& context)
-{
-    return context.sender != nullptr && context.sender->IsValid();
-}
-
 StateRange FindBehaviourRange(const BehaviourMessageContext& context, const StateKey& key)
 {
     const StateMachineBehaviourVectorDescription* description =

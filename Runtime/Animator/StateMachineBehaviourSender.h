@@ -59,7 +59,12 @@ constexpr std::int32_t kOnStateMachineEnter = 0x20;
 constexpr std::int32_t kOnStateMachineExit = 0x40;
 
 void InitBehaviourMessageContext(BehaviourMessageContext& context, IStateMachineBehaviourSender* sender);
-bool IsBehaviourSenderValid(const BehaviourMessageContext& context);
+// Inline: every state machine evaluation asks it after each step that can
+// run behaviour code.
+inline bool IsBehaviourSenderValid(const BehaviourMessageContext& context)
+{
+    return context.sender != nullptr && context.sender->IsValid();
+}
 // (0, 0) when the key has no range.
 StateRange FindBehaviourRange(const BehaviourMessageContext& context, const StateKey& key);
 // True when at least one behaviour ran the message without throwing.

@@ -298,6 +298,87 @@ TEST_F(DirectorTest, APlayerPlaysAMixerOverItsWeightedInputsOnceAFrame)
     Frame();
 }
 
+// The player's footprint holds the lines of the nodes the last walk of a
+// new shape reached, and is gathered again only when the shape moves: a new
+// input (the topology hash moves), and a paused leaf let in by a weight
+// (only the count of nodes visited moves). A steady graph keeps it.
+TEST_F(DirectorTest, AGraphFootprintIsGatheredAgainWhenTheWalkReachesAnotherShape)
+{
+    // The nodes a step lets in lie on lines of their own, so that no
+    // neighbour on the heap covers them beforehand.
+    std::vector<std::pair<void*, ValuePlayable*>> isolated;
+    const auto isolate = [&](const char* name, double value) {
+        void* memory = LabelledAlloc(256, 64, kMemDirector, 0, __FILE__, __LINE__);
+        auto* node = new (static_cast<char*>(memory) + 64) ValuePlayable(name, value);
+        isolated.push_back({memory, node});
+        return node;
+    };
+    static_assert(sizeof(ValuePlayable) <= 128);
+    auto* mixer = NewPlayable<ValuePlayable>("mixer", 0.0);
+    auto* two = NewPlayable<ValuePlayable>("two", 2.0);
+    ValuePlayable* paused = isolate("paused", 4.0);
+    ASSERT_TRUE(Playable::Connect(two, mixer, -1, -1));
+    ASSERT_TRUE(Playable::Connect(paused, mixer, -1, -1));
+    paused->SetPlayState(0);
+    mixer->SetInputWeight(1, 0.0f);
+    TestDirectorPlayer& player = NewPlayer();
+    player.Play(mixer, nullptr);
+    const AccessFootprint& footprint = player.GetGraphFootprint();
+    Frame();
+    ASSERT_TRUE(footprint.IsKeyed());
+    EXPECT_TRUE(footprint.Covers(mixer));
+    EXPECT_TRUE(footprint.Covers(mixer->GetPorts()));
+    EXPECT_TRUE(footprint.Covers(two));
+    const int lines = footprint.GetLineCount();
+    Frame();
+    EXPECT_TRUE(footprint.IsKeyed());
+    EXPECT_EQ(footprint.GetLineCount(), lines);
+
+    struct Step
+    {
+        const char* what;
+        std::function<Playable*()> change;
+    };
+    const Step steps[] = {
+        {"a new input",
+         [&]() -> Playable* {
+             ValuePlayable* eight = isolate("eight", 8.0);
+             EXPECT_TRUE(Playable::Connect(eight, mixer, -1, -1));
+             return eight;
+         }},
+        {"a paused leaf given a weight",
+         [&]() -> Playable* {
+             mixer->SetInputWeight(1, 0.5f);
+             return paused;
+         }},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        Playable* reached = step.change();
+        ASSERT_FALSE(footprint.Covers(reached));
+        // The walk that finds the new shape lets the footprint go; the next
+        // one gathers it.
+        Frame();
+        EXPECT_FALSE(footprint.IsKeyed());
+        Frame();
+        EXPECT_TRUE(footprint.IsKeyed());
+        EXPECT_TRUE(footprint.Covers(reached));
+        EXPECT_TRUE(footprint.Covers(mixer->GetPorts()->inputs.data()));
+    }
+
+    DestroyObjectHighLevel(&player);
+    for (std::int32_t i = mixer->GetInputCount(); i-- > 1;)
+        Playable::Disconnect(mixer, i);
+    for (auto [memory, node] : isolated)
+    {
+        node->~ValuePlayable();
+        LabelledFree(memory, kMemDirector);
+    }
+    GetDirectorModule().DestroyPlayable(mixer);
+    Frame();
+}
+
 // Ports placed beside their node by its owner: the pooled block goes back,
 // connections stay in the owner's memory while they fit, and one past its
 // room moves them, weights and all, to a pooled block the node then gives

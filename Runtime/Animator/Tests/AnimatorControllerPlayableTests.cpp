@@ -317,6 +317,10 @@ TEST_F(ControllerPlayableTest, ATriggeredTransitionCrossfadesOverItsFixedDuratio
     EXPECT_EQ(mixerOfA->GetInputWeight(0), 0.f);
     EXPECT_EQ(mixerOfB->GetInputWeight(0), 1.f);
     EXPECT_EQ(CurrentState(playable), kB);
+    // Both states' leaves start the evaluation undecided: the state left
+    // stays so, the one playing gets its update messages again.
+    EXPECT_EQ(Leaf(mixerOfA)->m_MessageMask, kNoMessageYet);
+    EXPECT_EQ(Leaf(mixerOfB)->m_MessageMask, kStateUpdateMessages);
 }
 
 // The transition test over a constant's transitions: exit-time crossings

@@ -369,6 +369,29 @@ void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& inpu
         return;
     }
     float* nodeWeights = workspace.m_NodeWeights;
+    // Most states play one clip: the walk below for its only node, without
+    // the walk.
+    if (const BlendTreeNodeConstant* node = tree.m_NodeArray[0].Get();
+        nodeCount == 1 && node != nullptr && node->m_ClipID != kNone)
+    {
+        nodeWeights[0] = 1.f;
+        if (output.m_Capacity == 0)
+        {
+            output.m_Duration = 1.f;
+            return;
+        }
+        const float weight = 1.f;
+        LeafOutput& out = output.m_Leaves[0];
+        out.m_Weight = weight;
+        out.m_ClipIndex = std::int32_t(node->m_ClipID);
+        out.m_Speed = node->m_Duration == 0.f ? 1.f : 1.f / node->m_Duration;
+        out.m_CycleOffset = node->m_CycleOffset;
+        out.m_Mirror = node->m_Mirror;
+        out.m_LeafIndex = 0;
+        // The weights sum to 1: the duration is not scaled.
+        output.m_Duration += std::fabs(ClipMagnitude(clips, node->m_ClipID) * node->m_Duration) * weight;
+        return;
+    }
     std::fill_n(nodeWeights, nodeCount, 0.f);
     nodeWeights[0] = 1.f;
 

@@ -404,6 +404,17 @@ bool ScanInPassOrder(const StateMachineConstant& constant, const StateMachineInp
             else if (pass == rank && kind != kNextStateList)
                 count = std::min(count, std::uint32_t(memory.m_TransitionIndex));
         }
+        // An empty list takes nothing: the scan and its timing are skipped.
+        if (count == 0)
+        {
+            taken = false;
+            if (SenderStopped(input))
+                return false;
+            output.m_Interrupted = false;
+            if (memory.m_InDynamicTransition != 0)
+                break;
+            continue;
+        }
         TransitionTiming timing;
         timing.values = input.values;
         std::int32_t source;
@@ -529,8 +540,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
 
     output.m_CurrentMessage = kNoMessageYet;
     output.m_NextMessage = kNoMessageYet;
-    SetStateMessages(kNoMessageYet, memory, output, true);
-    SetStateMessages(kNoMessageYet, memory, output, false);
+    ClearStateMessages(memory, output);
 
     if (memory.m_CleanAfterTransition != 0)
         CleanAfterTransition(output, memory);

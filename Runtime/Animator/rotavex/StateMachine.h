@@ -123,6 +123,8 @@ void UpdateStateTime(const ValueArrayConstant* valuesConstant, const StateConsta
 void BindStateClips(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
                     const StateMachineMemory& memory, bool current);
 void SetStateMessages(std::int32_t mask, const StateMachineMemory& memory, StateMachineOutput& output, bool current);
+// SetStateMessages with kNoMessageYet for the current and the next state.
+void ClearStateMessages(const StateMachineMemory& memory, StateMachineOutput& output);
 std::uint32_t CountWeightedInputs(const StateMachineOutput& output, const StateMachineMemory& memory,
                                   std::uint32_t motionSet, bool current);
 } // namespace rotavex

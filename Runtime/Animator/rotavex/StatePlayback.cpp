@@ -302,6 +302,45 @@ void SetStateMessages(std::int32_t mask, const StateMachineMemory& memory, State
     }
 }
 
+namespace
+{
+void MarkInputsUndecided(const Playable* stateMixer)
+{
+    if (stateMixer == nullptr)
+        return;
+    const PortBlock& ports = *stateMixer->GetPorts();
+    for (const PlayablePort& port : ports.inputs)
+    {
+        Playable* input = port.connection;
+        if (input != nullptr && input->GetKind() == AnimationPlayable::kAnimationKind)
+            static_cast<AnimationPlayable*>(input)->SetMessageMask(kNoMessageYet);
+    }
+}
+} // namespace
+
+void ClearStateMessages(const StateMachineMemory& memory, StateMachineOutput& output)
+{
+    // SetStateMessages with kNoMessageYet for the current and then the next
+    // state, in one walk: the mask is the same whatever an input's weight,
+    // no playable is under both state mixers (so the order of the stores
+    // does not matter), and the walk of the next state mixers never goes
+    // further than that of the current ones.
+    Playable** mixers = static_cast<Playable**>(output.m_MotionSetMixers);
+    if (mixers == nullptr)
+        return;
+    bool next = true;
+    for (std::uint32_t i = 0; i < memory.m_MotionSetCount; ++i)
+    {
+        const Playable* mixer = mixers[i];
+        if (mixer == nullptr || mixer->GetInputCount() <= 0)
+            break;
+        MarkInputsUndecided(mixer->GetInput(0));
+        next = next && mixer->GetInputCount() > 1;
+        if (next)
+            MarkInputsUndecided(mixer->GetInput(1));
+    }
+}
+
 std::uint32_t CountWeightedInputs(const StateMachineOutput& output, const StateMachineMemory& memory,
                                   std::uint32_t motionSet, bool current)
 {

@@ -10,6 +10,8 @@
 // Not synchronised: one thread fills a footprint at a time.
 
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 
 // Asks for every cache line of bytes from first.
 inline void PrefetchLines(const void* first, std::size_t bytes)
@@ -24,24 +26,88 @@ class AccessFootprint
 public:
     static constexpr int kCapacity = 48;
 
-    void Clear() { m_Count = 0; }
-    // Past the capacity, lines are dropped (a group as a whole).
+    void Clear()
+    {
+        m_Count = 0;
+        m_Keyed = false;
+    }
+    // Past the capacity, lines are dropped (a group as a whole). A line
+    // that one of the last few already holds is not added again: the
+    // records of one walk often share lines, and every Prefetch pays per
+    // entry.
     template <class... Lines>
     void Add(const Lines*... lines)
     {
         if (m_Count + int(sizeof...(lines)) > kCapacity)
             return;
-        ((m_Lines[m_Count++] = lines), ...);
+        (AddLine(lines), ...);
     }
+    // The walk that filled the footprint went over records of this shape
+    // (whatever identifies it to the walker): while the shape stays, the
+    // lines are the same and need not be gathered again.
+    void SetKey(std::uint64_t key)
+    {
+        m_Key = key;
+        m_Keyed = true;
+    }
+    bool IsFilledFor(std::uint64_t key) const { return m_Keyed && m_Key == key; }
+    bool IsKeyed() const { return m_Keyed; }
+    // The lines stay as a hint; the next walker fills the footprint again.
+    void Unkey() { m_Keyed = false; }
+    // Four lines a step: the loop's own count otherwise costs more than
+    // the prefetches.
     void Prefetch() const
     {
-        for (int i = 0; i < m_Count; ++i)
-            __builtin_prefetch(m_Lines[i]);
+        const std::uintptr_t* line = m_Lines;
+        const std::uintptr_t* const end = m_Lines + m_Count;
+        for (; end - line >= 4; line += 4)
+        {
+            __builtin_prefetch(reinterpret_cast<const void*>(line[0]));
+            __builtin_prefetch(reinterpret_cast<const void*>(line[1]));
+            __builtin_prefetch(reinterpret_cast<const void*>(line[2]));
+            __builtin_prefetch(reinterpret_cast<const void*>(line[3]));
+        }
+        for (; line < end; ++line)
+            __builtin_prefetch(reinterpret_cast<const void*>(*line));
     }
-    // The footprint's own lines, ahead of a Prefetch.
-    void PrefetchSelf() const { PrefetchLines(this, sizeof(*this)); }
+    // The footprint's own lines, ahead of a Prefetch; unrolled, as their
+    // number is known.
+    void PrefetchSelf() const { PrefetchOwnLines(std::make_index_sequence<(sizeof(AccessFootprint) + 63) / 64>()); }
+    int GetLineCount() const { return m_Count; }
+    bool Covers(const void* address) const
+    {
+        const std::uintptr_t line = LineOf(address);
+        for (int i = 0; i < m_Count; ++i)
+            if (m_Lines[i] == line)
+                return true;
+        return false;
+    }
 
 private:
-    const void* m_Lines[kCapacity];
+    static std::uintptr_t LineOf(const void* address)
+    {
+        return reinterpret_cast<std::uintptr_t>(address) & ~std::uintptr_t(63);
+    }
+    // Lines shared by records lie close together in a walk (a node and the
+    // ports placed beside it): the last few lines are enough to find them.
+    void AddLine(const void* address)
+    {
+        const std::uintptr_t line = LineOf(address);
+        for (int i = m_Count > kRecentLines ? m_Count - kRecentLines : 0; i < m_Count; ++i)
+            if (m_Lines[i] == line)
+                return;
+        m_Lines[m_Count++] = line;
+    }
+    template <std::size_t... Line>
+    void PrefetchOwnLines(std::index_sequence<Line...>) const
+    {
+        (__builtin_prefetch(reinterpret_cast<const char*>(this) + 64 * Line), ...);
+    }
+
+    static constexpr int kRecentLines = 4;
+
     int m_Count = 0;
+    bool m_Keyed = false;
+    std::uint64_t m_Key = 0;
+    std::uintptr_t m_Lines[kCapacity];
 };

@@ -323,6 +323,58 @@ TEST(BlendTree, DirectWeightsAndTheBlendedDuration)
     ExpectWeights({0.5f, 0.f}, fixture.Evaluate(2, table).data(), "short id list");
 }
 
+// A tree of one clip (the usual state) plays it alone at full weight: the
+// first slot holds it with its node's speed, cycle offset and mirror, the
+// other slots are cleared, and the duration is the clip's length times the
+// node's, unscaled; a node of duration 0 plays at speed 1 and lasts 0, a
+// clip missing from the table lasts 0, and an output without slots holds
+// nothing and lasts 1.
+TEST(BlendTree, AOneClipTreePlaysItsClipAloneAtFullWeight)
+{
+    TreeFixture fixture({Node{.clipID = 1, .duration = 0.5f}});
+    BlendTreeNodeConstant& node = fixture.NodeAt(0);
+    node.m_CycleOffset = 0.25f;
+    node.m_Mirror = true;
+    ClipMuscleConstant clip;
+    clip.m_StopTime = 3.f;
+    const ClipMuscleConstant* clips[] = {nullptr, &clip};
+    const BlendTreeClips table{clips, 2};
+    for (std::uint32_t b = 0; b < fixture.output->m_Capacity; ++b)
+        fixture.output->m_Leaves[b].m_ClipIndex = 7;
+
+    struct Case
+    {
+        const char* name;
+        float nodeDuration;
+        BlendTreeClips table;
+        float speed, duration;
+    };
+    const Case cases[] = {
+        {"half a clip of 3 s", 0.5f, table, 2.f, 1.5f},
+        {"a node of duration 0", 0.f, table, 1.f, 0.f},
+        {"a clip missing from the table", 0.5f, BlendTreeClips{clips, 1}, 2.f, 0.f},
+    };
+    for (const Case& c : cases)
+    {
+        node.m_Duration = c.nodeDuration;
+        ExpectWeights({0.f, 1.f}, fixture.Evaluate(2, c.table).data(), c.name);
+        const LeafOutput& leaf = fixture.output->m_Leaves[0];
+        EXPECT_EQ(leaf.m_ClipIndex, 1) << c.name;
+        EXPECT_EQ(leaf.m_LeafIndex, 0) << c.name;
+        EXPECT_EQ(leaf.m_Weight, 1.f) << c.name;
+        EXPECT_EQ(leaf.m_Speed, c.speed) << c.name;
+        EXPECT_EQ(leaf.m_CycleOffset, 0.25f) << c.name;
+        EXPECT_TRUE(leaf.m_Mirror) << c.name;
+        for (std::uint32_t b = 1; b < fixture.output->m_Capacity; ++b)
+            EXPECT_EQ(fixture.output->m_Leaves[b].m_ClipIndex, -1) << c.name << " slot " << b;
+        EXPECT_EQ(fixture.output->m_Duration, c.duration) << c.name;
+    }
+
+    BlendTreeOutput none;
+    EvaluateBlendTree(*fixture.tree, fixture.input, none, *fixture.workspace, table);
+    EXPECT_EQ(none.m_Duration, 1.f);
+}
+
 TEST(BlendTree, AMissingParameterOrMismatchedDataWeighsNothing)
 {
     std::vector<Node> nodes = {Node{.eventID = 99, .children = {1, 2}, .thresholds = {0.f, 1.f}}};
