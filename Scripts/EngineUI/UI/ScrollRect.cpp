@@ -22,6 +22,21 @@ namespace OrvanEngine::UI
         Vector2 Flat(Vector3 v) { return Vector2(v.x, v.y); }
         bool IsZero(Vector2 v) { return v.x == 0.0f && v.y == 0.0f; }
         using Left = EventSystems::PointerEventData::InputButton;
+
+        float NormalizedOnAxis(const Bounds& content, const Bounds& view, std::int32_t axis)
+        {
+            const float contentMin = At(content.get_min(), axis);
+            const float viewMin = At(view.get_min(), axis);
+            const float contentSize = At(content.get_size(), axis);
+            const float viewSize = At(view.get_size(), axis);
+            if (contentSize <= viewSize)
+                return viewMin > contentMin ? 1.0f : 0.0f;
+            return (viewMin - contentMin) / (contentSize - viewSize);
+        }
+        Vector2 NormalizedPair(const Bounds& content, const Bounds& view)
+        {
+            return Vector2(NormalizedOnAxis(content, view, 0), NormalizedOnAxis(content, view, 1));
+        }
     }
 
     void ScrollRect::Construct()
@@ -357,8 +372,13 @@ namespace OrvanEngine::UI
             Bounds::op_Inequality(m_ContentBounds, m_PrevContentBounds) ||
             m_Content->get_anchoredPosition() != m_PrevContentPosition)
         {
+            // A synced bar may move the content (through its listeners).
+            // Without one nothing has run since the bounds were last
+            // recomputed, and they give the pair as the getter would.
+            const bool barsToSync = Alive(m_HorizontalScrollbar.Get()) || Alive(m_VerticalScrollbar.Get());
             SyncScrollbars(offset);
-            m_OnValueChanged->Invoke(get_normalizedPosition());
+            m_OnValueChanged->Invoke(barsToSync ? get_normalizedPosition()
+                                                : NormalizedPair(m_ContentBounds, m_ViewBounds));
             RememberFrameState();
         }
     }
@@ -396,20 +416,6 @@ namespace OrvanEngine::UI
         SetNormalizedPositionOnAxis(value.y, 1);
     }
 
-    namespace
-    {
-        float NormalizedOnAxis(const Bounds& content, const Bounds& view, std::int32_t axis)
-        {
-            const float contentMin = At(content.get_min(), axis);
-            const float viewMin = At(view.get_min(), axis);
-            const float contentSize = At(content.get_size(), axis);
-            const float viewSize = At(view.get_size(), axis);
-            if (contentSize <= viewSize)
-                return viewMin > contentMin ? 1.0f : 0.0f;
-            return (viewMin - contentMin) / (contentSize - viewSize);
-        }
-    }
-
     float ScrollRect::get_horizontalNormalizedPosition()
     {
         RecomputeBounds();
@@ -428,8 +434,7 @@ namespace OrvanEngine::UI
         // can move, so one recompute gives the pair (the late update asks
         // for it each frame the content moves).
         RecomputeBounds();
-        return Vector2(NormalizedOnAxis(m_ContentBounds, m_ViewBounds, 0),
-                       NormalizedOnAxis(m_ContentBounds, m_ViewBounds, 1));
+        return NormalizedPair(m_ContentBounds, m_ViewBounds);
     }
 
     void ScrollRect::SetNormalizedPositionOnAxis(float value, std::int32_t axis)

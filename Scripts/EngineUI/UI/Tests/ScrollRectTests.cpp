@@ -91,6 +91,11 @@ namespace EngineUITests
         scroll->set_movementType(ScrollRect::MovementType::Unrestricted);
         scene.StepFrame(kTick);
         scroll->set_velocity(Vector2(0.0f, 100.0f));
+        // Each moving frame reports where it left the content, with no bar
+        // in between.
+        Vector2* const reported = new Vector2(-1.0f, -1.0f);
+        scroll->get_onValueChanged()->AddListener(Scripting::NewClosureDelegate<OrvanEngine::OrvanAction<Vector2>>(
+            [reported](Vector2 value) { *reported = value; }));
         float y = content->get_anchoredPosition().y;
         float expectedSpeed = 100.0f;
         for (int i = 0; i < 10; ++i)
@@ -98,6 +103,7 @@ namespace EngineUITests
             scene.StepFrame(kTick);
             expectedSpeed *= std::pow(0.135f, float(kTick));
             y += expectedSpeed * float(kTick);
+            EXPECT_EQ(*reported, scroll->get_normalizedPosition()) << "frame " << i;
         }
         EXPECT_NEAR(scroll->get_velocity().y, 13.5f, 0.01f) << "13.5 % after a second";
         EXPECT_NEAR(content->get_anchoredPosition().y, y, 0.01f);
@@ -108,6 +114,7 @@ namespace EngineUITests
         scene.StepFrame(kTick);
         EXPECT_EQ(content->get_anchoredPosition().y, stopped);
         EXPECT_GT(stopped, 0.0f) << "left where it went, unrestricted";
+        delete reported;
     }
 
     TEST_F(ScrollRectTest, TheElasticPullBackRunsAtTimeScaleZero)
