@@ -469,9 +469,13 @@ TEST_F(AnimationPlayableTest, LayersOverrideAddAndKeepToTheirValueMasks)
             EXPECT_EQ(layer.lastInput.additive, c.additive && c.weight > 0.f) << c.what;
             // Layer 0's kept result is what clips see for unwritten values.
             if (keep && c.weight > 0.f)
+            {
                 EXPECT_EQ(layer.lastInput.defaultSource, root.GetLayerResult(0)->values) << c.what;
+            }
             if (!keep)
+            {
                 EXPECT_EQ(layer.lastInput.defaultSource, nullptr) << c.what;
+            }
             EXPECT_EQ(root.GetLayerResultCount(), keep ? 2u : 0u);
             ReleaseGraph(&root);
             EXPECT_EQ(root.GetLayerResultCount(), 0u);

@@ -29,22 +29,6 @@ std::int32_t CurveOf(const std::int16_t* curves, std::uint32_t i, std::uint32_t 
     return std::uint64_t(c) + width <= count ? c : -1;
 }
 
-// The mask byte of value i, null without a mask or past its flags.
-std::uint8_t* MaskByte(ValueArrayMask* mask, OffsetPtr<std::uint8_t> ValueArrayMask::*flags,
-                       std::uint32_t ValueArrayMask::*count, std::uint32_t i)
-{
-    if (mask == nullptr || i >= mask->*count)
-        return nullptr;
-    std::uint8_t* bytes = (mask->*flags).Get();
-    return bytes != nullptr ? bytes + i : nullptr;
-}
-
-void Mark(std::uint8_t* flag, std::uint8_t value)
-{
-    if (flag != nullptr)
-        *flag = value;
-}
-
 bool Marked(const OffsetPtr<std::uint8_t>& flags, std::uint32_t count, std::uint32_t i)
 {
     return !flags.IsNull() && i < count && flags[i] != 0;
