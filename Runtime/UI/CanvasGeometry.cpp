@@ -18,12 +18,16 @@
 #include "Runtime/UI/CanvasBatching.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace
@@ -422,6 +426,34 @@ void WriteCanvasGeometryJob(GeometryJobData* job)
     LabelledFree(data, kMemTempJobAlloc);
 }
 
+// The positions of the records elements are built from, in order, from the
+// skipped bytes sixteen at a time when there are any.
+int ListBuiltRecords(const CanvasRendererRecord* records, const std::uint8_t* skipped, int count, std::uint32_t* built)
+{
+    int listed = 0;
+    if (skipped == nullptr)
+    {
+        for (std::size_t r = NextBuiltRecord(records, 0, std::size_t(count)); r < std::size_t(count);
+             r = NextBuiltRecord(records, r + 1, std::size_t(count)))
+            built[listed++] = std::uint32_t(r);
+        return listed;
+    }
+    int r = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; r + 16 <= count; r += 16)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(skipped + r));
+        for (unsigned kept = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))); kept != 0; kept &= kept - 1)
+            built[listed++] = std::uint32_t(r + std::countr_zero(kept));
+    }
+#endif
+    for (; r < count; ++r)
+        if (skipped[r] == 0)
+            built[listed++] = std::uint32_t(r);
+    return listed;
+}
+
 // Without a job queue every step runs here, in order.
 void RunJobsInline(CanvasGeometryJobData& data)
 {
@@ -538,7 +570,7 @@ namespace UI
 void Canvas::BuildBatchGeometry(CanvasBatchData& batchData, std::size_t recordCount,
                                 const CanvasRendererRecord* records, std::uint32_t vertexTotal,
                                 std::uint32_t indexTotal, const CanvasGeometryParameters& parameters,
-                                float inheritedAlpha)
+                                float inheritedAlpha, const std::uint8_t* skipped)
 {
     batchData.CompleteGeometryWrite();
     batchData.ResetBatches();
@@ -553,10 +585,7 @@ void Canvas::BuildBatchGeometry(CanvasBatchData& batchData, std::size_t recordCo
     // culled, and each later step visits only the records it builds from.
     const int count = int(std::min<std::size_t>(recordCount, 0x7FFFFFFF));
     data->builtRecords = static_cast<std::uint32_t*>(AllocateJobMemory(sizeof(std::uint32_t) * std::size_t(count)));
-    int builtCount = 0;
-    for (std::size_t r = NextBuiltRecord(records, 0, std::size_t(count)); r < std::size_t(count);
-         r = NextBuiltRecord(records, r + 1, std::size_t(count)))
-        data->builtRecords[builtCount++] = std::uint32_t(r);
+    const int builtCount = ListBuiltRecords(records, skipped, count, data->builtRecords);
     data->loadedMaterials.Collect(records, data->builtRecords, std::size_t(builtCount));
     data->screenSpace = parameters.screenSpace;
     data->sortingBucketSize = parameters.sortingBucketSize;
