@@ -200,15 +200,35 @@ struct SourceChannels
     std::uint32_t positionStride = 0, normalStride = 0, colorStride = 0, uv0Stride = 0, uv1Stride = 0,
                   tangentStride = 0;
 
-    SourceChannels() = default;
-    explicit SourceChannels(const VertexData& data)
+    // The data and layout the pointers were found in.
+    const std::uint8_t* base = nullptr;
+    VertexChannelLayout layout;
+    StreamInfo streams[kMaxVertexStreams];
+
+    // Points at the data's channels. Each row of a list has a mesh of its
+    // own, mostly laid out as the last one: then each pointer lies as far
+    // from the new data as it lay from the old.
+    void Point(const VertexData& data)
     {
+        const std::uint8_t* next = data.GetData();
+        if (base != nullptr && next != nullptr && data.GetLayout() == layout &&
+            std::equal(streams, streams + kMaxVertexStreams, data.GetStreams()))
+        {
+            for (const std::uint8_t** channel : {&position, &normal, &color, &uv0, &uv1, &tangent})
+                if (*channel != nullptr)
+                    *channel = next + (*channel - base);
+            base = next;
+            return;
+        }
         position = data.GetChannelPointer(kShaderChannelVertex, kVertexFormatFloat, 3, &positionStride);
         normal = data.GetChannelPointer(kShaderChannelNormal, kVertexFormatFloat, 3, &normalStride);
         color = data.GetChannelPointer(kShaderChannelColor, kVertexFormatColor, 4, &colorStride);
         uv0 = data.GetChannelPointer(kShaderChannelTexCoord0, kVertexFormatFloat, 2, &uv0Stride);
         uv1 = data.GetChannelPointer(kShaderChannelTexCoord1, kVertexFormatFloat, 2, &uv1Stride);
         tangent = data.GetChannelPointer(kShaderChannelTangent, kVertexFormatFloat, 4, &tangentStride);
+        base = next;
+        layout = data.GetLayout();
+        std::copy(data.GetStreams(), data.GetStreams() + kMaxVertexStreams, streams);
     }
 };
 
@@ -247,13 +267,28 @@ struct MatrixColumns
           c3(_mm_loadu_ps(&m.m_Data[12]))
     {
     }
-    __m128 Vector(const float* v) const
+    // Each float straight from the source: copying the three through a
+    // local first made the broadcasts wait on the copy's stores.
+    static __m128 Broadcast(const std::uint8_t* at)
     {
-        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(v[0])), _mm_mul_ps(c1, _mm_set1_ps(v[1]))),
-                          _mm_mul_ps(c2, _mm_set1_ps(v[2])));
+        float value;
+        std::memcpy(&value, at, sizeof(value));
+        return _mm_set1_ps(value);
     }
-    __m128 Point(const float* v) const { return _mm_add_ps(Vector(v), c3); }
+    __m128 Vector(const std::uint8_t* v) const
+    {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, Broadcast(v)), _mm_mul_ps(c1, Broadcast(v + 4))),
+                          _mm_mul_ps(c2, Broadcast(v + 8)));
+    }
+    __m128 Point(const std::uint8_t* v) const { return _mm_add_ps(Vector(v), c3); }
 };
+#else
+Vector3f Vector3At(const std::uint8_t* at)
+{
+    Vector3f value;
+    std::memcpy(&value, at, sizeof(value));
+    return value;
+}
 #endif
 
 void WriteRecord(const CanvasDrawRecord& record, const SourceChannels& source, bool linear, std::uint8_t* vertexOut,
@@ -272,6 +307,7 @@ void WriteRecord(const CanvasDrawRecord& record, const SourceChannels& source, b
     // Only a mesh without colours takes the tint alone.
     const ColorRGBA32 defaultColor = source.color == nullptr ? ConvertToColorRGBA32(record.color) : ColorRGBA32();
     static constexpr std::uint8_t kNoCoordinates[8] = {};
+    static constexpr std::uint8_t kNoPosition[12] = {};
 #if defined(__SSE__)
     const MatrixColumns columns(m);
     const __m128 inverses = _mm_set1_ps(inverse);
@@ -291,24 +327,21 @@ void WriteRecord(const CanvasDrawRecord& record, const SourceChannels& source, b
     {
         // The wide stores run four bytes into the next channel, which is
         // written after them; none runs past the vertex.
-        float p[3] = {0.0f, 0.0f, 0.0f};
-        if (position.at != nullptr)
-            std::memcpy(p, position.Next(), sizeof(p));
+        const std::uint8_t* p = position.at != nullptr ? position.Next() : kNoPosition;
 #if defined(__SSE__)
         _mm_storeu_ps(reinterpret_cast<float*>(out), columns.Point(p));
 #else
-        const Vector3f placed = m.MultiplyPoint3(Vector3f(p[0], p[1], p[2]));
+        const Vector3f placed = m.MultiplyPoint3(Vector3At(p));
         std::memcpy(out, &placed, 12);
 #endif
 
         if (normal.at != nullptr)
         {
-            float n[3];
-            std::memcpy(n, normal.Next(), sizeof(n));
+            const std::uint8_t* n = normal.Next();
 #if defined(__SSE__)
             _mm_storeu_ps(reinterpret_cast<float*>(out + 12), _mm_mul_ps(columns.Vector(n), inverses));
 #else
-            const Vector3f turned = direction(Vector3f(n[0], n[1], n[2]));
+            const Vector3f turned = direction(Vector3At(n));
             std::memcpy(out + 12, &turned, 12);
 #endif
         }
@@ -342,16 +375,14 @@ void WriteRecord(const CanvasDrawRecord& record, const SourceChannels& source, b
 
         if (tangent.at != nullptr)
         {
-            float t[4];
-            std::memcpy(t, tangent.Next(), sizeof(t));
+            const std::uint8_t* t = tangent.Next();
 #if defined(__SSE__)
             _mm_storeu_ps(reinterpret_cast<float*>(out + 44), _mm_mul_ps(columns.Vector(t), inverses));
-            std::memcpy(out + 56, &t[3], 4);
 #else
-            const Vector3f turned = direction(Vector3f(t[0], t[1], t[2]));
-            const float tangentOut[4] = {turned.x, turned.y, turned.z, t[3]};
-            std::memcpy(out + 44, tangentOut, 16);
+            const Vector3f turned = direction(Vector3At(t));
+            std::memcpy(out + 44, &turned, 12);
 #endif
+            std::memcpy(out + 56, t + 12, 4);
         }
         else
         {
@@ -406,7 +437,7 @@ void WriteCanvasGeometryJob(GeometryJobData* job)
                 if (record.meshData != sourceMesh)
                 {
                     sourceMesh = record.meshData;
-                    source = SourceChannels(sourceMesh->m_VertexData);
+                    source.Point(sourceMesh->m_VertexData);
                 }
                 WriteRecord(record, source, data->linear, vertexOut + std::size_t(v) * kCanvasVertexStride,
                             indexOut + i, v);

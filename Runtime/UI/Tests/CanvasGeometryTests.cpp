@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -108,42 +109,74 @@ TEST_F(CanvasGeometryTest, VerticesAreTransformedAndTintedAndIndicesCountFromThe
 
 TEST_F(CanvasGeometryTest, TurnedAndScaledVerticesHaveTheMatrixProductsBits)
 {
-    // Every channel present, on a turned, unevenly scaled row, with values
-    // whose roundings differ by the order of the sums.
-    Mesh& mesh = MakeQuadMesh(Rectf(0.0f, 0.0f, 1.0f, 1.0f));
+    // Rows with every channel, turned and unevenly scaled, with values whose
+    // roundings differ by the order of the sums; between them rows of
+    // positions alone, so that meshes of one layout follow each other and
+    // meshes of another come between.
     const Vector3f normals[4] = {Vector3f(0.3f, -0.7f, 0.1f), Vector3f(-0.0f, 0.0f, -1.0f), Vector3f(1e-20f, 3e7f, -0.2f),
                                  Vector3f(0.57f, 0.57f, 0.59f)};
     const Vector4f tangents[4] = {Vector4f(1.0f, 0.1f, 0.2f, -1.0f), Vector4f(0.3f, 0.3f, 0.9f, 1.0f),
                                   Vector4f(-0.0f, 7.1f, 0.0f, 0.5f), Vector4f(0.7f, -0.7f, 1e-9f, -1.0f)};
     const Vector3f corners[4] = {Vector3f(0.1f, -0.3f, 0.7f), Vector3f(0.1f, 3.1f, -0.3f), Vector3f(10.7f, 3.3f, 1e-3f),
                                  Vector3f(10.9f, -0.3f, 0.0f)};
-    mesh.SetVertices(corners, 4);
-    mesh.SetNormals(normals, 4);
-    mesh.SetTangents(tangents, 4);
-    UI::CanvasRenderer& row = MakeRenderer("row", &Root());
-    row.SetMesh(&mesh);
-    row.SetMaterialCount(1);
-    row.SetMaterial(m_Material, 0);
-    Transform& transform = TransformOf(row);
-    transform.SetLocalPosition(Vector3f(3.7f, -11.3f, 0.0f));
-    transform.SetLocalRotation(Quaternionf(0.2f, 0.4f, 0.3f, 0.842615f));
-    transform.SetLocalScale(Vector3f(1.7f, 0.3f, 1.0f));
+    struct Row
+    {
+        bool everyChannel;
+        float shift;
+        UI::CanvasRenderer* renderer = nullptr;
+    };
+    Row rows[] = {{false, 0.0f}, {true, 0.0f}, {true, 0.5f}, {false, 1.0f}, {true, 2.0f}};
+    for (Row& row : rows)
+    {
+        Mesh& mesh = MakeQuadMesh(Rectf(0.0f, 0.0f, 1.0f, 1.0f));
+        Vector3f shifted[4], turned[4];
+        Vector4f leaning[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            shifted[k] = corners[k] + Vector3f(row.shift, row.shift, 0.0f);
+            turned[k] = normals[k] * (1.0f + row.shift);
+            leaning[k] = Vector4f(tangents[k].x + row.shift, tangents[k].y, tangents[k].z, tangents[k].w);
+        }
+        mesh.SetVertices(shifted, 4);
+        if (row.everyChannel)
+        {
+            mesh.SetNormals(turned, 4);
+            mesh.SetTangents(leaning, 4);
+        }
+        row.renderer = &MakeRenderer("row", &Root());
+        row.renderer->SetMesh(&mesh);
+        row.renderer->SetMaterialCount(1);
+        row.renderer->SetMaterial(m_Material, 0);
+        Transform& transform = TransformOf(*row.renderer);
+        transform.SetLocalPosition(Vector3f(3.7f + row.shift, -11.3f, 0.0f));
+        transform.SetLocalRotation(Quaternionf(0.2f, 0.4f, 0.3f, 0.842615f));
+        transform.SetLocalScale(Vector3f(1.7f, 0.3f, 1.0f));
+    }
     Rebuild();
 
-    const Matrix4x4f& m = MainRecord(row).matrix;
-    const float inverse = 1.0f / Magnitude(m.GetAxisX());
-    const std::vector<WrittenVertex> vertices = Vertices(Data(), 4);
-    for (int k = 0; k < 4; ++k)
+    const std::vector<WrittenVertex> vertices = Vertices(Data(), 4 * std::size(rows));
+    for (std::size_t r = 0; r < std::size(rows); ++r)
     {
-        const Vector3f position = m.MultiplyPoint3(corners[k]);
-        const Vector3f normal = m.MultiplyVector3(normals[k]) * inverse;
-        const Vector3f tangent =
-            m.MultiplyVector3(Vector3f(tangents[k].x, tangents[k].y, tangents[k].z)) * inverse;
-        EXPECT_EQ(0, std::memcmp(&position, &vertices[k].position, 12)) << k;
-        EXPECT_EQ(0, std::memcmp(&normal, &vertices[k].normal, 12)) << k;
-        EXPECT_EQ(0, std::memcmp(&tangent, vertices[k].tangent, 12)) << k;
-        EXPECT_EQ(0, std::memcmp(&tangents[k].w, &vertices[k].tangent[3], 4)) << k;
-        EXPECT_EQ((ColorRGBA32{255, 255, 255, 255}), vertices[k].color) << k;
+        const Row& row = rows[r];
+        const Matrix4x4f& m = MainRecord(*row.renderer).matrix;
+        const float inverse = 1.0f / Magnitude(m.GetAxisX());
+        for (int k = 0; k < 4; ++k)
+        {
+            const WrittenVertex& written = vertices[4 * r + std::size_t(k)];
+            const Vector3f position = m.MultiplyPoint3(corners[k] + Vector3f(row.shift, row.shift, 0.0f));
+            const Vector3f normal =
+                m.MultiplyVector3(row.everyChannel ? normals[k] * (1.0f + row.shift) : Vector3f(0.0f, 0.0f, -1.0f)) *
+                inverse;
+            const Vector4f tangent = row.everyChannel ? Vector4f(tangents[k].x + row.shift, tangents[k].y,
+                                                                 tangents[k].z, tangents[k].w)
+                                                      : Vector4f(1.0f, 0.0f, 0.0f, -1.0f);
+            const Vector3f turnedTangent = m.MultiplyVector3(Vector3f(tangent.x, tangent.y, tangent.z)) * inverse;
+            EXPECT_EQ(0, std::memcmp(&position, &written.position, 12)) << r << " " << k;
+            EXPECT_EQ(0, std::memcmp(&normal, &written.normal, 12)) << r << " " << k;
+            EXPECT_EQ(0, std::memcmp(&turnedTangent, written.tangent, 12)) << r << " " << k;
+            EXPECT_EQ(0, std::memcmp(&tangent.w, &written.tangent[3], 4)) << r << " " << k;
+            EXPECT_EQ((ColorRGBA32{255, 255, 255, 255}), written.color) << r << " " << k;
+        }
     }
 }
 
