@@ -478,16 +478,27 @@ std::int32_t CanvasSortGrid::ComputeDepth(const CanvasElement& element)
         bool breaks = false;
         if (x0 <= x1 && y0 <= y1)
         {
+#if defined(__SSE__)
+            const __m128 above = _mm_loadu_ps(&b.x);
+#endif
             for (const Cells::Placed& earlier : direct)
             {
+                // The tests only narrow, so their order is free: most earlier
+                // elements of a list lie beside this one, and the overlap
+                // test turns them away in one compare.
+                const Vector4f& e = earlier.rectA;
+#if defined(__SSE__)
+                if (_mm_movemask_ps(_mm_cmpgt_ps(above, _mm_loadu_ps(&e.x))) != 0xF)
+                    continue;
+#else
+                if (!(b.x > e.x && b.y > e.y && b.z > e.z && b.w > e.w))
+                    continue;
+#endif
                 // One that covers no cell is in none to be met in.
                 const Cells::Range& r = earlier.range;
                 if (r.x0 > r.x1 || r.y0 > r.y1 || r.x0 > x1 || x0 > r.x1 || r.y0 > y1 || y0 > r.y1)
                     continue;
                 if (earlier.depth < highest)
-                    continue;
-                const Vector4f& e = earlier.rectA;
-                if (!(b.x > e.x && b.y > e.y && b.z > e.z && b.w > e.w))
                     continue;
                 const bool entryBreaks = ElementsBreakBatch(m_Elements[earlier.elementIndex], element);
                 breaks = earlier.depth > highest ? entryBreaks : (breaks || entryBreaks);
