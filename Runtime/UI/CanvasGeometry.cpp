@@ -62,6 +62,9 @@ struct CanvasGeometryJobData
     // were built rather than being copied into that order.
     std::uint32_t* order = nullptr;
     CanvasDrawRecord* drawRecords = nullptr;
+    // The one block the elements, the order and the draw records share,
+    // allocated once the slots are counted; the write job frees it.
+    void* arrays = nullptr;
 
     // Element building.
     ElementRange ranges[kMaxElementJobs];
@@ -87,6 +90,12 @@ struct CanvasGeometryJobData
     GeometryJobOutput mapped;
     JobFence batchFence;
 };
+
+// Sizes within a job block: each part starts 16-byte aligned.
+std::size_t AlignedSize(std::size_t size)
+{
+    return (size + 15) & ~std::size_t(15);
+}
 
 void* AllocateJobMemory(std::size_t size)
 {
@@ -168,23 +177,14 @@ int SortCellSize(const CanvasGeometryJobData& data)
 void SortElementsJob(void* userData)
 {
     auto& data = *static_cast<CanvasGeometryJobData*>(userData);
-    data.order = static_cast<std::uint32_t*>(AllocateJobMemory(sizeof(std::uint32_t) * std::max(data.elementCount, 1u)));
     SortCanvasElementOrder(data.elements, int(data.elementCount), data.order, SortCellSize(data));
 }
 
 void BuildBatchesJob(void* userData)
 {
     auto& data = *static_cast<CanvasGeometryJobData*>(userData);
-    data.drawRecords = static_cast<CanvasDrawRecord*>(
-        AllocateJobMemory(sizeof(CanvasDrawRecord) * std::max(data.elementCount, 1u)));
     CanvasBatchBuilder::BuildBatches(*data.batchData, data.elements, data.order, data.drawRecords,
                                      int(data.elementCount), data.tint, data.linear);
-    LabelledFree(data.order, kMemTempJobAlloc);
-    data.order = nullptr;
-    LabelledFree(data.elements, kMemTempJobAlloc);
-    data.elements = nullptr;
-    LabelledFree(data.builtRecords, kMemTempJobAlloc);
-    data.builtRecords = nullptr;
 }
 
 // The source channels of one record; a channel in another format counts as
@@ -446,13 +446,11 @@ void WriteCanvasGeometryJob(GeometryJobData* job)
             i += record.indexCount;
         }
     }
-    if (data->drawRecords != nullptr)
-    {
-        for (std::uint32_t r = 0; r < data->elementCount; ++r)
-            if (data->drawRecords[r].meshData != nullptr)
-                data->drawRecords[r].meshData->Release(kMemVertexData);
-        LabelledFree(data->drawRecords, kMemTempJobAlloc);
-    }
+    // The batch job filled a draw record for each element.
+    for (std::uint32_t r = 0; r < data->elementCount; ++r)
+        if (data->drawRecords[r].meshData != nullptr)
+            data->drawRecords[r].meshData->Release(kMemVertexData);
+    LabelledFree(data->arrays, kMemTempJobAlloc);
     data->~CanvasGeometryJobData();
     LabelledFree(data, kMemTempJobAlloc);
 }
@@ -610,12 +608,17 @@ void Canvas::BuildBatchGeometry(CanvasBatchData& batchData, std::size_t recordCo
         return;
     const std::uint8_t alphaByte = std::uint8_t(std::clamp(inheritedAlpha, 0.0f, 1.0f) * 255.0f + 0.5f);
 
-    auto* data = new (AllocateJobMemory(sizeof(CanvasGeometryJobData))) CanvasGeometryJobData();
+    // The job data and the built-record list share a block, as do the
+    // arrays the jobs fill below: a rebuild every frame made five
+    // allocations of what two hold.
+    const int count = int(std::min<std::size_t>(recordCount, 0x7FFFFFFF));
+    const std::size_t dataBytes = AlignedSize(sizeof(CanvasGeometryJobData));
+    void* block = AllocateJobMemory(dataBytes + sizeof(std::uint32_t) * std::size_t(count));
+    auto* data = new (block) CanvasGeometryJobData();
     data->records = records;
     // One walk over every record: the rows of a clipped list are mostly
     // culled, and each later step visits only the records it builds from.
-    const int count = int(std::min<std::size_t>(recordCount, 0x7FFFFFFF));
-    data->builtRecords = static_cast<std::uint32_t*>(AllocateJobMemory(sizeof(std::uint32_t) * std::size_t(count)));
+    data->builtRecords = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(block) + dataBytes);
     const int builtCount = ListBuiltRecords(records, skipped, count, data->builtRecords);
     data->loadedMaterials.Collect(records, data->builtRecords, std::size_t(builtCount));
     data->screenSpace = parameters.screenSpace;
@@ -637,7 +640,15 @@ void Canvas::BuildBatchGeometry(CanvasBatchData& batchData, std::size_t recordCo
         for (std::uint64_t k = range.firstRecord; k < range.firstRecord + range.recordCount; ++k)
             slots += std::uint64_t(SlotsOf(records[data->builtRecords[k]]));
     }
-    data->elements = static_cast<CanvasElement*>(AllocateJobMemory(sizeof(CanvasElement) * std::max<std::uint64_t>(slots, 1)));
+    // Room for every slot: no more elements are built, sorted or batched.
+    const std::size_t room = std::size_t(std::max<std::uint64_t>(slots, 1));
+    const std::size_t elementBytes = AlignedSize(sizeof(CanvasElement) * room);
+    const std::size_t orderBytes = AlignedSize(sizeof(std::uint32_t) * room);
+    auto* arrays = static_cast<std::uint8_t*>(AllocateJobMemory(elementBytes + orderBytes + sizeof(CanvasDrawRecord) * room));
+    data->arrays = arrays;
+    data->elements = reinterpret_cast<CanvasElement*>(arrays);
+    data->order = reinterpret_cast<std::uint32_t*>(arrays + elementBytes);
+    data->drawRecords = reinterpret_cast<CanvasDrawRecord*>(arrays + elementBytes + orderBytes);
 
     JobQueue* queue = GetJobQueue();
     if (queue == nullptr)
