@@ -3,12 +3,6 @@
 #include <cmath>
 #include <limits>
 
-MinMaxAABB EmptyMinMaxAABB()
-{
-    constexpr float kInfinity = std::numeric_limits<float>::infinity();
-    return MinMaxAABB{Vector3f(kInfinity, kInfinity, kInfinity), Vector3f(-kInfinity, -kInfinity, -kInfinity)};
-}
-
 void SetRecordCanvasBounds(CanvasRendererRecord& record, const MinMaxAABB& bounds)
 {
     record.canvasBounds = bounds;

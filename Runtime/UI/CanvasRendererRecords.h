@@ -23,11 +23,17 @@
 #include "Runtime/UI/Forward.h"
 
 #include <cstdint>
+#include <limits>
 
 constexpr int kMaxCanvasMaterialSlots = 8;
 
-// The empty box: minimum +infinity, maximum -infinity.
-MinMaxAABB EmptyMinMaxAABB();
+// The empty box: minimum +infinity, maximum -infinity. In line: every
+// rebuild starts a bound from it per element range and per moved row.
+inline MinMaxAABB EmptyMinMaxAABB()
+{
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    return MinMaxAABB{Vector3f(kInfinity, kInfinity, kInfinity), Vector3f(-kInfinity, -kInfinity, -kInfinity)};
+}
 
 struct CanvasRendererRecord
 {
