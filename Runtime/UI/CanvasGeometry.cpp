@@ -322,6 +322,9 @@ void WriteRecord(const CanvasDrawRecord& record, const SourceChannels& source, b
     ChannelCursor uv1(source.uv1, source.uv1Stride, record.firstVertex);
     ChannelCursor tangent(source.tangent, source.tangentStride, record.firstVertex);
     const ColorRGBAf tint = record.color;
+    // A white tint gives every byte back (byte / 255 * 255 rounds back to
+    // it), and most rows are white on an opaque canvas.
+    const bool untinted = !linear && tint.r == 1.0f && tint.g == 1.0f && tint.b == 1.0f && tint.a == 1.0f;
     std::uint8_t* out = vertexOut;
     for (std::uint32_t k = 0; k < record.vertexCount; ++k, out += kCanvasVertexStride)
     {
@@ -354,7 +357,11 @@ void WriteRecord(const CanvasDrawRecord& record, const SourceChannels& source, b
         if (color.at != nullptr)
         {
             const std::uint8_t* bytes = color.Next();
-            if (!linear)
+            if (untinted)
+            {
+                std::memcpy(&packed, bytes, 4);
+            }
+            else if (!linear)
             {
                 ColorRGBA32 read;
                 std::memcpy(&read, bytes, 4);

@@ -180,6 +180,30 @@ TEST_F(CanvasGeometryTest, TurnedAndScaledVerticesHaveTheMatrixProductsBits)
     }
 }
 
+TEST_F(CanvasGeometryTest, MeshColoursPassUnchangedUnderAWhiteTintAndAreTintedOtherwise)
+{
+    const ColorRGBA32 corners[4] = {ColorRGBA32(0, 1, 127, 128), ColorRGBA32(254, 255, 3, 200),
+                                    ColorRGBA32(17, 99, 250, 0), ColorRGBA32(255, 255, 255, 255)};
+    const ColorRGBAf tints[] = {ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), ColorRGBAf(1.0f, 1.0f, 1.0f, 0.99f),
+                                ColorRGBAf(0.5f, 1.0f, 0.25f, 1.0f)};
+    std::vector<UI::CanvasRenderer*> rows;
+    for (std::size_t r = 0; r < std::size(tints); ++r)
+    {
+        UI::CanvasRenderer& row = MakeRenderer("row", &Root());
+        row.SetMesh(&MakeQuadMesh(Rectf(float(r) * 20.0f, 0.0f, 10.0f, 10.0f), corners));
+        row.SetMaterialCount(1);
+        row.SetMaterial(m_Material, 0);
+        row.SetColor(tints[r]);
+        rows.push_back(&row);
+    }
+    Rebuild();
+    const std::vector<WrittenVertex> vertices = Vertices(Data(), 4 * rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(TintToColorRGBA32(corners[k], tints[r]), vertices[4 * r + std::size_t(k)].color) << r << " " << k;
+    EXPECT_EQ(corners[2], vertices[2].color);
+}
+
 TEST_F(CanvasGeometryTest, AnElementTooLargeForABatchIsLeftOutWithAWarning)
 {
     // Meshes stop below the limit; a record can still claim more.
