@@ -117,9 +117,8 @@ unsigned SortKeyByte(const SortEntry& entry, int which)
 // Orders entries as high, then low, ascending. They come in element-index
 // order, so a stable sort on the key bytes above the index gives the same
 // order as comparing whole keys; bytes every entry shares are skipped.
-void SortEntriesByKey(std::vector<SortEntry>& entries)
+void SortEntriesByKey(SortEntry* entries, std::size_t count)
 {
-    const std::size_t count = entries.size();
     if (count < 2)
         return;
     // A screenful of elements (a clipped list shows a dozen) sorts by whole
@@ -127,17 +126,17 @@ void SortEntriesByKey(std::vector<SortEntry>& entries)
     // distinct, so any sort gives the one order.
     if (count <= kCompareSortLimit)
     {
-        std::sort(entries.begin(), entries.end(), [](const SortEntry& a, const SortEntry& b) {
+        std::sort(entries, entries + count, [](const SortEntry& a, const SortEntry& b) {
             return a.high != b.high ? a.high < b.high : a.low < b.low;
         });
         return;
     }
     std::vector<std::uint32_t> histograms(std::size_t(kSortKeyBytes) * 256, 0u);
-    for (const SortEntry& entry : entries)
+    for (std::size_t k = 0; k < count; ++k)
         for (int which = 0; which < kSortKeyBytes; ++which)
-            ++histograms[std::size_t(which) * 256 + SortKeyByte(entry, which)];
+            ++histograms[std::size_t(which) * 256 + SortKeyByte(entries[k], which)];
     std::vector<SortEntry> spare(count);
-    SortEntry* from = entries.data();
+    SortEntry* from = entries;
     SortEntry* to = spare.data();
     for (int which = 0; which < kSortKeyBytes; ++which)
     {
@@ -155,8 +154,8 @@ void SortEntriesByKey(std::vector<SortEntry>& entries)
             to[histogram[SortKeyByte(from[k], which)]++] = from[k];
         std::swap(from, to);
     }
-    if (from != entries.data())
-        std::copy(from, from + count, entries.data());
+    if (from != entries)
+        std::copy(from, from + count, entries);
 }
 
 CanvasSheetFill FillOf(const CanvasElement& first)
@@ -559,7 +558,15 @@ void SortCanvasElementOrder(const CanvasElement* elements, int count, std::uint3
 {
     if (count <= 0)
         return;
-    std::vector<SortEntry> entries(static_cast<std::size_t>(count));
+    // A screenful's keys fit on the stack; every entry is written below.
+    SortEntry screenful[kCompareSortLimit];
+    std::vector<SortEntry> many;
+    SortEntry* entries = screenful;
+    if (std::size_t(count) > kCompareSortLimit)
+    {
+        many.resize(std::size_t(count));
+        entries = many.data();
+    }
     CanvasSortGrid grid(elements, cellSize);
     std::int32_t highest = 0;
     int i = 0;
@@ -588,7 +595,7 @@ void SortCanvasElementOrder(const CanvasElement* elements, int count, std::uint3
             grid.SetDepthBase(highest + 1);
         }
     }
-    SortEntriesByKey(entries);
+    SortEntriesByKey(entries, std::size_t(count));
     for (int k = 0; k < count; ++k)
         order[k] = entries[std::size_t(k)].ElementIndex();
 }

@@ -399,7 +399,16 @@ void WriteRecord(const CanvasDrawRecord& record, const SourceChannels& source, b
 
     const std::uint16_t* indices = mesh.GetIndices() + record.firstIndexByte / 2;
     const std::uint32_t offset = v - record.firstVertex - record.batchStartVertex;
-    for (std::uint32_t k = 0; k < record.indexCount; ++k)
+    const std::uint32_t count = record.indexCount;
+    std::uint32_t k = 0;
+#if defined(__SSE2__)
+    // Four at a time: a 16-bit sum wraps as the truncated 32-bit one does.
+    const __m128i step = _mm_set1_epi16(std::int16_t(std::uint16_t(offset)));
+    for (; k + 4 <= count; k += 4)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(indexOut + k),
+                         _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(indices + k)), step));
+#endif
+    for (; k < count; ++k)
         indexOut[k] = std::uint16_t(offset + indices[k]);
 }
 
