@@ -210,9 +210,11 @@ CanvasLoadedMaterials::CanvasLoadedMaterials() : m_Loaded(kMemTempJobAlloc) {}
 
 void CanvasLoadedMaterials::Collect(const CanvasRendererRecord* records, const std::uint32_t* built, std::size_t count)
 {
-    // A canvas names few materials: a short list searched in place, sorted
-    // once at the end.
-    dynamic_array<std::int32_t> named(kMemTempAlloc);
+    // A canvas names few materials: a short list searched in place (on the
+    // stack while it fits), sorted once at the end.
+    std::int32_t few[kInPlace];
+    std::size_t fewCount = 0;
+    dynamic_array<std::int32_t> many(kMemTempAlloc);
     std::int32_t last = 0;
     for (std::size_t k = 0; k < count; ++k)
     {
@@ -223,20 +225,44 @@ void CanvasLoadedMaterials::Collect(const CanvasRendererRecord* records, const s
             if (id == 0 || id == last)
                 continue;
             last = id;
-            if (std::find(named.begin(), named.end(), id) == named.end())
-                named.push_back(id);
+            if (std::find(few, few + fewCount, id) != few + fewCount ||
+                std::find(many.begin(), many.end(), id) != many.end())
+                continue;
+            if (fewCount < kInPlace)
+                few[fewCount++] = id;
+            else
+                many.push_back(id);
         }
     }
-    std::sort(named.begin(), named.end());
+    std::int32_t* named = few;
+    std::size_t namedCount = fewCount;
+    if (!many.empty())
+    {
+        many.insert(many.begin(), few, few + fewCount);
+        named = many.data();
+        namedCount = many.size();
+    }
+    std::sort(named, named + namedCount);
+    // The loaded ones are no more than the named ones.
+    m_Spilled = namedCount > kInPlace;
     m_Loaded.clear();
-    for (std::int32_t id : named)
-        if (FindObjectInIDMap(id) != nullptr)
-            m_Loaded.push_back(id);
+    m_Count = 0;
+    for (std::size_t k = 0; k < namedCount; ++k)
+    {
+        if (FindObjectInIDMap(named[k]) == nullptr)
+            continue;
+        if (m_Spilled)
+            m_Loaded.push_back(named[k]);
+        else
+            m_InPlace[m_Count] = named[k];
+        ++m_Count;
+    }
 }
 
 bool CanvasLoadedMaterials::IsLoaded(std::int32_t materialID) const
 {
-    return std::binary_search(m_Loaded.begin(), m_Loaded.end(), materialID);
+    const std::int32_t* loaded = m_Spilled ? m_Loaded.data() : m_InPlace;
+    return std::binary_search(loaded, loaded + m_Count, materialID);
 }
 
 // Elements -------------------------------------------------------------------------

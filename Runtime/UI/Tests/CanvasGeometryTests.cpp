@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/UI/CanvasBatching.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -202,6 +203,47 @@ TEST_F(CanvasGeometryTest, MeshColoursPassUnchangedUnderAWhiteTintAndAreTintedOt
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(TintToColorRGBA32(corners[k], tints[r]), vertices[4 * r + std::size_t(k)].color) << r << " " << k;
     EXPECT_EQ(corners[2], vertices[2].color);
+}
+
+TEST_F(CanvasGeometryTest, OnlyRowsOfLoadedMaterialsAreDrawnHoweverManyTheCanvasNames)
+{
+    // Few materials (the list kept in place) and many (kept in an array),
+    // each time with two of them destroyed: exactly the rows of the others
+    // draw, under those materials' groups.
+    for (const int materialCount : {3, 12})
+    {
+        SCOPED_TRACE(materialCount);
+        GameObject& holder = MakeObject("holder", {}, &Root());
+        std::vector<Object*> materials;
+        for (int i = 0; i < materialCount; ++i)
+            materials.push_back(ProduceObjectOfClass(Material::kClassID));
+        for (int row = 0; row < 2 * materialCount; ++row)
+            MakeQuad("row", holder, materials[std::size_t(row % materialCount)],
+                     Rectf(float(row) * 12.0f, 0.0f, 10.0f, 10.0f));
+        std::vector<std::int32_t> kept;
+        for (int i = 0; i < materialCount; ++i)
+            if (i != 1 && i != materialCount - 1)
+                kept.push_back(materials[std::size_t(i)]->GetInstanceID());
+        DestroyObjectHighLevel(materials[1]);
+        DestroyObjectHighLevel(materials[std::size_t(materialCount - 1)]);
+        Rebuild();
+        std::vector<std::int32_t> drawn;
+        std::uint32_t vertices = 0;
+        for (const CanvasBatchGroup& group : Data().groups)
+        {
+            drawn.push_back(group.materialID);
+            for (int b = 0; b < group.batchCount; ++b)
+                vertices += Data().batches[std::size_t(group.firstBatch + b)].range.vertexCount;
+        }
+        EXPECT_EQ(4u * 2u * std::uint32_t(kept.size()), vertices);
+        std::vector<std::int32_t> uniqueDrawn = drawn;
+        std::sort(uniqueDrawn.begin(), uniqueDrawn.end());
+        uniqueDrawn.erase(std::unique(uniqueDrawn.begin(), uniqueDrawn.end()), uniqueDrawn.end());
+        std::vector<std::int32_t> sortedKept = kept;
+        std::sort(sortedKept.begin(), sortedKept.end());
+        EXPECT_EQ(sortedKept, uniqueDrawn);
+        holder.SetActive(false);
+    }
 }
 
 TEST_F(CanvasGeometryTest, AnElementTooLargeForABatchIsLeftOutWithAWarning)
