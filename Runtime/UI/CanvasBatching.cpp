@@ -727,9 +727,9 @@ void BuildBatchesInOrder(CanvasBatchData& data, Sorted sorted, CanvasDrawRecord*
                 if (BreaksBatchIgnoringPlane(first, element))
                     break;
                 CanvasDrawRecord& record = records[e];
-                record = CanvasDrawRecord{};
                 if (element.visible == 0)
                 {
+                    record = CanvasDrawRecord{};
                     record.draw = 0;
                     ++e;
                     continue;
@@ -738,26 +738,29 @@ void BuildBatchesInOrder(CanvasBatchData& data, Sorted sorted, CanvasDrawRecord*
                 {
                     // Fits no batch (element building leaves such elements
                     // out); its reference goes with the record.
+                    record = CanvasDrawRecord{};
                     record.meshData = element.meshData;
                     record.draw = 0;
                     ++e;
                     continue;
                 }
+                // The record stays as it is for the next batch to fill.
                 if (started && v - batchStartVertex + element.subMesh.vertexCount > kMaxCanvasBatchVertices)
                     break;
                 started = true;
-                record.meshData = element.meshData;
-                record.firstVertex = element.subMesh.firstVertex;
-                record.vertexCount = element.subMesh.vertexCount;
-                record.firstIndexByte = element.subMesh.firstByte;
-                record.indexCount = element.subMesh.indexCount;
-                record.matrix = element.matrix;
-                record.batchStartVertex = batchStartVertex;
-                record.draw = 1;
                 const float alpha = element.color.a * element.inheritedAlpha;
-                record.color = ColorRGBAf(t.r * ToLinear(element.color.r, linear),
-                                          t.g * ToLinear(element.color.g, linear),
-                                          t.b * ToLinear(element.color.b, linear), t.a * alpha);
+                // Each field written once.
+                record = CanvasDrawRecord{element.meshData,
+                                          element.subMesh.firstVertex,
+                                          element.subMesh.vertexCount,
+                                          element.subMesh.firstByte,
+                                          element.subMesh.indexCount,
+                                          element.matrix,
+                                          ColorRGBAf(t.r * ToLinear(element.color.r, linear),
+                                                     t.g * ToLinear(element.color.g, linear),
+                                                     t.b * ToLinear(element.color.b, linear), t.a * alpha),
+                                          batchStartVertex,
+                                          1};
                 v += element.subMesh.vertexCount;
                 i += element.subMesh.indexCount;
                 UniteBounds(data.bounds, element.bounds);
