@@ -299,9 +299,12 @@ void WriteRecord(const CanvasDrawRecord& record, const SourceChannels& source, b
     const float scale = Magnitude(m.GetAxisX());
     const float inverse = scale > 1e-6f ? 1.0f / scale : 1.0f;
     auto direction = [&](const Vector3f& d) { return m.MultiplyVector3(d) * inverse; };
-    // What a channel the mesh lacks gives, the same for every vertex.
-    const Vector3f defaultNormal = direction(Vector3f(0.0f, 0.0f, -1.0f));
-    const Vector3f defaultTangentDirection = direction(Vector3f(1.0f, 0.0f, 0.0f));
+    // What a channel the mesh lacks gives, the same for every vertex (only
+    // worked out when it is lacking).
+    const Vector3f defaultNormal =
+        source.normal == nullptr ? direction(Vector3f(0.0f, 0.0f, -1.0f)) : Vector3f::zero;
+    const Vector3f defaultTangentDirection =
+        source.tangent == nullptr ? direction(Vector3f(1.0f, 0.0f, 0.0f)) : Vector3f::zero;
     const float defaultTangent[4] = {defaultTangentDirection.x, defaultTangentDirection.y, defaultTangentDirection.z,
                                      -1.0f};
     // Only a mesh without colours takes the tint alone.
