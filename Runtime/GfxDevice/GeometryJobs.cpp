@@ -185,7 +185,12 @@ void GfxDevice::FinishGeometryJobSlot(GeometryJobSlot& slot)
         GetDynamicVBO()->ReleaseChunk(state.dynamicChunk, slot.dynamicVertexCount, slot.dynamicIndexCount);
         state.dynamicChunk = DynamicVBOChunkHandle{};
     }
+    // The argument storage stays with the slot: a canvas takes a slot and
+    // gives it back every frame.
+    std::vector<GeometryJobCall> calls = std::move(slot.calls);
+    calls.clear();
     slot = GeometryJobSlot{};
+    slot.calls = std::move(calls);
 }
 
 void GfxDevice::EndGeometryJob(GeometryJobFenceID fence)

@@ -665,7 +665,8 @@ void Canvas::UpdateBatches(bool updateRectTransformFirst)
         parameters.minCellSize = GetSortingGridMinCellSize();
         BuildBatchGeometry(m_BatchData, alpha > 0.0f ? m_Records.GetRecordCount() : 0, m_Records.GetRecordData(),
                            std::uint32_t(std::max(m_Records.GetVertexTotal(), 0)),
-                           std::uint32_t(std::max(m_Records.GetIndexTotal(), 0)), parameters, alpha);
+                           std::uint32_t(std::max(m_Records.GetIndexTotal(), 0)), parameters, alpha,
+                           m_Records.GetSkippedData());
         ClearDirtyFlags(kDirtyGeometry);
         MarkBoundsDirtyUpwards();
     }

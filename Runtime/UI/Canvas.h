@@ -152,10 +152,12 @@ public:
     // out): element, combine, sort and batch jobs, then the device's write
     // into the buffers. Returns at once; nothing waits for the jobs until
     // the canvas is drawn or rebuilt again.
+    // skipped, when given, holds the records' bytes of
+    // CanvasRendererRecords::GetSkippedData; without it the records are read.
     static void BuildBatchGeometry(CanvasBatchData& batchData, std::size_t recordCount,
                                    const CanvasRendererRecord* records, std::uint32_t vertexTotal,
                                    std::uint32_t indexTotal, const CanvasGeometryParameters& parameters,
-                                   float inheritedAlpha);
+                                   float inheritedAlpha, const std::uint8_t* skipped = nullptr);
     // Waits for the batch jobs and ends the pending buffer write.
     void CompleteGeometryWrite() { m_BatchData.CompleteGeometryWrite(); }
 

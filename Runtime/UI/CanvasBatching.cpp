@@ -117,9 +117,8 @@ unsigned SortKeyByte(const SortEntry& entry, int which)
 // Orders entries as high, then low, ascending. They come in element-index
 // order, so a stable sort on the key bytes above the index gives the same
 // order as comparing whole keys; bytes every entry shares are skipped.
-void SortEntriesByKey(std::vector<SortEntry>& entries)
+void SortEntriesByKey(SortEntry* entries, std::size_t count)
 {
-    const std::size_t count = entries.size();
     if (count < 2)
         return;
     // A screenful of elements (a clipped list shows a dozen) sorts by whole
@@ -127,17 +126,17 @@ void SortEntriesByKey(std::vector<SortEntry>& entries)
     // distinct, so any sort gives the one order.
     if (count <= kCompareSortLimit)
     {
-        std::sort(entries.begin(), entries.end(), [](const SortEntry& a, const SortEntry& b) {
+        std::sort(entries, entries + count, [](const SortEntry& a, const SortEntry& b) {
             return a.high != b.high ? a.high < b.high : a.low < b.low;
         });
         return;
     }
     std::vector<std::uint32_t> histograms(std::size_t(kSortKeyBytes) * 256, 0u);
-    for (const SortEntry& entry : entries)
+    for (std::size_t k = 0; k < count; ++k)
         for (int which = 0; which < kSortKeyBytes; ++which)
-            ++histograms[std::size_t(which) * 256 + SortKeyByte(entry, which)];
+            ++histograms[std::size_t(which) * 256 + SortKeyByte(entries[k], which)];
     std::vector<SortEntry> spare(count);
-    SortEntry* from = entries.data();
+    SortEntry* from = entries;
     SortEntry* to = spare.data();
     for (int which = 0; which < kSortKeyBytes; ++which)
     {
@@ -155,8 +154,8 @@ void SortEntriesByKey(std::vector<SortEntry>& entries)
             to[histogram[SortKeyByte(from[k], which)]++] = from[k];
         std::swap(from, to);
     }
-    if (from != entries.data())
-        std::copy(from, from + count, entries.data());
+    if (from != entries)
+        std::copy(from, from + count, entries);
 }
 
 CanvasSheetFill FillOf(const CanvasElement& first)
@@ -211,9 +210,11 @@ CanvasLoadedMaterials::CanvasLoadedMaterials() : m_Loaded(kMemTempJobAlloc) {}
 
 void CanvasLoadedMaterials::Collect(const CanvasRendererRecord* records, const std::uint32_t* built, std::size_t count)
 {
-    // A canvas names few materials: a short list searched in place, sorted
-    // once at the end.
-    dynamic_array<std::int32_t> named(kMemTempAlloc);
+    // A canvas names few materials: a short list searched in place (on the
+    // stack while it fits), sorted once at the end.
+    std::int32_t few[kInPlace];
+    std::size_t fewCount = 0;
+    dynamic_array<std::int32_t> many(kMemTempAlloc);
     std::int32_t last = 0;
     for (std::size_t k = 0; k < count; ++k)
     {
@@ -224,20 +225,44 @@ void CanvasLoadedMaterials::Collect(const CanvasRendererRecord* records, const s
             if (id == 0 || id == last)
                 continue;
             last = id;
-            if (std::find(named.begin(), named.end(), id) == named.end())
-                named.push_back(id);
+            if (std::find(few, few + fewCount, id) != few + fewCount ||
+                std::find(many.begin(), many.end(), id) != many.end())
+                continue;
+            if (fewCount < kInPlace)
+                few[fewCount++] = id;
+            else
+                many.push_back(id);
         }
     }
-    std::sort(named.begin(), named.end());
+    std::int32_t* named = few;
+    std::size_t namedCount = fewCount;
+    if (!many.empty())
+    {
+        many.insert(many.begin(), few, few + fewCount);
+        named = many.data();
+        namedCount = many.size();
+    }
+    std::sort(named, named + namedCount);
+    // The loaded ones are no more than the named ones.
+    m_Spilled = namedCount > kInPlace;
     m_Loaded.clear();
-    for (std::int32_t id : named)
-        if (FindObjectInIDMap(id) != nullptr)
-            m_Loaded.push_back(id);
+    m_Count = 0;
+    for (std::size_t k = 0; k < namedCount; ++k)
+    {
+        if (FindObjectInIDMap(named[k]) == nullptr)
+            continue;
+        if (m_Spilled)
+            m_Loaded.push_back(named[k]);
+        else
+            m_InPlace[m_Count] = named[k];
+        ++m_Count;
+    }
 }
 
 bool CanvasLoadedMaterials::IsLoaded(std::int32_t materialID) const
 {
-    return std::binary_search(m_Loaded.begin(), m_Loaded.end(), materialID);
+    const std::int32_t* loaded = m_Spilled ? m_Loaded.data() : m_InPlace;
+    return std::binary_search(loaded, loaded + m_Count, materialID);
 }
 
 // Elements -------------------------------------------------------------------------
@@ -478,16 +503,27 @@ std::int32_t CanvasSortGrid::ComputeDepth(const CanvasElement& element)
         bool breaks = false;
         if (x0 <= x1 && y0 <= y1)
         {
+#if defined(__SSE__)
+            const __m128 above = _mm_loadu_ps(&b.x);
+#endif
             for (const Cells::Placed& earlier : direct)
             {
+                // The tests only narrow, so their order is free: most earlier
+                // elements of a list lie beside this one, and the overlap
+                // test turns them away in one compare.
+                const Vector4f& e = earlier.rectA;
+#if defined(__SSE__)
+                if (_mm_movemask_ps(_mm_cmpgt_ps(above, _mm_loadu_ps(&e.x))) != 0xF)
+                    continue;
+#else
+                if (!(b.x > e.x && b.y > e.y && b.z > e.z && b.w > e.w))
+                    continue;
+#endif
                 // One that covers no cell is in none to be met in.
                 const Cells::Range& r = earlier.range;
                 if (r.x0 > r.x1 || r.y0 > r.y1 || r.x0 > x1 || x0 > r.x1 || r.y0 > y1 || y0 > r.y1)
                     continue;
                 if (earlier.depth < highest)
-                    continue;
-                const Vector4f& e = earlier.rectA;
-                if (!(b.x > e.x && b.y > e.y && b.z > e.z && b.w > e.w))
                     continue;
                 const bool entryBreaks = ElementsBreakBatch(m_Elements[earlier.elementIndex], element);
                 breaks = earlier.depth > highest ? entryBreaks : (breaks || entryBreaks);
@@ -548,7 +584,15 @@ void SortCanvasElementOrder(const CanvasElement* elements, int count, std::uint3
 {
     if (count <= 0)
         return;
-    std::vector<SortEntry> entries(static_cast<std::size_t>(count));
+    // A screenful's keys fit on the stack; every entry is written below.
+    SortEntry screenful[kCompareSortLimit];
+    std::vector<SortEntry> many;
+    SortEntry* entries = screenful;
+    if (std::size_t(count) > kCompareSortLimit)
+    {
+        many.resize(std::size_t(count));
+        entries = many.data();
+    }
     CanvasSortGrid grid(elements, cellSize);
     std::int32_t highest = 0;
     int i = 0;
@@ -577,7 +621,7 @@ void SortCanvasElementOrder(const CanvasElement* elements, int count, std::uint3
             grid.SetDepthBase(highest + 1);
         }
     }
-    SortEntriesByKey(entries);
+    SortEntriesByKey(entries, std::size_t(count));
     for (int k = 0; k < count; ++k)
         order[k] = entries[std::size_t(k)].ElementIndex();
 }
@@ -683,9 +727,9 @@ void BuildBatchesInOrder(CanvasBatchData& data, Sorted sorted, CanvasDrawRecord*
                 if (BreaksBatchIgnoringPlane(first, element))
                     break;
                 CanvasDrawRecord& record = records[e];
-                record = CanvasDrawRecord{};
                 if (element.visible == 0)
                 {
+                    record = CanvasDrawRecord{};
                     record.draw = 0;
                     ++e;
                     continue;
@@ -694,26 +738,29 @@ void BuildBatchesInOrder(CanvasBatchData& data, Sorted sorted, CanvasDrawRecord*
                 {
                     // Fits no batch (element building leaves such elements
                     // out); its reference goes with the record.
+                    record = CanvasDrawRecord{};
                     record.meshData = element.meshData;
                     record.draw = 0;
                     ++e;
                     continue;
                 }
+                // The record stays as it is for the next batch to fill.
                 if (started && v - batchStartVertex + element.subMesh.vertexCount > kMaxCanvasBatchVertices)
                     break;
                 started = true;
-                record.meshData = element.meshData;
-                record.firstVertex = element.subMesh.firstVertex;
-                record.vertexCount = element.subMesh.vertexCount;
-                record.firstIndexByte = element.subMesh.firstByte;
-                record.indexCount = element.subMesh.indexCount;
-                record.matrix = element.matrix;
-                record.batchStartVertex = batchStartVertex;
-                record.draw = 1;
                 const float alpha = element.color.a * element.inheritedAlpha;
-                record.color = ColorRGBAf(t.r * ToLinear(element.color.r, linear),
-                                          t.g * ToLinear(element.color.g, linear),
-                                          t.b * ToLinear(element.color.b, linear), t.a * alpha);
+                // Each field written once.
+                record = CanvasDrawRecord{element.meshData,
+                                          element.subMesh.firstVertex,
+                                          element.subMesh.vertexCount,
+                                          element.subMesh.firstByte,
+                                          element.subMesh.indexCount,
+                                          element.matrix,
+                                          ColorRGBAf(t.r * ToLinear(element.color.r, linear),
+                                                     t.g * ToLinear(element.color.g, linear),
+                                                     t.b * ToLinear(element.color.b, linear), t.a * alpha),
+                                          batchStartVertex,
+                                          1};
                 v += element.subMesh.vertexCount;
                 i += element.subMesh.indexCount;
                 UniteBounds(data.bounds, element.bounds);

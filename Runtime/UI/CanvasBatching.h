@@ -94,7 +94,12 @@ public:
     bool IsLoaded(std::int32_t materialID) const;
 
 private:
-    // Sorted; the loaded ones only.
+    // Sorted; the loaded ones only. A canvas mostly names a few, which stay
+    // in place; more go to the array.
+    static constexpr std::size_t kInPlace = 8;
+    std::int32_t m_InPlace[kInPlace] = {};
+    std::size_t m_Count = 0;
+    bool m_Spilled = false;
     dynamic_array<std::int32_t> m_Loaded;
 };
 

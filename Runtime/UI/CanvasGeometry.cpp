@@ -18,12 +18,16 @@
 #include "Runtime/UI/CanvasBatching.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace
@@ -58,6 +62,9 @@ struct CanvasGeometryJobData
     // were built rather than being copied into that order.
     std::uint32_t* order = nullptr;
     CanvasDrawRecord* drawRecords = nullptr;
+    // The one block the elements, the order and the draw records share,
+    // allocated once the slots are counted; the write job frees it.
+    void* arrays = nullptr;
 
     // Element building.
     ElementRange ranges[kMaxElementJobs];
@@ -83,6 +90,12 @@ struct CanvasGeometryJobData
     GeometryJobOutput mapped;
     JobFence batchFence;
 };
+
+// Sizes within a job block: each part starts 16-byte aligned.
+std::size_t AlignedSize(std::size_t size)
+{
+    return (size + 15) & ~std::size_t(15);
+}
 
 void* AllocateJobMemory(std::size_t size)
 {
@@ -164,23 +177,14 @@ int SortCellSize(const CanvasGeometryJobData& data)
 void SortElementsJob(void* userData)
 {
     auto& data = *static_cast<CanvasGeometryJobData*>(userData);
-    data.order = static_cast<std::uint32_t*>(AllocateJobMemory(sizeof(std::uint32_t) * std::max(data.elementCount, 1u)));
     SortCanvasElementOrder(data.elements, int(data.elementCount), data.order, SortCellSize(data));
 }
 
 void BuildBatchesJob(void* userData)
 {
     auto& data = *static_cast<CanvasGeometryJobData*>(userData);
-    data.drawRecords = static_cast<CanvasDrawRecord*>(
-        AllocateJobMemory(sizeof(CanvasDrawRecord) * std::max(data.elementCount, 1u)));
     CanvasBatchBuilder::BuildBatches(*data.batchData, data.elements, data.order, data.drawRecords,
                                      int(data.elementCount), data.tint, data.linear);
-    LabelledFree(data.order, kMemTempJobAlloc);
-    data.order = nullptr;
-    LabelledFree(data.elements, kMemTempJobAlloc);
-    data.elements = nullptr;
-    LabelledFree(data.builtRecords, kMemTempJobAlloc);
-    data.builtRecords = nullptr;
 }
 
 // The source channels of one record; a channel in another format counts as
@@ -196,15 +200,35 @@ struct SourceChannels
     std::uint32_t positionStride = 0, normalStride = 0, colorStride = 0, uv0Stride = 0, uv1Stride = 0,
                   tangentStride = 0;
 
-    SourceChannels() = default;
-    explicit SourceChannels(const VertexData& data)
+    // The data and layout the pointers were found in.
+    const std::uint8_t* base = nullptr;
+    VertexChannelLayout layout;
+    StreamInfo streams[kMaxVertexStreams];
+
+    // Points at the data's channels. Each row of a list has a mesh of its
+    // own, mostly laid out as the last one: then each pointer lies as far
+    // from the new data as it lay from the old.
+    void Point(const VertexData& data)
     {
+        const std::uint8_t* next = data.GetData();
+        if (base != nullptr && next != nullptr && data.GetLayout() == layout &&
+            std::equal(streams, streams + kMaxVertexStreams, data.GetStreams()))
+        {
+            for (const std::uint8_t** channel : {&position, &normal, &color, &uv0, &uv1, &tangent})
+                if (*channel != nullptr)
+                    *channel = next + (*channel - base);
+            base = next;
+            return;
+        }
         position = data.GetChannelPointer(kShaderChannelVertex, kVertexFormatFloat, 3, &positionStride);
         normal = data.GetChannelPointer(kShaderChannelNormal, kVertexFormatFloat, 3, &normalStride);
         color = data.GetChannelPointer(kShaderChannelColor, kVertexFormatColor, 4, &colorStride);
         uv0 = data.GetChannelPointer(kShaderChannelTexCoord0, kVertexFormatFloat, 2, &uv0Stride);
         uv1 = data.GetChannelPointer(kShaderChannelTexCoord1, kVertexFormatFloat, 2, &uv1Stride);
         tangent = data.GetChannelPointer(kShaderChannelTangent, kVertexFormatFloat, 4, &tangentStride);
+        base = next;
+        layout = data.GetLayout();
+        std::copy(data.GetStreams(), data.GetStreams() + kMaxVertexStreams, streams);
     }
 };
 
@@ -243,13 +267,28 @@ struct MatrixColumns
           c3(_mm_loadu_ps(&m.m_Data[12]))
     {
     }
-    __m128 Vector(const float* v) const
+    // Each float straight from the source: copying the three through a
+    // local first made the broadcasts wait on the copy's stores.
+    static __m128 Broadcast(const std::uint8_t* at)
     {
-        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(v[0])), _mm_mul_ps(c1, _mm_set1_ps(v[1]))),
-                          _mm_mul_ps(c2, _mm_set1_ps(v[2])));
+        float value;
+        std::memcpy(&value, at, sizeof(value));
+        return _mm_set1_ps(value);
     }
-    __m128 Point(const float* v) const { return _mm_add_ps(Vector(v), c3); }
+    __m128 Vector(const std::uint8_t* v) const
+    {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, Broadcast(v)), _mm_mul_ps(c1, Broadcast(v + 4))),
+                          _mm_mul_ps(c2, Broadcast(v + 8)));
+    }
+    __m128 Point(const std::uint8_t* v) const { return _mm_add_ps(Vector(v), c3); }
 };
+#else
+Vector3f Vector3At(const std::uint8_t* at)
+{
+    Vector3f value;
+    std::memcpy(&value, at, sizeof(value));
+    return value;
+}
 #endif
 
 void WriteRecord(const CanvasDrawRecord& record, const SourceChannels& source, bool linear, std::uint8_t* vertexOut,
@@ -260,14 +299,18 @@ void WriteRecord(const CanvasDrawRecord& record, const SourceChannels& source, b
     const float scale = Magnitude(m.GetAxisX());
     const float inverse = scale > 1e-6f ? 1.0f / scale : 1.0f;
     auto direction = [&](const Vector3f& d) { return m.MultiplyVector3(d) * inverse; };
-    // What a channel the mesh lacks gives, the same for every vertex.
-    const Vector3f defaultNormal = direction(Vector3f(0.0f, 0.0f, -1.0f));
-    const Vector3f defaultTangentDirection = direction(Vector3f(1.0f, 0.0f, 0.0f));
+    // What a channel the mesh lacks gives, the same for every vertex (only
+    // worked out when it is lacking).
+    const Vector3f defaultNormal =
+        source.normal == nullptr ? direction(Vector3f(0.0f, 0.0f, -1.0f)) : Vector3f::zero;
+    const Vector3f defaultTangentDirection =
+        source.tangent == nullptr ? direction(Vector3f(1.0f, 0.0f, 0.0f)) : Vector3f::zero;
     const float defaultTangent[4] = {defaultTangentDirection.x, defaultTangentDirection.y, defaultTangentDirection.z,
                                      -1.0f};
     // Only a mesh without colours takes the tint alone.
     const ColorRGBA32 defaultColor = source.color == nullptr ? ConvertToColorRGBA32(record.color) : ColorRGBA32();
     static constexpr std::uint8_t kNoCoordinates[8] = {};
+    static constexpr std::uint8_t kNoPosition[12] = {};
 #if defined(__SSE__)
     const MatrixColumns columns(m);
     const __m128 inverses = _mm_set1_ps(inverse);
@@ -282,29 +325,29 @@ void WriteRecord(const CanvasDrawRecord& record, const SourceChannels& source, b
     ChannelCursor uv1(source.uv1, source.uv1Stride, record.firstVertex);
     ChannelCursor tangent(source.tangent, source.tangentStride, record.firstVertex);
     const ColorRGBAf tint = record.color;
+    // A white tint gives every byte back (byte / 255 * 255 rounds back to
+    // it), and most rows are white on an opaque canvas.
+    const bool untinted = !linear && tint.r == 1.0f && tint.g == 1.0f && tint.b == 1.0f && tint.a == 1.0f;
     std::uint8_t* out = vertexOut;
     for (std::uint32_t k = 0; k < record.vertexCount; ++k, out += kCanvasVertexStride)
     {
         // The wide stores run four bytes into the next channel, which is
         // written after them; none runs past the vertex.
-        float p[3] = {0.0f, 0.0f, 0.0f};
-        if (position.at != nullptr)
-            std::memcpy(p, position.Next(), sizeof(p));
+        const std::uint8_t* p = position.at != nullptr ? position.Next() : kNoPosition;
 #if defined(__SSE__)
         _mm_storeu_ps(reinterpret_cast<float*>(out), columns.Point(p));
 #else
-        const Vector3f placed = m.MultiplyPoint3(Vector3f(p[0], p[1], p[2]));
+        const Vector3f placed = m.MultiplyPoint3(Vector3At(p));
         std::memcpy(out, &placed, 12);
 #endif
 
         if (normal.at != nullptr)
         {
-            float n[3];
-            std::memcpy(n, normal.Next(), sizeof(n));
+            const std::uint8_t* n = normal.Next();
 #if defined(__SSE__)
             _mm_storeu_ps(reinterpret_cast<float*>(out + 12), _mm_mul_ps(columns.Vector(n), inverses));
 #else
-            const Vector3f turned = direction(Vector3f(n[0], n[1], n[2]));
+            const Vector3f turned = direction(Vector3At(n));
             std::memcpy(out + 12, &turned, 12);
 #endif
         }
@@ -317,7 +360,11 @@ void WriteRecord(const CanvasDrawRecord& record, const SourceChannels& source, b
         if (color.at != nullptr)
         {
             const std::uint8_t* bytes = color.Next();
-            if (!linear)
+            if (untinted)
+            {
+                std::memcpy(&packed, bytes, 4);
+            }
+            else if (!linear)
             {
                 ColorRGBA32 read;
                 std::memcpy(&read, bytes, 4);
@@ -338,16 +385,14 @@ void WriteRecord(const CanvasDrawRecord& record, const SourceChannels& source, b
 
         if (tangent.at != nullptr)
         {
-            float t[4];
-            std::memcpy(t, tangent.Next(), sizeof(t));
+            const std::uint8_t* t = tangent.Next();
 #if defined(__SSE__)
             _mm_storeu_ps(reinterpret_cast<float*>(out + 44), _mm_mul_ps(columns.Vector(t), inverses));
-            std::memcpy(out + 56, &t[3], 4);
 #else
-            const Vector3f turned = direction(Vector3f(t[0], t[1], t[2]));
-            const float tangentOut[4] = {turned.x, turned.y, turned.z, t[3]};
-            std::memcpy(out + 44, tangentOut, 16);
+            const Vector3f turned = direction(Vector3At(t));
+            std::memcpy(out + 44, &turned, 12);
 #endif
+            std::memcpy(out + 56, t + 12, 4);
         }
         else
         {
@@ -357,7 +402,16 @@ void WriteRecord(const CanvasDrawRecord& record, const SourceChannels& source, b
 
     const std::uint16_t* indices = mesh.GetIndices() + record.firstIndexByte / 2;
     const std::uint32_t offset = v - record.firstVertex - record.batchStartVertex;
-    for (std::uint32_t k = 0; k < record.indexCount; ++k)
+    const std::uint32_t count = record.indexCount;
+    std::uint32_t k = 0;
+#if defined(__SSE2__)
+    // Four at a time: a 16-bit sum wraps as the truncated 32-bit one does.
+    const __m128i step = _mm_set1_epi16(std::int16_t(std::uint16_t(offset)));
+    for (; k + 4 <= count; k += 4)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(indexOut + k),
+                         _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(indices + k)), step));
+#endif
+    for (; k < count; ++k)
         indexOut[k] = std::uint16_t(offset + indices[k]);
 }
 
@@ -402,7 +456,7 @@ void WriteCanvasGeometryJob(GeometryJobData* job)
                 if (record.meshData != sourceMesh)
                 {
                     sourceMesh = record.meshData;
-                    source = SourceChannels(sourceMesh->m_VertexData);
+                    source.Point(sourceMesh->m_VertexData);
                 }
                 WriteRecord(record, source, data->linear, vertexOut + std::size_t(v) * kCanvasVertexStride,
                             indexOut + i, v);
@@ -411,15 +465,41 @@ void WriteCanvasGeometryJob(GeometryJobData* job)
             i += record.indexCount;
         }
     }
-    if (data->drawRecords != nullptr)
-    {
-        for (std::uint32_t r = 0; r < data->elementCount; ++r)
-            if (data->drawRecords[r].meshData != nullptr)
-                data->drawRecords[r].meshData->Release(kMemVertexData);
-        LabelledFree(data->drawRecords, kMemTempJobAlloc);
-    }
+    // The batch job filled a draw record for each element.
+    for (std::uint32_t r = 0; r < data->elementCount; ++r)
+        if (data->drawRecords[r].meshData != nullptr)
+            data->drawRecords[r].meshData->Release(kMemVertexData);
+    LabelledFree(data->arrays, kMemTempJobAlloc);
     data->~CanvasGeometryJobData();
     LabelledFree(data, kMemTempJobAlloc);
+}
+
+// The positions of the records elements are built from, in order, from the
+// skipped bytes sixteen at a time when there are any.
+int ListBuiltRecords(const CanvasRendererRecord* records, const std::uint8_t* skipped, int count, std::uint32_t* built)
+{
+    int listed = 0;
+    if (skipped == nullptr)
+    {
+        for (std::size_t r = NextBuiltRecord(records, 0, std::size_t(count)); r < std::size_t(count);
+             r = NextBuiltRecord(records, r + 1, std::size_t(count)))
+            built[listed++] = std::uint32_t(r);
+        return listed;
+    }
+    int r = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; r + 16 <= count; r += 16)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(skipped + r));
+        for (unsigned kept = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))); kept != 0; kept &= kept - 1)
+            built[listed++] = std::uint32_t(r + std::countr_zero(kept));
+    }
+#endif
+    for (; r < count; ++r)
+        if (skipped[r] == 0)
+            built[listed++] = std::uint32_t(r);
+    return listed;
 }
 
 // Without a job queue every step runs here, in order.
@@ -538,7 +618,7 @@ namespace UI
 void Canvas::BuildBatchGeometry(CanvasBatchData& batchData, std::size_t recordCount,
                                 const CanvasRendererRecord* records, std::uint32_t vertexTotal,
                                 std::uint32_t indexTotal, const CanvasGeometryParameters& parameters,
-                                float inheritedAlpha)
+                                float inheritedAlpha, const std::uint8_t* skipped)
 {
     batchData.CompleteGeometryWrite();
     batchData.ResetBatches();
@@ -547,16 +627,18 @@ void Canvas::BuildBatchGeometry(CanvasBatchData& batchData, std::size_t recordCo
         return;
     const std::uint8_t alphaByte = std::uint8_t(std::clamp(inheritedAlpha, 0.0f, 1.0f) * 255.0f + 0.5f);
 
-    auto* data = new (AllocateJobMemory(sizeof(CanvasGeometryJobData))) CanvasGeometryJobData();
+    // The job data and the built-record list share a block, as do the
+    // arrays the jobs fill below: a rebuild every frame made five
+    // allocations of what two hold.
+    const int count = int(std::min<std::size_t>(recordCount, 0x7FFFFFFF));
+    const std::size_t dataBytes = AlignedSize(sizeof(CanvasGeometryJobData));
+    void* block = AllocateJobMemory(dataBytes + sizeof(std::uint32_t) * std::size_t(count));
+    auto* data = new (block) CanvasGeometryJobData();
     data->records = records;
     // One walk over every record: the rows of a clipped list are mostly
     // culled, and each later step visits only the records it builds from.
-    const int count = int(std::min<std::size_t>(recordCount, 0x7FFFFFFF));
-    data->builtRecords = static_cast<std::uint32_t*>(AllocateJobMemory(sizeof(std::uint32_t) * std::size_t(count)));
-    int builtCount = 0;
-    for (std::size_t r = NextBuiltRecord(records, 0, std::size_t(count)); r < std::size_t(count);
-         r = NextBuiltRecord(records, r + 1, std::size_t(count)))
-        data->builtRecords[builtCount++] = std::uint32_t(r);
+    data->builtRecords = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(block) + dataBytes);
+    const int builtCount = ListBuiltRecords(records, skipped, count, data->builtRecords);
     data->loadedMaterials.Collect(records, data->builtRecords, std::size_t(builtCount));
     data->screenSpace = parameters.screenSpace;
     data->sortingBucketSize = parameters.sortingBucketSize;
@@ -577,7 +659,15 @@ void Canvas::BuildBatchGeometry(CanvasBatchData& batchData, std::size_t recordCo
         for (std::uint64_t k = range.firstRecord; k < range.firstRecord + range.recordCount; ++k)
             slots += std::uint64_t(SlotsOf(records[data->builtRecords[k]]));
     }
-    data->elements = static_cast<CanvasElement*>(AllocateJobMemory(sizeof(CanvasElement) * std::max<std::uint64_t>(slots, 1)));
+    // Room for every slot: no more elements are built, sorted or batched.
+    const std::size_t room = std::size_t(std::max<std::uint64_t>(slots, 1));
+    const std::size_t elementBytes = AlignedSize(sizeof(CanvasElement) * room);
+    const std::size_t orderBytes = AlignedSize(sizeof(std::uint32_t) * room);
+    auto* arrays = static_cast<std::uint8_t*>(AllocateJobMemory(elementBytes + orderBytes + sizeof(CanvasDrawRecord) * room));
+    data->arrays = arrays;
+    data->elements = reinterpret_cast<CanvasElement*>(arrays);
+    data->order = reinterpret_cast<std::uint32_t*>(arrays + elementBytes);
+    data->drawRecords = reinterpret_cast<CanvasDrawRecord*>(arrays + elementBytes + orderBytes);
 
     JobQueue* queue = GetJobQueue();
     if (queue == nullptr)

@@ -416,7 +416,7 @@ void CanvasRenderer::SyncRecord(CanvasRendererHandle& handle, bool pop, std::uin
         case kCanvasDirtyCull:
             if (Canvas* canvas = GetCanvas())
                 UpdateTotals(*canvas);
-            record.culled = m_Cull ? 1 : 0;
+            records.SetCulled(handle.recordIndex, m_Cull);
             break;
         case kCanvasDirtyMesh:
         {

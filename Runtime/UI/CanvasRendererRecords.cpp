@@ -3,12 +3,6 @@
 #include <cmath>
 #include <limits>
 
-MinMaxAABB EmptyMinMaxAABB()
-{
-    constexpr float kInfinity = std::numeric_limits<float>::infinity();
-    return MinMaxAABB{Vector3f(kInfinity, kInfinity, kInfinity), Vector3f(-kInfinity, -kInfinity, -kInfinity)};
-}
-
 void SetRecordCanvasBounds(CanvasRendererRecord& record, const MinMaxAABB& bounds)
 {
     record.canvasBounds = bounds;
@@ -52,7 +46,7 @@ void InitializeRecord(CanvasRendererRecord& record, std::int32_t index)
 } // namespace
 
 CanvasRendererRecords::CanvasRendererRecords(UI::Canvas& canvas)
-    : m_Canvas(canvas), m_Records(kMemRenderer), m_Handles(kMemRenderer)
+    : m_Canvas(canvas), m_Records(kMemRenderer), m_Skipped(kMemRenderer), m_Handles(kMemRenderer)
 {
 }
 
@@ -77,6 +71,7 @@ std::int32_t CanvasRendererRecords::AddPlaceholder()
     const std::int32_t index = static_cast<std::int32_t>(m_Records.size());
     InitializeRecord(m_Records.push_back(), index);
     m_Records[index].nestedPlaceholder = 1;
+    m_Skipped.push_back(0);
     return index;
 }
 
@@ -110,6 +105,7 @@ void CanvasRendererRecords::Clear()
 {
     ReleaseRecords();
     m_Records.clear();
+    m_Skipped.clear();
     m_Handles.clear();
 }
 
@@ -117,5 +113,6 @@ void CanvasRendererRecords::Free()
 {
     Clear();
     m_Records.shrink_to_fit();
+    m_Skipped.shrink_to_fit();
     m_Handles.shrink_to_fit();
 }

@@ -23,11 +23,17 @@
 #include "Runtime/UI/Forward.h"
 
 #include <cstdint>
+#include <limits>
 
 constexpr int kMaxCanvasMaterialSlots = 8;
 
-// The empty box: minimum +infinity, maximum -infinity.
-MinMaxAABB EmptyMinMaxAABB();
+// The empty box: minimum +infinity, maximum -infinity. In line: every
+// rebuild starts a bound from it per element range and per moved row.
+inline MinMaxAABB EmptyMinMaxAABB()
+{
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    return MinMaxAABB{Vector3f(kInfinity, kInfinity, kInfinity), Vector3f(-kInfinity, -kInfinity, -kInfinity)};
+}
 
 struct CanvasRendererRecord
 {
@@ -109,6 +115,17 @@ public:
     CanvasRendererRecord& GetRecord(std::int32_t index) { return m_Records[index]; }
     const CanvasRendererRecord& GetRecord(std::int32_t index) const { return m_Records[index]; }
     const CanvasRendererRecord* GetRecordData() const { return m_Records.data(); }
+    // One byte a record, set exactly when it is culled and no placeholder
+    // (NextBuiltRecord passes it over): the rebuild finds the records it
+    // builds from in these bytes rather than in a line of each record.
+    const std::uint8_t* GetSkippedData() const { return m_Skipped.data(); }
+    // Culls or unculls the record, keeping its byte.
+    void SetCulled(std::int32_t index, bool culled)
+    {
+        CanvasRendererRecord& record = m_Records[index];
+        record.culled = culled ? 1 : 0;
+        m_Skipped[index] = culled && record.nestedPlaceholder == 0 ? 1 : 0;
+    }
     // Registration order; removed renderers leave null slots.
     const dynamic_array<CanvasRendererHandle*>& GetHandles() const { return m_Handles; }
 
@@ -129,6 +146,7 @@ private:
 
     UI::Canvas& m_Canvas;
     dynamic_array<CanvasRendererRecord> m_Records;
+    dynamic_array<std::uint8_t> m_Skipped;
     dynamic_array<CanvasRendererHandle*> m_Handles;
     std::int32_t m_VertexTotal = 0;
     std::int32_t m_IndexTotal = 0;

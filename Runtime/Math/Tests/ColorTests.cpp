@@ -58,6 +58,16 @@ TEST(ColorTest, TintToColorRGBA32MatchesTheScalarConversionForEveryByte)
         }
 }
 
+// The canvas write copies a mesh's colours under a white tint on this.
+TEST(ColorTest, AWhiteTintGivesEveryByteBack)
+{
+    for (int byte = 0; byte < 256; ++byte)
+    {
+        const ColorRGBA32 bytes(std::uint8_t(byte), std::uint8_t(255 - byte), std::uint8_t(byte), std::uint8_t(byte / 2));
+        ASSERT_EQ(bytes, TintToColorRGBA32(bytes, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f))) << byte;
+    }
+}
+
 TEST(ColorTest, ColorRGBA32KeepsRInTheLowestByte)
 {
     const ColorRGBA32 c(0x11, 0x22, 0x33, 0x44);

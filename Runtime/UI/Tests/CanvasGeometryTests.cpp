@@ -13,8 +13,10 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/UI/CanvasBatching.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -108,42 +110,139 @@ TEST_F(CanvasGeometryTest, VerticesAreTransformedAndTintedAndIndicesCountFromThe
 
 TEST_F(CanvasGeometryTest, TurnedAndScaledVerticesHaveTheMatrixProductsBits)
 {
-    // Every channel present, on a turned, unevenly scaled row, with values
-    // whose roundings differ by the order of the sums.
-    Mesh& mesh = MakeQuadMesh(Rectf(0.0f, 0.0f, 1.0f, 1.0f));
+    // Rows with every channel, turned and unevenly scaled, with values whose
+    // roundings differ by the order of the sums; between them rows of
+    // positions alone, so that meshes of one layout follow each other and
+    // meshes of another come between.
     const Vector3f normals[4] = {Vector3f(0.3f, -0.7f, 0.1f), Vector3f(-0.0f, 0.0f, -1.0f), Vector3f(1e-20f, 3e7f, -0.2f),
                                  Vector3f(0.57f, 0.57f, 0.59f)};
     const Vector4f tangents[4] = {Vector4f(1.0f, 0.1f, 0.2f, -1.0f), Vector4f(0.3f, 0.3f, 0.9f, 1.0f),
                                   Vector4f(-0.0f, 7.1f, 0.0f, 0.5f), Vector4f(0.7f, -0.7f, 1e-9f, -1.0f)};
     const Vector3f corners[4] = {Vector3f(0.1f, -0.3f, 0.7f), Vector3f(0.1f, 3.1f, -0.3f), Vector3f(10.7f, 3.3f, 1e-3f),
                                  Vector3f(10.9f, -0.3f, 0.0f)};
-    mesh.SetVertices(corners, 4);
-    mesh.SetNormals(normals, 4);
-    mesh.SetTangents(tangents, 4);
-    UI::CanvasRenderer& row = MakeRenderer("row", &Root());
-    row.SetMesh(&mesh);
-    row.SetMaterialCount(1);
-    row.SetMaterial(m_Material, 0);
-    Transform& transform = TransformOf(row);
-    transform.SetLocalPosition(Vector3f(3.7f, -11.3f, 0.0f));
-    transform.SetLocalRotation(Quaternionf(0.2f, 0.4f, 0.3f, 0.842615f));
-    transform.SetLocalScale(Vector3f(1.7f, 0.3f, 1.0f));
+    struct Row
+    {
+        bool everyChannel;
+        float shift;
+        UI::CanvasRenderer* renderer = nullptr;
+    };
+    Row rows[] = {{false, 0.0f}, {true, 0.0f}, {true, 0.5f}, {false, 1.0f}, {true, 2.0f}};
+    for (Row& row : rows)
+    {
+        Mesh& mesh = MakeQuadMesh(Rectf(0.0f, 0.0f, 1.0f, 1.0f));
+        Vector3f shifted[4], turned[4];
+        Vector4f leaning[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            shifted[k] = corners[k] + Vector3f(row.shift, row.shift, 0.0f);
+            turned[k] = normals[k] * (1.0f + row.shift);
+            leaning[k] = Vector4f(tangents[k].x + row.shift, tangents[k].y, tangents[k].z, tangents[k].w);
+        }
+        mesh.SetVertices(shifted, 4);
+        if (row.everyChannel)
+        {
+            mesh.SetNormals(turned, 4);
+            mesh.SetTangents(leaning, 4);
+        }
+        row.renderer = &MakeRenderer("row", &Root());
+        row.renderer->SetMesh(&mesh);
+        row.renderer->SetMaterialCount(1);
+        row.renderer->SetMaterial(m_Material, 0);
+        Transform& transform = TransformOf(*row.renderer);
+        transform.SetLocalPosition(Vector3f(3.7f + row.shift, -11.3f, 0.0f));
+        transform.SetLocalRotation(Quaternionf(0.2f, 0.4f, 0.3f, 0.842615f));
+        transform.SetLocalScale(Vector3f(1.7f, 0.3f, 1.0f));
+    }
     Rebuild();
 
-    const Matrix4x4f& m = MainRecord(row).matrix;
-    const float inverse = 1.0f / Magnitude(m.GetAxisX());
-    const std::vector<WrittenVertex> vertices = Vertices(Data(), 4);
-    for (int k = 0; k < 4; ++k)
+    const std::vector<WrittenVertex> vertices = Vertices(Data(), 4 * std::size(rows));
+    for (std::size_t r = 0; r < std::size(rows); ++r)
     {
-        const Vector3f position = m.MultiplyPoint3(corners[k]);
-        const Vector3f normal = m.MultiplyVector3(normals[k]) * inverse;
-        const Vector3f tangent =
-            m.MultiplyVector3(Vector3f(tangents[k].x, tangents[k].y, tangents[k].z)) * inverse;
-        EXPECT_EQ(0, std::memcmp(&position, &vertices[k].position, 12)) << k;
-        EXPECT_EQ(0, std::memcmp(&normal, &vertices[k].normal, 12)) << k;
-        EXPECT_EQ(0, std::memcmp(&tangent, vertices[k].tangent, 12)) << k;
-        EXPECT_EQ(0, std::memcmp(&tangents[k].w, &vertices[k].tangent[3], 4)) << k;
-        EXPECT_EQ((ColorRGBA32{255, 255, 255, 255}), vertices[k].color) << k;
+        const Row& row = rows[r];
+        const Matrix4x4f& m = MainRecord(*row.renderer).matrix;
+        const float inverse = 1.0f / Magnitude(m.GetAxisX());
+        for (int k = 0; k < 4; ++k)
+        {
+            const WrittenVertex& written = vertices[4 * r + std::size_t(k)];
+            const Vector3f position = m.MultiplyPoint3(corners[k] + Vector3f(row.shift, row.shift, 0.0f));
+            const Vector3f normal =
+                m.MultiplyVector3(row.everyChannel ? normals[k] * (1.0f + row.shift) : Vector3f(0.0f, 0.0f, -1.0f)) *
+                inverse;
+            const Vector4f tangent = row.everyChannel ? Vector4f(tangents[k].x + row.shift, tangents[k].y,
+                                                                 tangents[k].z, tangents[k].w)
+                                                      : Vector4f(1.0f, 0.0f, 0.0f, -1.0f);
+            const Vector3f turnedTangent = m.MultiplyVector3(Vector3f(tangent.x, tangent.y, tangent.z)) * inverse;
+            EXPECT_EQ(0, std::memcmp(&position, &written.position, 12)) << r << " " << k;
+            EXPECT_EQ(0, std::memcmp(&normal, &written.normal, 12)) << r << " " << k;
+            EXPECT_EQ(0, std::memcmp(&turnedTangent, written.tangent, 12)) << r << " " << k;
+            EXPECT_EQ(0, std::memcmp(&tangent.w, &written.tangent[3], 4)) << r << " " << k;
+            EXPECT_EQ((ColorRGBA32{255, 255, 255, 255}), written.color) << r << " " << k;
+        }
+    }
+}
+
+TEST_F(CanvasGeometryTest, MeshColoursPassUnchangedUnderAWhiteTintAndAreTintedOtherwise)
+{
+    const ColorRGBA32 corners[4] = {ColorRGBA32(0, 1, 127, 128), ColorRGBA32(254, 255, 3, 200),
+                                    ColorRGBA32(17, 99, 250, 0), ColorRGBA32(255, 255, 255, 255)};
+    const ColorRGBAf tints[] = {ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), ColorRGBAf(1.0f, 1.0f, 1.0f, 0.99f),
+                                ColorRGBAf(0.5f, 1.0f, 0.25f, 1.0f)};
+    std::vector<UI::CanvasRenderer*> rows;
+    for (std::size_t r = 0; r < std::size(tints); ++r)
+    {
+        UI::CanvasRenderer& row = MakeRenderer("row", &Root());
+        row.SetMesh(&MakeQuadMesh(Rectf(float(r) * 20.0f, 0.0f, 10.0f, 10.0f), corners));
+        row.SetMaterialCount(1);
+        row.SetMaterial(m_Material, 0);
+        row.SetColor(tints[r]);
+        rows.push_back(&row);
+    }
+    Rebuild();
+    const std::vector<WrittenVertex> vertices = Vertices(Data(), 4 * rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(TintToColorRGBA32(corners[k], tints[r]), vertices[4 * r + std::size_t(k)].color) << r << " " << k;
+    EXPECT_EQ(corners[2], vertices[2].color);
+}
+
+TEST_F(CanvasGeometryTest, OnlyRowsOfLoadedMaterialsAreDrawnHoweverManyTheCanvasNames)
+{
+    // Few materials (the list kept in place) and many (kept in an array),
+    // each time with two of them destroyed: exactly the rows of the others
+    // draw, under those materials' groups.
+    for (const int materialCount : {3, 12})
+    {
+        SCOPED_TRACE(materialCount);
+        GameObject& holder = MakeObject("holder", {}, &Root());
+        std::vector<Object*> materials;
+        for (int i = 0; i < materialCount; ++i)
+            materials.push_back(ProduceObjectOfClass(Material::kClassID));
+        for (int row = 0; row < 2 * materialCount; ++row)
+            MakeQuad("row", holder, materials[std::size_t(row % materialCount)],
+                     Rectf(float(row) * 12.0f, 0.0f, 10.0f, 10.0f));
+        std::vector<std::int32_t> kept;
+        for (int i = 0; i < materialCount; ++i)
+            if (i != 1 && i != materialCount - 1)
+                kept.push_back(materials[std::size_t(i)]->GetInstanceID());
+        DestroyObjectHighLevel(materials[1]);
+        DestroyObjectHighLevel(materials[std::size_t(materialCount - 1)]);
+        Rebuild();
+        std::vector<std::int32_t> drawn;
+        std::uint32_t vertices = 0;
+        for (const CanvasBatchGroup& group : Data().groups)
+        {
+            drawn.push_back(group.materialID);
+            for (int b = 0; b < group.batchCount; ++b)
+                vertices += Data().batches[std::size_t(group.firstBatch + b)].range.vertexCount;
+        }
+        EXPECT_EQ(4u * 2u * std::uint32_t(kept.size()), vertices);
+        std::vector<std::int32_t> uniqueDrawn = drawn;
+        std::sort(uniqueDrawn.begin(), uniqueDrawn.end());
+        uniqueDrawn.erase(std::unique(uniqueDrawn.begin(), uniqueDrawn.end()), uniqueDrawn.end());
+        std::vector<std::int32_t> sortedKept = kept;
+        std::sort(sortedKept.begin(), sortedKept.end());
+        EXPECT_EQ(sortedKept, uniqueDrawn);
+        holder.SetActive(false);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Objects/ComponentUtility.h"
 
+#include <functional>
 #include <string>
 
 class CanvasRendererTest : public UITest
@@ -298,4 +299,45 @@ TEST_F(CanvasRendererTest, DestroyingARendererLeavesAnEmptySlot)
     EXPECT_EQ(nullptr, m_Canvas->GetRecords().GetRecord(0).meshData);
     Update(*m_Canvas);
     EXPECT_EQ(&other.GetMainHandle(), m_Canvas->GetRecords().GetHandles()[1]);
+}
+
+TEST_F(CanvasRendererTest, EachRecordsSkippedByteFollowsItsCullAndPlaceholder)
+{
+    // A renderer with a pop instruction (two records), a nested canvas's
+    // placeholder, culls and unculls, a renderer taken away and the records
+    // collected anew: after each step a record's byte is set exactly when it
+    // is culled and no placeholder.
+    UI::CanvasRenderer& popped = MakeRenderer("popped", &ObjectOf(*m_Canvas));
+    popped.SetHasPopInstruction(true);
+    MakeCanvas("nested", &ObjectOf(*m_Canvas));
+    UI::CanvasRenderer& last = MakeRenderer("last", &ObjectOf(*m_Canvas));
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step kSteps[] = {
+        {"collected", [] {}},
+        {"culled", [&] { m_Renderer->SetCull(true); popped.SetCull(true); last.SetCull(true); }},
+        {"one unculled", [&] { popped.SetCull(false); }},
+        {"taken away while culled", [&] { ObjectOf(last).SetActive(false); }},
+        {"collected anew", [&] {
+             m_Canvas->SetDirtyFlags(UI::Canvas::kDirtyOrder);
+             popped.SetCull(true);
+         }},
+        {"all unculled", [&] { m_Renderer->SetCull(false); popped.SetCull(false); }},
+    };
+    for (const Step& step : kSteps)
+    {
+        step.change();
+        Update(*m_Canvas);
+        const CanvasRendererRecords& records = m_Canvas->GetRecords();
+        ASSERT_GE(records.GetRecordCount(), 3u) << step.name;
+        for (std::size_t i = 0; i < records.GetRecordCount(); ++i)
+        {
+            const CanvasRendererRecord& record = records.GetRecord(std::int32_t(i));
+            EXPECT_EQ(record.culled != 0 && record.nestedPlaceholder == 0 ? 1 : 0, records.GetSkippedData()[i])
+                << step.name << ", record " << i;
+        }
+    }
 }
