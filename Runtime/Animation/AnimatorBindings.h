@@ -106,6 +106,13 @@ struct AnimatorBindings
     mutable TransformHierarchy* slotHierarchy = nullptr;
     mutable const Transform* slotSkip = nullptr;
     mutable std::uint64_t slotLayoutStamp = 0;
+    // Taken with the slots: every slot writes a position and a rotation and
+    // no scale, with indices below these ends. A frame whose value lists
+    // reach the ends writes the bones four at a time, without a test per
+    // value.
+    mutable bool slotsPositionAndRotation = false;
+    mutable std::uint32_t slotPositionEnd = 0;
+    mutable std::uint32_t slotRotationEnd = 0;
 };
 
 // A transform an optimized hierarchy keeps: a direct child of the root with

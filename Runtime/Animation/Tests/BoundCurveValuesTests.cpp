@@ -449,6 +449,129 @@ TEST_F(BoundValuesTest, WritesIntoTheSharedHierarchyMatchTheSettersThroughLayout
     alloc.Deallocate(slots.animator.transformWrites);
 }
 
+// A table of bones that each take a position and a rotation, and nothing
+// else, is written several bones at a time: every bone, however many the
+// table has, must land as the setters land it, also where a value of some
+// bone beside it is refused, and the edit count moves once per write that
+// changed anything.
+TEST_F(BoundValuesTest, BonesWrittenSeveralAtATimeMatchTheSetters)
+{
+    constexpr int kMostBones = 8;
+    struct Tree
+    {
+        // The root, then bones under it: an even bone under the one before
+        // it, so that some bones have children.
+        Transform* nodes[kMostBones + 1] = {};
+        BoundCurve bindings[2 * (kMostBones + 1)];
+        AnimatorBindings animator;
+    };
+    rotavex::memory::RotavexAllocator alloc(kMemAnimation);
+    for (const int bones : {5, 7, 8})
+    {
+        SCOPED_TRACE(testing::Message() << bones << " bones");
+        const int nodes = bones + 1;
+        Tree trees[2];
+        for (Tree& tree : trees)
+        {
+            for (int n = 0; n < nodes; ++n)
+            {
+                tree.nodes[n] = &TransformOf(CreateGameObject("node", {"Transform"}));
+                if (n > 0)
+                    tree.nodes[n]->SetParent(tree.nodes[n % 2 == 0 ? n - 1 : 0],
+                                             TransformParentMode::LocalPositionStays);
+                tree.bindings[n].targetType = 1;
+                tree.bindings[n].targetObject = tree.nodes[n];
+                tree.bindings[nodes + n].targetType = 2;
+                tree.bindings[nodes + n].targetObject = tree.nodes[n];
+            }
+            tree.animator.transformBindingCount = std::uint32_t(2 * nodes);
+            tree.animator.transformBindings = tree.bindings;
+        }
+        Tree& setters = trees[0];
+        Tree& slots = trees[1];
+        BuildTransformWrites(slots.animator, alloc);
+        ASSERT_NE(slots.animator.transformWrites, nullptr);
+
+        Values values(0, 0, std::uint32_t(nodes), std::uint32_t(nodes), 0);
+        const auto set = [&](float k) {
+            for (int n = 0; n < nodes; ++n)
+            {
+                values.values->m_PositionValues[n] = float4{k + float(n), 2.f * k, -k, 7.f};
+                values.values->m_QuaternionValues[n] = float4{0.1f * k, 0.2f * float(n), 0.3f, 0.9f};
+            }
+        };
+        const auto bits = [](const auto& value) {
+            std::vector<unsigned char> out(sizeof(value));
+            std::memcpy(out.data(), &value, sizeof(value));
+            return out;
+        };
+        const auto pending = [](const Transform& t) {
+            return t.GetTransformAccess().hierarchy->pendingChangeMasks[t.GetTransformAccess().index];
+        };
+        // The fourth float of a stored position, which world math reads.
+        const auto positionW = [](const Transform& t) {
+            return t.GetTransformAccess().hierarchy->localTransforms[t.GetTransformAccess().index].positionW;
+        };
+        const auto write = [&](const char* step, bool changes) {
+            for (Tree* tree : {&setters, &slots})
+                for (int n = 0; n < nodes; ++n)
+                {
+                    tree->nodes[n]->SetHasChanged(false);
+                    tree->nodes[n]->GetTransformAccess().hierarchy->pendingChangeMasks
+                        [tree->nodes[n]->GetTransformAccess().index] = 0;
+                }
+            SetTransformPropertyValues(setters.animator, *values.values, setters.nodes[0]);
+            const std::uint64_t edits = GetTransformEdits();
+            SetTransformPropertyValues(slots.animator, *values.values, slots.nodes[0]);
+            EXPECT_NE(slots.animator.slotHierarchy, nullptr) << step;
+            EXPECT_EQ(GetTransformEdits() - edits, changes ? 1u : 0u) << step;
+            for (int n = 0; n < nodes; ++n)
+            {
+                const Transform& a = *setters.nodes[n];
+                const Transform& b = *slots.nodes[n];
+                EXPECT_EQ(bits(a.GetLocalPosition()), bits(b.GetLocalPosition())) << step << " node " << n;
+                EXPECT_EQ(bits(a.GetLocalRotation()), bits(b.GetLocalRotation())) << step << " node " << n;
+                EXPECT_EQ(a.GetHasChanged(), b.GetHasChanged()) << step << " node " << n;
+                EXPECT_EQ(pending(a), pending(b)) << step << " node " << n;
+                EXPECT_EQ(bits(positionW(a)), bits(positionW(b))) << step << " node " << n;
+            }
+        };
+
+        set(1.f);
+        write("first", true);
+        EXPECT_EQ(pending(*slots.nodes[bones]), kPositionChanged | kRotationChanged);
+        write("the same values again", false);
+        // Zeros of the other sign compare equal: nothing is stored.
+        for (int n = 0; n < nodes; ++n)
+            for (Transform* t : {setters.nodes[n], slots.nodes[n]})
+                t->SetLocalPosition(Vector3f(0.f, 0.f, 0.f));
+        for (int n = 0; n < nodes; ++n)
+            values.values->m_PositionValues[n] = float4{-0.f, -0.f, -0.f, 0.f};
+        write("negative zeros", false);
+        // In the last bones: a refused position, a refused rotation, a
+        // rotation too long to square, one that normalises to the identity.
+        set(2.f);
+        values.values->m_PositionValues[bones - 3] = float4{kNaN, 0.f, 0.f, 0.f};
+        values.values->m_QuaternionValues[bones - 2] = float4{0.f, std::numeric_limits<float>::infinity(), 0.f, 1.f};
+        values.values->m_QuaternionValues[bones - 1] = float4{3e19f, 3e19f, 0.f, 0.f};
+        values.values->m_QuaternionValues[bones] = float4{0.f, 0.f, 0.f, 0.f};
+        {
+            ScopedLogCapture log;
+            write("refused and degenerate values", true);
+        }
+        EXPECT_EQ(pending(*slots.nodes[bones - 3]), kRotationChanged) << "the refused position's bone still turns";
+        EXPECT_EQ(slots.nodes[bones]->GetLocalRotation().w, 1.f);
+        // Fewer rotations than the table names: the bones past them only
+        // move.
+        set(3.f);
+        values.values->m_QuaternionCount = std::uint32_t(nodes - 2);
+        write("value lists shorter than the table", true);
+        values.values->m_QuaternionCount = std::uint32_t(nodes);
+
+        alloc.Deallocate(slots.animator.transformWrites);
+    }
+}
+
 TEST_F(BoundValuesTest, RootValuesHonourTheSkipFlag)
 {
     Transform& root = TransformOf(*m_X);
