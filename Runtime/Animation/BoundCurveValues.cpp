@@ -206,13 +206,16 @@ int BoundCurveGetPPtr(const BoundCurve& bound)
 
 namespace
 {
-// Value i through binding i, for as many as both have.
+// Value i through binding i, for as many as both have, up to the end of
+// the bindings with a target.
 template <class Value, class Setter>
-void WriteGenericValues(const BoundCurve* bindings, std::uint32_t bindingCount, const Value* values,
-                        std::uint32_t valueCount, Setter set)
+void WriteGenericValues(const BoundCurve* bindings, std::uint32_t bindingCount, std::uint32_t targetEnd,
+                        const Value* values, std::uint32_t valueCount, Setter set)
 {
+    const std::uint32_t count = std::min({bindingCount, targetEnd, valueCount});
+    if (count == 0)
+        return;
     ChangeRun run;
-    const std::uint32_t count = std::min(bindingCount, valueCount);
     for (std::uint32_t i = 0; i < count; ++i)
     {
         const BoundCurve& bound = bindings[i];
@@ -224,14 +227,26 @@ void WriteGenericValues(const BoundCurve* bindings, std::uint32_t bindingCount, 
 
 void SetGenericFloatPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values)
 {
-    WriteGenericValues(bindings.genericBindings, bindings.genericBindingCount, values.m_FloatValues.Get(),
-                       values.m_FloatCount, &BoundCurveSetFloat);
+    WriteGenericValues(bindings.genericBindings, bindings.genericBindingCount, bindings.genericTargetEnd,
+                       values.m_FloatValues.Get(), values.m_FloatCount, &BoundCurveSetFloat);
 }
 
 void SetGenericPPtrPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values)
 {
-    WriteGenericValues(bindings.genericPPtrBindings, bindings.genericPPtrBindingCount, values.m_IntValues.Get(),
-                       values.m_IntCount, &BoundCurveSetPPtr);
+    WriteGenericValues(bindings.genericPPtrBindings, bindings.genericPPtrBindingCount, bindings.genericPPtrTargetEnd,
+                       values.m_IntValues.Get(), values.m_IntCount, &BoundCurveSetPPtr);
+}
+
+void NoteGenericTargetEnds(AnimatorBindings& bindings)
+{
+    // The writers skip a binding without a target type.
+    const auto end = [](const BoundCurve* curves, std::uint32_t count) {
+        while (count > 0 && curves[count - 1].targetType == 0)
+            --count;
+        return count;
+    };
+    bindings.genericTargetEnd = end(bindings.genericBindings, bindings.genericBindingCount);
+    bindings.genericPPtrTargetEnd = end(bindings.genericPPtrBindings, bindings.genericPPtrBindingCount);
 }
 
 namespace

@@ -175,6 +175,27 @@ TEST_F(BoundValuesTest, ChangedRunsNotifyEachTargetOnce)
     EXPECT_EQ(Notified(), std::vector<int>{ProbeOf(*m_X).GetInstanceID()});
 }
 
+// Bindings without a target after the last one with a target are not
+// walked; every one before it still is, unbound ones among them.
+TEST_F(BoundValuesTest, WritesStopAfterTheLastBindingWithATarget)
+{
+    BoundCurve bindings[] = {BoundCurve{}, Bind(*m_X, "m_Weight"), BoundCurve{}, Bind(*m_Y, "m_Weight"),
+                             BoundCurve{}, BoundCurve{}};
+    AnimatorBindings animator;
+    animator.genericBindingCount = 6;
+    animator.genericBindings = bindings;
+    NoteGenericTargetEnds(animator);
+    EXPECT_EQ(animator.genericTargetEnd, 4u);
+    EXPECT_EQ(animator.genericPPtrTargetEnd, 0u) << "no reference bindings";
+    Values values(6, 0, 0, 0, 0);
+    for (int i = 0; i < 6; ++i)
+        values.values->m_FloatValues[i] = float(i + 1);
+    SetGenericFloatPropertyValues(animator, *values.values);
+    EXPECT_EQ(ProbeOf(*m_X).m_Weight, 2.0f);
+    EXPECT_EQ(ProbeOf(*m_Y).m_Weight, 4.0f) << "the last binding with a target";
+    EXPECT_EQ(Notified(), (std::vector<int>{ProbeOf(*m_X).GetInstanceID(), ProbeOf(*m_Y).GetInstanceID()}));
+}
+
 TEST_F(BoundValuesTest, AReferenceToAVanishedObjectStoresNull)
 {
     // A script's reference field, as the resolver binds it.
