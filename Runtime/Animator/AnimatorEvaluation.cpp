@@ -616,7 +616,8 @@ struct AnimatorPasses
                                                : AnimationPlayable::FindAnimationInput(entry.root, entry.outputIndex);
                 if (found == nullptr)
                     continue;
-                animator->SetPlayable(found);
+                if (found != animator->m_CurrentPlayable)
+                    animator->SetPlayable(found);
             }
             if (!animator->GetEnabled() && !manual)
                 continue;
@@ -629,7 +630,8 @@ struct AnimatorPasses
             StoreChanged(a.m_AvatarInput->deltaTime, stepOf(a));
             StoreChanged(a.m_AvatarInput->linearVelocityBlending,
                          decltype(a.m_AvatarInput->linearVelocityBlending)(a.m_LinearVelocityBlending ? 1 : 0));
-            SyncFence(a.m_JobFence);
+            if (!a.m_JobFence.IsEmpty())
+                SyncFence(a.m_JobFence);
             StoreChanged(a.m_AvatarMemory->m_SkeletonPoseOutputReady,
                          decltype(a.m_AvatarMemory->m_SkeletonPoseOutputReady)(0));
             // Bound with generic bindings: EnsureBound said so.
@@ -931,9 +933,14 @@ bool Animator::ApplyRootMotion(Animator& a, bool behavioursMayListen)
             SendBuiltinMove(a);
             sent = true;
         }
-        if (!StillAlive(a, id, erasures))
-            return true;
-        transform = a.OwnTransform();
+        // Without the builtin message or a behaviour that could have taken
+        // the move message no script has run since the transform was found.
+        if (a.m_ApplyRootMotion || behavioursMayListen)
+        {
+            if (!StillAlive(a, id, erasures))
+                return true;
+            transform = a.OwnTransform();
+        }
         const RootMotionWrite write = a.m_ApplyRootMotion ? RootMotionWrite::ScaleOnly : RootMotionWrite::All;
         if (a.m_AvatarBound && a.m_GenericBindings != nullptr && transform != nullptr &&
             a.m_AvatarOutput->values != nullptr && HasRootTransformValues(*a.m_GenericBindings, write))
