@@ -772,10 +772,14 @@ struct AnimatorPasses
             if (a == nullptr || a->m_GameObject == nullptr || !a->m_GameObject->IsActiveInHierarchy() ||
                 !a->m_AvatarBound || a->m_GenericBindings == nullptr)
                 continue;
-            if (a->m_AvatarOutput->values != nullptr)
+            // Curves that drive only the controller's parameters leave no
+            // binding of either kind with a target.
+            if (const rotavex::ValueArray* values = a->m_AvatarOutput->values)
             {
-                SetGenericPPtrPropertyValues(*a->m_GenericBindings, *a->m_AvatarOutput->values);
-                SetGenericFloatPropertyValues(*a->m_GenericBindings, *a->m_AvatarOutput->values);
+                if (a->m_GenericBindings->genericPPtrTargetEnd != 0)
+                    SetGenericPPtrPropertyValues(*a->m_GenericBindings, *values);
+                if (a->m_GenericBindings->genericTargetEnd != 0)
+                    SetGenericFloatPropertyValues(*a->m_GenericBindings, *values);
             }
             if (a->m_HasTransformHierarchy || a->m_AvatarConstant != nullptr)
                 if (Transform* transform = a->OwnTransform())
