@@ -4,9 +4,14 @@
 
 #include "Runtime/Animation/BoundCurveValues.h"
 
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/AnimatorBindings.h"
+#include "Runtime/Animation/AnimatorHierarchyBinding.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Animation/RotavexAnimation.h"
 #include "Runtime/Animation/Tests/AnimatedProbe.h"
+#include "Runtime/Animator/rotavex/Avatar.h"
 #include "Runtime/Animator/rotavex/Memory.h"
 #include "Runtime/Animator/rotavex/Skeleton.h"
 #include "Runtime/Animator/rotavex/ValueArray.h"
@@ -15,6 +20,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Tests/Support/ClipBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +200,52 @@ TEST_F(BoundValuesTest, WritesStopAfterTheLastBindingWithATarget)
     EXPECT_EQ(ProbeOf(*m_X).m_Weight, 2.0f);
     EXPECT_EQ(ProbeOf(*m_Y).m_Weight, 4.0f) << "the last binding with a target";
     EXPECT_EQ(Notified(), (std::vector<int>{ProbeOf(*m_X).GetInstanceID(), ProbeOf(*m_Y).GetInstanceID()}));
+}
+
+// Bound through the hierarchy as an Animator binds them, beside curves
+// that drive the Animator's own parameters (no target): the component's
+// float is written, and the writes stop after its binding.
+TEST_F(BoundValuesTest, HierarchyBoundFloatsReachTheirTargetAndStopAfterTheLast)
+{
+    const bool running = GetGenericAnimationBindingCache() != nullptr;
+    CreateRotavexAnimation();
+    GameObject& root = CreateGameObject("Root", {"Transform"});
+    TransformOf(*m_X).SetParent(&TransformOf(root), TransformParentMode::LocalPositionStays);
+    ClipBuilder builder;
+    for (const char* parameter : {"P0", "P1"})
+    {
+        GenericBinding record;
+        m_Cache.CreateGenericBinding("", 95, 0, parameter, false, record);
+        builder.AddFloat(ClipBuilder::Encoding::Dense, record, {{0.f, 1.f}, {1.f, 1.f}});
+    }
+    GenericBinding weight;
+    m_Cache.CreateGenericBinding("X", AnimatedProbe::kClassID, 0, "m_Weight", false, weight);
+    builder.AddFloat(ClipBuilder::Encoding::Dense, weight, {{0.f, 1.f}, {1.f, 1.f}});
+    AnimationClip* clip = ProduceObject<AnimationClip>();
+    builder.Build(*clip);
+
+    rotavex::memory::RotavexAllocator alloc(kMemAnimation);
+    AnimationSetBindings* set = CreateSingleClipAnimationSetBindings(&clip, 1, alloc);
+    ASSERT_NE(set, nullptr);
+    const rotavex::AvatarConstant avatar;
+    AnimatorBindings* bindings = CreateAnimatorBindings(*set, TransformOf(root), avatar, nullptr, false, alloc);
+    ASSERT_NE(bindings, nullptr);
+    ASSERT_EQ(bindings->genericBindingCount, 3u);
+    std::uint32_t targeted = 0;
+    while (targeted < 3 && bindings->genericBindings[targeted].targetObject != &ProbeOf(*m_X))
+        ++targeted;
+    ASSERT_LT(targeted, 3u);
+    EXPECT_EQ(bindings->genericTargetEnd, targeted + 1);
+    Values values(3, 0, 0, 0, 0);
+    for (int i = 0; i < 3; ++i)
+        values.values->m_FloatValues[i] = 0.25f * float(i + 1);
+    SetGenericFloatPropertyValues(*bindings, *values.values);
+    EXPECT_EQ(ProbeOf(*m_X).m_Weight, 0.25f * float(targeted + 1));
+
+    DestroyAnimatorBindings(bindings, alloc);
+    DestroyAnimationSetBindings(set, alloc);
+    if (!running)
+        DestroyRotavexAnimation();
 }
 
 TEST_F(BoundValuesTest, AReferenceToAVanishedObjectStoresNull)
