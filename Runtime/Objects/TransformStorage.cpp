@@ -507,13 +507,14 @@ bool OnlyQuietLeavesPendingAt(const TransformHierarchy& hierarchy, std::uint32_t
         interest |= std::uint64_t(hierarchy.changeInterest[word + 1]) << 32;
     if ((set & std::uint32_t(interest >> shift)) != 0)
         return false;
+    // The sixteen leaf tests narrowed to bytes in slot order, one mask.
     const __m128i one = _mm_set1_epi32(1);
     const auto* counts = reinterpret_cast<const __m128i*>(hierarchy.deepChildCounts + first);
-    std::uint32_t leaves = 0;
-    for (int quarter = 0; quarter < 4; ++quarter)
-        leaves |= std::uint32_t(_mm_movemask_ps(
-                      _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(counts + quarter), one))))
-                  << (4 * quarter);
+    const __m128i low = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(counts), one),
+                                        _mm_cmpeq_epi32(_mm_loadu_si128(counts + 1), one));
+    const __m128i high = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(counts + 2), one),
+                                         _mm_cmpeq_epi32(_mm_loadu_si128(counts + 3), one));
+    const std::uint32_t leaves = std::uint32_t(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
     return (set & ~leaves) == 0;
 }
 #endif
