@@ -119,6 +119,11 @@ struct AnimatorBindings
     mutable bool slotsPositionAndRotation = false;
     mutable std::uint32_t slotPositionEnd = 0;
     mutable std::uint32_t slotRotationEnd = 0;
+    // Taken with the slots: the run of nodes they lie in, when it is shorter
+    // than twice their count (0 nodes otherwise), so that a frame asks for
+    // the run's lines instead of a line per write.
+    mutable std::int32_t slotRunFirst = 0;
+    mutable std::uint32_t slotRunNodes = 0;
 };
 
 // A transform an optimized hierarchy keeps: a direct child of the root with

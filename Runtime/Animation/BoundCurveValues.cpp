@@ -366,6 +366,7 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
     bindings.slotsPositionAndRotation = false;
     bindings.slotPositionEnd = 0;
     bindings.slotRotationEnd = 0;
+    bindings.slotRunNodes = 0;
     // The write's index must fit its slot's field.
     if (bindings.slotWrites == nullptr ||
         bindings.transformWriteCount > std::numeric_limits<std::uint16_t>::max() + 1u)
@@ -375,6 +376,8 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
     bool positionAndRotation = true;
     std::uint32_t positionEnd = 0;
     std::uint32_t rotationEnd = 0;
+    std::int32_t firstNode = std::numeric_limits<std::int32_t>::max();
+    std::int32_t lastNode = -1;
     for (std::uint32_t i = 0; i < bindings.transformWriteCount; ++i)
     {
         const TransformWrite& write = bindings.transformWrites[i];
@@ -389,12 +392,19 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
         positionAndRotation = positionAndRotation && write.position >= 0 && write.rotation >= 0 && write.scale < 0;
         positionEnd = std::max(positionEnd, std::uint32_t(write.position + 1));
         rotationEnd = std::max(rotationEnd, std::uint32_t(write.rotation + 1));
+        firstNode = std::min(firstNode, access.index);
+        lastNode = std::max(lastNode, access.index);
     }
     bindings.slotHierarchy = hierarchy;
     bindings.slotWriteCount = count;
     bindings.slotsPositionAndRotation = positionAndRotation && count != 0;
     bindings.slotPositionEnd = positionEnd;
     bindings.slotRotationEnd = rotationEnd;
+    if (count != 0 && std::uint32_t(lastNode - firstNode) < 2 * count)
+    {
+        bindings.slotRunFirst = firstNode;
+        bindings.slotRunNodes = std::uint32_t(lastNode - firstNode) + 1;
+    }
 }
 
 // One write of the slots, any shape, values tested one by one.
@@ -511,8 +521,17 @@ void WriteTransformSlots(const AnimatorBindings& bindings, const rotavex::ValueA
     TransformHierarchy& hierarchy = *bindings.slotHierarchy;
     const TransformSlotWrite* slots = bindings.slotWrites;
     const std::uint32_t count = bindings.slotWriteCount;
-    for (std::uint32_t i = 0; i < count; ++i)
-        __builtin_prefetch(hierarchy.localTransforms + slots[i].node, 1);
+    if (bindings.slotRunNodes != 0)
+    {
+        const TransformTRS* run = hierarchy.localTransforms + bindings.slotRunFirst;
+        const auto line = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(63); };
+        const std::uintptr_t last = line(reinterpret_cast<const char*>(run + bindings.slotRunNodes) - 1);
+        for (std::uintptr_t at = line(run); at <= last; at += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(at), 1);
+    }
+    else
+        for (std::uint32_t i = 0; i < count; ++i)
+            __builtin_prefetch(hierarchy.localTransforms + slots[i].node, 1);
 #if defined(__SSE2__)
     if (bindings.slotsPositionAndRotation && bindings.slotPositionEnd <= values.m_PositionCount &&
         bindings.slotRotationEnd <= values.m_QuaternionCount)
