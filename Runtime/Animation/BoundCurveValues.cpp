@@ -445,8 +445,8 @@ void WriteTransformSlot(const AnimatorBindings& bindings, TransformHierarchy& hi
 // stored as StoreLocalPositionAndRotationPending stores them, bit for bit,
 // but for the noted edit, which the caller makes once: the rotations'
 // squares are summed lane by lane in its order and divided by the same
-// square roots. False, with nothing stored, when some value is not finite
-// or a squared length overflows: those bones go one by one.
+// square roots. Refused, with nothing stored, when some value is not
+// finite or a squared length overflows: those bones go one by one.
 enum class StoredBones
 {
     kNone,
