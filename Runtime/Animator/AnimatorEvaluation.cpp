@@ -346,34 +346,43 @@ struct AnimatorPasses
         RunWrites(byHierarchy);
     }
 
-    // An open-addressed set of the hierarchies, at most half full. Writes
-    // outside any hierarchy count as shared, as their sort brings them
-    // together.
-    static bool AnyHierarchyShared(const dynamic_array<PendingWrite>& writes)
+    // An open-addressed set of the hierarchies, at most half full, that
+    // holds the index (plus one) of the write that brought each: a small
+    // table to clear each pass. Writes outside any hierarchy count as
+    // shared, as their sort brings them together.
+    template <class Index>
+    static bool AnyHierarchySharedIn(const dynamic_array<PendingWrite>& writes)
     {
         int bits = 4;
         while ((std::size_t(1) << bits) < 2 * writes.size())
             ++bits;
         const std::size_t mask = (std::size_t(1) << bits) - 1;
-        dynamic_array<const void*> seen(mask + 1, nullptr, kMemTempAlloc);
-        for (const PendingWrite& write : writes)
+        dynamic_array<Index> seen(mask + 1, Index(0), kMemTempAlloc);
+        for (std::size_t i = 0; i < writes.size(); ++i)
         {
-            if (write.hierarchy == nullptr)
+            const void* hierarchy = writes[i].hierarchy;
+            if (hierarchy == nullptr)
                 return true;
-            const std::uint64_t hash =
-                std::uint64_t(reinterpret_cast<std::uintptr_t>(write.hierarchy)) * 0x9E3779B97F4A7C15ull;
+            const std::uint64_t hash = std::uint64_t(reinterpret_cast<std::uintptr_t>(hierarchy)) * 0x9E3779B97F4A7C15ull;
             for (std::size_t slot = std::size_t(hash >> (64 - bits));; slot = (slot + 1) & mask)
             {
-                if (seen[slot] == write.hierarchy)
-                    return true;
-                if (seen[slot] == nullptr)
+                const Index entry = seen[slot];
+                if (entry == 0)
                 {
-                    seen[slot] = write.hierarchy;
+                    seen[slot] = Index(i + 1);
                     break;
                 }
+                if (writes[entry - 1].hierarchy == hierarchy)
+                    return true;
             }
         }
         return false;
+    }
+
+    static bool AnyHierarchyShared(const dynamic_array<PendingWrite>& writes)
+    {
+        return writes.size() < 0xFFFF ? AnyHierarchySharedIn<std::uint16_t>(writes)
+                                      : AnyHierarchySharedIn<std::uint32_t>(writes);
     }
 
     // The write job batch over these writes, taken in their order.
