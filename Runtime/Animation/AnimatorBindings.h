@@ -73,6 +73,12 @@ struct AnimatorBindings
     BoundCurve* genericBindings = nullptr;
     std::uint32_t genericPPtrBindingCount = 0;
     BoundCurve* genericPPtrBindings = nullptr;
+    // The float and reference bindings from these on have no target, so
+    // their writes stop there (NoteGenericTargetEnds, as they are bound);
+    // all of them while not worked out. A destroyed target only leaves
+    // fewer with one before the end.
+    std::uint32_t genericTargetEnd = ~0u;
+    std::uint32_t genericPPtrTargetEnd = ~0u;
     // Where the root's own bindings read their channel's value list; -1
     // when the root has none of that channel.
     std::int32_t rootPositionIndex = -1;
@@ -106,6 +112,18 @@ struct AnimatorBindings
     mutable TransformHierarchy* slotHierarchy = nullptr;
     mutable const Transform* slotSkip = nullptr;
     mutable std::uint64_t slotLayoutStamp = 0;
+    // Taken with the slots: every slot writes a position and a rotation and
+    // no scale, with indices below these ends. A frame whose value lists
+    // reach the ends writes the bones four at a time, without a test per
+    // value.
+    mutable bool slotsPositionAndRotation = false;
+    mutable std::uint32_t slotPositionEnd = 0;
+    mutable std::uint32_t slotRotationEnd = 0;
+    // Taken with the slots: the run of nodes they lie in, when it is shorter
+    // than twice their count (0 nodes otherwise), so that a frame asks for
+    // the run's lines instead of a line per write.
+    mutable std::int32_t slotRunFirst = 0;
+    mutable std::uint32_t slotRunNodes = 0;
 };
 
 // A transform an optimized hierarchy keeps: a direct child of the root with

@@ -369,15 +369,16 @@ AnimatorBindings* NewAnimatorBindings(const AnimationSetBindings& set, rotavex::
 template <class TransformOf>
 void BindGenericValues(const AnimationSetBindings& set, AnimatorBindings& record, const TransformOf& transformOf)
 {
-    GenericAnimationBindingCache* registry = GetGenericAnimationBindingCache();
-    if (registry == nullptr)
-        return;
-    for (std::uint32_t i = 0; i < record.genericBindingCount; ++i)
-        if (Transform* transform = transformOf(set.floatBindings[i].path))
-            registry->BindGenericBinding(set.floatBindings[i], *transform, record.genericBindings[i]);
-    for (std::uint32_t i = 0; i < record.genericPPtrBindingCount; ++i)
-        if (Transform* transform = transformOf(set.pptrBindings[i].path))
-            registry->BindPPtrBinding(set.pptrBindings[i], *transform, record.genericPPtrBindings[i]);
+    if (GenericAnimationBindingCache* registry = GetGenericAnimationBindingCache())
+    {
+        for (std::uint32_t i = 0; i < record.genericBindingCount; ++i)
+            if (Transform* transform = transformOf(set.floatBindings[i].path))
+                registry->BindGenericBinding(set.floatBindings[i], *transform, record.genericBindings[i]);
+        for (std::uint32_t i = 0; i < record.genericPPtrBindingCount; ++i)
+            if (Transform* transform = transformOf(set.pptrBindings[i].path))
+                registry->BindPPtrBinding(set.pptrBindings[i], *transform, record.genericPPtrBindings[i]);
+    }
+    NoteGenericTargetEnds(record);
 }
 
 void ListenToTargets(AnimatorBindings& record)

@@ -46,13 +46,20 @@ bool IsSet(float value)
 // bits, without a branch per float, as every written bone passes here.
 constexpr std::uint32_t kExponentBits = 0x7f800000u;
 
+#if defined(__SSE2__)
 // Bit i set when float i of v is not finite.
+int NonFiniteLanes(__m128 v)
+{
+    const __m128i exponent = _mm_set1_epi32(std::int32_t(kExponentBits));
+    const __m128i bits = _mm_castps_si128(v);
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(bits, exponent), exponent)));
+}
+#endif
+
 int NonFiniteLanes(const rotavex::math::float4& v)
 {
 #if defined(__SSE2__)
-    const __m128i exponent = _mm_set1_epi32(std::int32_t(kExponentBits));
-    const __m128i bits = _mm_castps_si128(_mm_loadu_ps(&v.x));
-    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(bits, exponent), exponent)));
+    return NonFiniteLanes(_mm_loadu_ps(&v.x));
 #else
     std::uint32_t b[4];
     std::memcpy(b, &v, sizeof(b));
@@ -199,13 +206,16 @@ int BoundCurveGetPPtr(const BoundCurve& bound)
 
 namespace
 {
-// Value i through binding i, for as many as both have.
+// Value i through binding i, for as many as both have, up to the end of
+// the bindings with a target.
 template <class Value, class Setter>
-void WriteGenericValues(const BoundCurve* bindings, std::uint32_t bindingCount, const Value* values,
-                        std::uint32_t valueCount, Setter set)
+void WriteGenericValues(const BoundCurve* bindings, std::uint32_t bindingCount, std::uint32_t targetEnd,
+                        const Value* values, std::uint32_t valueCount, Setter set)
 {
+    const std::uint32_t count = std::min({bindingCount, targetEnd, valueCount});
+    if (count == 0)
+        return;
     ChangeRun run;
-    const std::uint32_t count = std::min(bindingCount, valueCount);
     for (std::uint32_t i = 0; i < count; ++i)
     {
         const BoundCurve& bound = bindings[i];
@@ -217,14 +227,26 @@ void WriteGenericValues(const BoundCurve* bindings, std::uint32_t bindingCount, 
 
 void SetGenericFloatPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values)
 {
-    WriteGenericValues(bindings.genericBindings, bindings.genericBindingCount, values.m_FloatValues.Get(),
-                       values.m_FloatCount, &BoundCurveSetFloat);
+    WriteGenericValues(bindings.genericBindings, bindings.genericBindingCount, bindings.genericTargetEnd,
+                       values.m_FloatValues.Get(), values.m_FloatCount, &BoundCurveSetFloat);
 }
 
 void SetGenericPPtrPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values)
 {
-    WriteGenericValues(bindings.genericPPtrBindings, bindings.genericPPtrBindingCount, values.m_IntValues.Get(),
-                       values.m_IntCount, &BoundCurveSetPPtr);
+    WriteGenericValues(bindings.genericPPtrBindings, bindings.genericPPtrBindingCount, bindings.genericPPtrTargetEnd,
+                       values.m_IntValues.Get(), values.m_IntCount, &BoundCurveSetPPtr);
+}
+
+void NoteGenericTargetEnds(AnimatorBindings& bindings)
+{
+    // The writers skip a binding without a target type.
+    const auto end = [](const BoundCurve* curves, std::uint32_t count) {
+        while (count > 0 && curves[count - 1].targetType == 0)
+            --count;
+        return count;
+    };
+    bindings.genericTargetEnd = end(bindings.genericBindings, bindings.genericBindingCount);
+    bindings.genericPPtrTargetEnd = end(bindings.genericPPtrBindings, bindings.genericPPtrBindingCount);
 }
 
 namespace
@@ -341,12 +363,21 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
     bindings.slotSkip = skip;
     bindings.slotHierarchy = nullptr;
     bindings.slotWriteCount = 0;
+    bindings.slotsPositionAndRotation = false;
+    bindings.slotPositionEnd = 0;
+    bindings.slotRotationEnd = 0;
+    bindings.slotRunNodes = 0;
     // The write's index must fit its slot's field.
     if (bindings.slotWrites == nullptr ||
         bindings.transformWriteCount > std::numeric_limits<std::uint16_t>::max() + 1u)
         return;
     TransformHierarchy* hierarchy = nullptr;
     std::uint32_t count = 0;
+    bool positionAndRotation = true;
+    std::uint32_t positionEnd = 0;
+    std::uint32_t rotationEnd = 0;
+    std::int32_t firstNode = std::numeric_limits<std::int32_t>::max();
+    std::int32_t lastNode = -1;
     for (std::uint32_t i = 0; i < bindings.transformWriteCount; ++i)
     {
         const TransformWrite& write = bindings.transformWrites[i];
@@ -358,10 +389,130 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
         hierarchy = access.hierarchy;
         bindings.slotWrites[count++] =
             TransformSlotWrite{access.index, write.position, write.rotation, write.scale, std::uint16_t(i)};
+        positionAndRotation = positionAndRotation && write.position >= 0 && write.rotation >= 0 && write.scale < 0;
+        positionEnd = std::max(positionEnd, std::uint32_t(write.position + 1));
+        rotationEnd = std::max(rotationEnd, std::uint32_t(write.rotation + 1));
+        firstNode = std::min(firstNode, access.index);
+        lastNode = std::max(lastNode, access.index);
     }
     bindings.slotHierarchy = hierarchy;
     bindings.slotWriteCount = count;
+    bindings.slotsPositionAndRotation = positionAndRotation && count != 0;
+    bindings.slotPositionEnd = positionEnd;
+    bindings.slotRotationEnd = rotationEnd;
+    if (count != 0 && std::uint32_t(lastNode - firstNode) < 2 * count)
+    {
+        bindings.slotRunFirst = firstNode;
+        bindings.slotRunNodes = std::uint32_t(lastNode - firstNode) + 1;
+    }
 }
+
+// One write of the slots, any shape, values tested one by one.
+void WriteTransformSlot(const AnimatorBindings& bindings, TransformHierarchy& hierarchy, const TransformSlotWrite& slot,
+                        const rotavex::ValueArray& values)
+{
+    // A bone's position and rotation, both good (nearly every write).
+    if (slot.scale < 0 && std::uint32_t(slot.position) < values.m_PositionCount &&
+        std::uint32_t(slot.rotation) < values.m_QuaternionCount)
+    {
+        const rotavex::math::float4& p = values.m_PositionValues.Get()[slot.position];
+        const rotavex::math::float4& q = values.m_QuaternionValues.Get()[slot.rotation];
+        if (IsFinite3(p) & IsFinite(q))
+        {
+            StoreLocalPositionAndRotationPending(hierarchy, slot.node, ToVector3(p), ToQuaternion(q));
+            return;
+        }
+    }
+    const auto [p, q, s] = TakeWriteValues([&] { return bindings.transformWrites[slot.write].transform; },
+                                           slot.position, slot.rotation, slot.scale, values);
+    if (p == nullptr && q == nullptr && s == nullptr)
+        return;
+    Vector3f position;
+    Quaternionf rotation;
+    Vector3f scale;
+    if (p != nullptr)
+        position = ToVector3(*p);
+    if (q != nullptr)
+        rotation = NormalizeTransformRotation(ToQuaternion(*q));
+    if (s != nullptr)
+        scale = ToVector3(*s);
+    StoreLocalValuesPending(hierarchy, slot.node, p != nullptr ? &position : nullptr,
+                            q != nullptr ? &rotation : nullptr, s != nullptr ? &scale : nullptr);
+}
+
+#if defined(__SSE2__)
+// Up to four bones' positions and rotations (lanes of them, from slots),
+// stored as StoreLocalPositionAndRotationPending stores them, bit for bit,
+// but for the noted edit, which the caller makes once: the rotations'
+// squares are summed lane by lane in its order and divided by the same
+// square roots. Refused, with nothing stored, when some value is not
+// finite or a squared length overflows: those bones go one by one.
+enum class StoredBones
+{
+    kNone,
+    kSome,
+    kRefused,
+};
+StoredBones StorePositionsAndRotations(TransformHierarchy& hierarchy, const TransformSlotWrite* slots,
+                                       std::uint32_t lanes, const rotavex::math::float4* positions,
+                                       const rotavex::math::float4* rotations)
+{
+    // Lanes past the last are filled with the first bone's values, which
+    // are tested with the others and never stored.
+    __m128 p[4];
+    __m128 q[4];
+    for (std::uint32_t k = 0; k < 4; ++k)
+    {
+        const TransformSlotWrite& slot = slots[k < lanes ? k : 0];
+        p[k] = _mm_loadu_ps(&positions[slot.position].x);
+        q[k] = _mm_loadu_ps(&rotations[slot.rotation].x);
+    }
+    // A sum is finite only when every term is: one test for the four
+    // positions, and the squared lengths for the rotations.
+    const __m128 positionSum = _mm_add_ps(_mm_add_ps(p[0], p[1]), _mm_add_ps(p[2], p[3]));
+    __m128 x = q[0], y = q[1], z = q[2], w = q[3];
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    __m128 sqrLength = _mm_mul_ps(x, x);
+    sqrLength = _mm_add_ps(sqrLength, _mm_mul_ps(y, y));
+    sqrLength = _mm_add_ps(sqrLength, _mm_mul_ps(z, z));
+    sqrLength = _mm_add_ps(sqrLength, _mm_mul_ps(w, w));
+    if ((NonFiniteLanes(positionSum) & 7) != 0 || NonFiniteLanes(sqrLength) != 0)
+        return StoredBones::kRefused;
+    const __m128 length = _mm_sqrt_ps(sqrLength);
+    const int normalisable = _mm_movemask_ps(_mm_cmpgt_ps(sqrLength, _mm_set1_ps(1e-30f)));
+    const __m128 lengths[4] = {_mm_shuffle_ps(length, length, 0x00), _mm_shuffle_ps(length, length, 0x55),
+                               _mm_shuffle_ps(length, length, 0xAA), _mm_shuffle_ps(length, length, 0xFF)};
+    const __m128 lastLane = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+    StoredBones result = StoredBones::kNone;
+    for (std::uint32_t k = 0; k < lanes; ++k)
+    {
+        const __m128 normalized =
+            (normalisable >> k & 1) != 0 ? _mm_div_ps(q[k], lengths[k]) : _mm_setr_ps(0.f, 0.f, 0.f, 1.f);
+        const std::int32_t node = slots[k].node;
+        TransformTRS& trs = hierarchy.localTransforms[node];
+        std::uint8_t stored = 0;
+        // The stored fourth float of the position is kept.
+        const __m128 oldPosition = _mm_loadu_ps(&trs.position.x);
+        if ((_mm_movemask_ps(_mm_cmpneq_ps(oldPosition, p[k])) & 7) != 0)
+        {
+            _mm_storeu_ps(&trs.position.x,
+                          _mm_or_ps(_mm_andnot_ps(lastLane, p[k]), _mm_and_ps(lastLane, oldPosition)));
+            stored = kPositionChanged;
+        }
+        if (_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(&trs.rotation.x), normalized)) != 0)
+        {
+            _mm_storeu_ps(&trs.rotation.x, normalized);
+            stored |= kRotationChanged;
+        }
+        if (stored != 0)
+        {
+            MarkChangedPending(hierarchy, node, stored);
+            result = StoredBones::kSome;
+        }
+    }
+    return result;
+}
+#endif
 
 // The writes straight into the hierarchy, as the transforms' setters make
 // them.
@@ -370,41 +521,42 @@ void WriteTransformSlots(const AnimatorBindings& bindings, const rotavex::ValueA
     TransformHierarchy& hierarchy = *bindings.slotHierarchy;
     const TransformSlotWrite* slots = bindings.slotWrites;
     const std::uint32_t count = bindings.slotWriteCount;
-    for (std::uint32_t i = 0; i < count; ++i)
-        __builtin_prefetch(hierarchy.localTransforms + slots[i].node, 1);
-    const rotavex::math::float4* positions = values.m_PositionValues.Get();
-    const rotavex::math::float4* rotations = values.m_QuaternionValues.Get();
-    for (std::uint32_t i = 0; i < count; ++i)
+    if (bindings.slotRunNodes != 0)
     {
-        const TransformSlotWrite& slot = slots[i];
-        // A bone's position and rotation, both good (nearly every write).
-        if (slot.scale < 0 && std::uint32_t(slot.position) < values.m_PositionCount &&
-            std::uint32_t(slot.rotation) < values.m_QuaternionCount)
-        {
-            const rotavex::math::float4& p = positions[slot.position];
-            const rotavex::math::float4& q = rotations[slot.rotation];
-            if (IsFinite3(p) & IsFinite(q))
-            {
-                StoreLocalPositionAndRotationPending(hierarchy, slot.node, ToVector3(p), ToQuaternion(q));
-                continue;
-            }
-        }
-        const auto [p, q, s] = TakeWriteValues([&] { return bindings.transformWrites[slot.write].transform; },
-                                               slot.position, slot.rotation, slot.scale, values);
-        if (p == nullptr && q == nullptr && s == nullptr)
-            continue;
-        Vector3f position;
-        Quaternionf rotation;
-        Vector3f scale;
-        if (p != nullptr)
-            position = ToVector3(*p);
-        if (q != nullptr)
-            rotation = NormalizeTransformRotation(ToQuaternion(*q));
-        if (s != nullptr)
-            scale = ToVector3(*s);
-        StoreLocalValuesPending(hierarchy, slot.node, p != nullptr ? &position : nullptr,
-                                q != nullptr ? &rotation : nullptr, s != nullptr ? &scale : nullptr);
+        const TransformTRS* run = hierarchy.localTransforms + bindings.slotRunFirst;
+        const auto line = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(63); };
+        const std::uintptr_t last = line(reinterpret_cast<const char*>(run + bindings.slotRunNodes) - 1);
+        for (std::uintptr_t at = line(run); at <= last; at += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(at), 1);
     }
+    else
+        for (std::uint32_t i = 0; i < count; ++i)
+            __builtin_prefetch(hierarchy.localTransforms + slots[i].node, 1);
+#if defined(__SSE2__)
+    if (bindings.slotsPositionAndRotation && bindings.slotPositionEnd <= values.m_PositionCount &&
+        bindings.slotRotationEnd <= values.m_QuaternionCount)
+    {
+        // Every write is in an edit run (the caller's), where an edit is
+        // noted once however many stores make it.
+        bool changed = false;
+        const rotavex::math::float4* positions = values.m_PositionValues.Get();
+        const rotavex::math::float4* rotations = values.m_QuaternionValues.Get();
+        for (std::uint32_t i = 0; i < count; i += 4)
+        {
+            const std::uint32_t lanes = std::min(count - i, 4u);
+            const StoredBones stored = StorePositionsAndRotations(hierarchy, slots + i, lanes, positions, rotations);
+            changed = changed || stored == StoredBones::kSome;
+            if (stored == StoredBones::kRefused)
+                for (std::uint32_t k = 0; k < lanes; ++k)
+                    WriteTransformSlot(bindings, hierarchy, slots[i + k], values);
+        }
+        if (changed)
+            NoteTransformEdit();
+        return;
+    }
+#endif
+    for (std::uint32_t i = 0; i < count; ++i)
+        WriteTransformSlot(bindings, hierarchy, slots[i], values);
 }
 } // namespace
 
@@ -456,6 +608,7 @@ void BuildTransformWrites(AnimatorBindings& bindings, rotavex::memory::Allocator
     bindings.slotWriteCount = 0;
     bindings.slotHierarchy = nullptr;
     bindings.slotLayoutStamp = 0;
+    bindings.slotsPositionAndRotation = false;
     std::uint32_t count = 0;
     bool fits = true;
     ForEachTransformWrite(bindings, [&](Transform* transform, std::int32_t p, std::int32_t q, std::int32_t s) {

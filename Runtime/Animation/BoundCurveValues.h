@@ -42,6 +42,9 @@ int BoundCurveGetPPtr(const BoundCurve& bound);
 // one FinishLoad (AnimationChanged) of that target.
 void SetGenericFloatPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values);
 void SetGenericPPtrPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values);
+// Takes the ends of the float and reference bindings that have a target
+// (genericTargetEnd, genericPPtrTargetEnd); after they are bound.
+void NoteGenericTargetEnds(AnimatorBindings& bindings);
 // Each transform binding takes the next vector of its channel's list;
 // rotation and euler share the rotation list. A missing transform or the
 // skipped one still takes its vector. With the writes built, they go

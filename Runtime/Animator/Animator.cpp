@@ -624,23 +624,16 @@ void Animator::WriteDefaultValues()
         SetTransformPropertyValues(*m_GenericBindings, *values->defaultValues, nullptr);
 }
 
-Transform* Animator::OwnTransform()
+Transform* Animator::FindOwnTransform()
 {
-    const std::uint32_t erasures = GetIDMapErasureCount();
-    if (m_OwnTransform == nullptr || m_OwnTransformErasures != erasures)
-    {
-        m_OwnTransform = m_GameObject != nullptr ? m_GameObject->QueryTransform() : nullptr;
-        m_OwnTransformErasures = erasures;
-    }
+    m_OwnTransform = m_GameObject != nullptr ? m_GameObject->QueryTransform() : nullptr;
+    m_OwnTransformErasures = GetIDMapErasureCount();
     return m_OwnTransform;
 }
 
-void Animator::TakeGraphChange()
+void Animator::TakePendingGraphChange()
 {
-    // Read first: nearly every pass finds no change, and the exchange would
-    // write the line each time.
-    if (!m_GraphChangePending.load(std::memory_order_acquire) ||
-        !m_GraphChangePending.exchange(false, std::memory_order_acq_rel))
+    if (!m_GraphChangePending.exchange(false, std::memory_order_acq_rel))
         return;
     if (m_CurrentPlayable == nullptr)
         return;

@@ -249,14 +249,28 @@ private:
     void ReleaseControllerPlayables();
     void DestroyOwnedPlayable();
     void FillEvaluationConstant();
-    void TakeGraphChange();
+    // Read first, inline: nearly every pass finds no change, and the
+    // exchange would write the line each time.
+    void TakeGraphChange()
+    {
+        if (m_GraphChangePending.load(std::memory_order_acquire))
+            TakePendingGraphChange();
+    }
+    void TakePendingGraphChange();
     void CollectControllerPlayables();
     // The first controller playable of the current graph, collecting them
     // when the list is empty; null without one.
     AnimatorControllerPlayable* FirstControllerPlayable();
     // The game object's transform, found again only after some object was
-    // destroyed; null without one. Main thread.
-    Transform* OwnTransform();
+    // destroyed; null without one. Main thread. Inline: each pass asks it
+    // of every Animator, and nearly always has it.
+    Transform* OwnTransform()
+    {
+        if (m_OwnTransform != nullptr && m_OwnTransformErasures == GetIDMapErasureCount())
+            return m_OwnTransform;
+        return FindOwnTransform();
+    }
+    Transform* FindOwnTransform();
     void UnlinkUsers();
     bool AnyRendererVisible() const;
     Transform* GetAvatarRoot() const;

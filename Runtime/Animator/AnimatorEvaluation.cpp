@@ -346,34 +346,43 @@ struct AnimatorPasses
         RunWrites(byHierarchy);
     }
 
-    // An open-addressed set of the hierarchies, at most half full. Writes
-    // outside any hierarchy count as shared, as their sort brings them
-    // together.
-    static bool AnyHierarchyShared(const dynamic_array<PendingWrite>& writes)
+    // An open-addressed set of the hierarchies, at most half full, that
+    // holds the index (plus one) of the write that brought each: a small
+    // table to clear each pass. Writes outside any hierarchy count as
+    // shared, as their sort brings them together.
+    template <class Index>
+    static bool AnyHierarchySharedIn(const dynamic_array<PendingWrite>& writes)
     {
         int bits = 4;
         while ((std::size_t(1) << bits) < 2 * writes.size())
             ++bits;
         const std::size_t mask = (std::size_t(1) << bits) - 1;
-        dynamic_array<const void*> seen(mask + 1, nullptr, kMemTempAlloc);
-        for (const PendingWrite& write : writes)
+        dynamic_array<Index> seen(mask + 1, Index(0), kMemTempAlloc);
+        for (std::size_t i = 0; i < writes.size(); ++i)
         {
-            if (write.hierarchy == nullptr)
+            const void* hierarchy = writes[i].hierarchy;
+            if (hierarchy == nullptr)
                 return true;
-            const std::uint64_t hash =
-                std::uint64_t(reinterpret_cast<std::uintptr_t>(write.hierarchy)) * 0x9E3779B97F4A7C15ull;
+            const std::uint64_t hash = std::uint64_t(reinterpret_cast<std::uintptr_t>(hierarchy)) * 0x9E3779B97F4A7C15ull;
             for (std::size_t slot = std::size_t(hash >> (64 - bits));; slot = (slot + 1) & mask)
             {
-                if (seen[slot] == write.hierarchy)
-                    return true;
-                if (seen[slot] == nullptr)
+                const Index entry = seen[slot];
+                if (entry == 0)
                 {
-                    seen[slot] = write.hierarchy;
+                    seen[slot] = Index(i + 1);
                     break;
                 }
+                if (writes[entry - 1].hierarchy == hierarchy)
+                    return true;
             }
         }
         return false;
+    }
+
+    static bool AnyHierarchyShared(const dynamic_array<PendingWrite>& writes)
+    {
+        return writes.size() < 0xFFFF ? AnyHierarchySharedIn<std::uint16_t>(writes)
+                                      : AnyHierarchySharedIn<std::uint32_t>(writes);
     }
 
     // The write job batch over these writes, taken in their order.
@@ -616,7 +625,8 @@ struct AnimatorPasses
                                                : AnimationPlayable::FindAnimationInput(entry.root, entry.outputIndex);
                 if (found == nullptr)
                     continue;
-                animator->SetPlayable(found);
+                if (found != animator->m_CurrentPlayable)
+                    animator->SetPlayable(found);
             }
             if (!animator->GetEnabled() && !manual)
                 continue;
@@ -629,7 +639,8 @@ struct AnimatorPasses
             StoreChanged(a.m_AvatarInput->deltaTime, stepOf(a));
             StoreChanged(a.m_AvatarInput->linearVelocityBlending,
                          decltype(a.m_AvatarInput->linearVelocityBlending)(a.m_LinearVelocityBlending ? 1 : 0));
-            SyncFence(a.m_JobFence);
+            if (!a.m_JobFence.IsEmpty())
+                SyncFence(a.m_JobFence);
             StoreChanged(a.m_AvatarMemory->m_SkeletonPoseOutputReady,
                          decltype(a.m_AvatarMemory->m_SkeletonPoseOutputReady)(0));
             // Bound with generic bindings: EnsureBound said so.
@@ -770,10 +781,14 @@ struct AnimatorPasses
             if (a == nullptr || a->m_GameObject == nullptr || !a->m_GameObject->IsActiveInHierarchy() ||
                 !a->m_AvatarBound || a->m_GenericBindings == nullptr)
                 continue;
-            if (a->m_AvatarOutput->values != nullptr)
+            // Curves that drive only the controller's parameters leave no
+            // binding of either kind with a target.
+            if (const rotavex::ValueArray* values = a->m_AvatarOutput->values)
             {
-                SetGenericPPtrPropertyValues(*a->m_GenericBindings, *a->m_AvatarOutput->values);
-                SetGenericFloatPropertyValues(*a->m_GenericBindings, *a->m_AvatarOutput->values);
+                if (a->m_GenericBindings->genericPPtrTargetEnd != 0)
+                    SetGenericPPtrPropertyValues(*a->m_GenericBindings, *values);
+                if (a->m_GenericBindings->genericTargetEnd != 0)
+                    SetGenericFloatPropertyValues(*a->m_GenericBindings, *values);
             }
             if (a->m_HasTransformHierarchy || a->m_AvatarConstant != nullptr)
                 if (Transform* transform = a->OwnTransform())
@@ -931,9 +946,14 @@ bool Animator::ApplyRootMotion(Animator& a, bool behavioursMayListen)
             SendBuiltinMove(a);
             sent = true;
         }
-        if (!StillAlive(a, id, erasures))
-            return true;
-        transform = a.OwnTransform();
+        // Without the builtin message or a behaviour that could have taken
+        // the move message no script has run since the transform was found.
+        if (a.m_ApplyRootMotion || behavioursMayListen)
+        {
+            if (!StillAlive(a, id, erasures))
+                return true;
+            transform = a.OwnTransform();
+        }
         const RootMotionWrite write = a.m_ApplyRootMotion ? RootMotionWrite::ScaleOnly : RootMotionWrite::All;
         if (a.m_AvatarBound && a.m_GenericBindings != nullptr && transform != nullptr &&
             a.m_AvatarOutput->values != nullptr && HasRootTransformValues(*a.m_GenericBindings, write))

@@ -21,6 +21,8 @@
 #include <new>
 #include <utility>
 
+std::uint32_t g_IDMapErasures = 0;
+
 namespace
 {
 // The id map's bucket array lives under label STL.
@@ -75,7 +77,6 @@ bool IsReservedMapKey(int instanceID)
 // fresh memory. Once the markers outnumber the live entries (after a scene or
 // a file of objects was destroyed), they are cleared in place instead.
 std::size_t s_IDMapDeletedMarkers = 0;
-std::uint32_t s_IDMapErasures = 0;
 constexpr std::size_t kIDMapMarkersBeforeCleanup = 4096;
 // While positive, erasing leaves the markers for one clean-up at the end: a
 // bulk erase would otherwise rebuild the table each time the live entries
@@ -129,7 +130,7 @@ void EraseFromIDMap(int instanceID)
         return;
     if (s_IDToObject->erase(instanceID) == 0)
         return;
-    ++s_IDMapErasures;
+    ++g_IDMapErasures;
     ++s_IDMapDeletedMarkers;
     if (s_IDMapCleanupDeferrals == 0 && IDMapNeedsCleanup())
         ClearIDMapDeletedMarkers();
@@ -315,10 +316,6 @@ void ResumeIDMapCleanup()
         ClearIDMapDeletedMarkers();
 }
 
-std::uint32_t GetIDMapErasureCount()
-{
-    return s_IDMapErasures;
-}
 
 Object* FindObjectInIDMap(int instanceID)
 {

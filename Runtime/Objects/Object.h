@@ -194,8 +194,13 @@ void StampClassID(Object* object);
 // The id map entry, or null; no lock and no loading (main thread).
 Object* FindObjectInIDMap(int instanceID);
 // Counts the objects taken out of the id map: a look-up answers the same
-// until this count moves (main thread).
-std::uint32_t GetIDMapErasureCount();
+// until this count moves (main thread). Inline: the per-frame loops over
+// many objects ask it for each.
+extern std::uint32_t g_IDMapErasures;
+inline std::uint32_t GetIDMapErasureCount()
+{
+    return g_IDMapErasures;
+}
 // The number of objects in the id map.
 std::size_t GetInstanceIDMapCount();
 // Between these (nested, any thread), ids erased from the map leave their

@@ -546,14 +546,58 @@ void DispatchTransformChanges(TransformHierarchy& hierarchy, std::int32_t node, 
 
 namespace
 {
+#if defined(__SSE2__)
+// OnlyQuietLeavesPending's test for the sixteen slots from first on (first
+// + 16 at most the capacity): the bytes that are set, against the interest
+// bits and the deep counts of those sixteen.
+bool OnlyQuietLeavesPendingAt(const TransformHierarchy& hierarchy, std::uint32_t first)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hierarchy.pendingChangeMasks + first));
+    const std::uint32_t set =
+        ~std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) & 0xFFFFu;
+    if (set == 0)
+        return true;
+    // The window's interest bits, from the next word too where it reaches
+    // into it (that word exists then: the window ends inside the capacity).
+    const std::uint32_t word = first / 32;
+    const std::uint32_t shift = first % 32;
+    std::uint64_t interest = hierarchy.changeInterest[word];
+    if (shift > 16)
+        interest |= std::uint64_t(hierarchy.changeInterest[word + 1]) << 32;
+    if ((set & std::uint32_t(interest >> shift)) != 0)
+        return false;
+    // The sixteen leaf tests narrowed to bytes in slot order, one mask.
+    const __m128i one = _mm_set1_epi32(1);
+    const auto* counts = reinterpret_cast<const __m128i*>(hierarchy.deepChildCounts + first);
+    const __m128i low = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(counts), one),
+                                        _mm_cmpeq_epi32(_mm_loadu_si128(counts + 1), one));
+    const __m128i high = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(counts + 2), one),
+                                         _mm_cmpeq_epi32(_mm_loadu_si128(counts + 3), one));
+    const std::uint32_t leaves = std::uint32_t(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+    return (set & ~leaves) == 0;
+}
+#endif
+
 // Whether every pending node of the hierarchy (its free slots included, to
 // be safe) is a leaf nobody listens to: the flush of the whole hierarchy
 // (an animated character's, mostly) then only clears the bytes, in the
 // order of the slots rather than of the sequence.
 bool OnlyQuietLeavesPending(const TransformHierarchy& hierarchy)
 {
-    const std::uint8_t* pending = hierarchy.pendingChangeMasks;
     const std::uint32_t capacity = hierarchy.capacity;
+#if defined(__SSE2__)
+    // Sixteen slots at a time; the last window ends at the capacity and may
+    // test some slots twice, which answers the same.
+    if (capacity >= 16)
+    {
+        std::uint32_t slot = 0;
+        for (; slot + 16 <= capacity; slot += 16)
+            if (!OnlyQuietLeavesPendingAt(hierarchy, slot))
+                return false;
+        return slot == capacity || OnlyQuietLeavesPendingAt(hierarchy, capacity - 16);
+    }
+#endif
+    const std::uint8_t* pending = hierarchy.pendingChangeMasks;
     // Eight slots at a time (the last ones padded with clear bytes): the
     // bytes that are set, against the eight interest bits, then the deep
     // counts of those only.

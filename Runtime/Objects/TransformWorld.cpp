@@ -637,6 +637,15 @@ Quaternionf Transform::GetRotation() const
 
 void Transform::GetPositionAndRotation(Vector3f& position, Quaternionf& rotation) const
 {
+    // A root's world values are its local ones (every Animator's that is a
+    // root, each frame).
+    if (HasHierarchy() && m_Access.hierarchy->parentIndices[m_Access.index] == -1)
+    {
+        const TransformTRS& trs = m_Access.hierarchy->localTransforms[m_Access.index];
+        position = trs.position;
+        rotation = trs.rotation;
+        return;
+    }
     position = GetPosition();
     rotation = GetRotation();
 }

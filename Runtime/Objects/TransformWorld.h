@@ -62,18 +62,25 @@ Quaternionf InverseTransformRotationRecursive(const TransformHierarchy& hierarch
 bool StoreLocalPositionAndMark(TransformHierarchy& hierarchy, std::int32_t node, const Vector3f& position);
 bool StoreLocalRotationAndMark(TransformHierarchy& hierarchy, std::int32_t node, const Quaternionf& rotation);
 bool StoreLocalScaleAndMark(TransformHierarchy& hierarchy, std::int32_t node, const Vector3f& scale);
-// What a store that changed something leaves: the edit noted, the subtree's
-// has-changed flags (a leaf's own) and the bits pending for the next flush.
-inline void MarkStoredPending(TransformHierarchy& hierarchy, std::int32_t node, std::uint8_t changed)
+// What a store that changed something leaves but the noted edit: the
+// subtree's has-changed flags (a leaf's own) and the bits pending for the
+// next flush. changed is not 0. Writers that store many nodes in one edit
+// run note the edit once.
+inline void MarkChangedPending(TransformHierarchy& hierarchy, std::int32_t node, std::uint8_t changed)
 {
-    if (changed == 0)
-        return;
-    NoteTransformEdit();
     if (hierarchy.deepChildCounts[node] == 1)
         hierarchy.hasChangedFlags[node] = 1;
     else
         TransformHierarchy::SetHasChangedDeep(hierarchy, node);
     hierarchy.pendingChangeMasks[node] |= changed;
+}
+// The same with the edit noted, for any changed bits.
+inline void MarkStoredPending(TransformHierarchy& hierarchy, std::int32_t node, std::uint8_t changed)
+{
+    if (changed == 0)
+        return;
+    NoteTransformEdit();
+    MarkChangedPending(hierarchy, node, changed);
 }
 
 // The same for any of the three at once (null: left as it is), the change

@@ -4,9 +4,14 @@
 
 #include "Runtime/Animation/BoundCurveValues.h"
 
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/AnimatorBindings.h"
+#include "Runtime/Animation/AnimatorHierarchyBinding.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Animation/RotavexAnimation.h"
 #include "Runtime/Animation/Tests/AnimatedProbe.h"
+#include "Runtime/Animator/rotavex/Avatar.h"
 #include "Runtime/Animator/rotavex/Memory.h"
 #include "Runtime/Animator/rotavex/Skeleton.h"
 #include "Runtime/Animator/rotavex/ValueArray.h"
@@ -15,6 +20,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Tests/Support/ClipBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +179,73 @@ TEST_F(BoundValuesTest, ChangedRunsNotifyEachTargetOnce)
     values.values->m_FloatValues[1] = 7.0f;
     SetGenericFloatPropertyValues(animator, *values.values);
     EXPECT_EQ(Notified(), std::vector<int>{ProbeOf(*m_X).GetInstanceID()});
+}
+
+// Bindings without a target after the last one with a target are not
+// walked; every one before it still is, unbound ones among them.
+TEST_F(BoundValuesTest, WritesStopAfterTheLastBindingWithATarget)
+{
+    BoundCurve bindings[] = {BoundCurve{}, Bind(*m_X, "m_Weight"), BoundCurve{}, Bind(*m_Y, "m_Weight"),
+                             BoundCurve{}, BoundCurve{}};
+    AnimatorBindings animator;
+    animator.genericBindingCount = 6;
+    animator.genericBindings = bindings;
+    NoteGenericTargetEnds(animator);
+    EXPECT_EQ(animator.genericTargetEnd, 4u);
+    EXPECT_EQ(animator.genericPPtrTargetEnd, 0u) << "no reference bindings";
+    Values values(6, 0, 0, 0, 0);
+    for (int i = 0; i < 6; ++i)
+        values.values->m_FloatValues[i] = float(i + 1);
+    SetGenericFloatPropertyValues(animator, *values.values);
+    EXPECT_EQ(ProbeOf(*m_X).m_Weight, 2.0f);
+    EXPECT_EQ(ProbeOf(*m_Y).m_Weight, 4.0f) << "the last binding with a target";
+    EXPECT_EQ(Notified(), (std::vector<int>{ProbeOf(*m_X).GetInstanceID(), ProbeOf(*m_Y).GetInstanceID()}));
+}
+
+// Bound through the hierarchy as an Animator binds them, beside curves
+// that drive the Animator's own parameters (no target): the component's
+// float is written, and the writes stop after its binding.
+TEST_F(BoundValuesTest, HierarchyBoundFloatsReachTheirTargetAndStopAfterTheLast)
+{
+    const bool running = GetGenericAnimationBindingCache() != nullptr;
+    CreateRotavexAnimation();
+    GameObject& root = CreateGameObject("Root", {"Transform"});
+    TransformOf(*m_X).SetParent(&TransformOf(root), TransformParentMode::LocalPositionStays);
+    ClipBuilder builder;
+    for (const char* parameter : {"P0", "P1"})
+    {
+        GenericBinding record;
+        m_Cache.CreateGenericBinding("", 95, 0, parameter, false, record);
+        builder.AddFloat(ClipBuilder::Encoding::Dense, record, {{0.f, 1.f}, {1.f, 1.f}});
+    }
+    GenericBinding weight;
+    m_Cache.CreateGenericBinding("X", AnimatedProbe::kClassID, 0, "m_Weight", false, weight);
+    builder.AddFloat(ClipBuilder::Encoding::Dense, weight, {{0.f, 1.f}, {1.f, 1.f}});
+    AnimationClip* clip = ProduceObject<AnimationClip>();
+    builder.Build(*clip);
+
+    rotavex::memory::RotavexAllocator alloc(kMemAnimation);
+    AnimationSetBindings* set = CreateSingleClipAnimationSetBindings(&clip, 1, alloc);
+    ASSERT_NE(set, nullptr);
+    const rotavex::AvatarConstant avatar;
+    AnimatorBindings* bindings = CreateAnimatorBindings(*set, TransformOf(root), avatar, nullptr, false, alloc);
+    ASSERT_NE(bindings, nullptr);
+    ASSERT_EQ(bindings->genericBindingCount, 3u);
+    std::uint32_t targeted = 0;
+    while (targeted < 3 && bindings->genericBindings[targeted].targetObject != &ProbeOf(*m_X))
+        ++targeted;
+    ASSERT_LT(targeted, 3u);
+    EXPECT_EQ(bindings->genericTargetEnd, targeted + 1);
+    Values values(3, 0, 0, 0, 0);
+    for (int i = 0; i < 3; ++i)
+        values.values->m_FloatValues[i] = 0.25f * float(i + 1);
+    SetGenericFloatPropertyValues(*bindings, *values.values);
+    EXPECT_EQ(ProbeOf(*m_X).m_Weight, 0.25f * float(targeted + 1));
+
+    DestroyAnimatorBindings(bindings, alloc);
+    DestroyAnimationSetBindings(set, alloc);
+    if (!running)
+        DestroyRotavexAnimation();
 }
 
 TEST_F(BoundValuesTest, AReferenceToAVanishedObjectStoresNull)
@@ -447,6 +520,129 @@ TEST_F(BoundValuesTest, WritesIntoTheSharedHierarchyMatchTheSettersThroughLayout
     write("another skipped", setters.nodes[2], slots.nodes[2], true);
 
     alloc.Deallocate(slots.animator.transformWrites);
+}
+
+// A table of bones that each take a position and a rotation, and nothing
+// else, is written several bones at a time: every bone, however many the
+// table has, must land as the setters land it, also where a value of some
+// bone beside it is refused, and the edit count moves once per write that
+// changed anything.
+TEST_F(BoundValuesTest, BonesWrittenSeveralAtATimeMatchTheSetters)
+{
+    constexpr int kMostBones = 8;
+    struct Tree
+    {
+        // The root, then bones under it: an even bone under the one before
+        // it, so that some bones have children.
+        Transform* nodes[kMostBones + 1] = {};
+        BoundCurve bindings[2 * (kMostBones + 1)];
+        AnimatorBindings animator;
+    };
+    rotavex::memory::RotavexAllocator alloc(kMemAnimation);
+    for (const int bones : {5, 7, 8})
+    {
+        SCOPED_TRACE(testing::Message() << bones << " bones");
+        const int nodes = bones + 1;
+        Tree trees[2];
+        for (Tree& tree : trees)
+        {
+            for (int n = 0; n < nodes; ++n)
+            {
+                tree.nodes[n] = &TransformOf(CreateGameObject("node", {"Transform"}));
+                if (n > 0)
+                    tree.nodes[n]->SetParent(tree.nodes[n % 2 == 0 ? n - 1 : 0],
+                                             TransformParentMode::LocalPositionStays);
+                tree.bindings[n].targetType = 1;
+                tree.bindings[n].targetObject = tree.nodes[n];
+                tree.bindings[nodes + n].targetType = 2;
+                tree.bindings[nodes + n].targetObject = tree.nodes[n];
+            }
+            tree.animator.transformBindingCount = std::uint32_t(2 * nodes);
+            tree.animator.transformBindings = tree.bindings;
+        }
+        Tree& setters = trees[0];
+        Tree& slots = trees[1];
+        BuildTransformWrites(slots.animator, alloc);
+        ASSERT_NE(slots.animator.transformWrites, nullptr);
+
+        Values values(0, 0, std::uint32_t(nodes), std::uint32_t(nodes), 0);
+        const auto set = [&](float k) {
+            for (int n = 0; n < nodes; ++n)
+            {
+                values.values->m_PositionValues[n] = float4{k + float(n), 2.f * k, -k, 7.f};
+                values.values->m_QuaternionValues[n] = float4{0.1f * k, 0.2f * float(n), 0.3f, 0.9f};
+            }
+        };
+        const auto bits = [](const auto& value) {
+            std::vector<unsigned char> out(sizeof(value));
+            std::memcpy(out.data(), &value, sizeof(value));
+            return out;
+        };
+        const auto pending = [](const Transform& t) {
+            return t.GetTransformAccess().hierarchy->pendingChangeMasks[t.GetTransformAccess().index];
+        };
+        // The fourth float of a stored position, which world math reads.
+        const auto positionW = [](const Transform& t) {
+            return t.GetTransformAccess().hierarchy->localTransforms[t.GetTransformAccess().index].positionW;
+        };
+        const auto write = [&](const char* step, bool changes) {
+            for (Tree* tree : {&setters, &slots})
+                for (int n = 0; n < nodes; ++n)
+                {
+                    tree->nodes[n]->SetHasChanged(false);
+                    tree->nodes[n]->GetTransformAccess().hierarchy->pendingChangeMasks
+                        [tree->nodes[n]->GetTransformAccess().index] = 0;
+                }
+            SetTransformPropertyValues(setters.animator, *values.values, setters.nodes[0]);
+            const std::uint64_t edits = GetTransformEdits();
+            SetTransformPropertyValues(slots.animator, *values.values, slots.nodes[0]);
+            EXPECT_NE(slots.animator.slotHierarchy, nullptr) << step;
+            EXPECT_EQ(GetTransformEdits() - edits, changes ? 1u : 0u) << step;
+            for (int n = 0; n < nodes; ++n)
+            {
+                const Transform& a = *setters.nodes[n];
+                const Transform& b = *slots.nodes[n];
+                EXPECT_EQ(bits(a.GetLocalPosition()), bits(b.GetLocalPosition())) << step << " node " << n;
+                EXPECT_EQ(bits(a.GetLocalRotation()), bits(b.GetLocalRotation())) << step << " node " << n;
+                EXPECT_EQ(a.GetHasChanged(), b.GetHasChanged()) << step << " node " << n;
+                EXPECT_EQ(pending(a), pending(b)) << step << " node " << n;
+                EXPECT_EQ(bits(positionW(a)), bits(positionW(b))) << step << " node " << n;
+            }
+        };
+
+        set(1.f);
+        write("first", true);
+        EXPECT_EQ(pending(*slots.nodes[bones]), kPositionChanged | kRotationChanged);
+        write("the same values again", false);
+        // Zeros of the other sign compare equal: nothing is stored.
+        for (int n = 0; n < nodes; ++n)
+            for (Transform* t : {setters.nodes[n], slots.nodes[n]})
+                t->SetLocalPosition(Vector3f(0.f, 0.f, 0.f));
+        for (int n = 0; n < nodes; ++n)
+            values.values->m_PositionValues[n] = float4{-0.f, -0.f, -0.f, 0.f};
+        write("negative zeros", false);
+        // In the last bones: a refused position, a refused rotation, a
+        // rotation too long to square, one that normalises to the identity.
+        set(2.f);
+        values.values->m_PositionValues[bones - 3] = float4{kNaN, 0.f, 0.f, 0.f};
+        values.values->m_QuaternionValues[bones - 2] = float4{0.f, std::numeric_limits<float>::infinity(), 0.f, 1.f};
+        values.values->m_QuaternionValues[bones - 1] = float4{3e19f, 3e19f, 0.f, 0.f};
+        values.values->m_QuaternionValues[bones] = float4{0.f, 0.f, 0.f, 0.f};
+        {
+            ScopedLogCapture log;
+            write("refused and degenerate values", true);
+        }
+        EXPECT_EQ(pending(*slots.nodes[bones - 3]), kRotationChanged) << "the refused position's bone still turns";
+        EXPECT_EQ(slots.nodes[bones]->GetLocalRotation().w, 1.f);
+        // Fewer rotations than the table names: the bones past them only
+        // move.
+        set(3.f);
+        values.values->m_QuaternionCount = std::uint32_t(nodes - 2);
+        write("value lists shorter than the table", true);
+        values.values->m_QuaternionCount = std::uint32_t(nodes);
+
+        alloc.Deallocate(slots.animator.transformWrites);
+    }
 }
 
 TEST_F(BoundValuesTest, RootValuesHonourTheSkipFlag)

@@ -11,6 +11,7 @@
 #include "Runtime/Objects/TransformStorage.h"
 #include "Runtime/Objects/TransformWorld.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -473,6 +474,37 @@ TEST_F(TransformHierarchyTest, FlushOfAHierarchyOfQuietLeavesOnlyClearsTheirBits
               (std::vector<std::pair<const Transform*, int>>{{heard, 0x01 | kChangedThroughAncestor}}));
     for (const Transform* t : {leaves[3], parent, heard})
         EXPECT_EQ(pending(t), 0);
+}
+
+// The same over hierarchies wider than the slots tested at once: a leaf
+// that is listened to, wherever its slot lies, brings back the walk.
+TEST_F(TransformHierarchyTest, FlushOfAWideHierarchyFindsAListenedLeafInAnySlot)
+{
+    for (const int leafCount : {15, 23, 45})
+        for (const bool lastSlot : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << leafCount << " leaves, " << (lastSlot ? "the last" : "the first"));
+            Transform* root = NewTransform("root");
+            std::vector<Transform*> leaves;
+            for (int i = 0; i < leafCount; ++i)
+                leaves.push_back(NewChild(root, "leaf"));
+            const TransformHierarchy& hierarchy = *root->GetTransformAccess().hierarchy;
+            ASSERT_GE(hierarchy.capacity, 16u);
+            const auto slotOf = [](const Transform* t) { return t->GetTransformAccess().index; };
+            Transform* heard = lastSlot ? *std::max_element(leaves.begin(), leaves.end(),
+                                                            [&](auto* a, auto* b) { return slotOf(a) < slotOf(b); })
+                                        : *std::min_element(leaves.begin(), leaves.end(),
+                                                            [&](auto* a, auto* b) { return slotOf(a) < slotOf(b); });
+            heard->SupportedMessagesDidChange(8);
+            m_Bridge.messages.clear();
+
+            for (Transform* leaf : leaves)
+                leaf->SetLocalPosition(Vector3f(1, 0, 0));
+            FlushPendingTransformChanges(*root);
+            EXPECT_EQ(ChangeMasks(), (std::vector<std::pair<const Transform*, int>>{{heard, 0x01}}));
+            for (const Transform* leaf : leaves)
+                EXPECT_EQ(hierarchy.pendingChangeMasks[slotOf(leaf)], 0);
+        }
 }
 
 TEST_F(TransformHierarchyTest, FinishLoadWithModeDefaultStoresAndDispatchesTheSerializedValues)

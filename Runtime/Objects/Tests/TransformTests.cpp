@@ -79,6 +79,28 @@ TEST_F(TransformTest, NegativeParentScaleMirrorsTheChildRotation)
     EXPECT_TRUE(NearlyEqual(child->GetRotation(), world));
 }
 
+// Both at once are the two world accessors' answers, bit for bit, for a
+// root (its own values) and under a mirroring, turned, moved parent.
+TEST_F(TransformTest, PositionAndRotationTogetherMatchTheirAccessors)
+{
+    Transform* parent = NewTransform("parent");
+    parent->SetLocalTRSAndNotify(Vector3f(1, -2, 3), EulerToQuaternion(Vector3f(0.3f, 0.2f, 0.1f)),
+                                 Vector3f(-1, 2, 1));
+    Transform* child = NewChild(parent, "child");
+    child->SetLocalTRSAndNotify(Vector3f(0.5f, 4, -1), EulerToQuaternion(Vector3f(0.4f, -0.5f, 0.6f)),
+                                Vector3f(1, 1, 1));
+    for (const Transform* t : {parent, child})
+    {
+        Vector3f position;
+        Quaternionf rotation;
+        t->GetPositionAndRotation(position, rotation);
+        const Vector3f expectedPosition = t->GetPosition();
+        const Quaternionf expectedRotation = t->GetRotation();
+        EXPECT_EQ(std::memcmp(&position, &expectedPosition, sizeof position), 0) << (t == parent ? "root" : "child");
+        EXPECT_EQ(std::memcmp(&rotation, &expectedRotation, sizeof rotation), 0) << (t == parent ? "root" : "child");
+    }
+}
+
 TEST_F(TransformTest, ZeroScaleNeverDividesByZero)
 {
     Transform* parent = NewTransform("parent");
