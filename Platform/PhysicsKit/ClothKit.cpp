@@ -72,7 +72,12 @@ ClothFabric* Backend::CreateClothFabric(Physics& physics, const ClothMeshDesc& m
 ClothFabric* FakeBackend::CreateClothFabric(Physics& physics, const ClothMeshDesc& mesh, const Vec3& gravity,
                                             bool useGeodesicTether)
 {
-    calls.push_back(useGeodesicTether ? "createClothFabric tethers" : "createClothFabric");
+    // One literal each: the compiler warns wrongly about a string made from
+    // either of two.
+    if (useGeodesicTether)
+        calls.emplace_back("createClothFabric tethers");
+    else
+        calls.emplace_back("createClothFabric");
     if (failFabric > 0)
     {
         --failFabric;

@@ -197,8 +197,11 @@ void RBAnalyticsLite::sendInstallForURL(const std::string& url)
 
 void RBAnalyticsLite::logVersion()
 {
-    RBAnalyticsLiteLogger::logger().log(std::string("Analytic Lite version ") + kRBAnalyticsLiteVersion +
-                                        " Utils lib version " + kRBUtilsLibVersion);
+    // Appended rather than added: the compiler warns wrongly about the
+    // short-string copies the additions inline.
+    std::string line("Analytic Lite version ");
+    line.append(kRBAnalyticsLiteVersion).append(" Utils lib version ").append(kRBUtilsLibVersion);
+    RBAnalyticsLiteLogger::logger().log(line);
 }
 
 bool RBAnalyticsLite::allReportsAnswered()

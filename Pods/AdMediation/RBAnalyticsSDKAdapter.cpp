@@ -242,7 +242,7 @@ void RBAnalyticsSDKAdapter::inappPurchaseRefundedWithInappItemId(const std::stri
 
 void RBAnalyticsSDKAdapter::inappPurchaseRestoredWithResult(bool result)
 {
-    Log(std::string("inapp_purchase_restored.") + (result ? "1" : "0"));
+    Log(result ? "inapp_purchase_restored.1" : "inapp_purchase_restored.0");
 }
 
 void RBAnalyticsSDKAdapter::custom(const QNDictionary& data)
