@@ -232,19 +232,17 @@ void JobQueue::RetireUnrunWork()
         if (first != nullptr && (tag & 1) == 0 &&
             JobGroupState::CompareExchange(group, state, AtomicPair::Make(nullptr, tag + 2)))
         {
-            for (JobNode* node = first; node != nullptr;)
-            {
-                JobNode* next = node->NextJob();
-                JobPools::ReleaseNode(node);
-                node = next;
-            }
+            // Its nodes go back with it, in their block.
             JobPools::ReleaseGroup(group);
             continue;
         }
         DropQueueReference(group);
     }
-    while (AtomicNode* node = m_ReadyStack.Pop())
-        JobPools::ReleaseNode(static_cast<JobNode*>(node));
+    // Their groups never complete, so their blocks stay out of the pools
+    // until the last queue frees every block.
+    while (m_ReadyStack.Pop() != nullptr)
+    {
+    }
 }
 
 // --- Allocating and publishing ---------------------------------------------
@@ -254,17 +252,23 @@ JobGroup* JobQueue::AllocateGroup(int jobCount, const JobFence& dependsOn)
     JobGroup* group = JobPools::AllocateGroup();
     JobNode* first = nullptr;
     JobNode* last = nullptr;
-    for (int i = 0; i < jobCount; ++i)
+    if (jobCount > 0)
     {
-        JobNode* node = JobPools::AllocateNode();
-        node->m_Next = nullptr;
-        node->group = group;
-        node->index = 0;
-        if (last != nullptr)
-            last->m_Next = node;
-        else
-            first = node;
-        last = node;
+        JobNodeBlock* block = JobPools::AllocateNodeBlock(jobCount);
+        group->nodeBlock = block;
+        first = block->Nodes();
+        last = first + (jobCount - 1);
+        // The links go in through the atomic word that a stale look at the
+        // ready stack may still be reading.
+        for (JobNode* node = first; node != last; ++node)
+        {
+            __atomic_store_n(&node->m_Next, static_cast<AtomicNode*>(node + 1), __ATOMIC_RELAXED);
+            node->SetGroup(group);
+            node->index = 0;
+        }
+        __atomic_store_n(&last->m_Next, static_cast<AtomicNode*>(nullptr), __ATOMIC_RELAXED);
+        last->SetGroup(group);
+        last->index = 0;
     }
     // Unpublished: nobody but stale fences (which only read the tag) can see
     // the record, so the exchange cannot fail.
@@ -469,7 +473,7 @@ bool JobQueue::ClaimGroup(JobGroup* group, AtomicPair::Pair expectedState)
     return JobGroupState::CompareExchange(group, expectedState, AtomicPair::Make(nullptr, tag + 1));
 }
 
-bool JobQueue::RunClaimedGroup(JobGroup* group, JobNode* first, std::uint32_t decrement)
+bool JobQueue::RunClaimedGroup(JobGroup* group, JobNode* first, std::uint32_t decrement, bool run)
 {
     if (HasDependency(group))
     {
@@ -478,7 +482,7 @@ bool JobQueue::RunClaimedGroup(JobGroup* group, JobNode* first, std::uint32_t de
     }
     if (JobNode* rest = first->NextJob())
         PushReadyJobs(rest, group->lastJob, group->jobCount - 1);
-    ExecuteJob(first, decrement);
+    ExecuteJob(first, decrement, run);
     return true;
 }
 
@@ -521,9 +525,9 @@ void JobQueue::ChainOnDependency(JobNode* first, JobNode* last, int jobCount, Jo
     PushReadyJobs(first, last, jobCount);
 }
 
-void JobQueue::ExecuteJob(JobNode* node, std::uint32_t decrement)
+void JobQueue::ExecuteJob(JobNode* node, std::uint32_t decrement, bool run)
 {
-    JobGroup* group = node->group;
+    JobGroup* group = node->GroupOf();
     JobQueue* owner = group->queue.load(std::memory_order_relaxed);
     owner->m_PendingJobCount.fetch_sub(1);
 
@@ -534,10 +538,29 @@ void JobQueue::ExecuteJob(JobNode* node, std::uint32_t decrement)
     JobCombineFunc* const combine = group->combineFunction;
     void* const combineData = group->combineData;
 
-    if ((node->index & kJobIndexForEach) != 0)
-        reinterpret_cast<JobForEachFunc*>(node->function)(node->userData, node->index & ~kJobIndexForEach);
-    else
-        reinterpret_cast<JobFunc*>(node->function)(node->userData);
+    // The group cannot complete while this thread holds a job of it, so the
+    // jobs of a run count off together at its end: where each job took one
+    // off the group and one off the pending count, on lines every thread
+    // running the group shares, a run of them takes both once.
+    std::int32_t followers = 0;
+    for (;;)
+    {
+        if ((node->index & kJobIndexForEach) != 0)
+            reinterpret_cast<JobForEachFunc*>(node->function)(node->userData, node->index & ~kJobIndexForEach);
+        else
+            reinterpret_cast<JobFunc*>(node->function)(node->userData);
+        if (!run)
+            break;
+        node = TakeReadyJobOf(group);
+        if (node == nullptr)
+            break;
+        ++followers;
+    }
+    if (followers > 0)
+    {
+        owner->m_PendingJobCount.fetch_sub(followers);
+        decrement += static_cast<std::uint32_t>(followers);
+    }
 
     std::uint32_t left = group->remaining.fetch_sub(decrement) - decrement;
     if (combine != nullptr && (left & kJobRemainingMask) == 1)
@@ -547,7 +570,23 @@ void JobQueue::ExecuteJob(JobNode* node, std::uint32_t decrement)
     }
     if ((left & kJobRemainingMask) == 0)
         CompleteGroup(group, left == 0);
-    JobPools::ReleaseNode(node);
+}
+
+JobNode* JobQueue::TakeReadyJobOf(const JobGroup* group)
+{
+    // A look at the top first, so that the run ends without an exchange when
+    // the next job is another group's: the node read may be one that another
+    // thread is taking and reusing, which only makes the look miss.
+    const JobNode* top = static_cast<const JobNode*>(m_ReadyStack.Peek());
+    if (top == nullptr || top->GroupOf() != group)
+        return nullptr;
+    JobNode* node = static_cast<JobNode*>(m_ReadyStack.Pop());
+    if (node == nullptr || node->GroupOf() == group)
+        return node;
+    // The top changed between the look and the pop: the other group's job
+    // goes back where it was.
+    m_ReadyStack.Push(node);
+    return nullptr;
 }
 
 // The group's last job finished on this thread: mark it complete, take what
@@ -577,7 +616,7 @@ void JobQueue::CompleteGroup(JobGroup* group, bool recycle)
         }
         else
         {
-            JobQueue* target = node->group->queue.load(std::memory_order_relaxed);
+            JobQueue* target = node->GroupOf()->queue.load(std::memory_order_relaxed);
             if (target == this)
             {
                 node->m_Next = first;
@@ -605,19 +644,20 @@ void JobQueue::HelpDependency(JobGroup* dependency, std::uint64_t version)
         const AtomicPair::Pair state = JobGroupState::Load(dependency);
         if (AtomicPair::TagOf(state) == version - 2 && ClaimGroup(dependency, state))
         {
-            RunClaimedGroup(dependency, ListOf(state), 1);
+            RunClaimedGroup(dependency, ListOf(state), 1, true);
             continue;
         }
-        if (!HelpOnce(CurrentThread::IsMainThread()))
+        if (!HelpOnce(CurrentThread::IsMainThread(), dependency))
             Thread::Sleep(0);
     }
 }
 
-bool JobQueue::HelpOnce(bool runMainThreadGroups)
+bool JobQueue::HelpOnce(bool runMainThreadGroups, const JobGroup* awaited)
 {
-    if (AtomicNode* node = m_ReadyStack.Pop())
+    if (AtomicNode* popped = m_ReadyStack.Pop())
     {
-        ExecuteJob(static_cast<JobNode*>(node), 1);
+        JobNode* node = static_cast<JobNode*>(popped);
+        ExecuteJob(node, 1, node->GroupOf() == awaited);
         return true;
     }
     if (m_WorkerCount == 0 && ProcessPendingGroupNoWorkers())
@@ -639,7 +679,7 @@ void JobQueue::DropQueueReference(JobGroup* group)
     JobPools::ReleaseGroup(group);
 }
 
-bool JobQueue::ProcessPendingGroup()
+bool JobQueue::ProcessPendingGroup(bool run)
 {
     AtomicNode* poolNode = m_PendingQueue->Dequeue();
     if (poolNode == nullptr)
@@ -650,7 +690,7 @@ bool JobQueue::ProcessPendingGroup()
     if (ClaimGroup(group, state))
     {
         // Running the first job counts off the queue's reference with it.
-        if (RunClaimedGroup(group, ListOf(state), kJobQueueReference | 1))
+        if (RunClaimedGroup(group, ListOf(state), kJobQueueReference | 1, run))
             return true;
     }
     DropQueueReference(group);
@@ -697,7 +737,7 @@ bool JobQueue::ExecuteMainThreadGroup()
     {
         JobNode* next = job->NextJob();
         // The last job drops the queue's reference as it counts off.
-        ExecuteJob(job, next != nullptr ? 1 : (kJobQueueReference | 1));
+        ExecuteJob(job, next != nullptr ? 1 : (kJobQueueReference | 1), false);
         job = next;
     }
     return true;
@@ -713,10 +753,10 @@ bool JobQueue::ExecuteOneJob()
 {
     if (AtomicNode* node = m_ReadyStack.Pop())
     {
-        ExecuteJob(static_cast<JobNode*>(node), 1);
+        ExecuteJob(static_cast<JobNode*>(node), 1, false);
         return true;
     }
-    return m_WorkerCount > 0 ? ProcessPendingGroup() : ProcessPendingGroupNoWorkers();
+    return m_WorkerCount > 0 ? ProcessPendingGroup(false) : ProcessPendingGroupNoWorkers();
 }
 
 // --- Waiting ---------------------------------------------------------------
@@ -727,7 +767,7 @@ bool JobQueue::AddWaiter(JobGroup* group, std::uint64_t version, Semaphore* sema
     node->function = reinterpret_cast<void*>(&SignalWaiterJob);
     node->userData = semaphore;
     node->index = 0;
-    node->group = nullptr;
+    node->SetGroup(nullptr);
     for (;;)
     {
         const AtomicPair::Pair state = JobGroupState::Load(group);
@@ -800,13 +840,13 @@ void JobQueue::WaitForJobGroup(JobGroup* group, std::uint64_t version)
         if (tag == version - 2)
         {
             if (ClaimGroup(group, state))
-                RunClaimedGroup(group, ListOf(state), 1);
+                RunClaimedGroup(group, ListOf(state), 1, true);
             continue;
         }
 
         // The main thread runs main-thread groups whatever it waits for: the
         // group may depend on one, and nobody else can run it.
-        if (HelpOnce(isMainThread))
+        if (HelpOnce(isMainThread, group))
         {
             idleRounds = 0;
             continue;
@@ -864,10 +904,10 @@ void JobQueue::WorkerLoop()
     {
         if (AtomicNode* node = m_ReadyStack.Pop())
         {
-            ExecuteJob(static_cast<JobNode*>(node), 1);
+            ExecuteJob(static_cast<JobNode*>(node), 1, true);
             continue;
         }
-        if (ProcessPendingGroup())
+        if (ProcessPendingGroup(true))
             continue;
         if (m_QuitMode.load() == static_cast<int>(JobQueueShutdown::StopWhenIdle))
             break;

@@ -25,7 +25,10 @@
 // Everything is lock-free: a LIFO stack of ready jobs, a FIFO queue of pending
 // groups, a FIFO queue of main-thread groups, and pools of group records and
 // job nodes shared by all queues and recycled, never freed while a queue
-// lives. A group's version tag moves from T (pending) to T + 1 (running) to
+// lives. A group's job nodes lie in one block, taken and given back with the
+// group. A thread that finished a job goes on with the ready stack's top when
+// that is a job of the same group; such a run counts off the group and the
+// pending count once, at its end. A group's version tag moves from T (pending) to T + 1 (running) to
 // T + 2 (complete); a recycled group starts its next use at T + 2, so a fence
 // kept after its group was recycled still reads as complete.
 //
@@ -147,17 +150,23 @@ private:
 
     bool ClaimGroup(JobGroup* group, unsigned __int128 expectedState);
     // Hands the jobs of a group the caller claimed on: chained behind its
-    // dependency, or pushed ready with the first run at once (with decrement).
-    // True when a job ran.
-    bool RunClaimedGroup(JobGroup* group, JobNode* first, std::uint32_t decrement);
+    // dependency, or pushed ready with the first run at once (with decrement,
+    // and with the run as ExecuteJob's). True when a job ran.
+    bool RunClaimedGroup(JobGroup* group, JobNode* first, std::uint32_t decrement, bool run);
     void ChainOnDependency(JobNode* first, JobNode* last, int jobCount, JobGroup* dependency,
                            std::uint64_t dependencyVersion);
-    void ExecuteJob(JobNode* node, std::uint32_t decrement);
+    // Runs the node's job; with run, then every job of its group found on top
+    // of the ready stack, the whole run counting off as one.
+    void ExecuteJob(JobNode* node, std::uint32_t decrement, bool run);
+    // The ready stack's top when it is a job of group, taken; else null.
+    JobNode* TakeReadyJobOf(const JobGroup* group);
     void CompleteGroup(JobGroup* group, bool recycle);
     void HelpDependency(JobGroup* dependency, std::uint64_t version);
-    bool HelpOnce(bool runMainThreadGroups);
+    // A waiter's help: one ready job (with a run when it belongs to the
+    // awaited group, so the waiter returns soon after that group completes).
+    bool HelpOnce(bool runMainThreadGroups, const JobGroup* awaited);
     void DropQueueReference(JobGroup* group);
-    bool ProcessPendingGroup();
+    bool ProcessPendingGroup(bool run);
     bool ProcessPendingGroupNoWorkers();
     bool ExecuteMainThreadGroup();
     bool AddWaiter(JobGroup* group, std::uint64_t version, Semaphore* semaphore);

@@ -27,9 +27,27 @@ struct JobNode : AtomicNode
     void* function;  // JobFunc or JobForEachFunc (see index)
     void* userData;
     std::uint32_t index;
-    JobGroup* group;  // null for a waiter
+    // Null for a waiter. Stored and read atomically: a thread deciding
+    // whether the ready stack's top belongs to the group it runs reads it
+    // from a node that another thread may be taking and reusing.
+    JobGroup* group;
 
     JobNode* NextJob() const { return static_cast<JobNode*>(m_Next); }
+    JobGroup* GroupOf() const { return __atomic_load_n(&group, __ATOMIC_RELAXED); }
+    void SetGroup(JobGroup* owner) { __atomic_store_n(&group, owner, __ATOMIC_RELAXED); }
+};
+
+// The job nodes of one group, side by side behind this header: a group takes
+// them from the pools in one step and gives them back in one, where a node
+// each would cost every job two exchanges on a line all threads share.
+// Blocks hold a power of two of nodes and are pooled by that size.
+struct alignas(64) JobNodeBlock : AtomicNode
+{
+    // Every block ever made, for the last queue to free.
+    JobNodeBlock* madeBefore;
+    std::uint32_t sizeClass;  // holds 1 << sizeClass nodes
+
+    JobNode* Nodes() { return reinterpret_cast<JobNode*>(this + 1); }
 };
 
 // Allocated under label Thread at alignment 16, recycled, freed only when the
@@ -44,6 +62,8 @@ struct alignas(16) JobGroup
     // queue's reference (bit 31).
     std::atomic<std::uint32_t> remaining;
     JobNode* lastJob;
+    // Where the group's own jobs live; null for a group without jobs.
+    JobNodeBlock* nodeBlock;
     std::int32_t jobCount;
     JobCombineFunc* combineFunction;
     void* combineData;
@@ -104,10 +124,17 @@ namespace JobPools
     // The last queue to leave frees every pooled group and node.
     void RemoveUser();
 
+    // A single node: waiters.
     JobNode* AllocateNode();
     void ReleaseNode(JobNode* node);
+    // A block of at least count nodes (count >= 1), not linked.
+    JobNodeBlock* AllocateNodeBlock(int count);
+    void ReleaseNodeBlock(JobNodeBlock* block);
     // A group with its pool node, from the pool or newly allocated. Its state
-    // keeps the tag of its previous use (0 for a new one), with an empty list.
+    // keeps the tag of its previous use (0 for a new one), with an empty list,
+    // and it has no node block.
     JobGroup* AllocateGroup();
+    // Gives back the group's node block with it: nothing runs its jobs any
+    // more once nobody refers to the group.
     void ReleaseGroup(JobGroup* group);
 }

@@ -24,6 +24,14 @@ public:
     // The whole chain, top first; null when empty.
     AtomicNode* PopAll();
     bool IsEmpty() const;
+    // The top node at the moment of the look, without taking it: another
+    // thread may take it at any time, so only a hint.
+    AtomicNode* Peek() const
+    {
+        // The top's word of the pair (see AtomicPair::LoadPointerWord).
+        using Word = unsigned long long __attribute__((may_alias));
+        return reinterpret_cast<AtomicNode*>(__atomic_load_n(reinterpret_cast<const Word*>(&m_Pair), __ATOMIC_ACQUIRE));
+    }
 
 private:
     // Top node in the low 64 bits, tag in the high 64 bits.
