@@ -13,8 +13,8 @@ namespace
 alignas(64) AtomicStack s_NodePool;
 alignas(64) AtomicStack s_GroupPool;
 std::atomic<int> s_UserCount{0};
-// Node blocks by size class; a group takes one and gives one back, so these
-// are far less busy than the single-node pool.
+// Node blocks by size class (from two nodes up); a group takes one and gives
+// one back.
 constexpr int kNodeBlockClasses = 32;
 alignas(64) AtomicStack s_NodeBlockPools[kNodeBlockClasses];
 // Blocks are never taken off this list while a queue lives: a block a group
@@ -76,12 +76,13 @@ void JobPools::ReleaseNode(JobNode* node)
     s_NodePool.Push(node);
 }
 
-JobNodeBlock* JobPools::AllocateNodeBlock(int count)
+JobNode* JobPools::AllocateJobNodes(int count)
 {
-    const std::uint32_t sizeClass =
-        count <= 1 ? 0u : static_cast<std::uint32_t>(32 - __builtin_clz(static_cast<unsigned>(count - 1)));
+    if (count <= 1)
+        return AllocateNode();
+    const std::uint32_t sizeClass = static_cast<std::uint32_t>(32 - __builtin_clz(static_cast<unsigned>(count - 1)));
     if (AtomicNode* pooled = s_NodeBlockPools[sizeClass].Pop())
-        return static_cast<JobNodeBlock*>(pooled);
+        return static_cast<JobNodeBlock*>(pooled)->Nodes();
     const std::size_t nodes = std::size_t(1) << sizeClass;
     void* memory = AllocateRecord(sizeof(JobNodeBlock) + nodes * sizeof(JobNode), alignof(JobNodeBlock));
     auto* block = new (memory) JobNodeBlock();
@@ -92,11 +93,17 @@ JobNodeBlock* JobPools::AllocateNodeBlock(int count)
     do
         block->madeBefore = made;
     while (!s_MadeNodeBlocks.compare_exchange_weak(made, block));
-    return block;
+    return block->Nodes();
 }
 
-void JobPools::ReleaseNodeBlock(JobNodeBlock* block)
+void JobPools::ReleaseJobNodes(JobNode* nodes, int count)
 {
+    if (count <= 1)
+    {
+        ReleaseNode(nodes);
+        return;
+    }
+    JobNodeBlock* block = JobNodeBlock::Of(nodes);
     s_NodeBlockPools[block->sizeClass].Push(block);
 }
 
@@ -110,7 +117,7 @@ JobGroup* JobPools::AllocateGroup()
     }
     JobGroup* group = new (AllocateRecord(sizeof(JobGroup))) JobGroup();
     group->state = 0;
-    group->nodeBlock = nullptr;
+    group->ownNodes = nullptr;
     AtomicNode* poolNode = new (AllocateRecord(sizeof(AtomicNode))) AtomicNode();
     poolNode->m_Data[0] = group;
     group->poolNode = poolNode;
@@ -119,10 +126,10 @@ JobGroup* JobPools::AllocateGroup()
 
 void JobPools::ReleaseGroup(JobGroup* group)
 {
-    if (JobNodeBlock* block = group->nodeBlock)
+    if (JobNode* nodes = group->ownNodes)
     {
-        group->nodeBlock = nullptr;
-        ReleaseNodeBlock(block);
+        group->ownNodes = nullptr;
+        ReleaseJobNodes(nodes, group->jobCount);
     }
     // The pool node's first payload word already points at the group: set
     // at allocation, and carried over by every queue that moved the group.

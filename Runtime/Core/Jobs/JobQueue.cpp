@@ -254,9 +254,8 @@ JobGroup* JobQueue::AllocateGroup(int jobCount, const JobFence& dependsOn)
     JobNode* last = nullptr;
     if (jobCount > 0)
     {
-        JobNodeBlock* block = JobPools::AllocateNodeBlock(jobCount);
-        group->nodeBlock = block;
-        first = block->Nodes();
+        first = JobPools::AllocateJobNodes(jobCount);
+        group->ownNodes = first;
         last = first + (jobCount - 1);
         // The links go in through the atomic word that a stale look at the
         // ready stack may still be reading.
@@ -275,7 +274,6 @@ JobGroup* JobQueue::AllocateGroup(int jobCount, const JobFence& dependsOn)
     const AtomicPair::Pair state = JobGroupState::Load(group);
     JobGroupState::CompareExchange(group, state, AtomicPair::Make(first, AtomicPair::TagOf(state)));
     group->remaining.store(static_cast<std::uint32_t>(jobCount), std::memory_order_relaxed);
-    group->lastJob = last;
     group->jobCount = jobCount;
     group->combineFunction = nullptr;
     group->combineData = nullptr;
@@ -309,9 +307,9 @@ JobFence JobQueue::ScheduleGroupInternal(JobGroup* group, int kickType)
     {
         JobGroupState::CompareExchange(group, state, AtomicPair::Make(nullptr, tag + 1));
         if (HasDependency(group))
-            ChainOnDependency(first, group->lastJob, jobCount, group->dependencyGroup, group->dependencyVersion);
+            ChainOnDependency(first, group->LastJob(), jobCount, group->dependencyGroup, group->dependencyVersion);
         else
-            PushReadyJobs(first, group->lastJob, jobCount);
+            PushReadyJobs(first, group->LastJob(), jobCount);
         return fence;
     }
 
@@ -477,11 +475,11 @@ bool JobQueue::RunClaimedGroup(JobGroup* group, JobNode* first, std::uint32_t de
 {
     if (HasDependency(group))
     {
-        ChainOnDependency(first, group->lastJob, group->jobCount, group->dependencyGroup, group->dependencyVersion);
+        ChainOnDependency(first, group->LastJob(), group->jobCount, group->dependencyGroup, group->dependencyVersion);
         return false;
     }
     if (JobNode* rest = first->NextJob())
-        PushReadyJobs(rest, group->lastJob, group->jobCount - 1);
+        PushReadyJobs(rest, group->LastJob(), group->jobCount - 1);
     ExecuteJob(first, decrement, run);
     return true;
 }
@@ -506,7 +504,7 @@ void JobQueue::ChainOnDependency(JobNode* first, JobNode* last, int jobCount, Jo
             if (!JobGroupState::CompareExchange(dependency, state, AtomicPair::Make(first, tag + 1)))
                 continue;
             first = ownJobs;
-            last = dependency->lastJob;
+            last = dependency->LastJob();
             jobCount = dependency->jobCount;
             JobGroup* next = dependency->dependencyGroup;
             dependencyVersion = dependency->dependencyVersion;
@@ -569,7 +567,16 @@ void JobQueue::ExecuteJob(JobNode* node, std::uint32_t decrement, bool run)
         left = group->remaining.fetch_sub(1) - 1;
     }
     if ((left & kJobRemainingMask) == 0)
+    {
+        // Every job has run: the nodes go back now, not with the record,
+        // which a queue entry may keep for a while yet, so that a thread
+        // publishing group after group reuses the same few blocks.
+        JobNode* const nodes = group->ownNodes;
+        const int jobCount = group->jobCount;
+        group->ownNodes = nullptr;
         CompleteGroup(group, left == 0);
+        JobPools::ReleaseJobNodes(nodes, jobCount);
+    }
 }
 
 JobNode* JobQueue::TakeReadyJobOf(const JobGroup* group)
@@ -709,10 +716,10 @@ bool JobQueue::ProcessPendingGroupNoWorkers()
     {
         JobNode* first = ListOf(state);
         if (HasDependency(group))
-            ChainOnDependency(first, group->lastJob, group->jobCount, group->dependencyGroup,
+            ChainOnDependency(first, group->LastJob(), group->jobCount, group->dependencyGroup,
                               group->dependencyVersion);
         else
-            PushReadyJobs(first, group->lastJob, group->jobCount);
+            PushReadyJobs(first, group->LastJob(), group->jobCount);
     }
     DropQueueReference(group);
     return true;
