@@ -20,6 +20,10 @@ constexpr int kSpinRoundsBeforeYield = 64;
 // the woken thread on the processor of the thread that signalled it, pushing
 // that thread off while it still has work of its own.
 constexpr std::uint64_t kSpinNanosecondsBeforeSleep = 50000;
+// How many jobs of one group a thread takes from the ready stack at once
+// while many are left: at least this many for each thread that may run them,
+// eight times over.
+constexpr int kJobsTakenAtOnce = 4;
 // Idle workers that spin at once; the others sleep straight away, so a large
 // pool does not take processors from busy threads.
 constexpr std::int32_t kMaxSpinningWorkers = 2;
@@ -128,6 +132,7 @@ JobQueue::JobQueue(unsigned workerCount, std::uint64_t tempAllocatorSize, int pr
     , m_LimitAwakeWorkers(waking == JobQueueWaking::LeaveWaiterAProcessor && m_SpinYields)
     , m_AdaptiveSpin(waking == JobQueueWaking::LeaveWaiterAProcessor)
     , m_AwakeLimit(m_LimitAwakeWorkers ? std::max(1, GetThreadProcessorCount() - 1) : static_cast<int>(workerCount))
+    , m_ManyJobsLeft(std::uintptr_t(8 * kJobsTakenAtOnce) * (workerCount + 1u))
     , m_WakeSemaphore(static_cast<int>(workerCount))
     , m_IdleSpinNanoseconds(kSpinNanosecondsBeforeSleep)
     , m_QueueName(queueName)
@@ -541,6 +546,9 @@ void JobQueue::ExecuteJob(JobNode* node, std::uint32_t decrement, bool run)
     // off the group and one off the pending count, on lines every thread
     // running the group shares, a run of them takes both once.
     std::int32_t followers = 0;
+    // Jobs of the group this thread took from the ready stack and has yet to
+    // run: taken several at a time, each take is one exchange.
+    int taken = 0;
     for (;;)
     {
         if ((node->index & kJobIndexForEach) != 0)
@@ -549,9 +557,18 @@ void JobQueue::ExecuteJob(JobNode* node, std::uint32_t decrement, bool run)
             reinterpret_cast<JobFunc*>(node->function)(node->userData);
         if (!run)
             break;
-        node = TakeReadyJobOf(group);
-        if (node == nullptr)
-            break;
+        if (taken > 0)
+        {
+            node = node->NextJob();
+            --taken;
+        }
+        else
+        {
+            node = TakeReadyJobsOf(group, taken);
+            if (node == nullptr)
+                break;
+            --taken;
+        }
         ++followers;
     }
     if (followers > 0)
@@ -579,21 +596,33 @@ void JobQueue::ExecuteJob(JobNode* node, std::uint32_t decrement, bool run)
     }
 }
 
-JobNode* JobQueue::TakeReadyJobOf(const JobGroup* group)
+namespace
 {
+bool IsJobOfGroup(const AtomicNode* node, const void* group)
+{
+    return static_cast<const JobNode*>(node)->GroupOf() == group;
+}
+}
+
+JobNode* JobQueue::TakeReadyJobsOf(const JobGroup* group, int& count)
+{
+    count = 0;
     // A look at the top first, so that the run ends without an exchange when
     // the next job is another group's: the node read may be one that another
     // thread is taking and reusing, which only makes the look miss.
     const JobNode* top = static_cast<const JobNode*>(m_ReadyStack.Peek());
     if (top == nullptr || top->GroupOf() != group)
         return nullptr;
-    JobNode* node = static_cast<JobNode*>(m_ReadyStack.Pop());
-    if (node == nullptr || node->GroupOf() == group)
-        return node;
-    // The top changed between the look and the pop: the other group's job
-    // goes back where it was.
-    m_ReadyStack.Push(node);
-    return nullptr;
+    // A group's own jobs lie on the stack in the order of their nodes, so the
+    // top's place tells about how many are left. While many are, a thread
+    // takes a few at a time: fewer exchanges on the stack, and next jobs
+    // whose data the last one fetched ahead. Near the end it takes one, so
+    // that no thread holds jobs back while the others have none.
+    const std::uintptr_t place = (reinterpret_cast<std::uintptr_t>(top) -
+                                  reinterpret_cast<std::uintptr_t>(group->ownNodes)) / sizeof(JobNode);
+    const std::uintptr_t jobs = static_cast<std::uintptr_t>(group->jobCount);
+    const int most = place < jobs && jobs - place >= m_ManyJobsLeft ? kJobsTakenAtOnce : 1;
+    return static_cast<JobNode*>(m_ReadyStack.PopWhile(most, &IsJobOfGroup, group, count));
 }
 
 // The group's last job finished on this thread: mark it complete, take what

@@ -27,8 +27,8 @@
 // job nodes shared by all queues and recycled, never freed while a queue
 // lives. A group's job nodes lie in one block, taken and given back with the
 // group. A thread that finished a job goes on with the ready stack's top when
-// that is a job of the same group; such a run counts off the group and the
-// pending count once, at its end. A group's version tag moves from T (pending) to T + 1 (running) to
+// that is a job of the same group, taking up to a few at once; such a run
+// counts off the group and the pending count once, at its end. A group's version tag moves from T (pending) to T + 1 (running) to
 // T + 2 (complete); a recycled group starts its next use at T + 2, so a fence
 // kept after its group was recycled still reads as complete.
 //
@@ -158,8 +158,10 @@ private:
     // Runs the node's job; with run, then every job of its group found on top
     // of the ready stack, the whole run counting off as one.
     void ExecuteJob(JobNode* node, std::uint32_t decrement, bool run);
-    // The ready stack's top when it is a job of group, taken; else null.
-    JobNode* TakeReadyJobOf(const JobGroup* group);
+    // Jobs of group from the top of the ready stack, as many as count says,
+    // linked through their next words; null (count 0) when the top is not a
+    // job of group.
+    JobNode* TakeReadyJobsOf(const JobGroup* group, int& count);
     void CompleteGroup(JobGroup* group, bool recycle);
     void HelpDependency(JobGroup* dependency, std::uint64_t version);
     // A waiter's help: one ready job (with a run when it belongs to the
@@ -221,6 +223,9 @@ private:
     // gaps (see NoteIdleGap).
     bool m_AdaptiveSpin = false;
     std::int32_t m_AwakeLimit = 0;
+    // Jobs of a group left on the ready stack from which a thread takes
+    // several at once (see TakeReadyJobsOf).
+    std::uintptr_t m_ManyJobsLeft;
     Thread* m_Threads = nullptr;
     WakeSemaphore m_WakeSemaphore;
     // When the last worker went to sleep (monotonic ticks, 0: none yet) and

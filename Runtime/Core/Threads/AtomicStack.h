@@ -23,6 +23,15 @@ public:
     AtomicNode* Pop();
     // The whole chain, top first; null when empty.
     AtomicNode* PopAll();
+    // In one exchange, the top node and the nodes below it while
+    // accept(node, context) holds, at most maxCount of them: they stay linked
+    // through their next words, the last one's still pointing into the stack,
+    // so count says how many were taken. Null (count 0) when the stack is
+    // empty or its top is not accepted. accept may be shown nodes that
+    // another thread is taking meanwhile; its answers count only when the
+    // exchange succeeds.
+    AtomicNode* PopWhile(int maxCount, bool (*accept)(const AtomicNode*, const void*), const void* context,
+                         int& count);
     bool IsEmpty() const;
     // The top node at the moment of the look, without taking it: another
     // thread may take it at any time, so only a hint.
