@@ -25,10 +25,11 @@
 // Everything is lock-free: a LIFO stack of ready jobs, a FIFO queue of pending
 // groups, a FIFO queue of main-thread groups, and pools of group records and
 // job nodes shared by all queues and recycled, never freed while a queue
-// lives. A group's job nodes lie in one block, taken and given back with the
-// group. A thread that finished a job goes on with the ready stack's top when
-// that is a job of the same group, taking up to a few at once; such a run
-// counts off the group and the pending count once, at its end. A group's version tag moves from T (pending) to T + 1 (running) to
+// lives. A group's job nodes lie side by side, taken from the pools and
+// given back in one step. A thread that finished a job goes on with the ready
+// stack's top when that is a job of the same group, taking up to a few at
+// once; such a run counts off the group and the pending count once, at its
+// end. A group's version tag moves from T (pending) to T + 1 (running) to
 // T + 2 (complete); a recycled group starts its next use at T + 2, so a fence
 // kept after its group was recycled still reads as complete.
 //
