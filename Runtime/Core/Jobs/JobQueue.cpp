@@ -252,27 +252,29 @@ void JobQueue::RetireUnrunWork()
 
 // --- Allocating and publishing ---------------------------------------------
 
-JobGroup* JobQueue::AllocateGroup(int jobCount, const JobFence& dependsOn)
+template <typename Fill>
+JobGroup* JobQueue::AllocateGroup(int jobCount, const JobFence& dependsOn, Fill fill)
 {
     JobGroup* group = JobPools::AllocateGroup();
     JobNode* first = nullptr;
-    JobNode* last = nullptr;
     if (jobCount > 0)
     {
         first = JobPools::AllocateJobNodes(jobCount);
         group->ownNodes = first;
-        last = first + (jobCount - 1);
-        // The links go in through the atomic word that a stale look at the
-        // ready stack may still be reading.
-        for (JobNode* node = first; node != last; ++node)
+        // One pass over the nodes, each a cache line of its own. The links go
+        // in through the atomic word that a stale look at the ready stack may
+        // still be reading.
+        JobNode* const last = first + (jobCount - 1);
+        int i = 0;
+        for (JobNode* node = first; node != last; ++node, ++i)
         {
             __atomic_store_n(&node->m_Next, static_cast<AtomicNode*>(node + 1), __ATOMIC_RELAXED);
             node->SetGroup(group);
-            node->index = 0;
+            fill(*node, i);
         }
         __atomic_store_n(&last->m_Next, static_cast<AtomicNode*>(nullptr), __ATOMIC_RELAXED);
         last->SetGroup(group);
-        last->index = 0;
+        fill(*last, i);
     }
     // Unpublished: nobody but stale fences (which only read the tag) can see
     // the record, so the exchange cannot fail.
@@ -288,6 +290,11 @@ JobGroup* JobQueue::AllocateGroup(int jobCount, const JobFence& dependsOn)
     group->queue.store(this, std::memory_order_relaxed);
     group->mainThreadJobs = nullptr;
     return group;
+}
+
+JobGroup* JobQueue::AllocateGroup(int jobCount, const JobFence& dependsOn)
+{
+    return AllocateGroup(jobCount, dependsOn, [](JobNode& node, int) { node.index = 0; });
 }
 
 JobFence JobQueue::ScheduleGroupInternal(JobGroup* group, int kickType)
@@ -407,10 +414,11 @@ void JobQueue::ScheduleJobDepends(JobFence& fence, JobFunc* function, void* user
     // Copied first: the dependency may live in the very slot that is synced.
     const JobFence dependency = dependsOn;
     SyncFence(fence);
-    JobGroup* group = AllocateGroup(1, dependency);
-    JobNode* node = ListOf(JobGroupState::Load(group));
-    node->function = reinterpret_cast<void*>(function);
-    node->userData = userData;
+    JobGroup* group = AllocateGroup(1, dependency, [&](JobNode& node, int) {
+        node.function = reinterpret_cast<void*>(function);
+        node.userData = userData;
+        node.index = 0;
+    });
     fence = PublishGroup(group, flags);
 }
 
@@ -427,14 +435,11 @@ void JobQueue::ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc* functi
     SyncFence(fence);
     if (count <= 0)
         return;
-    JobGroup* group = AllocateGroup(count, dependency);
-    std::uint32_t index = 0;
-    for (JobNode* node = ListOf(JobGroupState::Load(group)); node != nullptr; node = node->NextJob(), ++index)
-    {
-        node->function = reinterpret_cast<void*>(function);
-        node->userData = userData;
-        node->index = index | kJobIndexForEach;
-    }
+    JobGroup* group = AllocateGroup(count, dependency, [&](JobNode& node, int i) {
+        node.function = reinterpret_cast<void*>(function);
+        node.userData = userData;
+        node.index = static_cast<std::uint32_t>(i) | kJobIndexForEach;
+    });
     if (combine != nullptr)
     {
         group->combineFunction = combine;
@@ -456,13 +461,11 @@ void JobQueue::ScheduleDifferentJobsDepends(JobFence& fence, const JobInfo* jobs
         return;
     const JobFence dependency = dependsOn;
     SyncFence(fence);
-    JobGroup* group = AllocateGroup(count, dependency);
-    int i = 0;
-    for (JobNode* node = ListOf(JobGroupState::Load(group)); node != nullptr; node = node->NextJob(), ++i)
-    {
-        node->function = reinterpret_cast<void*>(jobs[i].function);
-        node->userData = jobs[i].userData;
-    }
+    JobGroup* group = AllocateGroup(count, dependency, [jobs](JobNode& node, int i) {
+        node.function = reinterpret_cast<void*>(jobs[i].function);
+        node.userData = jobs[i].userData;
+        node.index = 0;
+    });
     fence = PublishGroup(group, flags);
 }
 

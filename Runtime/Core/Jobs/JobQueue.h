@@ -145,6 +145,11 @@ public:
 private:
     friend class JobBatchDispatcher;
 
+    // A group of jobCount linked nodes, each also given fill(node, i) for its
+    // job (function, data and index) in the same pass.
+    template <typename Fill>
+    JobGroup* AllocateGroup(int jobCount, const JobFence& dependsOn, Fill fill);
+    // The same with every node's index 0, its job left to the caller.
     JobGroup* AllocateGroup(int jobCount, const JobFence& dependsOn);
     JobFence ScheduleGroupInternal(JobGroup* group, int kickType);
     JobFence PublishGroup(JobGroup* group, int flags);
