@@ -224,7 +224,8 @@ void JobQueue::Shutdown(JobQueueShutdown mode)
 
 // After a stop-now shutdown: groups nobody claimed are completed without
 // running, so their fences read as complete and their records go back to the
-// pools; jobs left on the ready stack are dropped.
+// pools; jobs left on the ready stack are dropped and count off their groups
+// as if they had run, so those complete the same way.
 void JobQueue::RetireUnrunWork()
 {
     while (AtomicNode* poolNode = m_PendingQueue->Dequeue())
@@ -243,10 +244,17 @@ void JobQueue::RetireUnrunWork()
         }
         DropQueueReference(group);
     }
-    // Their groups never complete, so their blocks stay out of the pools
-    // until the last queue frees every block.
-    while (m_ReadyStack.Pop() != nullptr)
+    // The queue references were dropped above, so a group whose last job
+    // counts off here goes back to the pools; jobs that waited for it come
+    // onto the stack and are dropped in turn.
+    while (AtomicNode* popped = m_ReadyStack.Pop())
     {
+        JobGroup* group = static_cast<JobNode*>(popped)->GroupOf();
+        std::uint32_t left = group->remaining.fetch_sub(1) - 1;
+        if (group->combineFunction != nullptr && (left & kJobRemainingMask) == 1)
+            left = group->remaining.fetch_sub(1) - 1;
+        if ((left & kJobRemainingMask) == 0)
+            FinishGroup(group, left);
     }
 }
 
@@ -587,16 +595,19 @@ void JobQueue::ExecuteJob(JobNode* node, std::uint32_t decrement, bool run)
         left = group->remaining.fetch_sub(1) - 1;
     }
     if ((left & kJobRemainingMask) == 0)
-    {
-        // Every job has run: the nodes go back now, not with the record,
-        // which a queue entry may keep for a while yet, so that a thread
-        // publishing group after group reuses the same few blocks.
-        JobNode* const nodes = group->ownNodes;
-        const int jobCount = group->jobCount;
-        group->ownNodes = nullptr;
-        CompleteGroup(group, left == 0);
-        JobPools::ReleaseJobNodes(nodes, jobCount);
-    }
+        FinishGroup(group, left);
+}
+
+void JobQueue::FinishGroup(JobGroup* group, std::uint32_t left)
+{
+    // Every job is done with its node: the nodes go back now, not with the
+    // record, which a queue entry may keep for a while yet, so that a thread
+    // publishing group after group reuses the same few blocks.
+    JobNode* const nodes = group->ownNodes;
+    const int jobCount = group->jobCount;
+    group->ownNodes = nullptr;
+    CompleteGroup(group, left == 0);
+    JobPools::ReleaseJobNodes(nodes, jobCount);
 }
 
 namespace

@@ -168,6 +168,9 @@ private:
     // linked through their next words; null (count 0) when the top is not a
     // job of group.
     JobNode* TakeReadyJobsOf(const JobGroup* group, int& count);
+    // The group's last job counted off, leaving left (0: no queue entry
+    // refers to it any more): its nodes go back and it completes.
+    void FinishGroup(JobGroup* group, std::uint32_t left);
     void CompleteGroup(JobGroup* group, bool recycle);
     void HelpDependency(JobGroup* dependency, std::uint64_t version);
     // A waiter's help: one ready job (with a run when it belongs to the

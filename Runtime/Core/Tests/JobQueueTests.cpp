@@ -623,12 +623,20 @@ TEST(JobQueue, StopNowShutdownLeavesUnrunGroupsComplete)
     JobQueue queue(0, 0, -1, "Test", "Worker Thread");
     JobFence fence;
     queue.ScheduleJob(fence, &Increment, &counter);
-    // Jobs already ready are dropped with their group's nodes.
+    // Jobs already ready are dropped, and their group completes as the
+    // queued one does, taking what waited for it along unrun.
     JobFence ready;
-    queue.ScheduleJobForEach(ready, &IncrementForEach, &counter, 5, nullptr, kKickImmediate);
+    queue.ScheduleJobForEach(ready, &IncrementForEach, &counter, 5, &Increment, kKickImmediate);
+    JobFence dependent;
+    queue.ScheduleJobDepends(dependent, &Increment, &counter, ready, kKickImmediate);
+    JobFence single;
+    queue.ScheduleJob(single, &Increment, &counter, kKickImmediate);
     queue.Shutdown(JobQueueShutdown::StopNow);
     EXPECT_EQ(counter.load(), 0);
     EXPECT_TRUE(IsJobFenceDone(fence));
+    EXPECT_TRUE(IsJobFenceDone(ready));
+    EXPECT_TRUE(IsJobFenceDone(dependent));
+    EXPECT_TRUE(IsJobFenceDone(single));
 }
 
 TEST(JobQueue, MainThreadJobsRunOnlyOnTheMainThread)
