@@ -267,7 +267,7 @@ JobGroup* JobQueue::AllocateGroup(int jobCount, const JobFence& dependsOn, Fill 
     JobNode* first = nullptr;
     if (jobCount > 0)
     {
-        first = JobPools::AllocateJobNodes(jobCount);
+        first = jobCount == 1 ? JobPools::AllocateNode() : JobPools::AllocateJobNodes(jobCount);
         group->ownNodes = first;
         // One pass over the nodes, each a cache line of its own. The links go
         // in through the atomic word that a stale look at the ready stack may
@@ -557,6 +557,8 @@ void JobQueue::ExecuteJob(JobNode* node, std::uint32_t decrement, bool run)
     // off the group and one off the pending count, on lines every thread
     // running the group shares, a run of them takes both once.
     std::int32_t followers = 0;
+    // A group of one job has no other to run.
+    run = run && group->jobCount > 1;
     // Jobs of the group this thread took from the ready stack and has yet to
     // run: taken several at a time, each take is one exchange.
     int taken = 0;
@@ -607,7 +609,10 @@ void JobQueue::FinishGroup(JobGroup* group, std::uint32_t left)
     const int jobCount = group->jobCount;
     group->ownNodes = nullptr;
     CompleteGroup(group, left == 0);
-    JobPools::ReleaseJobNodes(nodes, jobCount);
+    if (jobCount == 1)
+        JobPools::ReleaseNode(nodes);
+    else
+        JobPools::ReleaseJobNodes(nodes, jobCount);
 }
 
 namespace
