@@ -269,18 +269,16 @@ JobGroup* JobQueue::AllocateGroup(int jobCount, const JobFence& dependsOn, Fill 
     {
         first = jobCount == 1 ? JobPools::AllocateNode() : JobPools::AllocateJobNodes(jobCount);
         group->ownNodes = first;
-        // One pass over the nodes, each a cache line of its own. The links go
-        // in through the atomic word that a stale look at the ready stack may
-        // still be reading.
+        // One pass over the nodes, each a cache line of its own.
         JobNode* const last = first + (jobCount - 1);
         int i = 0;
         for (JobNode* node = first; node != last; ++node, ++i)
         {
-            __atomic_store_n(&node->m_Next, static_cast<AtomicNode*>(node + 1), __ATOMIC_RELAXED);
+            node->SetNextJob(node + 1);
             node->SetGroup(group);
             fill(*node, i);
         }
-        __atomic_store_n(&last->m_Next, static_cast<AtomicNode*>(nullptr), __ATOMIC_RELAXED);
+        last->SetNextJob(nullptr);
         last->SetGroup(group);
         fill(*last, i);
     }
@@ -516,7 +514,7 @@ void JobQueue::ChainOnDependency(JobNode* first, JobNode* last, int jobCount, Jo
             JobNode* ownJobs = ListOf(state);
             if (ownJobs == nullptr)
                 continue;  // torn read of a pair being changed: look again
-            last->m_Next = nullptr;
+            last->SetNextJob(nullptr);
             if (!JobGroupState::CompareExchange(dependency, state, AtomicPair::Make(first, tag + 1)))
                 continue;
             first = ownJobs;
@@ -529,7 +527,7 @@ void JobQueue::ChainOnDependency(JobNode* first, JobNode* last, int jobCount, Jo
         }
         if (tag == dependencyVersion - 1)
         {
-            last->m_Next = ListOf(state);
+            last->SetNextJob(ListOf(state));
             if (JobGroupState::CompareExchange(dependency, state, AtomicPair::Make(first, tag)))
                 return;
             continue;
@@ -674,7 +672,7 @@ void JobQueue::CompleteGroup(JobGroup* group, bool recycle)
             JobQueue* target = node->GroupOf()->queue.load(std::memory_order_relaxed);
             if (target == this)
             {
-                node->m_Next = first;
+                node->SetNextJob(first);
                 first = node;
                 if (last == nullptr)
                     last = node;
@@ -682,7 +680,7 @@ void JobQueue::CompleteGroup(JobGroup* group, bool recycle)
             }
             else
             {
-                node->m_Next = nullptr;
+                node->SetNextJob(nullptr);
                 target->PushReadyJobs(node, node, 1);
             }
         }
@@ -831,7 +829,7 @@ bool JobQueue::AddWaiter(JobGroup* group, std::uint64_t version, Semaphore* sema
             JobPools::ReleaseNode(node);
             return false;
         }
-        node->m_Next = ListOf(state);
+        node->SetNextJob(ListOf(state));
         if (JobGroupState::CompareExchange(group, state, AtomicPair::Make(node, AtomicPair::TagOf(state))))
             return true;
     }

@@ -33,6 +33,9 @@ struct JobNode : AtomicNode
     JobGroup* group;
 
     JobNode* NextJob() const { return static_cast<JobNode*>(m_Next); }
+    // The link as a look at the ready stack or a pool, which may still be
+    // reading it from a node another thread took, reads it: atomically.
+    void SetNextJob(JobNode* next) { __atomic_store_n(&m_Next, static_cast<AtomicNode*>(next), __ATOMIC_RELAXED); }
     JobGroup* GroupOf() const { return __atomic_load_n(&group, __ATOMIC_RELAXED); }
     void SetGroup(JobGroup* owner) { __atomic_store_n(&group, owner, __ATOMIC_RELAXED); }
 };
