@@ -20,6 +20,10 @@ constexpr int kSpinRoundsBeforeYield = 64;
 // the woken thread on the processor of the thread that signalled it, pushing
 // that thread off while it still has work of its own.
 constexpr std::uint64_t kSpinNanosecondsBeforeSleep = 50000;
+// How many jobs of one group a thread takes from the ready stack at once
+// while many are left: at least this many for each thread that may run them,
+// eight times over.
+constexpr int kJobsTakenAtOnce = 4;
 // Idle workers that spin at once; the others sleep straight away, so a large
 // pool does not take processors from busy threads.
 constexpr std::int32_t kMaxSpinningWorkers = 2;
@@ -128,6 +132,7 @@ JobQueue::JobQueue(unsigned workerCount, std::uint64_t tempAllocatorSize, int pr
     , m_LimitAwakeWorkers(waking == JobQueueWaking::LeaveWaiterAProcessor && m_SpinYields)
     , m_AdaptiveSpin(waking == JobQueueWaking::LeaveWaiterAProcessor)
     , m_AwakeLimit(m_LimitAwakeWorkers ? std::max(1, GetThreadProcessorCount() - 1) : static_cast<int>(workerCount))
+    , m_ManyJobsLeft(std::uintptr_t(8 * kJobsTakenAtOnce) * (workerCount + 1u))
     , m_WakeSemaphore(static_cast<int>(workerCount))
     , m_IdleSpinNanoseconds(kSpinNanosecondsBeforeSleep)
     , m_QueueName(queueName)
@@ -219,7 +224,8 @@ void JobQueue::Shutdown(JobQueueShutdown mode)
 
 // After a stop-now shutdown: groups nobody claimed are completed without
 // running, so their fences read as complete and their records go back to the
-// pools; jobs left on the ready stack are dropped.
+// pools; jobs left on the ready stack are dropped and count off their groups
+// as if they had run, so those complete the same way.
 void JobQueue::RetireUnrunWork()
 {
     while (AtomicNode* poolNode = m_PendingQueue->Dequeue())
@@ -232,46 +238,55 @@ void JobQueue::RetireUnrunWork()
         if (first != nullptr && (tag & 1) == 0 &&
             JobGroupState::CompareExchange(group, state, AtomicPair::Make(nullptr, tag + 2)))
         {
-            for (JobNode* node = first; node != nullptr;)
-            {
-                JobNode* next = node->NextJob();
-                JobPools::ReleaseNode(node);
-                node = next;
-            }
+            // Its nodes go back with it, in their block.
             JobPools::ReleaseGroup(group);
             continue;
         }
         DropQueueReference(group);
     }
-    while (AtomicNode* node = m_ReadyStack.Pop())
-        JobPools::ReleaseNode(static_cast<JobNode*>(node));
+    // The queue references were dropped above, so a group whose last job
+    // counts off here goes back to the pools; jobs that waited for it come
+    // onto the stack and are dropped in turn.
+    while (AtomicNode* popped = m_ReadyStack.Pop())
+    {
+        JobGroup* group = static_cast<JobNode*>(popped)->GroupOf();
+        std::uint32_t left = group->remaining.fetch_sub(1) - 1;
+        if (group->combineFunction != nullptr && (left & kJobRemainingMask) == 1)
+            left = group->remaining.fetch_sub(1) - 1;
+        if ((left & kJobRemainingMask) == 0)
+            FinishGroup(group, left);
+    }
 }
 
 // --- Allocating and publishing ---------------------------------------------
 
-JobGroup* JobQueue::AllocateGroup(int jobCount, const JobFence& dependsOn)
+template <typename Fill>
+JobGroup* JobQueue::AllocateGroup(int jobCount, const JobFence& dependsOn, Fill fill)
 {
     JobGroup* group = JobPools::AllocateGroup();
     JobNode* first = nullptr;
-    JobNode* last = nullptr;
-    for (int i = 0; i < jobCount; ++i)
+    if (jobCount > 0)
     {
-        JobNode* node = JobPools::AllocateNode();
-        node->m_Next = nullptr;
-        node->group = group;
-        node->index = 0;
-        if (last != nullptr)
-            last->m_Next = node;
-        else
-            first = node;
-        last = node;
+        first = jobCount == 1 ? JobPools::AllocateNode() : JobPools::AllocateJobNodes(jobCount);
+        group->ownNodes = first;
+        // One pass over the nodes, each a cache line of its own.
+        JobNode* const last = first + (jobCount - 1);
+        int i = 0;
+        for (JobNode* node = first; node != last; ++node, ++i)
+        {
+            node->SetNextJob(node + 1);
+            node->SetGroup(group);
+            fill(*node, i);
+        }
+        last->SetNextJob(nullptr);
+        last->SetGroup(group);
+        fill(*last, i);
     }
     // Unpublished: nobody but stale fences (which only read the tag) can see
     // the record, so the exchange cannot fail.
     const AtomicPair::Pair state = JobGroupState::Load(group);
     JobGroupState::CompareExchange(group, state, AtomicPair::Make(first, AtomicPair::TagOf(state)));
     group->remaining.store(static_cast<std::uint32_t>(jobCount), std::memory_order_relaxed);
-    group->lastJob = last;
     group->jobCount = jobCount;
     group->combineFunction = nullptr;
     group->combineData = nullptr;
@@ -281,6 +296,11 @@ JobGroup* JobQueue::AllocateGroup(int jobCount, const JobFence& dependsOn)
     group->queue.store(this, std::memory_order_relaxed);
     group->mainThreadJobs = nullptr;
     return group;
+}
+
+JobGroup* JobQueue::AllocateGroup(int jobCount, const JobFence& dependsOn)
+{
+    return AllocateGroup(jobCount, dependsOn, [](JobNode& node, int) { node.index = 0; });
 }
 
 JobFence JobQueue::ScheduleGroupInternal(JobGroup* group, int kickType)
@@ -305,9 +325,9 @@ JobFence JobQueue::ScheduleGroupInternal(JobGroup* group, int kickType)
     {
         JobGroupState::CompareExchange(group, state, AtomicPair::Make(nullptr, tag + 1));
         if (HasDependency(group))
-            ChainOnDependency(first, group->lastJob, jobCount, group->dependencyGroup, group->dependencyVersion);
+            ChainOnDependency(first, group->LastJob(), jobCount, group->dependencyGroup, group->dependencyVersion);
         else
-            PushReadyJobs(first, group->lastJob, jobCount);
+            PushReadyJobs(first, group->LastJob(), jobCount);
         return fence;
     }
 
@@ -400,10 +420,11 @@ void JobQueue::ScheduleJobDepends(JobFence& fence, JobFunc* function, void* user
     // Copied first: the dependency may live in the very slot that is synced.
     const JobFence dependency = dependsOn;
     SyncFence(fence);
-    JobGroup* group = AllocateGroup(1, dependency);
-    JobNode* node = ListOf(JobGroupState::Load(group));
-    node->function = reinterpret_cast<void*>(function);
-    node->userData = userData;
+    JobGroup* group = AllocateGroup(1, dependency, [&](JobNode& node, int) {
+        node.function = reinterpret_cast<void*>(function);
+        node.userData = userData;
+        node.index = 0;
+    });
     fence = PublishGroup(group, flags);
 }
 
@@ -420,14 +441,11 @@ void JobQueue::ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc* functi
     SyncFence(fence);
     if (count <= 0)
         return;
-    JobGroup* group = AllocateGroup(count, dependency);
-    std::uint32_t index = 0;
-    for (JobNode* node = ListOf(JobGroupState::Load(group)); node != nullptr; node = node->NextJob(), ++index)
-    {
-        node->function = reinterpret_cast<void*>(function);
-        node->userData = userData;
-        node->index = index | kJobIndexForEach;
-    }
+    JobGroup* group = AllocateGroup(count, dependency, [&](JobNode& node, int i) {
+        node.function = reinterpret_cast<void*>(function);
+        node.userData = userData;
+        node.index = static_cast<std::uint32_t>(i) | kJobIndexForEach;
+    });
     if (combine != nullptr)
     {
         group->combineFunction = combine;
@@ -449,13 +467,11 @@ void JobQueue::ScheduleDifferentJobsDepends(JobFence& fence, const JobInfo* jobs
         return;
     const JobFence dependency = dependsOn;
     SyncFence(fence);
-    JobGroup* group = AllocateGroup(count, dependency);
-    int i = 0;
-    for (JobNode* node = ListOf(JobGroupState::Load(group)); node != nullptr; node = node->NextJob(), ++i)
-    {
-        node->function = reinterpret_cast<void*>(jobs[i].function);
-        node->userData = jobs[i].userData;
-    }
+    JobGroup* group = AllocateGroup(count, dependency, [jobs](JobNode& node, int i) {
+        node.function = reinterpret_cast<void*>(jobs[i].function);
+        node.userData = jobs[i].userData;
+        node.index = 0;
+    });
     fence = PublishGroup(group, flags);
 }
 
@@ -469,16 +485,16 @@ bool JobQueue::ClaimGroup(JobGroup* group, AtomicPair::Pair expectedState)
     return JobGroupState::CompareExchange(group, expectedState, AtomicPair::Make(nullptr, tag + 1));
 }
 
-bool JobQueue::RunClaimedGroup(JobGroup* group, JobNode* first, std::uint32_t decrement)
+bool JobQueue::RunClaimedGroup(JobGroup* group, JobNode* first, std::uint32_t decrement, bool run)
 {
     if (HasDependency(group))
     {
-        ChainOnDependency(first, group->lastJob, group->jobCount, group->dependencyGroup, group->dependencyVersion);
+        ChainOnDependency(first, group->LastJob(), group->jobCount, group->dependencyGroup, group->dependencyVersion);
         return false;
     }
     if (JobNode* rest = first->NextJob())
-        PushReadyJobs(rest, group->lastJob, group->jobCount - 1);
-    ExecuteJob(first, decrement);
+        PushReadyJobs(rest, group->LastJob(), group->jobCount - 1);
+    ExecuteJob(first, decrement, run);
     return true;
 }
 
@@ -498,11 +514,11 @@ void JobQueue::ChainOnDependency(JobNode* first, JobNode* last, int jobCount, Jo
             JobNode* ownJobs = ListOf(state);
             if (ownJobs == nullptr)
                 continue;  // torn read of a pair being changed: look again
-            last->m_Next = nullptr;
+            last->SetNextJob(nullptr);
             if (!JobGroupState::CompareExchange(dependency, state, AtomicPair::Make(first, tag + 1)))
                 continue;
             first = ownJobs;
-            last = dependency->lastJob;
+            last = dependency->LastJob();
             jobCount = dependency->jobCount;
             JobGroup* next = dependency->dependencyGroup;
             dependencyVersion = dependency->dependencyVersion;
@@ -511,7 +527,7 @@ void JobQueue::ChainOnDependency(JobNode* first, JobNode* last, int jobCount, Jo
         }
         if (tag == dependencyVersion - 1)
         {
-            last->m_Next = ListOf(state);
+            last->SetNextJob(ListOf(state));
             if (JobGroupState::CompareExchange(dependency, state, AtomicPair::Make(first, tag)))
                 return;
             continue;
@@ -521,9 +537,9 @@ void JobQueue::ChainOnDependency(JobNode* first, JobNode* last, int jobCount, Jo
     PushReadyJobs(first, last, jobCount);
 }
 
-void JobQueue::ExecuteJob(JobNode* node, std::uint32_t decrement)
+void JobQueue::ExecuteJob(JobNode* node, std::uint32_t decrement, bool run)
 {
-    JobGroup* group = node->group;
+    JobGroup* group = node->GroupOf();
     JobQueue* owner = group->queue.load(std::memory_order_relaxed);
     owner->m_PendingJobCount.fetch_sub(1);
 
@@ -534,10 +550,43 @@ void JobQueue::ExecuteJob(JobNode* node, std::uint32_t decrement)
     JobCombineFunc* const combine = group->combineFunction;
     void* const combineData = group->combineData;
 
-    if ((node->index & kJobIndexForEach) != 0)
-        reinterpret_cast<JobForEachFunc*>(node->function)(node->userData, node->index & ~kJobIndexForEach);
-    else
-        reinterpret_cast<JobFunc*>(node->function)(node->userData);
+    // The group cannot complete while this thread holds a job of it, so the
+    // jobs of a run count off together at its end: where each job took one
+    // off the group and one off the pending count, on lines every thread
+    // running the group shares, a run of them takes both once.
+    std::int32_t followers = 0;
+    // A group of one job has no other to run.
+    run = run && group->jobCount > 1;
+    // Jobs of the group this thread took from the ready stack and has yet to
+    // run: taken several at a time, each take is one exchange.
+    int taken = 0;
+    for (;;)
+    {
+        if ((node->index & kJobIndexForEach) != 0)
+            reinterpret_cast<JobForEachFunc*>(node->function)(node->userData, node->index & ~kJobIndexForEach);
+        else
+            reinterpret_cast<JobFunc*>(node->function)(node->userData);
+        if (!run)
+            break;
+        if (taken > 0)
+        {
+            node = node->NextJob();
+            --taken;
+        }
+        else
+        {
+            node = TakeReadyJobsOf(group, taken);
+            if (node == nullptr)
+                break;
+            --taken;
+        }
+        ++followers;
+    }
+    if (followers > 0)
+    {
+        owner->m_PendingJobCount.fetch_sub(followers);
+        decrement += static_cast<std::uint32_t>(followers);
+    }
 
     std::uint32_t left = group->remaining.fetch_sub(decrement) - decrement;
     if (combine != nullptr && (left & kJobRemainingMask) == 1)
@@ -546,8 +595,51 @@ void JobQueue::ExecuteJob(JobNode* node, std::uint32_t decrement)
         left = group->remaining.fetch_sub(1) - 1;
     }
     if ((left & kJobRemainingMask) == 0)
-        CompleteGroup(group, left == 0);
-    JobPools::ReleaseNode(node);
+        FinishGroup(group, left);
+}
+
+void JobQueue::FinishGroup(JobGroup* group, std::uint32_t left)
+{
+    // Every job is done with its node: the nodes go back now, not with the
+    // record, which a queue entry may keep for a while yet, so that a thread
+    // publishing group after group reuses the same few blocks.
+    JobNode* const nodes = group->ownNodes;
+    const int jobCount = group->jobCount;
+    group->ownNodes = nullptr;
+    CompleteGroup(group, left == 0);
+    if (jobCount == 1)
+        JobPools::ReleaseNode(nodes);
+    else
+        JobPools::ReleaseJobNodes(nodes, jobCount);
+}
+
+namespace
+{
+bool IsJobOfGroup(const AtomicNode* node, const void* group)
+{
+    return static_cast<const JobNode*>(node)->GroupOf() == group;
+}
+}
+
+JobNode* JobQueue::TakeReadyJobsOf(const JobGroup* group, int& count)
+{
+    count = 0;
+    // A look at the top first, so that the run ends without an exchange when
+    // the next job is another group's: the node read may be one that another
+    // thread is taking and reusing, which only makes the look miss.
+    const JobNode* top = static_cast<const JobNode*>(m_ReadyStack.Peek());
+    if (top == nullptr || top->GroupOf() != group)
+        return nullptr;
+    // A group's own jobs lie on the stack in the order of their nodes, so the
+    // top's place tells about how many are left. While many are, a thread
+    // takes a few at a time: fewer exchanges on the stack, and next jobs
+    // whose data the last one fetched ahead. Near the end it takes one, so
+    // that no thread holds jobs back while the others have none.
+    const std::uintptr_t place = (reinterpret_cast<std::uintptr_t>(top) -
+                                  reinterpret_cast<std::uintptr_t>(group->ownNodes)) / sizeof(JobNode);
+    const std::uintptr_t jobs = static_cast<std::uintptr_t>(group->jobCount);
+    const int most = place < jobs && jobs - place >= m_ManyJobsLeft ? kJobsTakenAtOnce : 1;
+    return static_cast<JobNode*>(m_ReadyStack.PopWhile(most, &IsJobOfGroup, group, count));
 }
 
 // The group's last job finished on this thread: mark it complete, take what
@@ -577,10 +669,10 @@ void JobQueue::CompleteGroup(JobGroup* group, bool recycle)
         }
         else
         {
-            JobQueue* target = node->group->queue.load(std::memory_order_relaxed);
+            JobQueue* target = node->GroupOf()->queue.load(std::memory_order_relaxed);
             if (target == this)
             {
-                node->m_Next = first;
+                node->SetNextJob(first);
                 first = node;
                 if (last == nullptr)
                     last = node;
@@ -588,7 +680,7 @@ void JobQueue::CompleteGroup(JobGroup* group, bool recycle)
             }
             else
             {
-                node->m_Next = nullptr;
+                node->SetNextJob(nullptr);
                 target->PushReadyJobs(node, node, 1);
             }
         }
@@ -605,19 +697,20 @@ void JobQueue::HelpDependency(JobGroup* dependency, std::uint64_t version)
         const AtomicPair::Pair state = JobGroupState::Load(dependency);
         if (AtomicPair::TagOf(state) == version - 2 && ClaimGroup(dependency, state))
         {
-            RunClaimedGroup(dependency, ListOf(state), 1);
+            RunClaimedGroup(dependency, ListOf(state), 1, true);
             continue;
         }
-        if (!HelpOnce(CurrentThread::IsMainThread()))
+        if (!HelpOnce(CurrentThread::IsMainThread(), dependency))
             Thread::Sleep(0);
     }
 }
 
-bool JobQueue::HelpOnce(bool runMainThreadGroups)
+bool JobQueue::HelpOnce(bool runMainThreadGroups, const JobGroup* awaited)
 {
-    if (AtomicNode* node = m_ReadyStack.Pop())
+    if (AtomicNode* popped = m_ReadyStack.Pop())
     {
-        ExecuteJob(static_cast<JobNode*>(node), 1);
+        JobNode* node = static_cast<JobNode*>(popped);
+        ExecuteJob(node, 1, node->GroupOf() == awaited);
         return true;
     }
     if (m_WorkerCount == 0 && ProcessPendingGroupNoWorkers())
@@ -639,7 +732,7 @@ void JobQueue::DropQueueReference(JobGroup* group)
     JobPools::ReleaseGroup(group);
 }
 
-bool JobQueue::ProcessPendingGroup()
+bool JobQueue::ProcessPendingGroup(bool run)
 {
     AtomicNode* poolNode = m_PendingQueue->Dequeue();
     if (poolNode == nullptr)
@@ -650,7 +743,7 @@ bool JobQueue::ProcessPendingGroup()
     if (ClaimGroup(group, state))
     {
         // Running the first job counts off the queue's reference with it.
-        if (RunClaimedGroup(group, ListOf(state), kJobQueueReference | 1))
+        if (RunClaimedGroup(group, ListOf(state), kJobQueueReference | 1, run))
             return true;
     }
     DropQueueReference(group);
@@ -669,10 +762,10 @@ bool JobQueue::ProcessPendingGroupNoWorkers()
     {
         JobNode* first = ListOf(state);
         if (HasDependency(group))
-            ChainOnDependency(first, group->lastJob, group->jobCount, group->dependencyGroup,
+            ChainOnDependency(first, group->LastJob(), group->jobCount, group->dependencyGroup,
                               group->dependencyVersion);
         else
-            PushReadyJobs(first, group->lastJob, group->jobCount);
+            PushReadyJobs(first, group->LastJob(), group->jobCount);
     }
     DropQueueReference(group);
     return true;
@@ -697,7 +790,7 @@ bool JobQueue::ExecuteMainThreadGroup()
     {
         JobNode* next = job->NextJob();
         // The last job drops the queue's reference as it counts off.
-        ExecuteJob(job, next != nullptr ? 1 : (kJobQueueReference | 1));
+        ExecuteJob(job, next != nullptr ? 1 : (kJobQueueReference | 1), false);
         job = next;
     }
     return true;
@@ -713,10 +806,10 @@ bool JobQueue::ExecuteOneJob()
 {
     if (AtomicNode* node = m_ReadyStack.Pop())
     {
-        ExecuteJob(static_cast<JobNode*>(node), 1);
+        ExecuteJob(static_cast<JobNode*>(node), 1, false);
         return true;
     }
-    return m_WorkerCount > 0 ? ProcessPendingGroup() : ProcessPendingGroupNoWorkers();
+    return m_WorkerCount > 0 ? ProcessPendingGroup(false) : ProcessPendingGroupNoWorkers();
 }
 
 // --- Waiting ---------------------------------------------------------------
@@ -727,7 +820,7 @@ bool JobQueue::AddWaiter(JobGroup* group, std::uint64_t version, Semaphore* sema
     node->function = reinterpret_cast<void*>(&SignalWaiterJob);
     node->userData = semaphore;
     node->index = 0;
-    node->group = nullptr;
+    node->SetGroup(nullptr);
     for (;;)
     {
         const AtomicPair::Pair state = JobGroupState::Load(group);
@@ -736,7 +829,7 @@ bool JobQueue::AddWaiter(JobGroup* group, std::uint64_t version, Semaphore* sema
             JobPools::ReleaseNode(node);
             return false;
         }
-        node->m_Next = ListOf(state);
+        node->SetNextJob(ListOf(state));
         if (JobGroupState::CompareExchange(group, state, AtomicPair::Make(node, AtomicPair::TagOf(state))))
             return true;
     }
@@ -800,13 +893,13 @@ void JobQueue::WaitForJobGroup(JobGroup* group, std::uint64_t version)
         if (tag == version - 2)
         {
             if (ClaimGroup(group, state))
-                RunClaimedGroup(group, ListOf(state), 1);
+                RunClaimedGroup(group, ListOf(state), 1, true);
             continue;
         }
 
         // The main thread runs main-thread groups whatever it waits for: the
         // group may depend on one, and nobody else can run it.
-        if (HelpOnce(isMainThread))
+        if (HelpOnce(isMainThread, group))
         {
             idleRounds = 0;
             continue;
@@ -864,10 +957,10 @@ void JobQueue::WorkerLoop()
     {
         if (AtomicNode* node = m_ReadyStack.Pop())
         {
-            ExecuteJob(static_cast<JobNode*>(node), 1);
+            ExecuteJob(static_cast<JobNode*>(node), 1, true);
             continue;
         }
-        if (ProcessPendingGroup())
+        if (ProcessPendingGroup(true))
             continue;
         if (m_QuitMode.load() == static_cast<int>(JobQueueShutdown::StopWhenIdle))
             break;

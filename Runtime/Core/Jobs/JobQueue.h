@@ -25,7 +25,11 @@
 // Everything is lock-free: a LIFO stack of ready jobs, a FIFO queue of pending
 // groups, a FIFO queue of main-thread groups, and pools of group records and
 // job nodes shared by all queues and recycled, never freed while a queue
-// lives. A group's version tag moves from T (pending) to T + 1 (running) to
+// lives. A group's job nodes lie side by side, taken from the pools and
+// given back in one step. A thread that finished a job goes on with the ready
+// stack's top when that is a job of the same group, taking up to a few at
+// once; such a run counts off the group and the pending count once, at its
+// end. A group's version tag moves from T (pending) to T + 1 (running) to
 // T + 2 (complete); a recycled group starts its next use at T + 2, so a fence
 // kept after its group was recycled still reads as complete.
 //
@@ -141,23 +145,39 @@ public:
 private:
     friend class JobBatchDispatcher;
 
+    // A group of jobCount linked nodes, each also given fill(node, i) for its
+    // job (function, data and index) in the same pass.
+    template <typename Fill>
+    JobGroup* AllocateGroup(int jobCount, const JobFence& dependsOn, Fill fill);
+    // The same with every node's index 0, its job left to the caller.
     JobGroup* AllocateGroup(int jobCount, const JobFence& dependsOn);
     JobFence ScheduleGroupInternal(JobGroup* group, int kickType);
     JobFence PublishGroup(JobGroup* group, int flags);
 
     bool ClaimGroup(JobGroup* group, unsigned __int128 expectedState);
     // Hands the jobs of a group the caller claimed on: chained behind its
-    // dependency, or pushed ready with the first run at once (with decrement).
-    // True when a job ran.
-    bool RunClaimedGroup(JobGroup* group, JobNode* first, std::uint32_t decrement);
+    // dependency, or pushed ready with the first run at once (with decrement,
+    // and with the run as ExecuteJob's). True when a job ran.
+    bool RunClaimedGroup(JobGroup* group, JobNode* first, std::uint32_t decrement, bool run);
     void ChainOnDependency(JobNode* first, JobNode* last, int jobCount, JobGroup* dependency,
                            std::uint64_t dependencyVersion);
-    void ExecuteJob(JobNode* node, std::uint32_t decrement);
+    // Runs the node's job; with run, then every job of its group found on top
+    // of the ready stack, the whole run counting off as one.
+    void ExecuteJob(JobNode* node, std::uint32_t decrement, bool run);
+    // Jobs of group from the top of the ready stack, as many as count says,
+    // linked through their next words; null (count 0) when the top is not a
+    // job of group.
+    JobNode* TakeReadyJobsOf(const JobGroup* group, int& count);
+    // The group's last job counted off, leaving left (0: no queue entry
+    // refers to it any more): its nodes go back and it completes.
+    void FinishGroup(JobGroup* group, std::uint32_t left);
     void CompleteGroup(JobGroup* group, bool recycle);
     void HelpDependency(JobGroup* dependency, std::uint64_t version);
-    bool HelpOnce(bool runMainThreadGroups);
+    // A waiter's help: one ready job (with a run when it belongs to the
+    // awaited group, so the waiter returns soon after that group completes).
+    bool HelpOnce(bool runMainThreadGroups, const JobGroup* awaited);
     void DropQueueReference(JobGroup* group);
-    bool ProcessPendingGroup();
+    bool ProcessPendingGroup(bool run);
     bool ProcessPendingGroupNoWorkers();
     bool ExecuteMainThreadGroup();
     bool AddWaiter(JobGroup* group, std::uint64_t version, Semaphore* semaphore);
@@ -212,6 +232,9 @@ private:
     // gaps (see NoteIdleGap).
     bool m_AdaptiveSpin = false;
     std::int32_t m_AwakeLimit = 0;
+    // Jobs of a group left on the ready stack from which a thread takes
+    // several at once (see TakeReadyJobsOf).
+    std::uintptr_t m_ManyJobsLeft;
     Thread* m_Threads = nullptr;
     WakeSemaphore m_WakeSemaphore;
     // When the last worker went to sleep (monotonic ticks, 0: none yet) and

@@ -27,9 +27,32 @@ struct JobNode : AtomicNode
     void* function;  // JobFunc or JobForEachFunc (see index)
     void* userData;
     std::uint32_t index;
-    JobGroup* group;  // null for a waiter
+    // Null for a waiter. Stored and read atomically: a thread deciding
+    // whether the ready stack's top belongs to the group it runs reads it
+    // from a node that another thread may be taking and reusing.
+    JobGroup* group;
 
     JobNode* NextJob() const { return static_cast<JobNode*>(m_Next); }
+    // The link as a look at the ready stack or a pool, which may still be
+    // reading it from a node another thread took, reads it: atomically.
+    void SetNextJob(JobNode* next) { __atomic_store_n(&m_Next, static_cast<AtomicNode*>(next), __ATOMIC_RELAXED); }
+    JobGroup* GroupOf() const { return __atomic_load_n(&group, __ATOMIC_RELAXED); }
+    void SetGroup(JobGroup* owner) { __atomic_store_n(&group, owner, __ATOMIC_RELAXED); }
+};
+
+// The job nodes of a group of two jobs or more, side by side behind this
+// header: a group takes them from the pools in one step and gives them back
+// in one, where a node each would cost every job two exchanges on a line all
+// threads share. Blocks hold a power of two of nodes and are pooled by that
+// size; a group of one job takes a single node.
+struct alignas(64) JobNodeBlock : AtomicNode
+{
+    // Every block ever made, for the last queue to free.
+    JobNodeBlock* madeBefore;
+    std::uint32_t sizeClass;  // holds 1 << sizeClass nodes
+
+    JobNode* Nodes() { return reinterpret_cast<JobNode*>(this + 1); }
+    static JobNodeBlock* Of(JobNode* nodes) { return reinterpret_cast<JobNodeBlock*>(nodes) - 1; }
 };
 
 // Allocated under label Thread at alignment 16, recycled, freed only when the
@@ -43,7 +66,9 @@ struct alignas(16) JobGroup
     // Jobs not yet finished, plus one for the combine function, plus the
     // queue's reference (bit 31).
     std::atomic<std::uint32_t> remaining;
-    JobNode* lastJob;
+    // The group's own job nodes, side by side (JobPools::AllocateJobNodes),
+    // until the last of its jobs has run; null for a group without jobs.
+    JobNode* ownNodes;
     std::int32_t jobCount;
     JobCombineFunc* combineFunction;
     void* combineData;
@@ -60,6 +85,9 @@ struct alignas(16) JobGroup
     // running from the moment it is queued, so dependents and waiters hang on
     // it, and only the main thread takes these.
     JobNode* mainThreadJobs;
+
+    // The last of the group's own jobs, while none has run.
+    JobNode* LastJob() const { return ownNodes + (jobCount - 1); }
 };
 
 namespace JobGroupState
@@ -104,10 +132,16 @@ namespace JobPools
     // The last queue to leave frees every pooled group and node.
     void RemoveUser();
 
+    // A single node: waiters.
     JobNode* AllocateNode();
     void ReleaseNode(JobNode* node);
+    // count nodes (count >= 1) side by side, not linked.
+    JobNode* AllocateJobNodes(int count);
+    void ReleaseJobNodes(JobNode* nodes, int count);
     // A group with its pool node, from the pool or newly allocated. Its state
-    // keeps the tag of its previous use (0 for a new one), with an empty list.
+    // keeps the tag of its previous use (0 for a new one), with an empty list,
+    // and it has no node block.
     JobGroup* AllocateGroup();
+    // Gives back the job nodes the group still has (its jobs never ran).
     void ReleaseGroup(JobGroup* group);
 }

@@ -56,6 +56,35 @@ TEST(AtomicStack, LastInFirstOutWithChains)
     DestroyAtomicStack(nullptr);
 }
 
+TEST(AtomicStack, PopWhileTakesAcceptedNodesFromTheTopInOneStep)
+{
+    AtomicStack stack;
+    auto isMarked = [](const AtomicNode* node, const void*) { return ValueOf(node) == 1; };
+    int count = -1;
+    EXPECT_EQ(stack.PopWhile(4, isMarked, nullptr, count), nullptr);
+    EXPECT_EQ(count, 0);
+
+    // Top first: 0 1 2 marked, 3 not, 4 marked.
+    AtomicNode nodes[5] = {};
+    for (int i = 4; i >= 0; --i)
+    {
+        nodes[i].m_Data[0] = PayloadOf(i == 3 ? 0 : 1);
+        stack.Push(&nodes[i]);
+    }
+    ASSERT_EQ(stack.PopWhile(2, isMarked, nullptr, count), &nodes[0]);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(nodes[0].Next(), &nodes[1]);
+    // Stops at the first node not accepted, however many were allowed.
+    ASSERT_EQ(stack.PopWhile(4, isMarked, nullptr, count), &nodes[2]);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(stack.PopWhile(4, isMarked, nullptr, count), nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(stack.Pop(), &nodes[3]);
+    ASSERT_EQ(stack.PopWhile(4, isMarked, nullptr, count), &nodes[4]);
+    EXPECT_EQ(count, 1);
+    EXPECT_TRUE(stack.IsEmpty());
+}
+
 TEST(AtomicQueue, FirstInFirstOutByPayload)
 {
     AtomicQueue* queue = CreateAtomicQueue();
@@ -116,9 +145,10 @@ TEST(AtomicQueue, FirstInFirstOutByPayload)
 
 TEST(AtomicStack, EightThreadsMoveNodesWithoutLosingOrDuplicatingAny)
 {
-    // Nodes bounce between two stacks, singly and in short chains; a node
-    // popped by two threads at once, or an exchange that missed a concurrent
-    // pop and push of the same node, shows up as a lost or repeated node.
+    // Nodes bounce between two stacks, singly and in short chains, some taken
+    // with PopWhile; a node popped by two threads at once, or an exchange that
+    // missed a concurrent pop and push of the same node, shows up as a lost
+    // or repeated node.
     constexpr int kThreads = 8;
     constexpr int kNodes = 512;
     constexpr int kIterations = 40000;
@@ -167,6 +197,22 @@ TEST(AtomicStack, EightThreadsMoveNodesWithoutLosingOrDuplicatingAny)
                             last->Link(more);
                             last = more;
                         }
+                        to.PushAll(first, last);
+                    }
+                    else if (i % 7 == 3)
+                    {
+                        // Take up to three from the top in one step, stopping
+                        // at a node whose payload is a multiple of five.
+                        int count = 0;
+                        AtomicNode* first = from.PopWhile(
+                            3, [](const AtomicNode* node, const void*) { return ValueOf(node) % 5 != 0; }, nullptr,
+                            count);
+                        if (first == nullptr)
+                            continue;
+                        AtomicNode* last = first;
+                        for (int n = 1; n < count; ++n)
+                            last = last->Next();
+                        last->Link(nullptr);
                         to.PushAll(first, last);
                     }
                     else if (AtomicNode* node = from.Pop())

@@ -223,6 +223,114 @@ TEST(JobQueue, DependentJobStartsOnlyAfterTheLastJobOfARunningGroup)
     }
 }
 
+namespace
+{
+struct CountedGroup
+{
+    std::atomic<int> done{0};
+    std::atomic<int> seenByDependent{-1};
+    std::atomic<int> seenByCombine{-1};
+};
+
+void CountJob(void* data, unsigned)
+{
+    static_cast<CountedGroup*>(data)->done.fetch_add(1);
+}
+
+void CountCombine(void* data)
+{
+    CountedGroup* group = static_cast<CountedGroup*>(data);
+    group->seenByCombine = group->done.load();
+}
+
+void RecordDone(void* data)
+{
+    CountedGroup* group = static_cast<CountedGroup*>(data);
+    group->seenByDependent = group->done.load();
+}
+}
+
+TEST(JobQueue, AJobAfterAGroupRunBackToBackStartsOnlyAfterAllOfIt)
+{
+    // A thread that runs a group's jobs one after another counts them off the
+    // group only at the end of the run: the combine and the dependent job
+    // must still come after the last of them.
+    for (unsigned workers : {0u, 1u})
+    {
+        JobQueue queue(workers, 0, -1, "Test", "Worker Thread");
+        for (int kick : {kKickQueued, kKickImmediate})
+        {
+            constexpr int kJobs = 300;
+            CountedGroup group;
+            JobFence jobs;
+            queue.ScheduleJobForEach(jobs, &CountJob, &group, kJobs, &CountCombine, kick);
+            JobFence dependent;
+            queue.ScheduleJobDepends(dependent, &RecordDone, &group, jobs, kick);
+            SyncFence(dependent);
+            EXPECT_EQ(group.seenByCombine.load(), kJobs) << "workers " << workers << " kick " << kick;
+            EXPECT_EQ(group.seenByDependent.load(), kJobs) << "workers " << workers << " kick " << kick;
+            EXPECT_TRUE(IsJobFenceDone(jobs));
+        }
+    }
+}
+
+TEST(JobQueue, OneJobRunsAloneAndAWaitersRunStopsAtAnotherGroup)
+{
+    JobQueue queue(0, 0, -1, "Test", "Worker Thread");
+    CountedGroup below;
+    CountedGroup above;
+    JobFence belowFence;
+    JobFence aboveFence;
+    queue.ScheduleJobForEach(belowFence, &CountJob, &below, 2, nullptr, kKickImmediate);
+    queue.ScheduleJobForEach(aboveFence, &CountJob, &above, 3, nullptr, kKickImmediate);
+
+    EXPECT_TRUE(queue.ExecuteOneJob());
+    EXPECT_EQ(above.done.load(), 1);
+    // The wait runs the rest of its group and leaves the next group's jobs.
+    SyncFence(aboveFence);
+    EXPECT_EQ(above.done.load(), 3);
+    EXPECT_EQ(below.done.load(), 0);
+    EXPECT_FALSE(IsJobFenceDone(belowFence));
+    SyncFence(belowFence);
+    EXPECT_EQ(below.done.load(), 2);
+}
+
+TEST(JobQueue, GroupsOfEverySizeRunEachJobOnceWithItsOwnData)
+{
+    // Sizes on both sides of the node blocks' powers of two, twice, so the
+    // second round runs on blocks the first gave back.
+    const int sizes[] = {1, 2, 3, 4, 5, 7, 8, 9, 63, 64, 65, 1000, 1024, 1025, 3, 1};
+    for (unsigned workers : {0u, 1u})
+    {
+        JobQueue queue(workers, 0, -1, "Test", "Worker Thread");
+        for (int round = 0; round < 2; ++round)
+        {
+            std::vector<std::vector<std::atomic<int>>> counts;
+            std::vector<std::vector<JobInfo>> lists;
+            for (int size : sizes)
+            {
+                counts.emplace_back(std::size_t(size));
+                lists.emplace_back();
+            }
+            std::vector<JobFence> fences(std::size(sizes));
+            for (std::size_t g = 0; g < std::size(sizes); ++g)
+            {
+                for (std::atomic<int>& count : counts[g])
+                    lists[g].push_back(JobInfo{&Increment, &count});
+                queue.ScheduleDifferentJobs(fences[g], lists[g].data(), sizes[g],
+                                            g % 2 == 0 ? kKickQueued : kKickImmediate);
+            }
+            for (std::size_t g = std::size(sizes); g-- > 0;)
+            {
+                SyncFence(fences[g]);
+                for (std::size_t j = 0; j < counts[g].size(); ++j)
+                    ASSERT_EQ(counts[g][j].load(), 1)
+                        << "workers " << workers << " round " << round << " size " << sizes[g] << " job " << j;
+            }
+        }
+    }
+}
+
 TEST(JobQueue, DependencyChainOnPendingGroupsRunsInOrderWithoutWorkers)
 {
     // Nobody runs the groups until the waiter does: the waiter claims the
@@ -515,9 +623,20 @@ TEST(JobQueue, StopNowShutdownLeavesUnrunGroupsComplete)
     JobQueue queue(0, 0, -1, "Test", "Worker Thread");
     JobFence fence;
     queue.ScheduleJob(fence, &Increment, &counter);
+    // Jobs already ready are dropped, and their group completes as the
+    // queued one does, taking what waited for it along unrun.
+    JobFence ready;
+    queue.ScheduleJobForEach(ready, &IncrementForEach, &counter, 5, &Increment, kKickImmediate);
+    JobFence dependent;
+    queue.ScheduleJobDepends(dependent, &Increment, &counter, ready, kKickImmediate);
+    JobFence single;
+    queue.ScheduleJob(single, &Increment, &counter, kKickImmediate);
     queue.Shutdown(JobQueueShutdown::StopNow);
     EXPECT_EQ(counter.load(), 0);
     EXPECT_TRUE(IsJobFenceDone(fence));
+    EXPECT_TRUE(IsJobFenceDone(ready));
+    EXPECT_TRUE(IsJobFenceDone(dependent));
+    EXPECT_TRUE(IsJobFenceDone(single));
 }
 
 TEST(JobQueue, MainThreadJobsRunOnlyOnTheMainThread)

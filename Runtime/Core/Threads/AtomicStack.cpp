@@ -64,6 +64,38 @@ AtomicNode* AtomicStack::PopAll()
     }
 }
 
+AtomicNode* AtomicStack::PopWhile(int maxCount, bool (*accept)(const AtomicNode*, const void*), const void* context,
+                                  int& count)
+{
+    count = 0;
+    AtomicPair::Pair current = AtomicPair::Load(&m_Pair);
+    for (;;)
+    {
+        AtomicNode* top = AtomicPair::PointerOf<AtomicNode>(current);
+        // As in Pop, the nodes walked may already be another thread's: they
+        // are never freed while reachable, and the tag makes the exchange
+        // fail if anything moved, so a walk that succeeds saw the stack as it
+        // stood.
+        int taken = 0;
+        AtomicNode* rest = top;
+        while (taken < maxCount && rest != nullptr && accept(rest, context))
+        {
+            rest = __atomic_load_n(&rest->m_Next, __ATOMIC_RELAXED);
+            ++taken;
+        }
+        if (taken == 0)
+            return nullptr;
+        AtomicPair::Pair desired = AtomicPair::Make(rest, AtomicPair::TagOf(current) + 1);
+        AtomicPair::Pair found = AtomicPair::CompareExchange(&m_Pair, current, desired);
+        if (found == current)
+        {
+            count = taken;
+            return top;
+        }
+        current = found;
+    }
+}
+
 bool AtomicStack::IsEmpty() const
 {
     return AtomicPair::LoadPointerWord(&m_Pair) == 0;

@@ -23,7 +23,24 @@ public:
     AtomicNode* Pop();
     // The whole chain, top first; null when empty.
     AtomicNode* PopAll();
+    // In one exchange, the top node and the nodes below it while
+    // accept(node, context) holds, at most maxCount of them: they stay linked
+    // through their next words, the last one's still pointing into the stack,
+    // so count says how many were taken. Null (count 0) when the stack is
+    // empty or its top is not accepted. accept may be shown nodes that
+    // another thread is taking meanwhile; its answers count only when the
+    // exchange succeeds.
+    AtomicNode* PopWhile(int maxCount, bool (*accept)(const AtomicNode*, const void*), const void* context,
+                         int& count);
     bool IsEmpty() const;
+    // The top node at the moment of the look, without taking it: another
+    // thread may take it at any time, so only a hint.
+    AtomicNode* Peek() const
+    {
+        // The top's word of the pair (see AtomicPair::LoadPointerWord).
+        using Word = unsigned long long __attribute__((may_alias));
+        return reinterpret_cast<AtomicNode*>(__atomic_load_n(reinterpret_cast<const Word*>(&m_Pair), __ATOMIC_ACQUIRE));
+    }
 
 private:
     // Top node in the low 64 bits, tag in the high 64 bits.
