@@ -76,9 +76,9 @@ TEST_F(CanvasRendererTest, TenSubMeshesFillEightSlotsWithAWarning)
     Update(*m_Canvas);
     EXPECT_EQ(8, MainRecord(*m_Renderer).materialSlotCount);
     EXPECT_EQ(24, m_Canvas->GetRecords().GetVertexTotal());
-    EXPECT_EQ(mesh.AcquireSharedMeshData(), MainRecord(*m_Renderer).meshData);
-    mesh.AcquireSharedMeshData()->Release(kMemVertexData);
-    mesh.AcquireSharedMeshData()->Release(kMemVertexData);
+    SharedMeshData* shared = mesh.AcquireSharedMeshData();
+    EXPECT_EQ(shared, MainRecord(*m_Renderer).meshData);
+    shared->Release(kMemVertexData);
 }
 
 TEST_F(CanvasRendererTest, SubMeshesThatLeaveTheirVertexRangeAreDropped)
