@@ -328,14 +328,14 @@ bool PassesUnchangedLanes(__m128 v)
 // plain, its position would not pass a node unchanged, or a sum leaves the
 // finite range; otherwise p is the first ancestor that is not plain (-1 at
 // the root).
-bool SumPlainRun(const TransformHierarchy& hierarchy, const TransformTRS& own, std::int32_t& p, Vector3f& position)
-{
 #if defined(__SSE2__)
-    if (!IsPlainNodeVector(own) || !IdentityMatrixIsExact())
-        return false;
-    __m128 sum = _mm_loadu_ps(&own.position.x);
-    if (!PassesUnchangedLanes(sum))
-        return false;
+// Adds to sum the positions of the plain nodes from p up: false, and
+// nothing changed, when the sum leaves the finite range; otherwise p is the
+// first node that is not plain (-1 at the root). A value that passes plain
+// nodes unchanged and ends finite passed every one unchanged: a sum is -0
+// only when both parts are.
+bool AddPlainRun(const TransformHierarchy& hierarchy, __m128 sum, std::int32_t& p, Vector3f& out)
+{
     std::int32_t q = p;
     for (; q != -1; q = hierarchy.parentIndices[q])
     {
@@ -349,9 +349,19 @@ bool SumPlainRun(const TransformHierarchy& hierarchy, const TransformTRS& own, s
         return false;
     alignas(16) float lanes[4];
     _mm_store_ps(lanes, sum);
-    position = Vector3f(lanes[0], lanes[1], lanes[2]);
+    out = Vector3f(lanes[0], lanes[1], lanes[2]);
     p = q;
     return true;
+}
+#endif
+
+bool SumPlainRun(const TransformHierarchy& hierarchy, const TransformTRS& own, std::int32_t& p, Vector3f& position)
+{
+#if defined(__SSE2__)
+    if (!IsPlainNodeVector(own) || !IdentityMatrixIsExact())
+        return false;
+    const __m128 start = _mm_loadu_ps(&own.position.x);
+    return PassesUnchangedLanes(start) && AddPlainRun(hierarchy, start, p, position);
 #else
     if (!IsPlainNode(own) || !IdentityMatrixIsExact() || !PassesUnchanged(own.position))
         return false;
@@ -438,30 +448,14 @@ Vector3f TransformPointRecursive(const TransformHierarchy& hierarchy, std::int32
     std::int32_t p = node;
 #if defined(__SSE2__)
     // A run of plain nodes from the first adds their positions, as their
-    // steps do when the point passes each unchanged: SumPlainRun's sums and
-    // its argument, from the point instead of a node's position (each corner
-    // of a list's content walks its chain every frame).
+    // steps do when the point passes each unchanged: SumPlainRun's sums, from
+    // the point instead of a node's position (each corner of a list's
+    // content walks its chain every frame).
     if (p != -1 && IsPlainNodeVector(hierarchy.localTransforms[p]))
     {
-        __m128 sum = _mm_setr_ps(v.x, v.y, v.z, 0.0f);
-        if (PassesUnchangedLanes(sum))
-        {
-            std::int32_t q = p;
-            for (; q != -1; q = hierarchy.parentIndices[q])
-            {
-                const TransformTRS& trs = hierarchy.localTransforms[q];
-                if (!IsPlainNodeVector(trs))
-                    break;
-                sum = _mm_add_ps(_mm_loadu_ps(&trs.position.x), sum);
-            }
-            if (FiniteLanes(sum))
-            {
-                alignas(16) float lanes[4];
-                _mm_store_ps(lanes, sum);
-                v = Vector3f(lanes[0], lanes[1], lanes[2]);
-                p = q;
-            }
-        }
+        const __m128 start = _mm_setr_ps(v.x, v.y, v.z, 0.0f);
+        if (PassesUnchangedLanes(start))
+            AddPlainRun(hierarchy, start, p, v);
     }
 #endif
     for (; p != -1; p = hierarchy.parentIndices[p])
