@@ -27,6 +27,12 @@ constexpr const char* kCallbackNames[ScriptCallbackCache::kCount] = {"PrepareFra
 
 DirectorModule* s_Module = nullptr;
 
+// Raised by every change of a node's inputs anywhere: a walk plan made at
+// the epoch it still reads holds, and one made before checks the blocks it
+// reached. Relaxed: a walk only compares it with values its own thread read
+// or wrote, and the job fences order the main thread's changes before it.
+std::atomic<std::uint64_t> s_TopologyEpoch{1};
+
 template <class T, class... Args>
 T* NewDirector(Args&&... args)
 {
@@ -147,9 +153,10 @@ template <class OnNode>
 // inputs is visited in place (most of a graph's nodes are leaves, and a call
 // costs more than the rest of their visit).
 template <class OnNode>
-void VisitInputs(PlayableVisitor& visitor, Playable* node, const PortBlock* ports, float weight, const OnNode& onNode)
+void VisitInputs(PlayableVisitor& visitor, Playable* node, const PortBlock* ports, float weight, const OnNode& onNode,
+                 std::size_t first = 0)
 {
-    for (std::size_t i = 0; i < ports->inputs.size(); ++i)
+    for (std::size_t i = first; i < ports->inputs.size(); ++i)
     {
         const PlayablePort& input = ports->inputs[i];
         const std::uint64_t address = reinterpret_cast<std::uintptr_t>(input.connection);
@@ -194,6 +201,211 @@ std::uint64_t WalkShape(const PlayableVisitor& visitor)
     return visitor.topologyHash ^ (std::uint64_t(visitor.visited) * kTopologyHashMultiplier);
 }
 
+std::uint64_t InputHash(const Playable* source, std::size_t index)
+{
+    const std::uint64_t address = reinterpret_cast<std::uintptr_t>(source);
+    return std::rotl(address * kTopologyHashMultiplier, int((index + 1) % 64));
+}
+} // namespace
+
+// A root's graph laid out flat, parents before their inputs, every node
+// that a connection reaches whatever its weight: a frame's PrepareFrame walk
+// of a graph whose connections stay reads the steps in order, each step's
+// weight and (at weight 0) its play state deciding whether it and the steps
+// under it are visited, instead of following the ports and hashing every
+// connection again. A node reached along two paths has a step for each, as
+// the walk visits it twice.
+struct WalkPlan
+{
+    // A larger graph is walked by following its ports each frame.
+    static constexpr std::size_t kMaxSteps = 64;
+
+    struct Step
+    {
+        Playable* node;
+        // The node's input in its parent's block; null for the root.
+        const PlayablePort* port;
+        // What that input adds to the topology hash.
+        std::uint64_t inputHash;
+        std::uint16_t parent;
+        // One past the node's last step below it.
+        std::uint16_t end;
+        std::uint32_t inputIndex;
+    };
+    // What the plan saw of a step's node, apart from the steps: only a
+    // check after a change of some graph reads it.
+    struct Seen
+    {
+        const PortBlock* ports;
+        std::uint64_t stamp;
+    };
+
+    Playable* root = nullptr;
+    // The epoch at which the steps were last known to match the graph.
+    std::uint64_t epoch = 0;
+    bool valid = false;
+    // Past kMaxSteps at the epoch: not tried again before it moves.
+    bool tooLarge = false;
+    dynamic_array<Step> steps{kMemDirector};
+    dynamic_array<Seen> seen{kMemDirector};
+};
+
+namespace
+{
+// Parents are checked before their inputs: a node is read only once the
+// block that connects it was found unchanged, and so holds it still.
+bool PlanMatchesGraph(const WalkPlan& plan)
+{
+    for (std::size_t k = 0; k < plan.steps.size(); ++k)
+    {
+        const WalkPlan::Seen& seen = plan.seen[k];
+        if (plan.steps[k].node->GetPorts() != seen.ports || seen.ports->stamp != seen.stamp)
+            return false;
+    }
+    return true;
+}
+
+bool AddPlanInputs(WalkPlan& plan, std::size_t parent)
+{
+    const PortBlock* ports = plan.seen[parent].ports;
+    for (std::size_t i = 0; i < ports->inputs.size(); ++i)
+    {
+        const PlayablePort& input = ports->inputs[i];
+        Playable* source = input.connection;
+        if (source == nullptr)
+            continue;
+        if (plan.steps.size() == WalkPlan::kMaxSteps)
+            return false;
+        const std::size_t step = plan.steps.size();
+        plan.steps.push_back(
+            WalkPlan::Step{source, &input, InputHash(source, i), std::uint16_t(parent), 0, std::uint32_t(i)});
+        const PortBlock* sourcePorts = source->GetPorts();
+        plan.seen.push_back(WalkPlan::Seen{sourcePorts, sourcePorts->stamp});
+        if (!AddPlanInputs(plan, step))
+            return false;
+        plan.steps[step].end = std::uint16_t(plan.steps.size());
+    }
+    return true;
+}
+
+// The plan of the graph as it is now, at the epoch read before.
+void MakePlan(WalkPlan& plan, Playable* root, std::uint64_t epoch)
+{
+    plan.root = root;
+    plan.epoch = epoch;
+    plan.steps.clear();
+    plan.seen.clear();
+    plan.steps.push_back(WalkPlan::Step{root, nullptr, 0, 0, 0, 0});
+    const PortBlock* ports = root->GetPorts();
+    plan.seen.push_back(WalkPlan::Seen{ports, ports->stamp});
+    plan.valid = AddPlanInputs(plan, 0);
+    plan.tooLarge = !plan.valid;
+    if (plan.valid)
+        plan.steps[0].end = std::uint16_t(plan.steps.size());
+}
+
+void AddToFootprint(PlayableVisitor& visitor, const Playable* node, const PortBlock* ports)
+{
+    const char* object = reinterpret_cast<const char*>(node);
+    visitor.footprint->Add(object, object + 64, ports, ports->inputs.data());
+}
+
+// The rest of a walk once a node's call changed the graph under the plan:
+// the node's inputs as the call left them, then each ancestor's inputs
+// after the one the walk came down, from the blocks the walk entered them
+// with, as the walk that follows the ports goes on.
+template <class OnNode>
+void FinishWalkOffPlan(PlayableVisitor& visitor, const WalkPlan& plan, const float* weights, std::size_t step,
+                       const OnNode& onNode)
+{
+    const WalkPlan::Step* steps = plan.steps.data();
+    Playable* node = steps[step].node;
+    const PortBlock* ports = node->GetPorts();
+    if (visitor.footprint != nullptr)
+        AddToFootprint(visitor, node, ports);
+    VisitInputs(visitor, node, ports, weights[step], onNode);
+    for (std::size_t child = step; child != 0;)
+    {
+        const std::size_t parent = steps[child].parent;
+        VisitInputs(visitor, steps[parent].node, plan.seen[parent].ports, weights[parent], onNode,
+                    steps[child].inputIndex + 1);
+        child = parent;
+    }
+}
+
+// After a call that moved the epoch: whether the plan still holds (then at
+// the new epoch), else the walk finished off it.
+[[gnu::noinline]] bool KeepPlanAfterChange(PlayableVisitor& visitor, WalkPlan& plan, const float* weights,
+                                           std::size_t step, const FrameInfo& frame)
+{
+    const std::uint64_t now = s_TopologyEpoch.load(std::memory_order_relaxed);
+    if (PlanMatchesGraph(plan))
+    {
+        plan.epoch = now;
+        return true;
+    }
+    plan.valid = false;
+    FinishWalkOffPlan(visitor, plan, weights, step, [&frame](Playable& node) { node.PrepareFrame(frame); });
+    return false;
+}
+
+// The PrepareFrame walk by the plan: the same calls, in the same order, and
+// the same hash, count and footprint as following the ports.
+template <bool Gather>
+void WalkByPlan(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame)
+{
+    const WalkPlan::Step* const steps = plan.steps.data();
+    const std::size_t count = plan.steps.size();
+    float weights[WalkPlan::kMaxSteps];
+    weights[0] = 1.0f;
+    visitor.topologyHash = 0;
+    visitor.visited = 1;
+    visitor.allScriptless = true;
+    std::uint64_t epoch = plan.epoch;
+    steps[0].node->PrepareFrame(frame);
+    if (s_TopologyEpoch.load(std::memory_order_relaxed) != epoch)
+    {
+        if (!KeepPlanAfterChange(visitor, plan, weights, 0, frame))
+            return;
+        epoch = plan.epoch;
+    }
+    if (Gather)
+        AddToFootprint(visitor, steps[0].node, plan.seen[0].ports);
+    std::uint64_t hash = 0;
+    std::uint32_t visited = 1;
+    for (std::size_t k = 1; k < count;)
+    {
+        const WalkPlan::Step& step = steps[k];
+        hash ^= step.inputHash;
+        const float weight = step.port->weight;
+        if (!(weight > 0.0f) && step.node->GetPlayState() != 1)
+        {
+            k = step.end;
+            continue;
+        }
+        ++visited;
+        const float sourceWeight = weight * weights[step.parent];
+        weights[k] = sourceWeight;
+        if (sourceWeight > 0.0f)
+        {
+            step.node->PrepareFrame(frame);
+            if (s_TopologyEpoch.load(std::memory_order_relaxed) != epoch)
+            {
+                visitor.topologyHash = hash;
+                visitor.visited = visited;
+                if (!KeepPlanAfterChange(visitor, plan, weights, k, frame))
+                    return;
+                epoch = plan.epoch;
+            }
+        }
+        if (Gather)
+            AddToFootprint(visitor, step.node, plan.seen[k].ports);
+        ++k;
+    }
+    visitor.topologyHash = hash;
+    visitor.visited = visited;
+}
+
 void ProcessPrepareItem(PrepareFrameItem& item)
 {
     PlayerRecord& record = *item.record;
@@ -213,12 +425,45 @@ void ProcessPrepareItem(PrepareFrameItem& item)
         }
     }
     const FrameInfo& frame = record.frame;
-    VisitNodes(visitor, item.root, nullptr, 1.0f, [&frame](Playable& node) { node.PrepareFrame(frame); });
+    WalkPlan* plan = item.plan;
+    const std::uint64_t epoch = s_TopologyEpoch.load(std::memory_order_relaxed);
+    if (plan != nullptr && plan->valid && plan->epoch != epoch)
+    {
+        plan->valid = plan->root == item.root && PlanMatchesGraph(*plan);
+        plan->epoch = epoch;
+    }
+    if (plan != nullptr && plan->valid && plan->root == item.root)
+    {
+        if (visitor.footprint != nullptr)
+            WalkByPlan<true>(visitor, *plan, frame);
+        else
+            WalkByPlan<false>(visitor, *plan, frame);
+    }
+    else
+    {
+        VisitNodes(visitor, item.root, nullptr, 1.0f, [&frame](Playable& node) { node.PrepareFrame(frame); });
+        // From the graph as the walk left it: only this thread changes it,
+        // so that the epoch read now is one at which the plan holds.
+        if (plan != nullptr && item.root != nullptr && !(plan->tooLarge && plan->epoch == epoch))
+            MakePlan(*plan, item.root, s_TopologyEpoch.load(std::memory_order_relaxed));
+    }
     if (footprint != nullptr)
     {
         const std::uint64_t shape = WalkShape(visitor);
         if (visitor.footprint != nullptr)
+        {
+            // The plan is read with the nodes, from memory of its own.
+            if (plan != nullptr && plan->valid)
+            {
+                footprint->Add(plan);
+                const char* first = reinterpret_cast<const char*>(plan->steps.data());
+                const char* last = reinterpret_cast<const char*>(plan->steps.data() + plan->steps.size()) - 1;
+                for (const char* line = first; line <= last; line += 64)
+                    footprint->Add(line);
+                footprint->Add(last);
+            }
             footprint->SetKey(shape);
+        }
         else if (!footprint->IsFilledFor(shape))
             footprint->Unkey();
     }
@@ -277,7 +522,8 @@ void PlayableVisitor::Visit(Playable* node, Playable* parent, float weight)
 // ---- PlayerRecord
 
 PlayerRecord::PlayerRecord()
-    : players(kMemDirector), roots(kMemDirector), topologyHashes(kMemDirector), outputIndices(kMemDirector)
+    : players(kMemDirector), roots(kMemDirector), topologyHashes(kMemDirector), outputIndices(kMemDirector),
+      walkPlans(kMemDirector)
 {
 }
 
@@ -285,6 +531,8 @@ PlayerRecord::~PlayerRecord()
 {
     if (userDataHandle != 0)
         FreeGCHandle(userDataHandle);
+    for (WalkPlan* plan : walkPlans)
+        DeleteDirector(plan);
 }
 
 PlayerRecord* NewPlayerRecord()
@@ -301,6 +549,9 @@ void PlayerRecord::Init()
     roots.clear();
     topologyHashes.clear();
     outputIndices.clear();
+    for (WalkPlan* plan : walkPlans)
+        DeleteDirector(plan);
+    walkPlans.clear();
     frame = FrameInfo();
     stage = 2;
     started = false;
@@ -350,6 +601,7 @@ void PlayerRecord::Bind(Playable* root, DirectorPlayer* player, std::int32_t out
     visitor.Visit(root, nullptr, 1.0f);
     frame.allScriptless = visitor.allScriptless;
     topologyHashes.push_back(visitor.topologyHash);
+    walkPlans.push_back(NewDirector<WalkPlan>());
 }
 
 void PlayerRecord::Start()
@@ -484,6 +736,7 @@ void DirectorModule::ScheduleRecord(PlayerRecord* record)
         item.outputIndex = record->outputIndices[j];
         item.root = record->roots[j];
         item.topologyHash = record->topologyHashes[j];
+        item.plan = record->walkPlans[j];
         (record->frame.allScriptless ? m_ParallelItems : m_MainThreadItems)[stage].push_back(item);
 
         dynamic_array<ProcessCallbackEntry> callbacks(kMemTempAlloc);
@@ -505,6 +758,7 @@ void DirectorModule::ScheduleRecord(PlayerRecord* record)
             }
             PrepareFrameItem processItem = item;
             processItem.topologyHash = 0;
+            processItem.plan = nullptr;
             group->items.push_back(processItem);
         }
     }
@@ -633,6 +887,7 @@ PortBlock* DirectorModule::AcquirePortBlock(std::int32_t sizeClass)
     }
     block->inputs.clear();
     block->outputs.clear();
+    StampPorts(block);
     return block;
 }
 
@@ -672,6 +927,7 @@ PortBlock* DirectorModule::GrowPortBlock(PortBlock* block)
     {
         block->inputs.reserve(block->inputs.capacity() * 2);
         block->outputs.reserve(block->outputs.capacity() * 2);
+        StampPorts(block);
         return block;
     }
     PortBlock* grown = AcquirePortBlock(block->sizeClass + 1);
@@ -701,6 +957,11 @@ void DirectorModule::RefillPortBlocks()
         }
     }
     m_RefillRequested.store(0);
+}
+
+void DirectorModule::StampPorts(PortBlock* block)
+{
+    block->stamp = s_TopologyEpoch.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 HandleNode* DirectorModule::AcquireHandleNode()

@@ -32,6 +32,7 @@
 class AtomicStack;
 class DirectorPlayer;
 struct PlayerRecord;
+struct WalkPlan;
 
 struct FrameInfo
 {
@@ -53,6 +54,9 @@ struct PrepareFrameItem
     std::int32_t outputIndex = 0;
     Playable* root = nullptr;
     std::uint64_t topologyHash = 0;
+    // The record's flat visit order of this root, for the PrepareFrame walk;
+    // null in the processing groups' items.
+    WalkPlan* plan = nullptr;
 };
 
 using ProcessCallback = void (*)(dynamic_array<PrepareFrameItem>& items);
@@ -103,6 +107,8 @@ struct PlayerRecord
     dynamic_array<Playable*> roots;
     dynamic_array<std::uint64_t> topologyHashes;
     dynamic_array<std::int32_t> outputIndices;
+    // One per root, owned here: each root's graph is walked by one thread.
+    dynamic_array<WalkPlan*> walkPlans;
     FrameInfo frame;
     std::int32_t stage = 2;
     bool started = false;
@@ -168,6 +174,9 @@ public:
     // Fills the empty classes that ran out, main thread.
     void RefillPortBlocks();
     HandleNode* AcquireHandleNode();
+    // Marks a change of the block's inputs (connections, count, storage):
+    // a walk plan that reached the block checks it again. Any thread.
+    static void StampPorts(PortBlock* block);
 
     // Disconnects and destroys the node's sources (but those whose ports
     // their owner placed, which stay with it, and those scripts may not

@@ -177,11 +177,13 @@ bool Playable::ConnectInput(Playable* source, std::int32_t index)
         if (m_Ports->inputs.size() + 1 >= m_Ports->inputs.capacity())
             m_Ports = GetDirectorModule().GrowPortBlock(m_Ports);
         m_Ports->inputs.push_back(PlayablePort{1.0f, source});
+        DirectorModule::StampPorts(m_Ports);
         return true;
     }
     if (index >= 0 && index < GetInputCount())
     {
         m_Ports->inputs[std::size_t(index)].connection = source;
+        DirectorModule::StampPorts(m_Ports);
         return true;
     }
     return false;
@@ -246,6 +248,7 @@ void Playable::PlacePorts(void* memory, std::int32_t inputCapacity)
     block->outputs.assign_external(output, output + 1);
     if (m_Ports->outputs.empty())
         block->outputs.clear();
+    DirectorModule::StampPorts(block);
     GetDirectorModule().ReleasePortBlock(m_Ports);
     m_Ports = block;
 }
@@ -292,6 +295,7 @@ void Playable::Disconnect(Playable* playable, std::int32_t inputIndex)
     if (input.connection != nullptr && input.connection->GetOutputCount() > 0)
         input.connection->m_Ports->outputs[0].connection = nullptr;
     input.connection = nullptr;
+    DirectorModule::StampPorts(playable->m_Ports);
 }
 
 void Playable::DisconnectOutputs()
@@ -299,9 +303,12 @@ void Playable::DisconnectOutputs()
     for (PlayablePort& output : m_Ports->outputs)
     {
         if (Playable* target = output.connection)
+        {
             for (PlayablePort& input : target->m_Ports->inputs)
                 if (input.connection == this)
                     input.connection = nullptr;
+            DirectorModule::StampPorts(target->m_Ports);
+        }
         output.connection = nullptr;
     }
 }

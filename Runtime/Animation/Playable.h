@@ -42,6 +42,9 @@ struct PortBlock
     dynamic_array<PlayablePort> inputs;
     dynamic_array<PlayablePort> outputs;
     std::int32_t sizeClass = 0;
+    // The director's topology epoch at the last change of the inputs
+    // (DirectorModule::StampPorts); never the same for two changes.
+    std::uint64_t stamp = 0;
 };
 
 // Node and version; the version the node had when the handle was made.

@@ -94,6 +94,11 @@ public:
     void PrepareFrame(const FrameInfo& frame) override
     {
         Trace().push_back("prepare " + m_Name);
+        if (std::function<void()>* once = onPrepare)
+        {
+            onPrepare = nullptr;
+            (*once)();
+        }
         Playable::PrepareFrame(frame);
     }
     void ProcessFrame(std::int32_t outputIndex, const FrameInfo& frame, DirectorPlayer* player, void* extra) override
@@ -109,6 +114,9 @@ public:
         Playable::ProcessFrame(outputIndex, frame, player, extra);
     }
     double Value() const { return m_Value; }
+
+    // Run by the next PrepareFrame alone; the caller keeps it.
+    std::function<void()>* onPrepare = nullptr;
 
 private:
     std::string m_Name;
@@ -432,6 +440,109 @@ TEST_F(DirectorTest, PortsPlacedBesideTheirNodeStayOutOfThePoolUntilTheyOutgrowT
     module.DestroyPlayable(parent);
     Frame();
     EXPECT_EQ(module.GetPortBlocksInUse(0), pooled);
+}
+
+// A steady graph is walked from the layout its last walk left, which a
+// node's own PrepareFrame may change under the walk: the walk goes on over
+// the graph as the call left it (inputs added, swapped or let go, weights
+// set), tells the player of a new shape once, and the next frame walks the
+// new graph.
+TEST_F(DirectorTest, AWalkFollowsTheChangesItsOwnCallsMake)
+{
+    struct Graph
+    {
+        ValuePlayable* root;
+        ValuePlayable* first;
+        ValuePlayable* second;
+        ValuePlayable* leaf;
+        ValuePlayable* spare;
+        std::function<void()> call;
+        void During(ValuePlayable* node, std::function<void()> what)
+        {
+            call = std::move(what);
+            node->onPrepare = &call;
+        }
+    };
+    using Names = std::vector<std::string>;
+    struct Case
+    {
+        const char* name;
+        std::function<void(Graph&)> change;
+        Names during;
+        Names after;
+        int topologyChanges;
+    };
+    const Case cases[] = {
+        {"the root connects a new input",
+         [](Graph& g) { g.During(g.root, [&g] { ASSERT_TRUE(Playable::Connect(g.spare, g.root, -1, -1)); }); },
+         {"root", "first", "leaf", "second", "spare"},
+         {"root", "first", "leaf", "second", "spare"},
+         1},
+        {"an input swaps its parent's next input",
+         [](Graph& g) {
+             g.During(g.first, [&g] {
+                 Playable::Disconnect(g.root, 1);
+                 ASSERT_TRUE(Playable::Connect(g.spare, g.root, -1, 1));
+             });
+         },
+         {"root", "first", "leaf", "spare"},
+         {"root", "first", "leaf", "spare"},
+         1},
+        {"an input lets go of the input below it",
+         [](Graph& g) { g.During(g.first, [&g] { Playable::Disconnect(g.first, 0); }); },
+         {"root", "first", "second"},
+         {"root", "first", "second"},
+         1},
+        {"an input weighs its sibling out",
+         [](Graph& g) { g.During(g.leaf, [&g] { g.root->SetInputWeight(1, 0.0f); }); },
+         {"root", "first", "leaf"},
+         {"root", "first", "leaf"},
+         0},
+        {"the root weighs an input back in",
+         [](Graph& g) {
+             g.root->SetInputWeight(1, 0.0f);
+             g.During(g.root, [&g] { g.root->SetInputWeight(1, 0.5f); });
+         },
+         {"root", "first", "leaf", "second"},
+         {"root", "first", "leaf", "second"},
+         0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Graph g{NewPlayable<ValuePlayable>("root", 0.0), NewPlayable<ValuePlayable>("first", 0.0),
+                NewPlayable<ValuePlayable>("second", 2.0), NewPlayable<ValuePlayable>("leaf", 1.0),
+                NewPlayable<ValuePlayable>("spare", 4.0), {}};
+        ASSERT_TRUE(Playable::Connect(g.first, g.root, -1, -1));
+        ASSERT_TRUE(Playable::Connect(g.second, g.root, -1, -1));
+        ASSERT_TRUE(Playable::Connect(g.leaf, g.first, -1, -1));
+        TestDirectorPlayer& player = NewPlayer();
+        player.Play(g.root, nullptr);
+        Frame();
+        Frame();
+        const auto prepared = [] {
+            Names names;
+            for (const std::string& call : Trace())
+                if (call.rfind("prepare ", 0) == 0)
+                    names.push_back(call.substr(8));
+            Trace().clear();
+            return names;
+        };
+        const int changes = player.topologyChanges;
+        c.change(g);
+        Trace().clear();
+        Frame();
+        EXPECT_EQ(prepared(), c.during);
+        Frame();
+        EXPECT_EQ(prepared(), c.after);
+        EXPECT_EQ(player.topologyChanges - changes, c.topologyChanges);
+
+        DestroyObjectHighLevel(&player);
+        GetDirectorModule().DestroyPlayable(g.root);
+        for (ValuePlayable* node : {g.first, g.second, g.leaf, g.spare})
+            GetDirectorModule().DestroyPlayable(node);
+        Frame();
+    }
 }
 
 // The ports and handles of a node: growth into a larger block, a second
