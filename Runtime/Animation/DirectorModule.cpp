@@ -545,6 +545,7 @@ PlayerRecord* NewPlayerRecord()
 void PlayerRecord::Init()
 {
     timeMode = 0;
+    advancedLater = nullptr;
     players.clear();
     roots.clear();
     topologyHashes.clear();
@@ -637,6 +638,8 @@ void PlayerRecord::Release()
 
 void PlayerRecord::AdvanceTime(double deltaTime)
 {
+    // Records lie apart on the heap: without it each turn waits for its line.
+    __builtin_prefetch(advancedLater, 1);
     frame.flags = 0;
     const TimeManager* time = GetTimeManager();
     frame.timeScale = time != nullptr ? time->GetTimeScale() : 1.0f;
@@ -724,9 +727,24 @@ void DirectorModule::AddPlayerRecord(PlayerRecord* record)
         ScheduleRecord(record);
 }
 
+// Each record names the one kAdvanceAhead turns later, in the order the
+// frame and fixed steps advance them.
+void DirectorModule::LinkAdvanceOrder()
+{
+    constexpr std::size_t kAdvanceAhead = 8;
+    for (dynamic_array<PlayerRecord*>* records : {&m_FrameRecords, &m_FixedRecords})
+    {
+        const std::size_t count = records->size();
+        for (std::size_t i = 0; i < count; ++i)
+            (*records)[i]->advancedLater = i + kAdvanceAhead < count ? (*records)[i + kAdvanceAhead] : nullptr;
+    }
+    m_RecordsMoved = false;
+}
+
 void DirectorModule::ScheduleRecord(PlayerRecord* record)
 {
     (record->stage == 0 ? m_FixedRecords : m_FrameRecords).push_back(record);
+    m_RecordsMoved = true;
     const int stage = record->stage;
     for (std::size_t j = 0; j < record->players.size(); ++j)
     {
@@ -779,6 +797,7 @@ void DirectorModule::RemovePlayerRecord(PlayerRecord* record)
         });
     if (!found)
         return;
+    m_RecordsMoved = true;
     const auto ofRecord = [record](const PrepareFrameItem& item) { return item.record == record; };
     if (record->stage >= 0 && record->stage < kStageCount)
     {
@@ -1059,6 +1078,8 @@ void DirectorModule::AdvanceRecords(dynamic_array<PlayerRecord*>& records, bool 
 {
     if (records.empty())
         return;
+    if (m_RecordsMoved)
+        LinkAdvanceOrder();
     const TimeManager* time = GetTimeManager();
     AdvanceJob job{records.data(), 0.0, 0.0, 0.0, fixed};
     if (time != nullptr)
@@ -1122,6 +1143,8 @@ void DirectorModule::DrainQueues()
     }
     DrainRemovals();
     DrainDestructions();
+    if (m_RecordsMoved)
+        LinkAdvanceOrder();
 }
 
 void DirectorModule::ProcessStage(int stage)

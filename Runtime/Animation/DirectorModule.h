@@ -72,8 +72,10 @@ struct ProcessGroup
     dynamic_array<PrepareFrameItem> items;
 };
 
-// One started graph (or several sharing a time).
-struct PlayerRecord
+// One started graph (or several sharing a time). On a line of its own,
+// which holds all that advancing it reads and writes: the module advances
+// every record each frame.
+struct alignas(64) PlayerRecord
 {
     enum TimeMode : std::int32_t
     {
@@ -102,14 +104,18 @@ struct PlayerRecord
     void Release();
     void AdvanceTime(double deltaTime);
 
+    FrameInfo frame;
     std::int32_t timeMode = 0;
+    // A record the module advances a few turns after this one, asked for
+    // ahead of its turn; a hint, stale for a moment after the records
+    // change.
+    const PlayerRecord* advancedLater = nullptr;
     dynamic_array<DirectorPlayer*> players;
     dynamic_array<Playable*> roots;
     dynamic_array<std::uint64_t> topologyHashes;
     dynamic_array<std::int32_t> outputIndices;
     // One per root, owned here: each root's graph is walked by one thread.
     dynamic_array<WalkPlan*> walkPlans;
-    FrameInfo frame;
     std::int32_t stage = 2;
     bool started = false;
     bool deleteWhenRemoved = false;
@@ -207,6 +213,7 @@ public:
 
 private:
     void ScheduleRecord(PlayerRecord* record);
+    void LinkAdvanceOrder();
     void AdvanceRecords(dynamic_array<PlayerRecord*>& records, bool fixed);
     void DrainQueues();
     void DrainRemovals();
@@ -223,6 +230,8 @@ private:
     std::map<ScriptingClassPtr, std::int16_t> m_CallbackIndex;
     dynamic_array<ScriptCallbackCache> m_CallbackCache;
     bool m_Processing = false;
+    // The records' advancedLater hints need setting again.
+    bool m_RecordsMoved = false;
     int m_CallbackSearches = 0;
     dynamic_array<DirectorPlayer*> m_WatchingPlayers;
     // Raised by every UnregisterPlayer: a player told of a destruction may
