@@ -106,8 +106,16 @@ public:
     void ReleaseScriptObject() override;
 
     // Input index of p, followed through playables of other kinds along
-    // their input 0; null where that chain ends without one.
-    static AnimationPlayable* FindAnimationInput(const Playable* p, std::int32_t index);
+    // their input 0; null where that chain ends without one. Inline: every
+    // evaluation walk asks it of each input, which is nearly always an
+    // animation playable itself.
+    static AnimationPlayable* FindAnimationInput(const Playable* p, std::int32_t index)
+    {
+        Playable* node = p->GetInput(index);
+        if (node == nullptr || node->GetKind() == kAnimationKind)
+            return static_cast<AnimationPlayable*>(node);
+        return FindAnimationInputBelow(node);
+    }
 
     bool HaveInputsChanged() const { return m_InputsChanged; }
     void ClearInputsChanged() { m_InputsChanged = false; }
@@ -125,6 +133,10 @@ protected:
     bool m_InputsChanged = false;
     bool m_Prepared = false;
     rotavex::memory::RotavexAllocator m_Allocator;
+
+private:
+    // FindAnimationInput's chain on from a node of another kind.
+    static AnimationPlayable* FindAnimationInputBelow(Playable* node);
 };
 
 // Parents before children.
