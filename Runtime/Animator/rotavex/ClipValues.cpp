@@ -10,6 +10,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace rotavex
 {
 using math::float4;
@@ -29,6 +33,39 @@ std::int32_t CurveOf(const std::int16_t* curves, std::uint32_t i, std::uint32_t 
     return std::uint64_t(c) + width <= count ? c : -1;
 }
 
+// count flags of 1 by overlapping stores: a kind has a few dozen flags at
+// most, fewer than the library fill's dispatch costs.
+void MarkAll(std::uint8_t* flags, std::uint32_t count)
+{
+#if defined(__SSE2__)
+    if (count >= 16)
+    {
+        const __m128i ones = _mm_set1_epi8(1);
+        for (std::uint32_t i = 0; i + 16 < count; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + i), ones);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + count - 16), ones);
+        return;
+    }
+#endif
+    if (count >= 8)
+    {
+        constexpr std::uint64_t ones = 0x0101010101010101ull;
+        for (std::uint32_t i = 0; i + 8 < count; i += 8)
+            std::memcpy(flags + i, &ones, 8);
+        std::memcpy(flags + count - 8, &ones, 8);
+        return;
+    }
+    if (count >= 4)
+    {
+        constexpr std::uint32_t ones = 0x01010101u;
+        std::memcpy(flags, &ones, 4);
+        std::memcpy(flags + count - 4, &ones, 4);
+        return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i)
+        flags[i] = 1;
+}
+
 bool Marked(const OffsetPtr<std::uint8_t>& flags, std::uint32_t count, std::uint32_t i)
 {
     return !flags.IsNull() && i < count && flags[i] != 0;
@@ -36,7 +73,16 @@ bool Marked(const OffsetPtr<std::uint8_t>& flags, std::uint32_t count, std::uint
 
 float4 Vector3(const float* v, std::int32_t c)
 {
+#if defined(__SSE2__)
+    // Two loads and a shuffle, where three scalar stores went to the value;
+    // w comes out +0 either way.
+    float4 r;
+    const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(v + c)));
+    _mm_store_ps(&r.x, _mm_movelh_ps(xy, _mm_load_ss(v + c + 2)));
+    return r;
+#else
     return {v[c], v[c + 1], v[c + 2], 0.f};
+#endif
 }
 
 std::int32_t ObjectReference(const ClipValueBinding& binding, std::int32_t stride, float value)
@@ -131,14 +177,22 @@ void WriteCurveValues(const ValueArray* defaults, const ClipOutput& values, cons
         // neither tested per value.
         if (curves != nullptr && flags.bytes != nullptr && flags.count >= count)
         {
+            // Mostly every value has its curves: the flags are all set at
+            // once and a value without them clears its own.
             std::uint8_t* marks = flags.bytes;
             const std::uint32_t limit = insideLimit(width);
+            MarkAll(marks, count);
+#pragma GCC unroll 2
             for (std::uint32_t i = 0; i < count; ++i)
             {
                 const std::int32_t c = curves[i];
-                const bool sampled = std::uint32_t(c) < limit;
-                target[i] = sampled ? read(c) : fallback[i];
-                marks[i] = sampled ? 1 : defaultMark;
+                if (std::uint32_t(c) < limit) [[likely]]
+                    target[i] = read(c);
+                else
+                {
+                    target[i] = fallback[i];
+                    marks[i] = defaultMark;
+                }
             }
             return;
         }
@@ -174,14 +228,13 @@ void WriteCurveValues(const ValueArray* defaults, const ClipOutput& values, cons
         if (quaternions != nullptr && flags.bytes != nullptr && flags.count >= count)
         {
             const std::uint32_t limit = insideLimit(4);
+            MarkAll(flags.bytes, count);
+#pragma GCC unroll 2
             for (std::uint32_t i = 0; i < count; ++i)
             {
                 const std::int32_t q = quaternions[i];
-                if (std::uint32_t(q) < limit)
-                {
+                if (std::uint32_t(q) < limit) [[likely]]
                     target[i] = {v[q], v[q + 1], v[q + 2], v[q + 3]};
-                    flags.bytes[i] = 1;
-                }
                 else
                     other(i);
             }

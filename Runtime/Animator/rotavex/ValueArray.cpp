@@ -214,6 +214,19 @@ bool NoFlagSet(const ValueArrayMask* mask)
     const std::uint8_t* flags = FlagBlock(mask, total);
     if (flags == nullptr)
         return total == 0;
+#if defined(__SSE2__)
+    if (total >= 16)
+    {
+        // The last sixteen may overlap the ones before.
+        const auto load = [flags](std::uint32_t i) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(flags + i));
+        };
+        __m128i any = _mm_or_si128(load(0), load(total - 16));
+        for (std::uint32_t i = 16; i + 16 < total; i += 16)
+            any = _mm_or_si128(any, load(i));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+    }
+#endif
     if (total < 8)
         return std::all_of(flags, flags + total, [](std::uint8_t flag) { return flag == 0; });
     // The last word may overlap the one before.
@@ -226,6 +239,47 @@ bool NoFlagSet(const ValueArrayMask* mask)
         any |= word;
     }
     return any == 0;
+}
+
+// count bytes of value by overlapping stores: a mask has a few dozen
+// flags, fewer than the library fill's dispatch costs.
+void FillFlags(std::uint8_t* flags, std::uint32_t count, std::uint8_t value)
+{
+#if defined(__SSE2__)
+    if (count >= 16)
+    {
+        const __m128i lanes = _mm_set1_epi8(char(value));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(flags), lanes);
+        for (std::uint32_t i = 16; i + 16 < count; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + i), lanes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + count - 16), lanes);
+        return;
+    }
+    if (count >= 8)
+    {
+        const __m128i lanes = _mm_set1_epi8(char(value));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(flags), lanes);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(flags + count - 8), lanes);
+        return;
+    }
+#endif
+    if (count >= 8)
+    {
+        const std::uint64_t word = kByteOnes * value;
+        for (std::uint32_t i = 0; i + 8 < count; i += 8)
+            std::memcpy(flags + i, &word, 8);
+        std::memcpy(flags + count - 8, &word, 8);
+        return;
+    }
+    if (count >= 4)
+    {
+        const std::uint32_t word = 0x01010101u * value;
+        std::memcpy(flags, &word, 4);
+        std::memcpy(flags + count - 4, &word, 4);
+        return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i)
+        flags[i] = value;
 }
 
 bool SameShape(const ValueArrayMask* a, const ValueArrayMask* b)
@@ -458,15 +512,25 @@ void DestroyValueArrayWeight(ValueArrayWeight* weight, memory::Allocator& alloc)
     alloc.Deallocate(weight);
 }
 
+namespace
+{
+// Out of line, so that filling a mask in one block saves no registers for
+// the kind-by-kind fill.
+[[gnu::noinline]] void FillEachKind(ValueArrayMask* mask, std::uint8_t value)
+{
+    ForEachMaskKind(mask, [&](OffsetPtr<std::uint8_t>& f, std::uint32_t& n) { std::fill_n(f.Get(), n, value); });
+}
+} // namespace
+
 void SetValueArrayMask(ValueArrayMask* mask, std::uint8_t value)
 {
     std::uint32_t total = 0;
     if (std::uint8_t* block = FlagBlock(mask, total))
     {
-        std::memset(block, value, total);
+        FillFlags(block, total, value);
         return;
     }
-    ForEachMaskKind(mask, [&](OffsetPtr<std::uint8_t>& f, std::uint32_t& n) { std::fill_n(f.Get(), n, value); });
+    FillEachKind(mask, value);
 }
 
 void ClearValueArrayMask(ValueArrayMask* mask)
@@ -539,6 +603,22 @@ bool AllValueArrayFlagsSet(const ValueArrayMask* mask)
 
 void InvertValueArrayMask(ValueArrayMask* mask)
 {
+#if defined(__SSE2__)
+    // Every evaluation inverts its result's mask of a few dozen flags: the
+    // two loads are taken before either store, since they may overlap.
+    std::uint32_t total = 0;
+    std::uint8_t* block = FlagBlock(mask, total);
+    if (block != nullptr && total >= 16 && total <= 32)
+    {
+        __m128i* first = reinterpret_cast<__m128i*>(block);
+        __m128i* last = reinterpret_cast<__m128i*>(block + total - 16);
+        const __m128i a = _mm_loadu_si128(first);
+        const __m128i b = _mm_loadu_si128(last);
+        _mm_storeu_si128(first, InvertFlags::Lanes(a, a));
+        _mm_storeu_si128(last, InvertFlags::Lanes(b, b));
+        return;
+    }
+#endif
     ForEachMaskKindOfBoth(mask, mask, InvertFlags());
 }
 
@@ -569,11 +649,13 @@ void CopyValueArray(const ValueArray* source, ValueArray* destination)
                 destination->m_ScaleValues.Get());
 }
 
-void CopyValueArrayMasked(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask)
+namespace
 {
-    // Mostly every value was written and none is asked for.
-    if (mask->m_BoolCount == 0 && NoFlagSet(mask))
-        return;
+// Out of line, so that the usual call, which finds no flag set, saves no
+// registers for the copy.
+[[gnu::noinline]] void CopyFlaggedValues(const ValueArray* source, ValueArray* destination,
+                                         const ValueArrayMask* mask)
+{
     for (std::uint32_t i = 0; i < destination->m_PositionCount; ++i)
         if (Flag(mask->m_PositionValues, mask->m_PositionCount, i) && i < source->m_PositionCount)
             destination->m_PositionValues[i] = source->m_PositionValues[i];
@@ -592,6 +674,15 @@ void CopyValueArrayMasked(const ValueArray* source, ValueArray* destination, con
     for (std::uint32_t i = 0; i < destination->m_BoolCount; ++i)
         if (Flag(mask->m_BoolValues, mask->m_BoolCount, i) && i < source->m_BoolCount)
             destination->m_BoolValues[i] = source->m_BoolValues[i];
+}
+} // namespace
+
+void CopyValueArrayMasked(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask)
+{
+    // Mostly every value was written and none is asked for.
+    if (mask->m_BoolCount == 0 && NoFlagSet(mask))
+        return;
+    CopyFlaggedValues(source, destination, mask);
 }
 
 void CopyValueArrayByDestinationMap(const ValueArrayConstant* sourceConstant, const ValueArray* source,

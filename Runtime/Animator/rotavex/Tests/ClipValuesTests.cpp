@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -175,6 +176,99 @@ TEST(ClipValues, ACurveGroupEndingOnTheLastSampledValueIsTakenAndOneFurtherIsNot
                 EXPECT_EQ(v.mask->m_FloatValues[0], c.taken[0] ? 1 : 0) << what;
                 EXPECT_EQ(v.mask->m_FloatValues[1], 0) << what;
             }
+        }
+    }
+}
+
+// Kinds of many values, their curves in reverse order, all inside the sample
+// but the missing ones: a kind's flags are set together, so a value without
+// curves must clear its own, and no kind's flags may reach into the next
+// kind's, which lie after them in one block.
+TEST(ClipValues, AmongManyValuesTheOnesWithoutCurvesKeepTheirDefaultsAndMarks)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint32_t count;
+        std::vector<std::uint32_t> missing;
+    };
+    const Case cases[] = {
+        {"one", 1, {}},
+        {"three, the first missing", 3, {0}},
+        {"five, the last missing", 5, {4}},
+        {"eight, both ends missing", 8, {0, 7}},
+        {"twelve", 12, {}},
+        {"seventeen, both ends missing", 17, {0, 16}},
+        {"forty, three missing", 40, {0, 20, 39}},
+    };
+    for (const Case& c : cases)
+    {
+        for (const std::uint8_t defaultMark : {0, 2})
+        {
+            SCOPED_TRACE(testing::Message() << c.name << ", default mark " << int(defaultMark));
+            const std::uint32_t n = c.count;
+            memory::RotavexAllocator alloc{kMemAnimation};
+            // Floats, positions, then rotations: the order of their flags.
+            ValueArrayConstant* constant = CreateValueArrayConstant(kLastType, 3 * n, alloc);
+            for (std::uint32_t i = 0; i < 3 * n; ++i)
+                constant->m_ValueArray[i] = ValueConstant{i, 0, i < n ? kFloatType : i < 2 * n ? kPositionType
+                                                                                               : kQuaternionType,
+                                                          i % n};
+            ValueArray* defaults = CreateValueArray(constant, alloc);
+            ValueArray* out = CreateValueArray(constant, alloc);
+            ValueArrayMask* mask = CreateValueArrayMask(constant, alloc);
+            for (std::uint32_t i = 0; i < n; ++i)
+            {
+                defaults->m_FloatValues[i] = -1.f;
+                defaults->m_PositionValues[i] = {-2.f, -2.f, -2.f, -2.f};
+            }
+            // Value i of a kind reads group n - 1 - i: positions from 0,
+            // rotations after them, floats last.
+            std::vector<float> sampled(8 * n);
+            for (std::uint32_t k = 0; k < sampled.size(); ++k)
+                sampled[k] = float(k + 1);
+            std::vector<std::int16_t> positions(n), quaternions(n), eulers(n, -1), floats(n);
+            for (std::uint32_t i = 0; i < n; ++i)
+            {
+                const std::uint32_t group = n - 1 - i;
+                positions[i] = std::int16_t(3 * group);
+                quaternions[i] = std::int16_t(3 * n + 4 * group);
+                floats[i] = std::int16_t(7 * n + group);
+            }
+            for (const std::uint32_t i : c.missing)
+            {
+                positions[i] = -1;
+                quaternions[i] = -1;
+                floats[i] = std::int16_t(8 * n);
+            }
+            ClipValueBinding binding{};
+            binding.positionCurves = positions.data();
+            binding.quaternionCurves = quaternions.data();
+            binding.eulerCurves = eulers.data();
+            binding.floatCurves = floats.data();
+            SetValueArrayMask(mask, 7);
+            WriteCurveValues(defaults, {sampled.data(), std::uint32_t(sampled.size())}, binding, 4, out, mask,
+                             defaultMark);
+            for (std::uint32_t i = 0; i < n; ++i)
+            {
+                SCOPED_TRACE(testing::Message() << "value " << i);
+                const bool missing = std::find(c.missing.begin(), c.missing.end(), i) != c.missing.end();
+                const std::uint8_t mark = missing ? defaultMark : 1;
+                const float p = float(positions[i] + 1);
+                const float q = float(quaternions[i] + 1);
+                ExpectNear4(missing ? float4{-2.f, -2.f, -2.f, -2.f} : float4{p, p + 1.f, p + 2.f, 0.f},
+                            out->m_PositionValues[i], 0.f, "position");
+                ExpectNear4(missing ? float4{0.f, 0.f, 0.f, 1.f} : float4{q, q + 1.f, q + 2.f, q + 3.f},
+                            out->m_QuaternionValues[i], 0.f, "rotation");
+                EXPECT_EQ(out->m_FloatValues[i], missing ? -1.f : float(floats[i] + 1));
+                EXPECT_EQ(mask->m_PositionValues[i], mark);
+                EXPECT_EQ(mask->m_QuaternionValues[i], mark);
+                EXPECT_EQ(mask->m_FloatValues[i], mark);
+            }
+            DestroyValueArrayMask(mask, alloc);
+            DestroyValueArray(out, alloc);
+            DestroyValueArray(defaults, alloc);
+            DestroyValueArrayConstant(constant, alloc);
         }
     }
 }

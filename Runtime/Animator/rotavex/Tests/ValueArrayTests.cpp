@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <utility>
@@ -440,4 +441,46 @@ TEST(ValueArray, SettingAMaskReachesEveryKind)
     InvertValueArrayMask(none);
     EXPECT_EQ(0u, none->m_FloatCount);
     DestroyValueArrayMask(none, empty.alloc);
+}
+
+// Masks of every length the block operations split differently (below a
+// word, between a word and sixteen flags, up to two and past two sixteens):
+// filling reaches every flag, a lone flag is found wherever it lies, and an
+// inversion whose stores overlap reads each flag as it was before.
+TEST(ValueArray, BlockOperationsReachEveryFlagOfEveryLength)
+{
+    for (const std::uint32_t count : {1u, 3u, 4u, 7u, 8u, 9u, 15u, 16u, 17u, 25u, 31u, 32u, 33u, 48u, 50u})
+    {
+        SCOPED_TRACE(testing::Message() << count << " flags");
+        Shape shape(std::vector<std::uint32_t>(count, kFloatType));
+        ValueArrayMask* mask = CreateValueArrayMask(shape.constant, shape.alloc);
+        ValueArray* source = CreateValueArray(shape.constant, shape.alloc);
+        ValueArray* values = CreateValueArray(shape.constant, shape.alloc);
+        const auto flags = [&] {
+            const std::uint8_t* first = mask->m_FloatValues.Get();
+            return std::vector<std::uint8_t>(first, first + count);
+        };
+        SetValueArrayMask(mask, 3);
+        EXPECT_EQ(flags(), std::vector<std::uint8_t>(count, 3));
+        InvertValueArrayMask(mask);
+        EXPECT_EQ(flags(), std::vector<std::uint8_t>(count, 0));
+        for (std::uint32_t i = 0; i < count; ++i)
+            source->m_FloatValues[i] = float(i + 1);
+        CopyValueArrayMasked(source, values, mask);
+        EXPECT_EQ(std::count(values->m_FloatValues.Get(), values->m_FloatValues.Get() + count, 0.f), count);
+        for (std::uint32_t lone = 0; lone < count; ++lone)
+        {
+            ClearValueArrayMask(mask);
+            mask->m_FloatValues[lone] = 1;
+            CopyValueArrayMasked(source, values, mask);
+            EXPECT_EQ(values->m_FloatValues[lone], float(lone + 1)) << "flag " << lone;
+            InvertValueArrayMask(mask);
+            std::vector<std::uint8_t> inverted(count, 1);
+            inverted[lone] = 0;
+            EXPECT_EQ(flags(), inverted) << "flag " << lone;
+        }
+        DestroyValueArray(values, shape.alloc);
+        DestroyValueArray(source, shape.alloc);
+        DestroyValueArrayMask(mask, shape.alloc);
+    }
 }
