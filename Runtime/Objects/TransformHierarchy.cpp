@@ -111,9 +111,15 @@ TransformHierarchy* TransformHierarchy::Create(std::uint32_t capacity)
     hierarchy->pendingChangeMasks = At<std::uint8_t>(block, layout.pendingChangeMasks);
     hierarchy->hasChangedFlags = At<std::uint8_t>(block, layout.hasChangedFlags);
 
-    // The interest words are or-ed into bit by bit, so they start clear.
+    // The interest words are or-ed into bit by bit, so they start clear. The
+    // whole-hierarchy flush tests free slots' pending bytes and deep counts
+    // with the used ones, sixteen at a time: they start clear too, so that a
+    // free slot reads as quiet rather than as whatever the block held.
     for (std::uint32_t word = 0; word < (capacity + 31) / 32; ++word)
         hierarchy->changeInterest[word] = 0;
+    std::memset(hierarchy->pendingChangeMasks, 0, capacity);
+    std::memset(hierarchy->hasChangedFlags, 0, capacity);
+    std::memset(hierarchy->deepChildCounts, 0, sizeof(std::uint32_t) * capacity);
 
     const std::int32_t count = static_cast<std::int32_t>(capacity);
     for (std::int32_t i = 0; i < count; ++i)

@@ -910,3 +910,27 @@ TEST(TransformCounters, TheEditCountAndTheLayoutStampLieOnDifferentCacheLines)
     const auto line = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) / 64; };
     EXPECT_NE(line(&g_TransformEdits), line(&g_TransformLayoutStamp));
 }
+
+// The whole-hierarchy flush reads free slots with used ones: a hierarchy made
+// in a block another one scribbled over (the allocator hands the same block
+// back) still has every slot's pending byte, changed flag and deep count clear.
+TEST_F(TransformHierarchyTest, AFreshHierarchyStartsWithEverySlotQuiet)
+{
+    constexpr std::uint32_t kCapacity = 40;
+    TransformHierarchy* used = TransformHierarchy::Create(kCapacity);
+    ASSERT_NE(nullptr, used);
+    std::memset(used->pendingChangeMasks, 0xFF, kCapacity);
+    std::memset(used->hasChangedFlags, 0xFF, kCapacity);
+    std::memset(used->deepChildCounts, 0xFF, sizeof(std::uint32_t) * kCapacity);
+    TransformHierarchy::Destroy(used);
+
+    TransformHierarchy* fresh = TransformHierarchy::Create(kCapacity);
+    ASSERT_NE(nullptr, fresh);
+    for (std::uint32_t slot = 0; slot < kCapacity; ++slot)
+    {
+        EXPECT_EQ(0, fresh->pendingChangeMasks[slot]) << "slot " << slot;
+        EXPECT_EQ(0, fresh->hasChangedFlags[slot]) << "slot " << slot;
+        EXPECT_EQ(0u, fresh->deepChildCounts[slot]) << "slot " << slot;
+    }
+    TransformHierarchy::Destroy(fresh);
+}
