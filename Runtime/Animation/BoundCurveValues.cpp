@@ -364,6 +364,7 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
     bindings.slotHierarchy = nullptr;
     bindings.slotWriteCount = 0;
     bindings.slotsPositionAndRotation = false;
+    bindings.slotsLeavesInValueOrder = false;
     bindings.slotPositionEnd = 0;
     bindings.slotRotationEnd = 0;
     bindings.slotRunNodes = 0;
@@ -405,6 +406,44 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
         bindings.slotRunFirst = firstNode;
         bindings.slotRunNodes = std::uint32_t(lastNode - firstNode) + 1;
     }
+    // Distinct nodes are tested pair by pair, for tables of a rig's size.
+    constexpr std::uint32_t kMostPairTested = 256;
+    bool leavesInValueOrder = bindings.slotsPositionAndRotation && count >= 4 && count <= kMostPairTested;
+    const TransformSlotWrite* slots = bindings.slotWrites;
+    for (std::uint32_t k = 0; leavesInValueOrder && k < count; ++k)
+    {
+        const std::int32_t step = std::int32_t(k);
+        leavesInValueOrder = slots[k].position == slots[0].position + step &&
+                             slots[k].rotation == slots[0].rotation + step &&
+                             hierarchy->deepChildCounts[slots[k].node] == 1;
+        for (std::uint32_t j = 0; leavesInValueOrder && j < k; ++j)
+            leavesInValueOrder = slots[j].node != slots[k].node;
+    }
+    bindings.slotsLeavesInValueOrder = leavesInValueOrder;
+}
+
+// The lines of the slots' local values, asked for before any is read.
+// Inlined by force: a function of nothing but loads and prefetches counts
+// as free of effects, and a call of it that is not inlined early is
+// dropped.
+[[gnu::always_inline]] inline void PrefetchSlots(const AnimatorBindings& bindings, const TransformHierarchy& hierarchy)
+{
+    if (bindings.slotRunNodes != 0)
+    {
+        const TransformTRS* run = hierarchy.localTransforms + bindings.slotRunFirst;
+        const auto line = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(63); };
+        const std::uintptr_t last = line(reinterpret_cast<const char*>(run + bindings.slotRunNodes) - 1);
+        // Two lines a step: a prefetch never faults, and the line past the
+        // run that the last step may ask for costs one fetch at most.
+        for (std::uintptr_t at = line(run); at <= last; at += 128)
+        {
+            __builtin_prefetch(reinterpret_cast<const void*>(at), 1);
+            __builtin_prefetch(reinterpret_cast<const void*>(at + 64), 1);
+        }
+    }
+    else
+        for (std::uint32_t i = 0; i < bindings.slotWriteCount; ++i)
+            __builtin_prefetch(hierarchy.localTransforms + bindings.slotWrites[i].node, 1);
 }
 
 // One write of the slots, any shape, values tested one by one.
@@ -512,6 +551,106 @@ StoredBones StorePositionsAndRotations(TransformHierarchy& hierarchy, const Tran
     }
     return result;
 }
+
+// The bones of slotsLeavesInValueOrder, stored as StorePositionsAndRotations
+// stores them, four at a time. The last four values are taken for a last
+// group of fewer bones, tested all and stored only for the bones of the
+// group: the others' values were tested with the group before. A leaf's
+// has-changed flag is its own. True when some bone changed.
+bool StoreLeavesInValueOrder(const AnimatorBindings& bindings, TransformHierarchy& hierarchy,
+                             const rotavex::ValueArray& values)
+{
+    const TransformSlotWrite* const slots = bindings.slotWrites;
+    const std::uint32_t count = bindings.slotWriteCount;
+    const rotavex::math::float4* const positions = values.m_PositionValues.Get() + slots[0].position;
+    const rotavex::math::float4* const rotations = values.m_QuaternionValues.Get() + slots[0].rotation;
+    // Held here: the bytes written below may alias anything, and the
+    // hierarchy's pointers would be loaded again after each.
+    TransformTRS* const trs = hierarchy.localTransforms;
+    std::uint8_t* const pending = hierarchy.pendingChangeMasks;
+    std::uint8_t* const hasChanged = hierarchy.hasChangedFlags;
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    bool changed = false;
+    for (std::uint32_t i = 0; i < count; i += 4)
+    {
+        const std::uint32_t at = std::min(i, count - 4);
+        const std::uint32_t first = i - at;
+        const rotavex::math::float4* const groupPositions = positions + std::size_t(at);
+        const rotavex::math::float4* const groupRotations = rotations + std::size_t(at);
+        const __m128 p[4] = {_mm_loadu_ps(&groupPositions[0].x), _mm_loadu_ps(&groupPositions[1].x),
+                             _mm_loadu_ps(&groupPositions[2].x), _mm_loadu_ps(&groupPositions[3].x)};
+        const __m128 q[4] = {_mm_loadu_ps(&groupRotations[0].x), _mm_loadu_ps(&groupRotations[1].x),
+                             _mm_loadu_ps(&groupRotations[2].x), _mm_loadu_ps(&groupRotations[3].x)};
+        // A sum is finite only when every term is: the four positions' sum
+        // (its fourth float left out) and the squared lengths, tested at
+        // once.
+        const __m128 positionSum = _mm_add_ps(_mm_add_ps(p[0], p[1]), _mm_add_ps(p[2], p[3]));
+        __m128 x = q[0], y = q[1], z = q[2], w = q[3];
+        _MM_TRANSPOSE4_PS(x, y, z, w);
+        __m128 sqrLength = _mm_mul_ps(x, x);
+        sqrLength = _mm_add_ps(sqrLength, _mm_mul_ps(y, y));
+        sqrLength = _mm_add_ps(sqrLength, _mm_mul_ps(z, z));
+        sqrLength = _mm_add_ps(sqrLength, _mm_mul_ps(w, w));
+        // A finite float times zero is zero, any other NaN.
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 finiteTest =
+            _mm_add_ps(_mm_mul_ps(_mm_and_ps(positionSum, xyz), zero), _mm_mul_ps(sqrLength, zero));
+        if (_mm_movemask_ps(_mm_cmpunord_ps(finiteTest, finiteTest)) != 0)
+        {
+            for (std::uint32_t k = i; k < at + 4; ++k)
+                WriteTransformSlot(bindings, hierarchy, slots[k], values);
+            continue;
+        }
+        // A rotation too short to normalise is divided by 1 and then
+        // replaced by the identity: no lane divides by zero.
+        const __m128 normalisableLanes = _mm_cmpgt_ps(sqrLength, _mm_set1_ps(1e-30f));
+        const __m128 length = _mm_or_ps(_mm_and_ps(normalisableLanes, _mm_sqrt_ps(sqrLength)),
+                                        _mm_andnot_ps(normalisableLanes, _mm_set1_ps(1.f)));
+        __m128 normalized[4] = {_mm_div_ps(q[0], _mm_shuffle_ps(length, length, 0x00)),
+                                _mm_div_ps(q[1], _mm_shuffle_ps(length, length, 0x55)),
+                                _mm_div_ps(q[2], _mm_shuffle_ps(length, length, 0xAA)),
+                                _mm_div_ps(q[3], _mm_shuffle_ps(length, length, 0xFF))};
+        if (const int normalisable = _mm_movemask_ps(normalisableLanes); normalisable != 0xF)
+            for (std::uint32_t k = 0; k < 4; ++k)
+                if ((normalisable >> k & 1) == 0)
+                    normalized[k] = _mm_setr_ps(0.f, 0.f, 0.f, 1.f);
+        const TransformSlotWrite* const group = slots + at;
+        const auto store = [&](std::uint32_t k) {
+            const std::int32_t node = group[k].node;
+            TransformTRS& local = trs[node];
+            std::uint8_t stored = 0;
+            if ((_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(&local.position.x), p[k])) & 7) != 0)
+            {
+                // x, y and z of the new position, the fourth float kept.
+                const float positionW = local.positionW;
+                _mm_storeu_ps(&local.position.x, p[k]);
+                local.positionW = positionW;
+                stored = kPositionChanged;
+            }
+            if (_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(&local.rotation.x), normalized[k])) != 0)
+            {
+                _mm_storeu_ps(&local.rotation.x, normalized[k]);
+                stored |= kRotationChanged;
+            }
+            if (stored != 0)
+            {
+                hasChanged[node] = 1;
+                pending[node] |= stored;
+                changed = true;
+            }
+        };
+        // The last group's bones before first were stored with the group
+        // before.
+        if (first == 0)
+            store(0);
+        if (first <= 1)
+            store(1);
+        if (first <= 2)
+            store(2);
+        store(3);
+    }
+    return changed;
+}
 #endif
 
 // The writes straight into the hierarchy, as the transforms' setters make
@@ -521,21 +660,17 @@ void WriteTransformSlots(const AnimatorBindings& bindings, const rotavex::ValueA
     TransformHierarchy& hierarchy = *bindings.slotHierarchy;
     const TransformSlotWrite* slots = bindings.slotWrites;
     const std::uint32_t count = bindings.slotWriteCount;
-    if (bindings.slotRunNodes != 0)
-    {
-        const TransformTRS* run = hierarchy.localTransforms + bindings.slotRunFirst;
-        const auto line = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(63); };
-        const std::uintptr_t last = line(reinterpret_cast<const char*>(run + bindings.slotRunNodes) - 1);
-        for (std::uintptr_t at = line(run); at <= last; at += 64)
-            __builtin_prefetch(reinterpret_cast<const void*>(at), 1);
-    }
-    else
-        for (std::uint32_t i = 0; i < count; ++i)
-            __builtin_prefetch(hierarchy.localTransforms + slots[i].node, 1);
+    PrefetchSlots(bindings, hierarchy);
 #if defined(__SSE2__)
     if (bindings.slotsPositionAndRotation && bindings.slotPositionEnd <= values.m_PositionCount &&
         bindings.slotRotationEnd <= values.m_QuaternionCount)
     {
+        if (bindings.slotsLeavesInValueOrder)
+        {
+            if (StoreLeavesInValueOrder(bindings, hierarchy, values))
+                NoteTransformEdit();
+            return;
+        }
         // Every write is in an edit run (the caller's), where an edit is
         // noted once however many stores make it.
         bool changed = false;
@@ -558,10 +693,10 @@ void WriteTransformSlots(const AnimatorBindings& bindings, const rotavex::ValueA
     for (std::uint32_t i = 0; i < count; ++i)
         WriteTransformSlot(bindings, hierarchy, slots[i], values);
 }
-} // namespace
-
-void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values,
-                                const Transform* skip)
+// SetTransformPropertyValues but for its most common frame. Kept out of
+// line: that frame then saves and restores only the registers it needs.
+[[gnu::noinline]] void WriteTransformValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values,
+                                            const Transform* skip)
 {
     const TransformEditRun run;
     const TransformWrite* writes = bindings.transformWrites;
@@ -597,6 +732,28 @@ void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex:
         ApplyTransformWrite(writes[i].transform, writes[i].position, writes[i].rotation, writes[i].scale, values,
                             skip);
 }
+} // namespace
+
+void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values,
+                                const Transform* skip)
+{
+#if defined(__SSE2__)
+    // Slots kept from an earlier frame, leaves in value order, value lists
+    // long enough: nearly every frame of an animated rig.
+    if (bindings.slotsLeavesInValueOrder && bindings.slotLayoutStamp == GetTransformLayoutStamp() &&
+        bindings.slotSkip == skip && bindings.slotPositionEnd <= values.m_PositionCount &&
+        bindings.slotRotationEnd <= values.m_QuaternionCount)
+    {
+        const TransformEditRun run;
+        TransformHierarchy& hierarchy = *bindings.slotHierarchy;
+        PrefetchSlots(bindings, hierarchy);
+        if (StoreLeavesInValueOrder(bindings, hierarchy, values))
+            NoteTransformEdit();
+        return;
+    }
+#endif
+    WriteTransformValues(bindings, values, skip);
+}
 
 void BuildTransformWrites(AnimatorBindings& bindings, rotavex::memory::Allocator& alloc)
 {
@@ -609,6 +766,7 @@ void BuildTransformWrites(AnimatorBindings& bindings, rotavex::memory::Allocator
     bindings.slotHierarchy = nullptr;
     bindings.slotLayoutStamp = 0;
     bindings.slotsPositionAndRotation = false;
+    bindings.slotsLeavesInValueOrder = false;
     std::uint32_t count = 0;
     bool fits = true;
     ForEachTransformWrite(bindings, [&](Transform* transform, std::int32_t p, std::int32_t q, std::int32_t s) {
