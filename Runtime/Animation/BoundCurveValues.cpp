@@ -555,7 +555,7 @@ StoredBones StorePositionsAndRotations(TransformHierarchy& hierarchy, const Tran
 // The bones of slotsLeavesInValueOrder, stored as StorePositionsAndRotations
 // stores them, four at a time. The last four values are taken for a last
 // group of fewer bones, tested all and stored only for the bones of the
-// group: the others' values were tested with the group before. A leaf's
+// group: the others' values passed with the group before. A leaf's
 // has-changed flag is its own. True when some bone changed.
 bool StoreLeavesInValueOrder(const AnimatorBindings& bindings, TransformHierarchy& hierarchy,
                              const rotavex::ValueArray& values)
@@ -571,10 +571,9 @@ bool StoreLeavesInValueOrder(const AnimatorBindings& bindings, TransformHierarch
     std::uint8_t* const hasChanged = hierarchy.hasChangedFlags;
     const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
     bool changed = false;
-    for (std::uint32_t i = 0; i < count; i += 4)
-    {
-        const std::uint32_t at = std::min(i, count - 4);
-        const std::uint32_t first = i - at;
+    // The bones from at + first to at + 3, with the values of all four
+    // tested.
+    const auto writeGroup = [&](std::uint32_t at, std::uint32_t first) {
         const rotavex::math::float4* const groupPositions = positions + std::size_t(at);
         const rotavex::math::float4* const groupRotations = rotations + std::size_t(at);
         const __m128 p[4] = {_mm_loadu_ps(&groupPositions[0].x), _mm_loadu_ps(&groupPositions[1].x),
@@ -597,9 +596,9 @@ bool StoreLeavesInValueOrder(const AnimatorBindings& bindings, TransformHierarch
             _mm_add_ps(_mm_mul_ps(_mm_and_ps(positionSum, xyz), zero), _mm_mul_ps(sqrLength, zero));
         if (_mm_movemask_ps(_mm_cmpunord_ps(finiteTest, finiteTest)) != 0)
         {
-            for (std::uint32_t k = i; k < at + 4; ++k)
+            for (std::uint32_t k = at + first; k < at + 4; ++k)
                 WriteTransformSlot(bindings, hierarchy, slots[k], values);
-            continue;
+            return;
         }
         // A rotation too short to normalise is divided by 1 and then
         // replaced by the identity: no lane divides by zero.
@@ -639,8 +638,6 @@ bool StoreLeavesInValueOrder(const AnimatorBindings& bindings, TransformHierarch
                 changed = true;
             }
         };
-        // The last group's bones before first were stored with the group
-        // before.
         if (first == 0)
             store(0);
         if (first <= 1)
@@ -648,7 +645,13 @@ bool StoreLeavesInValueOrder(const AnimatorBindings& bindings, TransformHierarch
         if (first <= 2)
             store(2);
         store(3);
-    }
+    };
+    std::uint32_t at = 0;
+    for (; at + 4 <= count; at += 4)
+        writeGroup(at, 0);
+    // The last bones, with as many stored ones before them as make four.
+    if (at < count)
+        writeGroup(count - 4, at - (count - 4));
     return changed;
 }
 #endif
