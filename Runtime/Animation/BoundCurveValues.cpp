@@ -571,6 +571,45 @@ bool StoreLeavesInValueOrder(const AnimatorBindings& bindings, TransformHierarch
     std::uint8_t* const hasChanged = hierarchy.hasChangedFlags;
     const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
     bool changed = false;
+    const auto store = [&](const TransformSlotWrite& slot, __m128 position, __m128 rotation) {
+        const std::int32_t node = slot.node;
+        TransformTRS& local = trs[node];
+        std::uint8_t stored = 0;
+        if ((_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(&local.position.x), position)) & 7) != 0)
+        {
+            // x, y and z of the new position, the fourth float kept.
+            const float positionW = local.positionW;
+            _mm_storeu_ps(&local.position.x, position);
+            local.positionW = positionW;
+            stored = kPositionChanged;
+        }
+        if (_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(&local.rotation.x), rotation)) != 0)
+        {
+            _mm_storeu_ps(&local.rotation.x, rotation);
+            stored |= kRotationChanged;
+        }
+        if (stored != 0)
+        {
+            hasChanged[node] = 1;
+            pending[node] |= stored;
+            changed = true;
+        }
+    };
+    // A rotation too short to normalise is divided by 1 and then replaced
+    // by the identity: no lane divides by zero.
+    const auto lengths = [](__m128 sqrLength, int& normalisable) {
+        const __m128 normalisableLanes = _mm_cmpgt_ps(sqrLength, _mm_set1_ps(1e-30f));
+        normalisable = _mm_movemask_ps(normalisableLanes);
+        return _mm_or_ps(_mm_and_ps(normalisableLanes, _mm_sqrt_ps(sqrLength)),
+                         _mm_andnot_ps(normalisableLanes, _mm_set1_ps(1.f)));
+    };
+    const __m128 identity = _mm_setr_ps(0.f, 0.f, 0.f, 1.f);
+    // A finite float times zero is zero, any other NaN.
+    const auto anyNonFinite = [](__m128 a, __m128 b) {
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 test = _mm_add_ps(_mm_mul_ps(a, zero), _mm_mul_ps(b, zero));
+        return _mm_movemask_ps(_mm_cmpunord_ps(test, test)) != 0;
+    };
     // The bones from at + first to at + 3, with the values of all four
     // tested.
     const auto writeGroup = [&](std::uint32_t at, std::uint32_t first) {
@@ -590,68 +629,70 @@ bool StoreLeavesInValueOrder(const AnimatorBindings& bindings, TransformHierarch
         sqrLength = _mm_add_ps(sqrLength, _mm_mul_ps(y, y));
         sqrLength = _mm_add_ps(sqrLength, _mm_mul_ps(z, z));
         sqrLength = _mm_add_ps(sqrLength, _mm_mul_ps(w, w));
-        // A finite float times zero is zero, any other NaN.
-        const __m128 zero = _mm_setzero_ps();
-        const __m128 finiteTest =
-            _mm_add_ps(_mm_mul_ps(_mm_and_ps(positionSum, xyz), zero), _mm_mul_ps(sqrLength, zero));
-        if (_mm_movemask_ps(_mm_cmpunord_ps(finiteTest, finiteTest)) != 0)
+        if (anyNonFinite(_mm_and_ps(positionSum, xyz), sqrLength))
         {
             for (std::uint32_t k = at + first; k < at + 4; ++k)
                 WriteTransformSlot(bindings, hierarchy, slots[k], values);
             return;
         }
-        // A rotation too short to normalise is divided by 1 and then
-        // replaced by the identity: no lane divides by zero.
-        const __m128 normalisableLanes = _mm_cmpgt_ps(sqrLength, _mm_set1_ps(1e-30f));
-        const __m128 length = _mm_or_ps(_mm_and_ps(normalisableLanes, _mm_sqrt_ps(sqrLength)),
-                                        _mm_andnot_ps(normalisableLanes, _mm_set1_ps(1.f)));
+        int normalisable;
+        const __m128 length = lengths(sqrLength, normalisable);
         __m128 normalized[4] = {_mm_div_ps(q[0], _mm_shuffle_ps(length, length, 0x00)),
                                 _mm_div_ps(q[1], _mm_shuffle_ps(length, length, 0x55)),
                                 _mm_div_ps(q[2], _mm_shuffle_ps(length, length, 0xAA)),
                                 _mm_div_ps(q[3], _mm_shuffle_ps(length, length, 0xFF))};
-        if (const int normalisable = _mm_movemask_ps(normalisableLanes); normalisable != 0xF)
+        if (normalisable != 0xF)
             for (std::uint32_t k = 0; k < 4; ++k)
                 if ((normalisable >> k & 1) == 0)
-                    normalized[k] = _mm_setr_ps(0.f, 0.f, 0.f, 1.f);
+                    normalized[k] = identity;
         const TransformSlotWrite* const group = slots + at;
-        const auto store = [&](std::uint32_t k) {
-            const std::int32_t node = group[k].node;
-            TransformTRS& local = trs[node];
-            std::uint8_t stored = 0;
-            if ((_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(&local.position.x), p[k])) & 7) != 0)
-            {
-                // x, y and z of the new position, the fourth float kept.
-                const float positionW = local.positionW;
-                _mm_storeu_ps(&local.position.x, p[k]);
-                local.positionW = positionW;
-                stored = kPositionChanged;
-            }
-            if (_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(&local.rotation.x), normalized[k])) != 0)
-            {
-                _mm_storeu_ps(&local.rotation.x, normalized[k]);
-                stored |= kRotationChanged;
-            }
-            if (stored != 0)
-            {
-                hasChanged[node] = 1;
-                pending[node] |= stored;
-                changed = true;
-            }
-        };
         if (first == 0)
-            store(0);
+            store(group[0], p[0], normalized[0]);
         if (first <= 1)
-            store(1);
+            store(group[1], p[1], normalized[1]);
         if (first <= 2)
-            store(2);
-        store(3);
+            store(group[2], p[2], normalized[2]);
+        store(group[3], p[3], normalized[3]);
+    };
+    // The last one or two bones, the squared lengths summed in two lanes in
+    // the same order. A lone bone fills both lanes.
+    const auto writePair = [&](std::uint32_t at, bool two) {
+        const __m128 p0 = _mm_loadu_ps(&positions[at].x);
+        const __m128 q0 = _mm_loadu_ps(&rotations[at].x);
+        const __m128 p1 = two ? _mm_loadu_ps(&positions[at + 1].x) : p0;
+        const __m128 q1 = two ? _mm_loadu_ps(&rotations[at + 1].x) : q0;
+        const __m128 xy = _mm_unpacklo_ps(q0, q1);
+        const __m128 zw = _mm_unpackhi_ps(q0, q1);
+        const __m128 xy2 = _mm_mul_ps(xy, xy);
+        const __m128 zw2 = _mm_mul_ps(zw, zw);
+        __m128 sqrLength = _mm_add_ps(xy2, _mm_movehl_ps(xy2, xy2));
+        sqrLength = _mm_add_ps(sqrLength, zw2);
+        sqrLength = _mm_add_ps(sqrLength, _mm_movehl_ps(zw2, zw2));
+        // Lanes 2 and 3 hold other sums: they are left out of the tests.
+        const __m128 lowLanes = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
+        if (anyNonFinite(_mm_and_ps(_mm_add_ps(p0, p1), xyz), _mm_and_ps(sqrLength, lowLanes)))
+        {
+            for (std::uint32_t k = at; k < at + (two ? 2u : 1u); ++k)
+                WriteTransformSlot(bindings, hierarchy, slots[k], values);
+            return;
+        }
+        int normalisable;
+        const __m128 length = lengths(sqrLength, normalisable);
+        const __m128 n0 = (normalisable & 1) != 0 ? _mm_div_ps(q0, _mm_shuffle_ps(length, length, 0x00)) : identity;
+        store(slots[at], p0, n0);
+        if (two)
+            store(slots[at + 1], p1,
+                  (normalisable & 2) != 0 ? _mm_div_ps(q1, _mm_shuffle_ps(length, length, 0x55)) : identity);
     };
     std::uint32_t at = 0;
     for (; at + 4 <= count; at += 4)
         writeGroup(at, 0);
-    // The last bones, with as many stored ones before them as make four.
-    if (at < count)
-        writeGroup(count - 4, at - (count - 4));
+    // The last bones: three with as many stored ones before them as make
+    // four, fewer on their own.
+    if (count - at == 3)
+        writeGroup(count - 4, 1);
+    else if (at < count)
+        writePair(at, count - at == 2);
     return changed;
 }
 #endif

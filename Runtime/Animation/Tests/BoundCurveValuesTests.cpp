@@ -527,7 +527,7 @@ TEST_F(BoundValuesTest, WritesIntoTheSharedHierarchyMatchTheSettersThroughLayout
 // table has, must land as the setters land it, also where a value of some
 // bone beside it is refused, and the edit count moves once per write that
 // changed anything. Bones without children bound out of slot order take
-// their own way, as does a last group of fewer than four.
+// their own way, as do the last bones past a multiple of four.
 TEST_F(BoundValuesTest, BonesWrittenSeveralAtATimeMatchTheSetters)
 {
     constexpr int kMostBones = 10;
@@ -543,9 +543,11 @@ TEST_F(BoundValuesTest, BonesWrittenSeveralAtATimeMatchTheSetters)
         {"chain of 5", 5, false},
         {"chain of 7", 7, false},
         {"chain of 8", 8, false},
-        // Every bone under the root, bound last bone first.
+        // Every bone under the root, bound last bone first: groups of four
+        // and none, one, two or three left.
         {"4 leaves", 4, true},
-        {"6 leaves", 6, true},
+        {"5 leaves", 5, true},
+        {"7 leaves", 7, true},
         {"10 leaves", 10, true},
     };
     struct Tree
