@@ -553,10 +553,10 @@ StoredBones StorePositionsAndRotations(TransformHierarchy& hierarchy, const Tran
 }
 
 // The bones of slotsLeavesInValueOrder, stored as StorePositionsAndRotations
-// stores them, four at a time. The last four values are taken for a last
-// group of fewer bones, tested all and stored only for the bones of the
-// group: the others' values passed with the group before. A leaf's
-// has-changed flag is its own. True when some bone changed.
+// stores them, four at a time. Three bones left take the last four values,
+// all tested, and store only their own: the other's passed with the group
+// before. One or two left go as a pair. A leaf's has-changed flag is its
+// own. True when some bone changed.
 bool StoreLeavesInValueOrder(const AnimatorBindings& bindings, TransformHierarchy& hierarchy,
                              const rotavex::ValueArray& values)
 {
