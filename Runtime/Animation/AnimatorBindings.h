@@ -117,6 +117,12 @@ struct AnimatorBindings
     // reach the ends writes the bones four at a time, without a test per
     // value.
     mutable bool slotsPositionAndRotation = false;
+    // Taken with the slots, on top of slotsPositionAndRotation: at least
+    // four slots, of distinct nodes without children, take values that
+    // follow each other. A frame then reads the values with no lookup and
+    // marks the nodes with no subtree walk. A node's children change only
+    // with the layout, so the test holds while the slots are kept.
+    mutable bool slotsLeavesInValueOrder = false;
     mutable std::uint32_t slotPositionEnd = 0;
     mutable std::uint32_t slotRotationEnd = 0;
     // Taken with the slots: the run of nodes they lie in, when it is shorter

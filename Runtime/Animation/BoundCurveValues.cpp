@@ -364,6 +364,7 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
     bindings.slotHierarchy = nullptr;
     bindings.slotWriteCount = 0;
     bindings.slotsPositionAndRotation = false;
+    bindings.slotsLeavesInValueOrder = false;
     bindings.slotPositionEnd = 0;
     bindings.slotRotationEnd = 0;
     bindings.slotRunNodes = 0;
@@ -405,6 +406,44 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
         bindings.slotRunFirst = firstNode;
         bindings.slotRunNodes = std::uint32_t(lastNode - firstNode) + 1;
     }
+    // Distinct nodes are tested pair by pair, for tables of a rig's size.
+    constexpr std::uint32_t kMostPairTested = 256;
+    bool leavesInValueOrder = bindings.slotsPositionAndRotation && count >= 4 && count <= kMostPairTested;
+    const TransformSlotWrite* slots = bindings.slotWrites;
+    for (std::uint32_t k = 0; leavesInValueOrder && k < count; ++k)
+    {
+        const std::int32_t step = std::int32_t(k);
+        leavesInValueOrder = slots[k].position == slots[0].position + step &&
+                             slots[k].rotation == slots[0].rotation + step &&
+                             hierarchy->deepChildCounts[slots[k].node] == 1;
+        for (std::uint32_t j = 0; leavesInValueOrder && j < k; ++j)
+            leavesInValueOrder = slots[j].node != slots[k].node;
+    }
+    bindings.slotsLeavesInValueOrder = leavesInValueOrder;
+}
+
+// The lines of the slots' local values, asked for before any is read.
+// Inlined by force: a function of nothing but loads and prefetches counts
+// as free of effects, and a call of it that is not inlined early is
+// dropped.
+[[gnu::always_inline]] inline void PrefetchSlots(const AnimatorBindings& bindings, const TransformHierarchy& hierarchy)
+{
+    if (bindings.slotRunNodes != 0)
+    {
+        const TransformTRS* run = hierarchy.localTransforms + bindings.slotRunFirst;
+        const auto line = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(63); };
+        const std::uintptr_t last = line(reinterpret_cast<const char*>(run + bindings.slotRunNodes) - 1);
+        // Two lines a step: a prefetch never faults, and the line past the
+        // run that the last step may ask for costs one fetch at most.
+        for (std::uintptr_t at = line(run); at <= last; at += 128)
+        {
+            __builtin_prefetch(reinterpret_cast<const void*>(at), 1);
+            __builtin_prefetch(reinterpret_cast<const void*>(at + 64), 1);
+        }
+    }
+    else
+        for (std::uint32_t i = 0; i < bindings.slotWriteCount; ++i)
+            __builtin_prefetch(hierarchy.localTransforms + bindings.slotWrites[i].node, 1);
 }
 
 // One write of the slots, any shape, values tested one by one.
@@ -512,6 +551,150 @@ StoredBones StorePositionsAndRotations(TransformHierarchy& hierarchy, const Tran
     }
     return result;
 }
+
+// The bones of slotsLeavesInValueOrder, stored as StorePositionsAndRotations
+// stores them, four at a time. Three bones left take the last four values,
+// all tested, and store only their own: the other's passed with the group
+// before. One or two left go as a pair. A leaf's has-changed flag is its
+// own. True when some bone changed.
+bool StoreLeavesInValueOrder(const AnimatorBindings& bindings, TransformHierarchy& hierarchy,
+                             const rotavex::ValueArray& values)
+{
+    const TransformSlotWrite* const slots = bindings.slotWrites;
+    const std::uint32_t count = bindings.slotWriteCount;
+    const rotavex::math::float4* const positions = values.m_PositionValues.Get() + slots[0].position;
+    const rotavex::math::float4* const rotations = values.m_QuaternionValues.Get() + slots[0].rotation;
+    // Held here: the bytes written below may alias anything, and the
+    // hierarchy's pointers would be loaded again after each.
+    TransformTRS* const trs = hierarchy.localTransforms;
+    std::uint8_t* const pending = hierarchy.pendingChangeMasks;
+    std::uint8_t* const hasChanged = hierarchy.hasChangedFlags;
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    bool changed = false;
+    const auto store = [&](const TransformSlotWrite& slot, __m128 position, __m128 rotation) {
+        const std::int32_t node = slot.node;
+        TransformTRS& local = trs[node];
+        std::uint8_t stored = 0;
+        if ((_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(&local.position.x), position)) & 7) != 0)
+        {
+            // x, y and z of the new position, the fourth float kept.
+            const float positionW = local.positionW;
+            _mm_storeu_ps(&local.position.x, position);
+            local.positionW = positionW;
+            stored = kPositionChanged;
+        }
+        if (_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(&local.rotation.x), rotation)) != 0)
+        {
+            _mm_storeu_ps(&local.rotation.x, rotation);
+            stored |= kRotationChanged;
+        }
+        if (stored != 0)
+        {
+            hasChanged[node] = 1;
+            pending[node] |= stored;
+            changed = true;
+        }
+    };
+    // A rotation too short to normalise is divided by 1 and then replaced
+    // by the identity: no lane divides by zero.
+    const auto lengths = [](__m128 sqrLength, int& normalisable) {
+        const __m128 normalisableLanes = _mm_cmpgt_ps(sqrLength, _mm_set1_ps(1e-30f));
+        normalisable = _mm_movemask_ps(normalisableLanes);
+        return _mm_or_ps(_mm_and_ps(normalisableLanes, _mm_sqrt_ps(sqrLength)),
+                         _mm_andnot_ps(normalisableLanes, _mm_set1_ps(1.f)));
+    };
+    const __m128 identity = _mm_setr_ps(0.f, 0.f, 0.f, 1.f);
+    // A finite float times zero is zero, any other NaN.
+    const auto anyNonFinite = [](__m128 a, __m128 b) {
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 test = _mm_add_ps(_mm_mul_ps(a, zero), _mm_mul_ps(b, zero));
+        return _mm_movemask_ps(_mm_cmpunord_ps(test, test)) != 0;
+    };
+    // The bones from at + first to at + 3, with the values of all four
+    // tested.
+    const auto writeGroup = [&](std::uint32_t at, std::uint32_t first) {
+        const rotavex::math::float4* const groupPositions = positions + std::size_t(at);
+        const rotavex::math::float4* const groupRotations = rotations + std::size_t(at);
+        const __m128 p[4] = {_mm_loadu_ps(&groupPositions[0].x), _mm_loadu_ps(&groupPositions[1].x),
+                             _mm_loadu_ps(&groupPositions[2].x), _mm_loadu_ps(&groupPositions[3].x)};
+        const __m128 q[4] = {_mm_loadu_ps(&groupRotations[0].x), _mm_loadu_ps(&groupRotations[1].x),
+                             _mm_loadu_ps(&groupRotations[2].x), _mm_loadu_ps(&groupRotations[3].x)};
+        // A sum is finite only when every term is: the four positions' sum
+        // (its fourth float left out) and the squared lengths, tested at
+        // once.
+        const __m128 positionSum = _mm_add_ps(_mm_add_ps(p[0], p[1]), _mm_add_ps(p[2], p[3]));
+        __m128 x = q[0], y = q[1], z = q[2], w = q[3];
+        _MM_TRANSPOSE4_PS(x, y, z, w);
+        __m128 sqrLength = _mm_mul_ps(x, x);
+        sqrLength = _mm_add_ps(sqrLength, _mm_mul_ps(y, y));
+        sqrLength = _mm_add_ps(sqrLength, _mm_mul_ps(z, z));
+        sqrLength = _mm_add_ps(sqrLength, _mm_mul_ps(w, w));
+        if (anyNonFinite(_mm_and_ps(positionSum, xyz), sqrLength))
+        {
+            for (std::uint32_t k = at + first; k < at + 4; ++k)
+                WriteTransformSlot(bindings, hierarchy, slots[k], values);
+            return;
+        }
+        int normalisable;
+        const __m128 length = lengths(sqrLength, normalisable);
+        __m128 normalized[4] = {_mm_div_ps(q[0], _mm_shuffle_ps(length, length, 0x00)),
+                                _mm_div_ps(q[1], _mm_shuffle_ps(length, length, 0x55)),
+                                _mm_div_ps(q[2], _mm_shuffle_ps(length, length, 0xAA)),
+                                _mm_div_ps(q[3], _mm_shuffle_ps(length, length, 0xFF))};
+        if (normalisable != 0xF)
+            for (std::uint32_t k = 0; k < 4; ++k)
+                if ((normalisable >> k & 1) == 0)
+                    normalized[k] = identity;
+        const TransformSlotWrite* const group = slots + at;
+        if (first == 0)
+            store(group[0], p[0], normalized[0]);
+        if (first <= 1)
+            store(group[1], p[1], normalized[1]);
+        if (first <= 2)
+            store(group[2], p[2], normalized[2]);
+        store(group[3], p[3], normalized[3]);
+    };
+    // The last one or two bones, the squared lengths summed in two lanes in
+    // the same order. A lone bone fills both lanes.
+    const auto writePair = [&](std::uint32_t at, bool two) {
+        const __m128 p0 = _mm_loadu_ps(&positions[at].x);
+        const __m128 q0 = _mm_loadu_ps(&rotations[at].x);
+        const __m128 p1 = two ? _mm_loadu_ps(&positions[at + 1].x) : p0;
+        const __m128 q1 = two ? _mm_loadu_ps(&rotations[at + 1].x) : q0;
+        const __m128 xy = _mm_unpacklo_ps(q0, q1);
+        const __m128 zw = _mm_unpackhi_ps(q0, q1);
+        const __m128 xy2 = _mm_mul_ps(xy, xy);
+        const __m128 zw2 = _mm_mul_ps(zw, zw);
+        __m128 sqrLength = _mm_add_ps(xy2, _mm_movehl_ps(xy2, xy2));
+        sqrLength = _mm_add_ps(sqrLength, zw2);
+        sqrLength = _mm_add_ps(sqrLength, _mm_movehl_ps(zw2, zw2));
+        // Lanes 2 and 3 hold other sums: they are left out of the tests.
+        const __m128 lowLanes = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
+        if (anyNonFinite(_mm_and_ps(_mm_add_ps(p0, p1), xyz), _mm_and_ps(sqrLength, lowLanes)))
+        {
+            for (std::uint32_t k = at; k < at + (two ? 2u : 1u); ++k)
+                WriteTransformSlot(bindings, hierarchy, slots[k], values);
+            return;
+        }
+        int normalisable;
+        const __m128 length = lengths(sqrLength, normalisable);
+        const __m128 n0 = (normalisable & 1) != 0 ? _mm_div_ps(q0, _mm_shuffle_ps(length, length, 0x00)) : identity;
+        store(slots[at], p0, n0);
+        if (two)
+            store(slots[at + 1], p1,
+                  (normalisable & 2) != 0 ? _mm_div_ps(q1, _mm_shuffle_ps(length, length, 0x55)) : identity);
+    };
+    std::uint32_t at = 0;
+    for (; at + 4 <= count; at += 4)
+        writeGroup(at, 0);
+    // The last bones: three with as many stored ones before them as make
+    // four, fewer on their own.
+    if (count - at == 3)
+        writeGroup(count - 4, 1);
+    else if (at < count)
+        writePair(at, count - at == 2);
+    return changed;
+}
 #endif
 
 // The writes straight into the hierarchy, as the transforms' setters make
@@ -521,21 +704,17 @@ void WriteTransformSlots(const AnimatorBindings& bindings, const rotavex::ValueA
     TransformHierarchy& hierarchy = *bindings.slotHierarchy;
     const TransformSlotWrite* slots = bindings.slotWrites;
     const std::uint32_t count = bindings.slotWriteCount;
-    if (bindings.slotRunNodes != 0)
-    {
-        const TransformTRS* run = hierarchy.localTransforms + bindings.slotRunFirst;
-        const auto line = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(63); };
-        const std::uintptr_t last = line(reinterpret_cast<const char*>(run + bindings.slotRunNodes) - 1);
-        for (std::uintptr_t at = line(run); at <= last; at += 64)
-            __builtin_prefetch(reinterpret_cast<const void*>(at), 1);
-    }
-    else
-        for (std::uint32_t i = 0; i < count; ++i)
-            __builtin_prefetch(hierarchy.localTransforms + slots[i].node, 1);
+    PrefetchSlots(bindings, hierarchy);
 #if defined(__SSE2__)
     if (bindings.slotsPositionAndRotation && bindings.slotPositionEnd <= values.m_PositionCount &&
         bindings.slotRotationEnd <= values.m_QuaternionCount)
     {
+        if (bindings.slotsLeavesInValueOrder)
+        {
+            if (StoreLeavesInValueOrder(bindings, hierarchy, values))
+                NoteTransformEdit();
+            return;
+        }
         // Every write is in an edit run (the caller's), where an edit is
         // noted once however many stores make it.
         bool changed = false;
@@ -558,10 +737,10 @@ void WriteTransformSlots(const AnimatorBindings& bindings, const rotavex::ValueA
     for (std::uint32_t i = 0; i < count; ++i)
         WriteTransformSlot(bindings, hierarchy, slots[i], values);
 }
-} // namespace
-
-void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values,
-                                const Transform* skip)
+// SetTransformPropertyValues but for its most common frame. Kept out of
+// line: that frame then saves and restores only the registers it needs.
+[[gnu::noinline]] void WriteTransformValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values,
+                                            const Transform* skip)
 {
     const TransformEditRun run;
     const TransformWrite* writes = bindings.transformWrites;
@@ -597,6 +776,28 @@ void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex:
         ApplyTransformWrite(writes[i].transform, writes[i].position, writes[i].rotation, writes[i].scale, values,
                             skip);
 }
+} // namespace
+
+void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values,
+                                const Transform* skip)
+{
+#if defined(__SSE2__)
+    // Slots kept from an earlier frame, leaves in value order, value lists
+    // long enough: nearly every frame of an animated rig.
+    if (bindings.slotsLeavesInValueOrder && bindings.slotLayoutStamp == GetTransformLayoutStamp() &&
+        bindings.slotSkip == skip && bindings.slotPositionEnd <= values.m_PositionCount &&
+        bindings.slotRotationEnd <= values.m_QuaternionCount)
+    {
+        const TransformEditRun run;
+        TransformHierarchy& hierarchy = *bindings.slotHierarchy;
+        PrefetchSlots(bindings, hierarchy);
+        if (StoreLeavesInValueOrder(bindings, hierarchy, values))
+            NoteTransformEdit();
+        return;
+    }
+#endif
+    WriteTransformValues(bindings, values, skip);
+}
 
 void BuildTransformWrites(AnimatorBindings& bindings, rotavex::memory::Allocator& alloc)
 {
@@ -609,6 +810,7 @@ void BuildTransformWrites(AnimatorBindings& bindings, rotavex::memory::Allocator
     bindings.slotHierarchy = nullptr;
     bindings.slotLayoutStamp = 0;
     bindings.slotsPositionAndRotation = false;
+    bindings.slotsLeavesInValueOrder = false;
     std::uint32_t count = 0;
     bool fits = true;
     ForEachTransformWrite(bindings, [&](Transform* transform, std::int32_t p, std::int32_t q, std::int32_t s) {

@@ -526,23 +526,44 @@ TEST_F(BoundValuesTest, WritesIntoTheSharedHierarchyMatchTheSettersThroughLayout
 // else, is written several bones at a time: every bone, however many the
 // table has, must land as the setters land it, also where a value of some
 // bone beside it is refused, and the edit count moves once per write that
-// changed anything.
+// changed anything. Bones without children bound out of slot order take
+// their own way, as do the last bones past a multiple of four.
 TEST_F(BoundValuesTest, BonesWrittenSeveralAtATimeMatchTheSetters)
 {
-    constexpr int kMostBones = 8;
+    constexpr int kMostBones = 10;
+    struct Shape
+    {
+        const char* name;
+        int bones;
+        bool leaves;
+    };
+    constexpr Shape kShapes[] = {
+        // An even bone under the one before it, the others under the root,
+        // bound in slot order: some bones have children.
+        {"chain of 5", 5, false},
+        {"chain of 7", 7, false},
+        {"chain of 8", 8, false},
+        // Every bone under the root, bound last bone first: groups of four
+        // and none, one, two or three left.
+        {"4 leaves", 4, true},
+        {"5 leaves", 5, true},
+        {"7 leaves", 7, true},
+        {"10 leaves", 10, true},
+    };
     struct Tree
     {
-        // The root, then bones under it: an even bone under the one before
-        // it, so that some bones have children.
         Transform* nodes[kMostBones + 1] = {};
         BoundCurve bindings[2 * (kMostBones + 1)];
         AnimatorBindings animator;
     };
     rotavex::memory::RotavexAllocator alloc(kMemAnimation);
-    for (const int bones : {5, 7, 8})
+    for (const Shape& shape : kShapes)
     {
-        SCOPED_TRACE(testing::Message() << bones << " bones");
+        SCOPED_TRACE(shape.name);
+        const int bones = shape.bones;
         const int nodes = bones + 1;
+        // The node that binding (and value) v writes: the root first.
+        const auto boundTo = [&](int v) { return shape.leaves && v != 0 ? nodes - v : v; };
         Tree trees[2];
         for (Tree& tree : trees)
         {
@@ -550,12 +571,15 @@ TEST_F(BoundValuesTest, BonesWrittenSeveralAtATimeMatchTheSetters)
             {
                 tree.nodes[n] = &TransformOf(CreateGameObject("node", {"Transform"}));
                 if (n > 0)
-                    tree.nodes[n]->SetParent(tree.nodes[n % 2 == 0 ? n - 1 : 0],
+                    tree.nodes[n]->SetParent(tree.nodes[n % 2 == 0 && !shape.leaves ? n - 1 : 0],
                                              TransformParentMode::LocalPositionStays);
-                tree.bindings[n].targetType = 1;
-                tree.bindings[n].targetObject = tree.nodes[n];
-                tree.bindings[nodes + n].targetType = 2;
-                tree.bindings[nodes + n].targetObject = tree.nodes[n];
+            }
+            for (int v = 0; v < nodes; ++v)
+            {
+                tree.bindings[v].targetType = 1;
+                tree.bindings[v].targetObject = tree.nodes[boundTo(v)];
+                tree.bindings[nodes + v].targetType = 2;
+                tree.bindings[nodes + v].targetObject = tree.nodes[boundTo(v)];
             }
             tree.animator.transformBindingCount = std::uint32_t(2 * nodes);
             tree.animator.transformBindings = tree.bindings;
@@ -612,7 +636,7 @@ TEST_F(BoundValuesTest, BonesWrittenSeveralAtATimeMatchTheSetters)
 
         set(1.f);
         write("first", true);
-        EXPECT_EQ(pending(*slots.nodes[bones]), kPositionChanged | kRotationChanged);
+        EXPECT_EQ(pending(*slots.nodes[boundTo(bones)]), kPositionChanged | kRotationChanged);
         write("the same values again", false);
         // Zeros of the other sign compare equal: nothing is stored.
         for (int n = 0; n < nodes; ++n)
@@ -632,14 +656,27 @@ TEST_F(BoundValuesTest, BonesWrittenSeveralAtATimeMatchTheSetters)
             ScopedLogCapture log;
             write("refused and degenerate values", true);
         }
-        EXPECT_EQ(pending(*slots.nodes[bones - 3]), kRotationChanged) << "the refused position's bone still turns";
-        EXPECT_EQ(slots.nodes[bones]->GetLocalRotation().w, 1.f);
+        EXPECT_EQ(pending(*slots.nodes[boundTo(bones - 3)]), kRotationChanged)
+            << "the refused position's bone still turns";
+        EXPECT_EQ(slots.nodes[boundTo(bones)]->GetLocalRotation().w, 1.f);
         // Fewer rotations than the table names: the bones past them only
         // move.
         set(3.f);
         values.values->m_QuaternionCount = std::uint32_t(nodes - 2);
         write("value lists shorter than the table", true);
         values.values->m_QuaternionCount = std::uint32_t(nodes);
+        // A bone that gains a child: the child changes with it.
+        Transform* children[2];
+        for (int t = 0; t < 2; ++t)
+        {
+            children[t] = &TransformOf(CreateGameObject("child", {"Transform"}));
+            children[t]->SetParent(trees[t].nodes[boundTo(1)], TransformParentMode::LocalPositionStays);
+            children[t]->SetHasChanged(false);
+        }
+        set(4.f);
+        write("a bone with a child", true);
+        EXPECT_TRUE(children[0]->GetHasChanged());
+        EXPECT_TRUE(children[1]->GetHasChanged());
 
         alloc.Deallocate(slots.animator.transformWrites);
     }
