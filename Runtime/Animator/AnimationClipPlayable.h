@@ -38,6 +38,8 @@ public:
 
     void AllocateMemory(const EvaluationConstant& constant) override;
     bool BeginEvaluation(const EvaluationConstant& constant, rotavex::NodeOutput* result) override;
+    // BeginEvaluation for a clip its owner knows has no inputs, unchanged.
+    bool BeginWithoutInputs(const EvaluationConstant& constant);
     void ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
                           EvaluationOutput& output) override;
     void CollectAnimationClips(dynamic_array<AnimationClip*>& clips) override;
