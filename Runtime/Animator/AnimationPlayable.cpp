@@ -14,9 +14,8 @@ AnimationPlayable::AnimationPlayable(std::uint32_t locks)
     m_CallbackIndex = -1;
 }
 
-AnimationPlayable* AnimationPlayable::FindAnimationInput(const Playable* p, std::int32_t index)
+AnimationPlayable* AnimationPlayable::FindAnimationInputBelow(Playable* node)
 {
-    Playable* node = p->GetInput(index);
     while (node != nullptr && node->GetKind() != kAnimationKind)
         node = node->GetInputCount() > 0 ? node->GetInput(0) : nullptr;
     return static_cast<AnimationPlayable*>(node);

@@ -106,8 +106,16 @@ public:
     void ReleaseScriptObject() override;
 
     // Input index of p, followed through playables of other kinds along
-    // their input 0; null where that chain ends without one.
-    static AnimationPlayable* FindAnimationInput(const Playable* p, std::int32_t index);
+    // their input 0; null where that chain ends without one. Inline for the
+    // common case, an animation input itself: every walk of every
+    // evaluation asks for each input.
+    static AnimationPlayable* FindAnimationInput(const Playable* p, std::int32_t index)
+    {
+        Playable* node = p->GetInput(index);
+        if (node == nullptr || node->GetKind() == kAnimationKind)
+            return static_cast<AnimationPlayable*>(node);
+        return FindAnimationInputBelow(node);
+    }
 
     bool HaveInputsChanged() const { return m_InputsChanged; }
     void ClearInputsChanged() { m_InputsChanged = false; }
@@ -115,6 +123,12 @@ public:
 
 protected:
     explicit AnimationPlayable(std::uint32_t locks);
+
+private:
+    // The rest of FindAnimationInput's chain, from a node of another kind.
+    static AnimationPlayable* FindAnimationInputBelow(Playable* node);
+
+protected:
 
     // Every animation input processes into the same output.
     void ProcessInputs(const EvaluationConstant& constant, const EvaluationInput& input, EvaluationOutput& output);

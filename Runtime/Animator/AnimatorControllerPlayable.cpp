@@ -273,9 +273,12 @@ bool AnimatorControllerPlayable::BeginPrivateNodes(const EvaluationConstant& con
             nodes.layers = nullptr;
             return false;
         }
+        // Mostly there is nothing to capture and the memory is there.
+        if (!pose.IsCaptureRequested() && pose.IsPrepared())
+            continue;
         const std::int32_t i = nodes.poseLayers[n];
         const NodeOutput* kept = std::size_t(i) < layers.GetLayerResultCount() ? layers.GetLayerResult(i) : nullptr;
-        pose.BeginWithoutInputs(constant, const_cast<NodeOutput*>(kept));
+        pose.BeginWithoutInputs(constant, kept);
     }
     events = found;
     return true;
