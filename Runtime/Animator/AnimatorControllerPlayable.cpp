@@ -155,7 +155,13 @@ void AnimatorControllerPlayable::AllocateMemory(const EvaluationConstant&)
 void AnimatorControllerPlayable::ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
                                                   EvaluationOutput& output)
 {
-    ProcessInputs(constant, input, output);
+    // Mostly the one input is the private graph's layer mixer, whose class
+    // is known: no walk over the inputs, no virtual call.
+    AnimationLayerMixerPlayable* layers = m_PrivateNodes.layers;
+    if (layers != nullptr && GetInputCount() == 1 && GetInput(0) == layers)
+        layers->AnimationLayerMixerPlayable::ProcessAnimation(constant, input, output);
+    else
+        ProcessInputs(constant, input, output);
     if (!IsValid() || m_Controller == nullptr)
         return;
     const ControllerClipSet* clipSet = m_Controller->GetClipSet();
