@@ -52,6 +52,7 @@ public:
     void SetClip(AnimationClip* clip);
     AnimationClip* GetClip() const { return m_Clip; }
     const rotavex::ClipMuscleConstant* GetBoundClip() const { return m_ClipConstant; }
+    bool HasClipMemory() const { return m_ClipMemory != nullptr; }
 
     // Fields a state machine drives directly.
     float m_Time = 0.f;

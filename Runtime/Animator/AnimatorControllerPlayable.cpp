@@ -54,6 +54,14 @@ const LayerConstant& LayerAt(const ControllerConstant& constant, std::int32_t la
 {
     return *constant.m_LayerArray[layer];
 }
+
+// Where AllocateMemory would leave the clip playable as it is: prepared,
+// and bound to its clip's runtime data, or to nothing without a clip.
+bool KeepsItsBinding(const AnimationClipPlayable& node)
+{
+    const AnimationClip* clip = node.GetClip();
+    return node.IsPrepared() && (clip != nullptr ? clip->GetMuscleClip() == node.GetBoundClip() : !node.HasClipMemory());
+}
 } // namespace
 
 AnimatorControllerPlayable::AnimatorControllerPlayable() : AnimationPlayable(kLockInputs | kLockWeights)
@@ -269,7 +277,10 @@ bool AnimatorControllerPlayable::BeginPrivateNodes(const EvaluationConstant& con
             nodes.layers = nullptr;
             return false;
         }
-        found = clip.BeginWithoutInputs(constant) || found;
+        if (KeepsItsBinding(clip))
+            found = found || (clip.GetClip() != nullptr && !clip.GetClip()->GetEvents().empty());
+        else
+            found = clip.BeginWithoutInputs(constant) || found;
     }
     for (std::int32_t n = 0; n < nodes.poseCount; ++n)
     {
