@@ -234,8 +234,9 @@ bool AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& const
         }
     }
     // Only once the sources have read the results the layers kept: a first
-    // allocation makes them anew.
-    layers->AllocateMemory(constant);
+    // allocation makes them anew. Prepared, the mixer has nothing to make.
+    if (!layers->IsPrepared())
+        layers->AllocateMemory(constant);
     for (std::int32_t i = 1; i < GetInputCount(); ++i)
     {
         if (AnimationPlayable* other = FindAnimationInput(this, i))
