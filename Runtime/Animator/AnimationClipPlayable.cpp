@@ -157,6 +157,12 @@ bool AnimationClipPlayable::BeginEvaluation(const EvaluationConstant& constant, 
     return below || (m_Clip != nullptr && !m_Clip->GetEvents().empty());
 }
 
+bool AnimationClipPlayable::BeginWithoutInputs(const EvaluationConstant& constant)
+{
+    AnimationClipPlayable::AllocateMemory(constant);
+    return m_Clip != nullptr && !m_Clip->GetEvents().empty();
+}
+
 void AnimationClipPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>& clips)
 {
     if (m_Clip != nullptr)

@@ -38,6 +38,8 @@ public:
 
     void AllocateMemory(const EvaluationConstant& constant) override;
     bool BeginEvaluation(const EvaluationConstant& constant, rotavex::NodeOutput* result) override;
+    // BeginEvaluation for a clip its owner knows has no inputs, unchanged.
+    bool BeginWithoutInputs(const EvaluationConstant& constant);
     void ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
                           EvaluationOutput& output) override;
     void CollectAnimationClips(dynamic_array<AnimationClip*>& clips) override;
@@ -50,6 +52,7 @@ public:
     void SetClip(AnimationClip* clip);
     AnimationClip* GetClip() const { return m_Clip; }
     const rotavex::ClipMuscleConstant* GetBoundClip() const { return m_ClipConstant; }
+    bool HasClipMemory() const { return m_ClipMemory != nullptr; }
 
     // Fields a state machine drives directly.
     float m_Time = 0.f;

@@ -23,16 +23,31 @@ void AnimationPosePlayable::AllocateMemory(const EvaluationConstant& constant)
     m_Prepared = true;
 }
 
+namespace
+{
+// Nothing to capture into before the first AllocateMemory, nor from.
+void Capture(const EvaluationConstant& constant, const rotavex::NodeOutput* result, rotavex::NodeOutput* stored,
+             bool& requested)
+{
+    if (requested && stored != nullptr && result != nullptr)
+    {
+        rotavex::CopyNodeOutput(result, stored, constant.hasRootMotion, constant.isHumanoid,
+                                rotavex::FullHumanPoseMask());
+        requested = false;
+    }
+}
+} // namespace
+
 bool AnimationPosePlayable::BeginEvaluation(const EvaluationConstant& constant, rotavex::NodeOutput* result)
 {
-    // Nothing to capture into before the first AllocateMemory, nor from.
-    if (m_CaptureRequested && m_StoredPose != nullptr && result != nullptr)
-    {
-        rotavex::CopyNodeOutput(result, m_StoredPose, constant.hasRootMotion, constant.isHumanoid,
-                                rotavex::FullHumanPoseMask());
-        m_CaptureRequested = false;
-    }
+    Capture(constant, result, m_StoredPose, m_CaptureRequested);
     return AnimationPlayable::BeginEvaluation(constant, result);
+}
+
+void AnimationPosePlayable::BeginWithoutInputs(const EvaluationConstant& constant, const rotavex::NodeOutput* result)
+{
+    Capture(constant, result, m_StoredPose, m_CaptureRequested);
+    AnimationPosePlayable::AllocateMemory(constant);
 }
 
 void AnimationPosePlayable::ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,

@@ -16,6 +16,8 @@ public:
 
     void AllocateMemory(const EvaluationConstant& constant) override;
     bool BeginEvaluation(const EvaluationConstant& constant, rotavex::NodeOutput* result) override;
+    // BeginEvaluation for a pose its owner knows has no inputs, unchanged.
+    void BeginWithoutInputs(const EvaluationConstant& constant, const rotavex::NodeOutput* result);
     void ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
                           EvaluationOutput& output) override;
 

@@ -54,6 +54,14 @@ const LayerConstant& LayerAt(const ControllerConstant& constant, std::int32_t la
 {
     return *constant.m_LayerArray[layer];
 }
+
+// Where AllocateMemory would leave the clip playable as it is: prepared,
+// and bound to its clip's runtime data, or to nothing without a clip.
+bool KeepsItsBinding(const AnimationClipPlayable& node)
+{
+    const AnimationClip* clip = node.GetClip();
+    return node.IsPrepared() && (clip != nullptr ? clip->GetMuscleClip() == node.GetBoundClip() : !node.HasClipMemory());
+}
 } // namespace
 
 AnimatorControllerPlayable::AnimatorControllerPlayable() : AnimationPlayable(kLockInputs | kLockWeights)
@@ -155,7 +163,13 @@ void AnimatorControllerPlayable::AllocateMemory(const EvaluationConstant&)
 void AnimatorControllerPlayable::ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
                                                   EvaluationOutput& output)
 {
-    ProcessInputs(constant, input, output);
+    // Mostly the one input is the private graph's layer mixer, whose class
+    // is known: no walk over the inputs, no virtual call.
+    AnimationLayerMixerPlayable* layers = m_PrivateNodes.layers;
+    if (layers != nullptr && GetInputCount() == 1 && GetInput(0) == layers)
+        layers->AnimationLayerMixerPlayable::ProcessAnimation(constant, input, output);
+    else
+        ProcessInputs(constant, input, output);
     if (!IsValid() || m_Controller == nullptr)
         return;
     const ControllerClipSet* clipSet = m_Controller->GetClipSet();
@@ -191,23 +205,38 @@ bool AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& const
         return true;
     }
     AllocateMemory(constant);
+    // A connection outside the build leaves its mark until the walk below
+    // clears it: the lists are dropped before that.
+    if (layers->HaveInputsChanged())
+        m_PrivateNodes.layers = nullptr;
     layers->ClearInputsChanged();
     layers->SetFirstResultWanted(FirstLayerResultWanted());
     const std::uint32_t layerCount = m_Memory.constant->m_LayerCount;
     bool events = false;
-    for (std::int32_t i = 0; i < layers->GetInputCount(); ++i)
+    if (BeginPrivateNodes(constant, *layers, events))
     {
-        AnimationPlayable* source = FindAnimationInput(layers, i);
-        if (source == nullptr)
-            continue;
-        const NodeOutput* kept = std::size_t(i) < layers->GetLayerResultCount() ? layers->GetLayerResult(i) : nullptr;
-        events = source->BeginEvaluation(constant, const_cast<NodeOutput*>(kept)) || events;
-        if (std::uint32_t(i) < layerCount)
+        const std::int32_t sources = std::min(m_PrivateNodes.layerInputCount, std::int32_t(layerCount));
+        for (std::int32_t i = 0; i < sources; ++i)
             layers->GetLayerSettings(i).bodyMask = &LayerAt(*m_Memory.constant, i).m_BodyMask;
     }
+    else
+    {
+        for (std::int32_t i = 0; i < layers->GetInputCount(); ++i)
+        {
+            AnimationPlayable* source = FindAnimationInput(layers, i);
+            if (source == nullptr)
+                continue;
+            const NodeOutput* kept =
+                std::size_t(i) < layers->GetLayerResultCount() ? layers->GetLayerResult(i) : nullptr;
+            events = source->BeginEvaluation(constant, const_cast<NodeOutput*>(kept)) || events;
+            if (std::uint32_t(i) < layerCount)
+                layers->GetLayerSettings(i).bodyMask = &LayerAt(*m_Memory.constant, i).m_BodyMask;
+        }
+    }
     // Only once the sources have read the results the layers kept: a first
-    // allocation makes them anew.
-    layers->AllocateMemory(constant);
+    // allocation makes them anew. Prepared, the mixer has nothing to make.
+    if (!layers->IsPrepared())
+        layers->AllocateMemory(constant);
     for (std::int32_t i = 1; i < GetInputCount(); ++i)
     {
         if (AnimationPlayable* other = FindAnimationInput(this, i))
@@ -217,6 +246,60 @@ bool AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& const
         }
     }
     return events;
+}
+
+// What the walk of each layer's source does, node by node from the lists.
+// A node whose inputs changed outside the build stops it, the lists
+// dropped for good: the walk then begins everything again, and beginning a
+// node twice leaves it as beginning it once.
+bool AnimatorControllerPlayable::BeginPrivateNodes(const EvaluationConstant& constant,
+                                                   AnimationLayerMixerPlayable& layers, bool& events)
+{
+    PrivateNodes& nodes = m_PrivateNodes;
+    if (nodes.layers != &layers || layers.GetInputCount() != nodes.layerInputCount)
+        return false;
+    bool found = false;
+    for (std::int32_t n = 0; n < nodes.mixerCount; ++n)
+    {
+        AnimationMixerPlayable& mixer = *nodes.mixers[n];
+        if (mixer.HaveInputsChanged())
+        {
+            nodes.layers = nullptr;
+            return false;
+        }
+        if (!mixer.IsPrepared())
+            mixer.AllocateMemory(constant);
+    }
+    for (std::int32_t n = 0; n < nodes.clipCount; ++n)
+    {
+        AnimationClipPlayable& clip = *nodes.clips[n];
+        if (clip.HaveInputsChanged())
+        {
+            nodes.layers = nullptr;
+            return false;
+        }
+        if (KeepsItsBinding(clip))
+            found = found || (clip.GetClip() != nullptr && !clip.GetClip()->GetEvents().empty());
+        else
+            found = clip.BeginWithoutInputs(constant) || found;
+    }
+    for (std::int32_t n = 0; n < nodes.poseCount; ++n)
+    {
+        AnimationPosePlayable& pose = *nodes.poses[n];
+        if (pose.HaveInputsChanged())
+        {
+            nodes.layers = nullptr;
+            return false;
+        }
+        // Mostly there is nothing to capture and the memory is there.
+        if (!pose.IsCaptureRequested() && pose.IsPrepared())
+            continue;
+        const std::int32_t i = nodes.poseLayers[n];
+        const NodeOutput* kept = std::size_t(i) < layers.GetLayerResultCount() ? layers.GetLayerResult(i) : nullptr;
+        pose.BeginWithoutInputs(constant, kept);
+    }
+    events = found;
+    return true;
 }
 
 // Layer 0's kept result is read by the clips and the pose of a state that
@@ -331,11 +414,12 @@ void AnimatorControllerPlayable::ReleaseMemory()
     m_Memory.workspace = nullptr;
 }
 
-// The table lives in the graph's block, which goes with the graph.
+// The tables live in the graph's block, which goes with the graph.
 void AnimatorControllerPlayable::FreeMixerTable()
 {
     m_MixerTable = nullptr;
     m_MixerTableCount = 0;
+    m_PrivateNodes = PrivateNodes();
 }
 
 void AnimatorControllerPlayable::ReleaseClipTable()
@@ -444,6 +528,8 @@ void AnimatorControllerPlayable::BuildGraph()
                              PlacedNodeSize<AnimationLayerMixerPlayable>(std::int32_t(constant->m_LayerCount) + 1);
     for (std::uint32_t s = 0; s < machines; ++s)
         graphBytes += tableBytes(sizeof(Playable*) * constant->m_StateMachineArray[s]->m_MotionSetCount);
+    std::uint32_t builtLayers = 0;
+    std::uint32_t clipNodes = 0;
     for (std::uint32_t j = 0; j < constant->m_LayerCount; ++j)
     {
         const LayerConstant& layer = *constant->m_LayerArray[j];
@@ -454,7 +540,11 @@ void AnimatorControllerPlayable::BuildGraph()
                       2 * PlacedNodeSize<AnimationMixerPlayable>(stateInputs + 1) +
                       2 * leafCount(layer) * PlacedNodeSize<AnimationClipPlayable>(0) +
                       3 * PlacedNodeSize<AnimationPosePlayable>(0);
+        ++builtLayers;
+        clipNodes += 2 * leafCount(layer);
     }
+    graphBytes += tableBytes(sizeof(Playable*) * (6 * builtLayers + clipNodes)) +
+                  tableBytes(sizeof(std::int32_t) * 3 * builtLayers);
     m_GraphArena.Reserve(graphBytes);
 
     m_MixerTable = MakeZeroed<MixerTableEntry>(m_GraphArena, machines, kNodeAlignment);
@@ -465,6 +555,14 @@ void AnimatorControllerPlayable::BuildGraph()
         m_MixerTable[s].mixers = MakeZeroed<Playable*>(m_GraphArena, sets, kNodeAlignment);
         m_MixerTable[s].count = m_MixerTable[s].mixers != nullptr ? std::int32_t(sets) : 0;
     }
+
+    PrivateNodes nodes;
+    nodes.mixers = MakeZeroed<AnimationMixerPlayable*>(m_GraphArena, 3 * builtLayers, kNodeAlignment);
+    nodes.clips = MakeZeroed<AnimationClipPlayable*>(m_GraphArena, clipNodes, alignof(void*));
+    nodes.poses = MakeZeroed<AnimationPosePlayable*>(m_GraphArena, 3 * builtLayers, alignof(void*));
+    nodes.poseLayers = MakeZeroed<std::int32_t>(m_GraphArena, 3 * builtLayers, kNodeAlignment);
+    const bool listed = builtLayers == 0 || (nodes.mixers != nullptr && nodes.poses != nullptr &&
+                                             nodes.poseLayers != nullptr && (clipNodes == 0 || nodes.clips != nullptr));
 
     AnimationLayerMixerPlayable* layers = MakeNode<AnimationLayerMixerPlayable>(std::int32_t(constant->m_LayerCount));
     ConnectInternal(layers, this, 0, GetInputCount() == 0 ? -1 : 0);
@@ -534,6 +632,28 @@ void AnimatorControllerPlayable::BuildGraph()
         const std::uint32_t m = layer.m_StateMachineMotionSetIndex;
         if (std::int32_t(m) < m_MixerTable[s].count)
             m_MixerTable[s].mixers[m] = motionSet;
+
+        if (listed)
+        {
+            const std::int32_t layerInput = layers->GetInputCount() - 1;
+            nodes.mixers[nodes.mixerCount++] = motionSet;
+            for (int k = 0; k < 2; ++k)
+            {
+                nodes.mixers[nodes.mixerCount++] = stateMixers[k];
+                for (AnimationClipPlayable* clip : clips[k])
+                    nodes.clips[nodes.clipCount++] = clip;
+                nodes.poseLayers[nodes.poseCount] = layerInput;
+                nodes.poses[nodes.poseCount++] = poses[k];
+            }
+            nodes.poseLayers[nodes.poseCount] = layerInput;
+            nodes.poses[nodes.poseCount++] = interruption;
+        }
+    }
+    if (listed && layers != nullptr)
+    {
+        nodes.layers = layers;
+        nodes.layerInputCount = layers->GetInputCount();
+        m_PrivateNodes = nodes;
     }
 }
 

@@ -21,8 +21,10 @@
 
 #include <cstdint>
 
+class AnimationClipPlayable;
 class AnimationLayerMixerPlayable;
 class AnimationMixerPlayable;
+class AnimationPosePlayable;
 class RuntimeAnimatorController;
 
 namespace rotavex
@@ -163,6 +165,26 @@ private:
         std::int32_t count = 0;
     };
 
+    // The private graph's nodes below its layer mixer, by kind, in its
+    // block. The state machines only reorder a motion set's inputs, so the
+    // nodes below each layer stay the ones the graph was built with, and an
+    // evaluation begins them from these lists without walking the ports.
+    // Null layers: no lists, or a connection made outside the build.
+    struct PrivateNodes
+    {
+        AnimationLayerMixerPlayable* layers = nullptr;
+        AnimationMixerPlayable** mixers = nullptr;
+        AnimationClipPlayable** clips = nullptr;
+        AnimationPosePlayable** poses = nullptr;
+        // The layer mixer input above each pose, whose kept result it may
+        // capture.
+        std::int32_t* poseLayers = nullptr;
+        std::int32_t mixerCount = 0;
+        std::int32_t clipCount = 0;
+        std::int32_t poseCount = 0;
+        std::int32_t layerInputCount = 0;
+    };
+
     // A private node with room for inputs inputs, from the graph's block.
     template <class T>
     T* MakeNode(std::int32_t inputs);
@@ -170,6 +192,9 @@ private:
     void RefreshClipTable();
     void RunStateMachines(float dt);
     bool FirstLayerResultWanted() const;
+    // False, having begun nothing, where the lists no longer describe the
+    // graph below layers.
+    bool BeginPrivateNodes(const EvaluationConstant& constant, AnimationLayerMixerPlayable& layers, bool& events);
     void DestroyPrivateGraph();
 
     RuntimeAnimatorController* m_Controller = nullptr;
@@ -182,6 +207,7 @@ private:
     BehaviourMessageContext m_MessageContext;
     MixerTableEntry* m_MixerTable = nullptr;
     std::int32_t m_MixerTableCount = 0;
+    PrivateNodes m_PrivateNodes;
     // The clips' runtime data by clip index, for blend tree durations.
     const rotavex::ClipMuscleConstant** m_ClipConstants = nullptr;
     std::uint32_t m_ClipConstantCount = 0;

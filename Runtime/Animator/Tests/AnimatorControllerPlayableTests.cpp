@@ -607,6 +607,42 @@ TEST_F(ControllerPlayableTest, ASecondInterruptionCapturesThePoseAgainButSwapsTh
     DestroyValueArray(defaults, heap);
 }
 
+// An evaluation begins the private graph's own nodes without walking it; a
+// node connected into that graph by other means is still begun, by the
+// evaluation after the connection and by every one after that, although
+// the first clears the mark the connection left.
+TEST_F(ControllerPlayableTest, ANodeConnectedIntoThePrivateGraphIsBegunByEveryEvaluation)
+{
+    AnimatorController& controller = NewController(Crossfade());
+    AnimatorControllerPlayable& playable = NewPlayable(&controller);
+    memory::RotavexAllocator heap(kMemAnimation);
+    const ValueArrayConstant* generic = controller.GetClipSet()->clipSet->genericConstant;
+    ValueArray* defaults = CreateValueArray(generic, heap);
+    EvaluationConstant evaluation;
+    evaluation.valueConstant = generic;
+    evaluation.defaultValues = defaults;
+    playable.BeginEvaluation(evaluation, nullptr);
+
+    Playable* stateMixer = playable.GetMotionSetMixer(0, 0)->GetInput(0);
+    auto* extra = ::NewPlayable<AnimationPosePlayable>();
+    ASSERT_TRUE(Playable::Connect(extra, stateMixer, 0, -1));
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE(pass);
+        EXPECT_FALSE(extra->IsPrepared());
+        playable.BeginEvaluation(evaluation, nullptr);
+        EXPECT_TRUE(extra->IsPrepared());
+        EXPECT_NE(extra->GetStoredPose(), nullptr);
+        extra->ReleaseScriptObject();
+    }
+
+    // The graph's block does not hold the extra node: it leaves first.
+    Playable::Disconnect(stateMixer, stateMixer->GetInputCount() - 1);
+    FreePlayable(extra);
+    ReleaseGraph(&playable);
+    DestroyValueArray(defaults, heap);
+}
+
 TEST_F(ControllerPlayableTest, ParametersAnswerWithTheirCodes)
 {
     const std::uint32_t kBlend = CRC32("Blend");
