@@ -20,10 +20,13 @@ constexpr int kSpinRoundsBeforeYield = 64;
 // the woken thread on the processor of the thread that signalled it, pushing
 // that thread off while it still has work of its own.
 constexpr std::uint64_t kSpinNanosecondsBeforeSleep = 50000;
-// How many jobs of one group a thread takes from the ready stack at once
-// while many are left: at least this many for each thread that may run them,
-// eight times over.
-constexpr int kJobsTakenAtOnce = 4;
+// The most jobs of one group a thread takes from the ready stack at once:
+// what it holds, the others cannot help with if it is pushed off its
+// processor.
+constexpr std::uintptr_t kMostJobsTakenAtOnce = 16;
+// A take is at most this share of the jobs left for each thread that may
+// run them, so that the takes shrink to single jobs towards the group's end.
+constexpr std::uintptr_t kTakesPerThreadOfJobsLeft = 4;
 // Idle workers that spin at once; the others sleep straight away, so a large
 // pool does not take processors from busy threads.
 constexpr std::int32_t kMaxSpinningWorkers = 2;
@@ -132,7 +135,7 @@ JobQueue::JobQueue(unsigned workerCount, std::uint64_t tempAllocatorSize, int pr
     , m_LimitAwakeWorkers(waking == JobQueueWaking::LeaveWaiterAProcessor && m_SpinYields)
     , m_AdaptiveSpin(waking == JobQueueWaking::LeaveWaiterAProcessor)
     , m_AwakeLimit(m_LimitAwakeWorkers ? std::max(1, GetThreadProcessorCount() - 1) : static_cast<int>(workerCount))
-    , m_ManyJobsLeft(std::uintptr_t(8 * kJobsTakenAtOnce) * (workerCount + 1u))
+    , m_TakeDivisor(kTakesPerThreadOfJobsLeft * (workerCount + 1u))
     , m_WakeSemaphore(static_cast<int>(workerCount))
     , m_IdleSpinNanoseconds(kSpinNanosecondsBeforeSleep)
     , m_QueueName(queueName)
@@ -615,9 +618,35 @@ void JobQueue::FinishGroup(JobGroup* group, std::uint32_t left)
 
 namespace
 {
-bool IsJobOfGroup(const AtomicNode* node, const void* group)
+struct RunTake
 {
-    return static_cast<const JobNode*>(node)->GroupOf() == group;
+    const JobGroup* group;
+    std::uintptr_t divisor;
+};
+
+// A group's jobs lie on the ready stack as one chain in the order of their
+// nodes (every push keeps it), so the top's place in the group's block says
+// how many are left and which node ends a take of n: the n-th from the top,
+// read without walking the ones between.
+const AtomicNode* LastOfTake(const AtomicNode* topNode, const void* context, int& count)
+{
+    const RunTake& take = *static_cast<const RunTake*>(context);
+    const JobNode* top = static_cast<const JobNode*>(topNode);
+    // The group cannot complete while the caller holds one of its jobs, but
+    // a top node another thread took and reused reads as another group's or
+    // out of place: the take then ends the run, which costs at most a pop of
+    // the ready stack later.
+    if (top->GroupOf() != take.group)
+        return nullptr;
+    const std::uintptr_t place = (reinterpret_cast<std::uintptr_t>(top) -
+                                  reinterpret_cast<std::uintptr_t>(take.group->ownNodes)) / sizeof(JobNode);
+    const std::uintptr_t jobs = static_cast<std::uintptr_t>(take.group->jobCount);
+    if (place >= jobs)
+        return nullptr;
+    const std::uintptr_t left = jobs - place;
+    const std::uintptr_t most = std::clamp<std::uintptr_t>(left / take.divisor, 1, kMostJobsTakenAtOnce);
+    count = static_cast<int>(most);
+    return top + (most - 1);
 }
 }
 
@@ -630,16 +659,23 @@ JobNode* JobQueue::TakeReadyJobsOf(const JobGroup* group, int& count)
     const JobNode* top = static_cast<const JobNode*>(m_ReadyStack.Peek());
     if (top == nullptr || top->GroupOf() != group)
         return nullptr;
-    // A group's own jobs lie on the stack in the order of their nodes, so the
-    // top's place tells about how many are left. While many are, a thread
-    // takes a few at a time: fewer exchanges on the stack, and next jobs
-    // whose data the last one fetched ahead. Near the end it takes one, so
-    // that no thread holds jobs back while the others have none.
-    const std::uintptr_t place = (reinterpret_cast<std::uintptr_t>(top) -
-                                  reinterpret_cast<std::uintptr_t>(group->ownNodes)) / sizeof(JobNode);
-    const std::uintptr_t jobs = static_cast<std::uintptr_t>(group->jobCount);
-    const int most = place < jobs && jobs - place >= m_ManyJobsLeft ? kJobsTakenAtOnce : 1;
-    return static_cast<JobNode*>(m_ReadyStack.PopWhile(most, &IsJobOfGroup, group, count));
+    // While many are left a thread takes a run of them side by side: fewer
+    // exchanges on the stack, next jobs whose data the last one fetched
+    // ahead, and fewer places where neighbouring items change threads. Near
+    // the end it takes one, so that no thread holds jobs back while the
+    // others have none.
+    const RunTake take{group, m_TakeDivisor};
+    JobNode* first = static_cast<JobNode*>(m_ReadyStack.PopRun(&LastOfTake, &take, count));
+#if ORVAN_ASSERTS_ENABLED
+    if (first != nullptr)
+    {
+        const JobNode* node = first;
+        for (int i = 1; i < count; ++i)
+            node = node->NextJob();
+        ASSERT(node == first + (count - 1), "a group's jobs lie on the ready stack out of their order");
+    }
+#endif
+    return first;
 }
 
 // The group's last job finished on this thread: mark it complete, take what
@@ -655,9 +691,39 @@ void JobQueue::CompleteGroup(JobGroup* group, bool recycle)
     if (recycle)
         JobPools::ReleaseGroup(group);
 
-    JobNode* first = nullptr;
-    JobNode* last = nullptr;
-    int jobCount = 0;
+    // Jobs go onto their queue's stack in list order, each queue's as one
+    // chain, so that every group's jobs keep their order (see
+    // TakeReadyJobsOf): a group's jobs are side by side in the list, and all
+    // of them belong to the group's queue.
+    struct Chain
+    {
+        JobQueue* queue = nullptr;
+        JobNode* first = nullptr;
+        JobNode* last = nullptr;
+        int jobCount = 0;
+
+        void Append(JobNode* node)
+        {
+            node->SetNextJob(nullptr);
+            if (last != nullptr)
+                last->SetNextJob(node);
+            else
+                first = node;
+            last = node;
+            ++jobCount;
+        }
+        void Push()
+        {
+            if (first != nullptr)
+                queue->PushReadyJobs(first, last, jobCount);
+            first = nullptr;
+            last = nullptr;
+            jobCount = 0;
+        }
+    };
+    Chain own{this};
+    // Jobs of another queue's groups, pushed when the next job's queue differs.
+    Chain other;
     for (JobNode* node = ListOf(state); node != nullptr;)
     {
         JobNode* next = node->NextJob();
@@ -672,22 +738,22 @@ void JobQueue::CompleteGroup(JobGroup* group, bool recycle)
             JobQueue* target = node->GroupOf()->queue.load(std::memory_order_relaxed);
             if (target == this)
             {
-                node->SetNextJob(first);
-                first = node;
-                if (last == nullptr)
-                    last = node;
-                ++jobCount;
+                own.Append(node);
             }
             else
             {
-                node->SetNextJob(nullptr);
-                target->PushReadyJobs(node, node, 1);
+                if (target != other.queue)
+                {
+                    other.Push();
+                    other.queue = target;
+                }
+                other.Append(node);
             }
         }
         node = next;
     }
-    if (first != nullptr)
-        PushReadyJobs(first, last, jobCount);
+    other.Push();
+    own.Push();
 }
 
 void JobQueue::HelpDependency(JobGroup* dependency, std::uint64_t version)

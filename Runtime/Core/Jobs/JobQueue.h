@@ -27,11 +27,12 @@
 // job nodes shared by all queues and recycled, never freed while a queue
 // lives. A group's job nodes lie side by side, taken from the pools and
 // given back in one step. A thread that finished a job goes on with the ready
-// stack's top when that is a job of the same group, taking up to a few at
-// once; such a run counts off the group and the pending count once, at its
-// end. A group's version tag moves from T (pending) to T + 1 (running) to
-// T + 2 (complete); a recycled group starts its next use at T + 2, so a fence
-// kept after its group was recycled still reads as complete.
+// stack's top when that is a job of the same group, taking a run of them at
+// once (shorter as fewer are left); such a run counts off the group and the
+// pending count once, at its end. A group's version tag moves from T
+// (pending) to T + 1 (running) to T + 2 (complete); a recycled group starts
+// its next use at T + 2, so a fence kept after its group was recycled still
+// reads as complete.
 //
 // Thread contract: any thread may schedule and wait; main-thread groups run
 // only on the main thread (ExecuteMainThreadJob). A fence must not be waited
@@ -232,9 +233,9 @@ private:
     // gaps (see NoteIdleGap).
     bool m_AdaptiveSpin = false;
     std::int32_t m_AwakeLimit = 0;
-    // Jobs of a group left on the ready stack from which a thread takes
-    // several at once (see TakeReadyJobsOf).
-    std::uintptr_t m_ManyJobsLeft;
+    // A thread takes at most the jobs left of a group over this at once
+    // (see TakeReadyJobsOf).
+    std::uintptr_t m_TakeDivisor;
     Thread* m_Threads = nullptr;
     WakeSemaphore m_WakeSemaphore;
     // When the last worker went to sleep (monotonic ticks, 0: none yet) and

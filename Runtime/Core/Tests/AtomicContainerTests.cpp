@@ -85,6 +85,39 @@ TEST(AtomicStack, PopWhileTakesAcceptedNodesFromTheTopInOneStep)
     EXPECT_TRUE(stack.IsEmpty());
 }
 
+TEST(AtomicStack, PopRunTakesTheNodesDownToTheOneNamedInOneStep)
+{
+    AtomicStack stack;
+    // Names the node as many down as the top's payload says (0: none).
+    auto lastOf = [](const AtomicNode* top, const void*, int& count) -> const AtomicNode* {
+        count = static_cast<int>(ValueOf(top));
+        return count > 0 ? top + (count - 1) : nullptr;
+    };
+    int count = -1;
+    EXPECT_EQ(stack.PopRun(lastOf, nullptr, count), nullptr);
+    EXPECT_EQ(count, 0);
+
+    // Top first, side by side as the runs assume: 0 says 3, 3 says 0, 4 says 1.
+    AtomicNode nodes[5] = {};
+    const int takes[5] = {3, 1, 1, 0, 1};
+    for (int i = 4; i >= 0; --i)
+    {
+        nodes[i].m_Data[0] = PayloadOf(takes[i]);
+        stack.Push(&nodes[i]);
+    }
+    ASSERT_EQ(stack.PopRun(lastOf, nullptr, count), &nodes[0]);
+    EXPECT_EQ(count, 3);
+    // Still linked, the last one's link into the stack.
+    EXPECT_EQ(nodes[0].Next(), &nodes[1]);
+    EXPECT_EQ(nodes[2].Next(), &nodes[3]);
+    EXPECT_EQ(stack.PopRun(lastOf, nullptr, count), nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(stack.Pop(), &nodes[3]);
+    ASSERT_EQ(stack.PopRun(lastOf, nullptr, count), &nodes[4]);
+    EXPECT_EQ(count, 1);
+    EXPECT_TRUE(stack.IsEmpty());
+}
+
 TEST(AtomicQueue, FirstInFirstOutByPayload)
 {
     AtomicQueue* queue = CreateAtomicQueue();

@@ -225,6 +225,63 @@ TEST(JobQueue, DependentJobStartsOnlyAfterTheLastJobOfARunningGroup)
 
 namespace
 {
+struct RunsByIndex
+{
+    explicit RunsByIndex(int count) : runs(std::size_t(count)) {}
+    std::vector<std::atomic<int>> runs;
+};
+
+void CountRunOfIndex(void* data, unsigned index)
+{
+    static_cast<RunsByIndex*>(data)->runs[index].fetch_add(1);
+}
+}
+
+TEST(JobQueue, LargeGroupsReleasedByARunningGroupRunEachJobOnce)
+{
+    // Groups hung on a running group come onto the ready stack (theirs or
+    // another queue's) together when it completes, and threads then take
+    // their jobs several at a time by their place in the group: out of order
+    // they would take the wrong jobs.
+    for (unsigned workers : {1u, 3u})
+    {
+        for (bool otherQueue : {false, true})
+        {
+            for (int kick : {kKickQueued, kKickImmediate})
+            {
+                JobQueue queue(workers, 0, -1, "Test", "Worker Thread");
+                JobQueue second(workers, 0, -1, "Second", "Second Worker");
+                JobQueue& dependents = otherQueue ? second : queue;
+                Ordering ordering;
+                JobFence first;
+                queue.ScheduleJobForEach(first, &FirstGroupJob, &ordering, 8, nullptr, kick);
+                SpinUntil([&] { return ordering.gate.entered.load() == 1; });
+                RunsByIndex below(300);
+                RunsByIndex above(170);
+                JobFence belowFence;
+                JobFence aboveFence;
+                dependents.ScheduleJobForEachDepends(belowFence, &CountRunOfIndex, &below, 300, nullptr, first, kick);
+                dependents.ScheduleJobForEachDepends(aboveFence, &CountRunOfIndex, &above, 170, nullptr, first, kick);
+                ordering.gate.open = true;
+                // A job taken twice counts its group off twice, one never
+                // taken not at all: either can leave a fence that never
+                // completes.
+                RunWithDeadline(std::chrono::seconds(60), "groups released by a running group", [&] {
+                    SyncFence(aboveFence);
+                    SyncFence(belowFence);
+                });
+                for (const RunsByIndex* group : {&below, &above})
+                    for (std::size_t i = 0; i < group->runs.size(); ++i)
+                        ASSERT_EQ(group->runs[i].load(), 1)
+                            << "workers " << workers << " other queue " << otherQueue << " kick " << kick
+                            << " group of " << group->runs.size() << " job " << i;
+            }
+        }
+    }
+}
+
+namespace
+{
 struct CountedGroup
 {
     std::atomic<int> done{0};

@@ -96,6 +96,32 @@ AtomicNode* AtomicStack::PopWhile(int maxCount, bool (*accept)(const AtomicNode*
     }
 }
 
+AtomicNode* AtomicStack::PopRun(const AtomicNode* (*lastOf)(const AtomicNode*, const void*, int&),
+                                const void* context, int& count)
+{
+    count = 0;
+    AtomicPair::Pair current = AtomicPair::Load(&m_Pair);
+    for (;;)
+    {
+        AtomicNode* top = AtomicPair::PointerOf<AtomicNode>(current);
+        if (top == nullptr)
+            return nullptr;
+        int taken = 0;
+        const AtomicNode* last = lastOf(top, context, taken);
+        if (last == nullptr || taken == 0)
+            return nullptr;
+        AtomicNode* rest = __atomic_load_n(&last->m_Next, __ATOMIC_RELAXED);
+        AtomicPair::Pair desired = AtomicPair::Make(rest, AtomicPair::TagOf(current) + 1);
+        AtomicPair::Pair found = AtomicPair::CompareExchange(&m_Pair, current, desired);
+        if (found == current)
+        {
+            count = taken;
+            return top;
+        }
+        current = found;
+    }
+}
+
 bool AtomicStack::IsEmpty() const
 {
     return AtomicPair::LoadPointerWord(&m_Pair) == 0;

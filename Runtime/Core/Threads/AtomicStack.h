@@ -32,6 +32,15 @@ public:
     // exchange succeeds.
     AtomicNode* PopWhile(int maxCount, bool (*accept)(const AtomicNode*, const void*), const void* context,
                          int& count);
+    // In one exchange, the top node and the nodes below it down to the one
+    // lastOf(top, context, count) names, count of them: for chains whose
+    // shape the caller knows, so that the nodes are not walked one by one.
+    // They stay linked, the last one's link still pointing into the stack.
+    // Null (count 0) when the stack is empty or lastOf takes none. As with
+    // PopWhile, lastOf may be shown a node another thread is taking; its
+    // answer counts only when the exchange succeeds.
+    AtomicNode* PopRun(const AtomicNode* (*lastOf)(const AtomicNode* top, const void* context, int& count),
+                       const void* context, int& count);
     bool IsEmpty() const;
     // The top node at the moment of the look, without taking it: another
     // thread may take it at any time, so only a hint.
