@@ -460,6 +460,7 @@ void SwapInInterruptionPose(StateMachineOutput& output, StateMachineMemory& memo
         }
     }
     memory.m_InInterruptedTransition = 1;
+    memory.m_NextMessagesClear = 0;
     for (std::uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
     {
         Playable* mixer = MotionSetMixer(output, m);
@@ -523,6 +524,7 @@ void CleanAfterTransition(StateMachineOutput& output, StateMachineMemory& memory
     }
     memory.m_CleanAfterTransition = 0;
     memory.m_InInterruptedTransition = 0;
+    memory.m_NextMessagesClear = 0;
 }
 
 void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
@@ -544,7 +546,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
 
     if (memory.m_CleanAfterTransition != 0)
         CleanAfterTransition(output, memory);
-    if (CountWeightedInputs(output, memory, 0, true) == 0 || memory.m_ResetPlayableGraph != 0)
+    if (!HasWeightedInput(output, memory, 0, true) || memory.m_ResetPlayableGraph != 0)
         BindStateClips(constant, input, output, memory, true);
     for (std::uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
     {
@@ -566,7 +568,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
 
     const bool wasInTransition = memory.m_InTransition != 0;
     for (std::uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
-        autoWeights[m] = CountWeightedInputs(output, memory, m, true) != 0 ? 1.f : 0.f;
+        autoWeights[m] = HasWeightedInput(output, memory, m, true) ? 1.f : 0.f;
 
     bool gotoApplied = false;
     if (memory.m_ActiveGotoState != 0 && input.gotoInfo != nullptr)
@@ -639,15 +641,15 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     for (std::uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
     {
         Playable* mixer = MotionSetMixer(output, m);
-        const std::uint32_t c = CountWeightedInputs(output, memory, m, true);
-        const std::uint32_t n = CountWeightedInputs(output, memory, m, false);
+        const bool c = HasWeightedInput(output, memory, m, true);
+        const bool n = HasWeightedInput(output, memory, m, false);
         float nextWeight;
-        if (c == 0 && n != 0)
+        if (!c && n)
         {
             autoWeights[m] = t;
             nextWeight = 1.f;
         }
-        else if (c != 0 && n == 0)
+        else if (c && !n)
         {
             autoWeights[m] = 1.f - t;
             nextWeight = 0.f;

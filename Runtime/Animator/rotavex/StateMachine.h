@@ -122,9 +122,10 @@ void UpdateStateTime(const ValueArrayConstant* valuesConstant, const StateConsta
                      StateMachineWorkspace& workspace, bool current, bool reset);
 void BindStateClips(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
                     const StateMachineMemory& memory, bool current);
-void SetStateMessages(std::int32_t mask, const StateMachineMemory& memory, StateMachineOutput& output, bool current);
+void SetStateMessages(std::int32_t mask, StateMachineMemory& memory, StateMachineOutput& output, bool current);
 // SetStateMessages with kNoMessageYet for the current and the next state.
-void ClearStateMessages(const StateMachineMemory& memory, StateMachineOutput& output);
-std::uint32_t CountWeightedInputs(const StateMachineOutput& output, const StateMachineMemory& memory,
-                                  std::uint32_t motionSet, bool current);
+void ClearStateMessages(StateMachineMemory& memory, StateMachineOutput& output);
+// Whether an input of the state mixer has a weight other than 0.
+bool HasWeightedInput(const StateMachineOutput& output, const StateMachineMemory& memory, std::uint32_t motionSet,
+                      bool current);
 } // namespace rotavex
