@@ -383,7 +383,9 @@ std::int32_t PassList(const TransitionConstant* active, std::int32_t pass)
     }
 }
 
-// The scan passes; false when the sender stopped the evaluation.
+// The scan passes; false when the sender stopped the evaluation. The
+// sender is valid on entry: the caller stops at the first state machine
+// that stops it.
 bool ScanInPassOrder(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
                      StateMachineMemory& memory, StateMachineWorkspace& workspace, const TransitionConstant* active,
                      bool wasInTransition, float previousCurrentTime, TransitionResult& result, bool& taken)
@@ -408,8 +410,6 @@ bool ScanInPassOrder(const StateMachineConstant& constant, const StateMachineInp
         if (count == 0)
         {
             taken = false;
-            if (SenderStopped(input))
-                return false;
             output.m_Interrupted = false;
             if (memory.m_InDynamicTransition != 0)
                 break;
@@ -433,7 +433,9 @@ bool ScanInPassOrder(const StateMachineConstant& constant, const StateMachineInp
         }
         taken = ScanTransitions(TransitionList(list, constant, memory), count, timing, result, workspace.m_Values,
                                 constant, input, output, memory, workspace, source);
-        if (SenderStopped(input))
+        // Behaviour code runs only for a transition that passed; a scan
+        // that passed none leaves the sender as valid as it came.
+        if (result.passed && SenderStopped(input))
             return false;
         output.m_Interrupted = wasInTransition && taken;
         if (taken || memory.m_InDynamicTransition != 0)
