@@ -112,7 +112,9 @@ bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConst
 
 namespace
 {
-bool ConditionsHold(const OffsetPtr<ConditionConstant>* conditions, std::uint32_t count,
+// Out of line: most transition tests end at their exit time, and then
+// save none of the registers of the condition walk.
+[[gnu::noinline]] bool ConditionsHold(const OffsetPtr<ConditionConstant>* conditions, std::uint32_t count,
                     const ValueArrayConstant* constant, const ValueArray* values)
 {
     for (std::uint32_t i = 0; i < count; ++i)
@@ -147,13 +149,12 @@ void EvaluateTransition(const TransitionConstant& transition, const TransitionTi
         else
         {
             const float ip = std::trunc(previous);
-            const float ic = std::trunc(current);
             if (previous - ip < e && current - ip >= e)
             {
                 result.passed = true;
                 result.overshoot = current - ip - e;
             }
-            else if (ip != ic && previous - ic < e && current - ic >= e)
+            else if (const float ic = std::trunc(current); ip != ic && previous - ic < e && current - ic >= e)
             {
                 result.passed = true;
                 result.overshoot = current - ic - e;
