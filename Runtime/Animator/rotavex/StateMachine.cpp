@@ -232,6 +232,47 @@ std::uint32_t ResolveDestination(const StateMachineConstant& constant, const Val
     return 0;
 }
 
+namespace
+{
+// A passed transition starts; false when the sender stopped the evaluation.
+// Out of ScanTransitions, whose loop over transitions that do not pass then
+// saves none of its registers.
+[[gnu::noinline]] bool TakeTransition(const TransitionConstant& transition, std::uint32_t index,
+                                      const TransitionTiming& timing, const TransitionResult& result,
+                                      const ValueArrayConstant* valuesConstant, const StateMachineConstant& constant,
+                                      const StateMachineInput& input, StateMachineOutput& output,
+                                      StateMachineMemory& memory, StateMachineWorkspace& workspace,
+                                      std::int32_t sourceStateIndex)
+{
+    ConsumeTriggers(transition.m_ConditionConstantArray.Get(), transition.m_ConditionConstantCount, valuesConstant,
+                    workspace);
+    memory.m_InTransition = 1;
+    memory.m_TransitionType = 1;
+    memory.m_NextStateIndex = std::int32_t(ResolveDestination(constant, valuesConstant, timing.values,
+                                                              transition.m_DestinationState, input, memory,
+                                                              workspace));
+    if (SenderStopped(input))
+        return false;
+    memory.m_TransitionIndex = std::int32_t(index);
+    memory.m_TransitionSourceStateIndex = sourceStateIndex;
+    memory.m_TransitionDuration = transition.m_TransitionDuration;
+    memory.m_TransitionOffset = transition.m_TransitionOffset;
+    memory.m_TransitionTime = 0.f;
+    memory.m_TransitionStartTime = transition.m_HasExitTime ? transition.m_ExitTime : timing.currentTime;
+    memory.m_ActiveGotoState = 1;
+    memory.m_FixedTransition = transition.m_HasFixedDuration ? 1 : 0;
+    if (GotoStateInfo* info = input.gotoInfo)
+    {
+        info->m_StateID = 0;
+        info->m_NormalizedTime = transition.m_TransitionOffset;
+        info->m_TimeInSeconds =
+            memory.m_CurrentStateDuration == kInfinity ? 0.f : result.overshoot * memory.m_CurrentStateDuration;
+    }
+    output.m_NextMessage = kStateEnterMessages;
+    return true;
+}
+} // namespace
+
 bool ScanTransitions(const OffsetPtr<TransitionConstant>* transitions, std::uint32_t count,
                      const TransitionTiming& timing, TransitionResult& result, const ValueArrayConstant* valuesConstant,
                      const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
@@ -251,32 +292,8 @@ bool ScanTransitions(const OffsetPtr<TransitionConstant>* transitions, std::uint
             result.passed = false;
             continue;
         }
-        ConsumeTriggers(transition->m_ConditionConstantArray.Get(), transition->m_ConditionConstantCount,
-                        valuesConstant, workspace);
-        memory.m_InTransition = 1;
-        memory.m_TransitionType = 1;
-        memory.m_NextStateIndex = std::int32_t(ResolveDestination(constant, valuesConstant, timing.values,
-                                                                  transition->m_DestinationState, input, memory,
-                                                                  workspace));
-        if (SenderStopped(input))
-            return false;
-        memory.m_TransitionIndex = std::int32_t(i);
-        memory.m_TransitionSourceStateIndex = sourceStateIndex;
-        memory.m_TransitionDuration = transition->m_TransitionDuration;
-        memory.m_TransitionOffset = transition->m_TransitionOffset;
-        memory.m_TransitionTime = 0.f;
-        memory.m_TransitionStartTime = transition->m_HasExitTime ? transition->m_ExitTime : timing.currentTime;
-        memory.m_ActiveGotoState = 1;
-        memory.m_FixedTransition = transition->m_HasFixedDuration ? 1 : 0;
-        if (GotoStateInfo* info = input.gotoInfo)
-        {
-            info->m_StateID = 0;
-            info->m_NormalizedTime = transition->m_TransitionOffset;
-            info->m_TimeInSeconds =
-                memory.m_CurrentStateDuration == kInfinity ? 0.f : result.overshoot * memory.m_CurrentStateDuration;
-        }
-        output.m_NextMessage = kStateEnterMessages;
-        return true;
+        return TakeTransition(*transition, i, timing, result, valuesConstant, constant, input, output, memory,
+                              workspace, sourceStateIndex);
     }
     return false;
 }
