@@ -45,6 +45,27 @@ const ValueConstant* FindParameter(const ValueArrayConstant* constant, std::uint
 }
 } // namespace
 
+// Beside the state machine, whose every step asks it, rather than with the
+// rest of the state playback: the calls inline.
+bool HasWeightedInput(const StateMachineOutput& output, const StateMachineMemory& memory, std::uint32_t motionSet,
+                      bool current)
+{
+    if (current && memory.m_InInterruptedTransition != 0)
+        return true;
+    if (motionSet >= memory.m_MotionSetCount)
+        return false;
+    Playable* mixer = MotionSetMixer(output, motionSet);
+    Playable* stateMixer = mixer != nullptr ? mixer->GetInput(current ? 0 : 1) : nullptr;
+    if (stateMixer == nullptr)
+        return false;
+    for (const PlayablePort& port : stateMixer->GetPorts()->inputs)
+    {
+        if (port.weight != 0.f)
+            return true;
+    }
+    return false;
+}
+
 // Conditions and transitions ---------------------------------------------------------------
 
 bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConstant* constant, const ValueArray* values)

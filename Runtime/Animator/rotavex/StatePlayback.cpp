@@ -348,22 +348,4 @@ void ClearStateMessages(StateMachineMemory& memory, StateMachineOutput& output)
             MarkClipsUndecided(mixer->GetInput(1));
     }
 }
-
-bool HasWeightedInput(const StateMachineOutput& output, const StateMachineMemory& memory, std::uint32_t motionSet,
-                      bool current)
-{
-    if (current && memory.m_InInterruptedTransition != 0)
-        return true;
-    if (motionSet >= memory.m_MotionSetCount)
-        return false;
-    Playable* stateMixer = StateMixer(output, motionSet, current);
-    if (stateMixer == nullptr)
-        return false;
-    for (const PlayablePort& port : stateMixer->GetPorts()->inputs)
-    {
-        if (port.weight != 0.f)
-            return true;
-    }
-    return false;
-}
 } // namespace rotavex
