@@ -662,7 +662,9 @@ void AnimatorControllerPlayable::RunStateMachines(float dt)
         StateMachineMemory& machineMemory = *machineMemories[s];
         EvaluateStateMachine(machine, input, output, machineMemory, machineWorkspace);
         machineMemory.m_ResetPlayableGraph = 0;
-        if (StateMachineStopRequested(input))
+        // The messages' sender is this playable: a behaviour that stopped
+        // the run left it invalid.
+        if (!IsValid())
             return;
     }
 

@@ -321,11 +321,6 @@ bool ScanTransitions(const OffsetPtr<TransitionConstant>* transitions, std::uint
 
 // The state machine ---------------------------------------------------------------------------
 
-bool StateMachineStopRequested(const StateMachineInput& input)
-{
-    return SenderStopped(input);
-}
-
 std::int32_t FindStateIndex(const StateMachineConstant& constant, std::uint32_t id)
 {
     for (std::uint32_t i = 0; i < constant.m_StateConstantCount; ++i)

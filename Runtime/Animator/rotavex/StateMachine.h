@@ -88,7 +88,6 @@ constexpr std::int32_t kNextStateList = 2;
 
 void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
                           StateMachineOutput& output, StateMachineMemory& memory, StateMachineWorkspace& workspace);
-bool StateMachineStopRequested(const StateMachineInput& input);
 // The first state whose full path, path or name id is id; -1 when none.
 std::int32_t FindStateIndex(const StateMachineConstant& constant, std::uint32_t id);
 const TransitionConstant* GetActiveTransition(const StateMachineConstant& constant, const StateMachineMemory& memory);
