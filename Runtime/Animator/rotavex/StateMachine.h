@@ -114,8 +114,6 @@ bool ScanTransitions(const OffsetPtr<TransitionConstant>* transitions, std::uint
                      StateMachineMemory& memory, StateMachineWorkspace& workspace, std::int32_t sourceStateIndex);
 
 // State playback; current picks the state mixers at input 0, else input 1.
-float EvaluateStateWeights(const StateConstant& state, StateMachineOutput& output, StateMachineWorkspace& workspace,
-                           const ValueArrayConstant* valuesConstant, const StateMachineInput& input, bool current);
 void UpdateStateTime(const ValueArrayConstant* valuesConstant, const StateConstant& state,
                      const StateMachineInput& input, StateMachineMemory& memory, StateMachineOutput& output,
                      StateMachineWorkspace& workspace, bool current, bool reset);

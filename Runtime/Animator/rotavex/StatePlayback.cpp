@@ -92,8 +92,10 @@ std::int32_t StateMessage(const StateMachineInput& input)
 {
     return input.firstEvaluation == 1 ? kStateEnterMessages : kStateUpdateMessages;
 }
-} // namespace
 
+// The state's weights and clip settings from its blend trees, and its
+// duration. Only UpdateStateTime asks, once a step: local to this file, so
+// that the call inlines.
 float EvaluateStateWeights(const StateConstant& state, StateMachineOutput& output, StateMachineWorkspace& workspace,
                            const ValueArrayConstant* valuesConstant, const StateMachineInput& input, bool current)
 {
@@ -153,6 +155,7 @@ float EvaluateStateWeights(const StateConstant& state, StateMachineOutput& outpu
     }
     return duration;
 }
+} // namespace
 
 void UpdateStateTime(const ValueArrayConstant* valuesConstant, const StateConstant& state,
                      const StateMachineInput& input, StateMachineMemory& memory, StateMachineOutput& output,
