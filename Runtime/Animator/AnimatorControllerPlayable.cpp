@@ -735,8 +735,15 @@ void AnimatorControllerPlayable::RunStateMachines(float dt)
 
     const ControllerClipSet* clipSet = m_Controller->GetClipSet();
     const float* layerWeights = memory.m_LayerWeights.Get();
+    // The blobs stay put while the state machines run (a rebuild waits for
+    // them): their arrays are found once, not per layer and machine.
+    const OffsetPtr<LayerConstant>* layerArray = constant.m_LayerArray.Get();
+    const OffsetPtr<StateMachineConstant>* machineArray = constant.m_StateMachineArray.Get();
+    OffsetPtr<StateMachineMemory>* machineMemories = memory.m_StateMachineMemory.Get();
+    const ValueArrayConstant* valuesConstant = constant.m_Values.Get();
     for (std::uint32_t s = 0; s < constant.m_StateMachineCount && s < workspace.stateMachineCount; ++s)
     {
+        const StateMachineConstant& machine = *machineArray[s];
         StateMachineInput input;
         input.deltaTime = dt;
         input.clipReplacementMap = static_cast<const ClipReplacementMap*>(m_Controller->GetClipReplacementMap());
@@ -752,11 +759,11 @@ void AnimatorControllerPlayable::RunStateMachines(float dt)
         input.gotoInfo = nullptr;
         for (std::uint32_t j = 0; j < constant.m_LayerCount; ++j)
         {
-            const LayerConstant& layer = *constant.m_LayerArray[j];
+            const LayerConstant& layer = *layerArray[j];
             if (layer.m_StateMachineIndex != s)
                 continue;
             const std::uint32_t m = layer.m_StateMachineMotionSetIndex;
-            if (workspace.motionSetWeights == nullptr || m >= constant.m_StateMachineArray[s]->m_MotionSetCount)
+            if (workspace.motionSetWeights == nullptr || m >= machine.m_MotionSetCount)
                 continue;
             if (m == 0)
             {
@@ -768,14 +775,16 @@ void AnimatorControllerPlayable::RunStateMachines(float dt)
                 workspace.motionSetWeights[m] = layer.m_SyncedLayerAffectsTiming ? layerWeights[j] : 0.f;
         }
         StateMachineWorkspace& machineWorkspace = *workspace.stateMachineWorkspaces[s];
-        machineWorkspace.m_Values = constant.m_Values.Get();
+        machineWorkspace.m_Values = valuesConstant;
         machineWorkspace.m_ConsumedTriggers = workspace.consumedTriggers;
         StateMachineOutput& output = *workspace.stateMachineOutputs[s];
         output.m_MotionSetMixers = s < std::uint32_t(m_MixerTableCount) ? m_MixerTable[s].mixers : nullptr;
-        StateMachineMemory& machineMemory = *memory.m_StateMachineMemory.Get()[s].Get();
-        EvaluateStateMachine(*constant.m_StateMachineArray[s], input, output, machineMemory, machineWorkspace);
+        StateMachineMemory& machineMemory = *machineMemories[s];
+        EvaluateStateMachine(machine, input, output, machineMemory, machineWorkspace);
         machineMemory.m_ResetPlayableGraph = 0;
-        if (StateMachineStopRequested(input))
+        // The messages' sender is this playable: a behaviour that stopped
+        // the run left it invalid.
+        if (!IsValid())
             return;
     }
 
@@ -793,12 +802,12 @@ void AnimatorControllerPlayable::RunStateMachines(float dt)
         return;
     for (std::uint32_t j = 0; j < constant.m_LayerCount && std::int32_t(j) < layers->GetInputCount(); ++j)
     {
-        const LayerConstant& layer = *constant.m_LayerArray[j];
+        const LayerConstant& layer = *layerArray[j];
         float weight = 1.f;
         if (j != 0)
         {
             const StateMachineMemory* machine = layer.m_StateMachineIndex < constant.m_StateMachineCount
-                                                    ? memory.m_StateMachineMemory.Get()[layer.m_StateMachineIndex].Get()
+                                                    ? machineMemories[layer.m_StateMachineIndex].Get()
                                                     : nullptr;
             const std::uint32_t m = layer.m_StateMachineMotionSetIndex;
             const float autoWeight =

@@ -603,6 +603,16 @@ TEST_F(ControllerPlayableTest, ASecondInterruptionCapturesThePoseAgainButSwapsTh
     EXPECT_EQ(mixer->GetInput(1), mixerOfA);
     EXPECT_EQ(mixer->GetInput(2), pose);
     EXPECT_FALSE(playable.GetStateMachineMemory(0)->m_InInterruptedTransition);
+    // The state mixer that waited behind the pose comes back as the spare
+    // one with the masks it had when it went there; out of the transition
+    // the next evaluation still clears them, and they stay clear.
+    EXPECT_EQ(Leaf(mixerOfA)->m_MessageMask, kStateUpdateMessages);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        playable.UpdateGraph(kFrame);
+        EXPECT_EQ(Leaf(mixerOfA)->m_MessageMask, kNoMessageYet) << "frame " << frame;
+        EXPECT_EQ(Leaf(spare)->m_MessageMask, kStateUpdateMessages) << "frame " << frame;
+    }
     ReleaseGraph(&playable);
     DestroyValueArray(defaults, heap);
 }

@@ -355,43 +355,15 @@ void ComputeChildWeights(const BlendTreeNodeConstant& node, BlendTreeWorkspace& 
     }
 }
 
-void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& input, BlendTreeOutput& output,
-                       BlendTreeWorkspace& workspace, const BlendTreeClips& clips)
+namespace
 {
-    for (std::uint32_t b = 0; b < output.m_Capacity; ++b)
-        output.m_Leaves[b].m_ClipIndex = -1;
-    output.m_Duration = 0.f;
-    const bool runnable = !tree.m_NodeArray.IsNull() && workspace.m_NodeWeights != nullptr;
-    const std::uint32_t nodeCount = runnable ? std::min(tree.m_NodeCount, workspace.m_Capacity) : 0;
-    if (nodeCount == 0)
-    {
-        output.m_Duration = 1.f;
-        return;
-    }
+// The walk over the nodes, kept out of EvaluateBlendTree so that its
+// one-clip case, the common one, saves none of the walk's registers.
+[[gnu::noinline]] void WalkBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& input,
+                                     BlendTreeOutput& output, BlendTreeWorkspace& workspace,
+                                     const BlendTreeClips& clips, std::uint32_t nodeCount)
+{
     float* nodeWeights = workspace.m_NodeWeights;
-    // Most states play one clip: the walk below for its only node, without
-    // the walk.
-    if (const BlendTreeNodeConstant* node = tree.m_NodeArray[0].Get();
-        nodeCount == 1 && node != nullptr && node->m_ClipID != kNone)
-    {
-        nodeWeights[0] = 1.f;
-        if (output.m_Capacity == 0)
-        {
-            output.m_Duration = 1.f;
-            return;
-        }
-        const float weight = 1.f;
-        LeafOutput& out = output.m_Leaves[0];
-        out.m_Weight = weight;
-        out.m_ClipIndex = std::int32_t(node->m_ClipID);
-        out.m_Speed = node->m_Duration == 0.f ? 1.f : 1.f / node->m_Duration;
-        out.m_CycleOffset = node->m_CycleOffset;
-        out.m_Mirror = node->m_Mirror;
-        out.m_LeafIndex = 0;
-        // The weights sum to 1: the duration is not scaled.
-        output.m_Duration += std::fabs(ClipMagnitude(clips, node->m_ClipID) * node->m_Duration) * weight;
-        return;
-    }
     std::fill_n(nodeWeights, nodeCount, 0.f);
     nodeWeights[0] = 1.f;
 
@@ -457,5 +429,46 @@ void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& inpu
         output.m_Duration = 1.f;
     else if (weightSum < 1.f)
         output.m_Duration /= weightSum;
+}
+} // namespace
+
+void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& input, BlendTreeOutput& output,
+                       BlendTreeWorkspace& workspace, const BlendTreeClips& clips)
+{
+    for (std::uint32_t b = 0; b < output.m_Capacity; ++b)
+        output.m_Leaves[b].m_ClipIndex = -1;
+    output.m_Duration = 0.f;
+    const bool runnable = !tree.m_NodeArray.IsNull() && workspace.m_NodeWeights != nullptr;
+    const std::uint32_t nodeCount = runnable ? std::min(tree.m_NodeCount, workspace.m_Capacity) : 0;
+    if (nodeCount == 0)
+    {
+        output.m_Duration = 1.f;
+        return;
+    }
+    float* nodeWeights = workspace.m_NodeWeights;
+    // Most states play one clip: what the walk makes of its only node,
+    // without the walk.
+    if (const BlendTreeNodeConstant* node = tree.m_NodeArray[0].Get();
+        nodeCount == 1 && node != nullptr && node->m_ClipID != kNone)
+    {
+        nodeWeights[0] = 1.f;
+        if (output.m_Capacity == 0)
+        {
+            output.m_Duration = 1.f;
+            return;
+        }
+        const float weight = 1.f;
+        LeafOutput& out = output.m_Leaves[0];
+        out.m_Weight = weight;
+        out.m_ClipIndex = std::int32_t(node->m_ClipID);
+        out.m_Speed = node->m_Duration == 0.f ? 1.f : 1.f / node->m_Duration;
+        out.m_CycleOffset = node->m_CycleOffset;
+        out.m_Mirror = node->m_Mirror;
+        out.m_LeafIndex = 0;
+        // The weights sum to 1: the duration is not scaled.
+        output.m_Duration += std::fabs(ClipMagnitude(clips, node->m_ClipID) * node->m_Duration) * weight;
+        return;
+    }
+    WalkBlendTree(tree, input, output, workspace, clips, nodeCount);
 }
 } // namespace rotavex

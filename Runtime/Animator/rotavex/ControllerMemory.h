@@ -63,6 +63,10 @@ struct StateMachineMemory
     std::uint8_t m_FixedTransition = 0;
     std::uint8_t m_CleanAfterTransition = 0;
     std::uint8_t m_ResetPlayableGraph = 0;
+    // 1 while the clips under the next state mixers hold no message mask
+    // but the undecided one: the clear at each evaluation may pass them by.
+    // Whatever writes their masks or reconnects the motion-set mixers sets 0.
+    std::uint8_t m_NextMessagesClear = 0;
 };
 
 struct StateMachineOutput

@@ -45,6 +45,27 @@ const ValueConstant* FindParameter(const ValueArrayConstant* constant, std::uint
 }
 } // namespace
 
+// Beside the state machine, whose every step asks it, rather than with the
+// rest of the state playback: the calls inline.
+bool HasWeightedInput(const StateMachineOutput& output, const StateMachineMemory& memory, std::uint32_t motionSet,
+                      bool current)
+{
+    if (current && memory.m_InInterruptedTransition != 0)
+        return true;
+    if (motionSet >= memory.m_MotionSetCount)
+        return false;
+    Playable* mixer = MotionSetMixer(output, motionSet);
+    Playable* stateMixer = mixer != nullptr ? mixer->GetInput(current ? 0 : 1) : nullptr;
+    if (stateMixer == nullptr)
+        return false;
+    for (const PlayablePort& port : stateMixer->GetPorts()->inputs)
+    {
+        if (port.weight != 0.f)
+            return true;
+    }
+    return false;
+}
+
 // Conditions and transitions ---------------------------------------------------------------
 
 bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConstant* constant, const ValueArray* values)
@@ -112,7 +133,9 @@ bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConst
 
 namespace
 {
-bool ConditionsHold(const OffsetPtr<ConditionConstant>* conditions, std::uint32_t count,
+// Out of line: most transition tests end at their exit time, and then
+// save none of the registers of the condition walk.
+[[gnu::noinline]] bool ConditionsHold(const OffsetPtr<ConditionConstant>* conditions, std::uint32_t count,
                     const ValueArrayConstant* constant, const ValueArray* values)
 {
     for (std::uint32_t i = 0; i < count; ++i)
@@ -147,13 +170,12 @@ void EvaluateTransition(const TransitionConstant& transition, const TransitionTi
         else
         {
             const float ip = std::trunc(previous);
-            const float ic = std::trunc(current);
             if (previous - ip < e && current - ip >= e)
             {
                 result.passed = true;
                 result.overshoot = current - ip - e;
             }
-            else if (ip != ic && previous - ic < e && current - ic >= e)
+            else if (const float ic = std::trunc(current); ip != ic && previous - ic < e && current - ic >= e)
             {
                 result.passed = true;
                 result.overshoot = current - ic - e;
@@ -231,6 +253,47 @@ std::uint32_t ResolveDestination(const StateMachineConstant& constant, const Val
     return 0;
 }
 
+namespace
+{
+// A passed transition starts; false when the sender stopped the evaluation.
+// Out of ScanTransitions, whose loop over transitions that do not pass then
+// saves none of its registers.
+[[gnu::noinline]] bool TakeTransition(const TransitionConstant& transition, std::uint32_t index,
+                                      const TransitionTiming& timing, const TransitionResult& result,
+                                      const ValueArrayConstant* valuesConstant, const StateMachineConstant& constant,
+                                      const StateMachineInput& input, StateMachineOutput& output,
+                                      StateMachineMemory& memory, StateMachineWorkspace& workspace,
+                                      std::int32_t sourceStateIndex)
+{
+    ConsumeTriggers(transition.m_ConditionConstantArray.Get(), transition.m_ConditionConstantCount, valuesConstant,
+                    workspace);
+    memory.m_InTransition = 1;
+    memory.m_TransitionType = 1;
+    memory.m_NextStateIndex = std::int32_t(ResolveDestination(constant, valuesConstant, timing.values,
+                                                              transition.m_DestinationState, input, memory,
+                                                              workspace));
+    if (SenderStopped(input))
+        return false;
+    memory.m_TransitionIndex = std::int32_t(index);
+    memory.m_TransitionSourceStateIndex = sourceStateIndex;
+    memory.m_TransitionDuration = transition.m_TransitionDuration;
+    memory.m_TransitionOffset = transition.m_TransitionOffset;
+    memory.m_TransitionTime = 0.f;
+    memory.m_TransitionStartTime = transition.m_HasExitTime ? transition.m_ExitTime : timing.currentTime;
+    memory.m_ActiveGotoState = 1;
+    memory.m_FixedTransition = transition.m_HasFixedDuration ? 1 : 0;
+    if (GotoStateInfo* info = input.gotoInfo)
+    {
+        info->m_StateID = 0;
+        info->m_NormalizedTime = transition.m_TransitionOffset;
+        info->m_TimeInSeconds =
+            memory.m_CurrentStateDuration == kInfinity ? 0.f : result.overshoot * memory.m_CurrentStateDuration;
+    }
+    output.m_NextMessage = kStateEnterMessages;
+    return true;
+}
+} // namespace
+
 bool ScanTransitions(const OffsetPtr<TransitionConstant>* transitions, std::uint32_t count,
                      const TransitionTiming& timing, TransitionResult& result, const ValueArrayConstant* valuesConstant,
                      const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
@@ -250,42 +313,13 @@ bool ScanTransitions(const OffsetPtr<TransitionConstant>* transitions, std::uint
             result.passed = false;
             continue;
         }
-        ConsumeTriggers(transition->m_ConditionConstantArray.Get(), transition->m_ConditionConstantCount,
-                        valuesConstant, workspace);
-        memory.m_InTransition = 1;
-        memory.m_TransitionType = 1;
-        memory.m_NextStateIndex = std::int32_t(ResolveDestination(constant, valuesConstant, timing.values,
-                                                                  transition->m_DestinationState, input, memory,
-                                                                  workspace));
-        if (SenderStopped(input))
-            return false;
-        memory.m_TransitionIndex = std::int32_t(i);
-        memory.m_TransitionSourceStateIndex = sourceStateIndex;
-        memory.m_TransitionDuration = transition->m_TransitionDuration;
-        memory.m_TransitionOffset = transition->m_TransitionOffset;
-        memory.m_TransitionTime = 0.f;
-        memory.m_TransitionStartTime = transition->m_HasExitTime ? transition->m_ExitTime : timing.currentTime;
-        memory.m_ActiveGotoState = 1;
-        memory.m_FixedTransition = transition->m_HasFixedDuration ? 1 : 0;
-        if (GotoStateInfo* info = input.gotoInfo)
-        {
-            info->m_StateID = 0;
-            info->m_NormalizedTime = transition->m_TransitionOffset;
-            info->m_TimeInSeconds =
-                memory.m_CurrentStateDuration == kInfinity ? 0.f : result.overshoot * memory.m_CurrentStateDuration;
-        }
-        output.m_NextMessage = kStateEnterMessages;
-        return true;
+        return TakeTransition(*transition, i, timing, result, valuesConstant, constant, input, output, memory,
+                              workspace, sourceStateIndex);
     }
     return false;
 }
 
 // The state machine ---------------------------------------------------------------------------
-
-bool StateMachineStopRequested(const StateMachineInput& input)
-{
-    return SenderStopped(input);
-}
 
 std::int32_t FindStateIndex(const StateMachineConstant& constant, std::uint32_t id)
 {
@@ -383,7 +417,9 @@ std::int32_t PassList(const TransitionConstant* active, std::int32_t pass)
     }
 }
 
-// The scan passes; false when the sender stopped the evaluation.
+// The scan passes; false when the sender stopped the evaluation. The
+// sender is valid on entry: the caller stops at the first state machine
+// that stops it.
 bool ScanInPassOrder(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
                      StateMachineMemory& memory, StateMachineWorkspace& workspace, const TransitionConstant* active,
                      bool wasInTransition, float previousCurrentTime, TransitionResult& result, bool& taken)
@@ -408,8 +444,6 @@ bool ScanInPassOrder(const StateMachineConstant& constant, const StateMachineInp
         if (count == 0)
         {
             taken = false;
-            if (SenderStopped(input))
-                return false;
             output.m_Interrupted = false;
             if (memory.m_InDynamicTransition != 0)
                 break;
@@ -433,7 +467,9 @@ bool ScanInPassOrder(const StateMachineConstant& constant, const StateMachineInp
         }
         taken = ScanTransitions(TransitionList(list, constant, memory), count, timing, result, workspace.m_Values,
                                 constant, input, output, memory, workspace, source);
-        if (SenderStopped(input))
+        // Behaviour code runs only for a transition that passed; a scan
+        // that passed none leaves the sender as valid as it came.
+        if (result.passed && SenderStopped(input))
             return false;
         output.m_Interrupted = wasInTransition && taken;
         if (taken || memory.m_InDynamicTransition != 0)
@@ -460,6 +496,7 @@ void SwapInInterruptionPose(StateMachineOutput& output, StateMachineMemory& memo
         }
     }
     memory.m_InInterruptedTransition = 1;
+    memory.m_NextMessagesClear = 0;
     for (std::uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
     {
         Playable* mixer = MotionSetMixer(output, m);
@@ -523,6 +560,7 @@ void CleanAfterTransition(StateMachineOutput& output, StateMachineMemory& memory
     }
     memory.m_CleanAfterTransition = 0;
     memory.m_InInterruptedTransition = 0;
+    memory.m_NextMessagesClear = 0;
 }
 
 void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
@@ -544,7 +582,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
 
     if (memory.m_CleanAfterTransition != 0)
         CleanAfterTransition(output, memory);
-    if (CountWeightedInputs(output, memory, 0, true) == 0 || memory.m_ResetPlayableGraph != 0)
+    if (!HasWeightedInput(output, memory, 0, true) || memory.m_ResetPlayableGraph != 0)
         BindStateClips(constant, input, output, memory, true);
     for (std::uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
     {
@@ -566,7 +604,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
 
     const bool wasInTransition = memory.m_InTransition != 0;
     for (std::uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
-        autoWeights[m] = CountWeightedInputs(output, memory, m, true) != 0 ? 1.f : 0.f;
+        autoWeights[m] = HasWeightedInput(output, memory, m, true) ? 1.f : 0.f;
 
     bool gotoApplied = false;
     if (memory.m_ActiveGotoState != 0 && input.gotoInfo != nullptr)
@@ -639,15 +677,15 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     for (std::uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
     {
         Playable* mixer = MotionSetMixer(output, m);
-        const std::uint32_t c = CountWeightedInputs(output, memory, m, true);
-        const std::uint32_t n = CountWeightedInputs(output, memory, m, false);
+        const bool c = HasWeightedInput(output, memory, m, true);
+        const bool n = HasWeightedInput(output, memory, m, false);
         float nextWeight;
-        if (c == 0 && n != 0)
+        if (!c && n)
         {
             autoWeights[m] = t;
             nextWeight = 1.f;
         }
-        else if (c != 0 && n == 0)
+        else if (c && !n)
         {
             autoWeights[m] = 1.f - t;
             nextWeight = 0.f;

@@ -88,7 +88,6 @@ constexpr std::int32_t kNextStateList = 2;
 
 void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
                           StateMachineOutput& output, StateMachineMemory& memory, StateMachineWorkspace& workspace);
-bool StateMachineStopRequested(const StateMachineInput& input);
 // The first state whose full path, path or name id is id; -1 when none.
 std::int32_t FindStateIndex(const StateMachineConstant& constant, std::uint32_t id);
 const TransitionConstant* GetActiveTransition(const StateMachineConstant& constant, const StateMachineMemory& memory);
@@ -115,16 +114,15 @@ bool ScanTransitions(const OffsetPtr<TransitionConstant>* transitions, std::uint
                      StateMachineMemory& memory, StateMachineWorkspace& workspace, std::int32_t sourceStateIndex);
 
 // State playback; current picks the state mixers at input 0, else input 1.
-float EvaluateStateWeights(const StateConstant& state, StateMachineOutput& output, StateMachineWorkspace& workspace,
-                           const ValueArrayConstant* valuesConstant, const StateMachineInput& input, bool current);
 void UpdateStateTime(const ValueArrayConstant* valuesConstant, const StateConstant& state,
                      const StateMachineInput& input, StateMachineMemory& memory, StateMachineOutput& output,
                      StateMachineWorkspace& workspace, bool current, bool reset);
 void BindStateClips(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
                     const StateMachineMemory& memory, bool current);
-void SetStateMessages(std::int32_t mask, const StateMachineMemory& memory, StateMachineOutput& output, bool current);
+void SetStateMessages(std::int32_t mask, StateMachineMemory& memory, StateMachineOutput& output, bool current);
 // SetStateMessages with kNoMessageYet for the current and the next state.
-void ClearStateMessages(const StateMachineMemory& memory, StateMachineOutput& output);
-std::uint32_t CountWeightedInputs(const StateMachineOutput& output, const StateMachineMemory& memory,
-                                  std::uint32_t motionSet, bool current);
+void ClearStateMessages(StateMachineMemory& memory, StateMachineOutput& output);
+// Whether an input of the state mixer has a weight other than 0.
+bool HasWeightedInput(const StateMachineOutput& output, const StateMachineMemory& memory, std::uint32_t motionSet,
+                      bool current);
 } // namespace rotavex

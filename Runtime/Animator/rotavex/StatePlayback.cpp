@@ -92,8 +92,10 @@ std::int32_t StateMessage(const StateMachineInput& input)
 {
     return input.firstEvaluation == 1 ? kStateEnterMessages : kStateUpdateMessages;
 }
-} // namespace
 
+// The state's weights and clip settings from its blend trees, and its
+// duration. Only UpdateStateTime asks, once a step: local to this file, so
+// that the call inlines.
 float EvaluateStateWeights(const StateConstant& state, StateMachineOutput& output, StateMachineWorkspace& workspace,
                            const ValueArrayConstant* valuesConstant, const StateMachineInput& input, bool current)
 {
@@ -153,6 +155,7 @@ float EvaluateStateWeights(const StateConstant& state, StateMachineOutput& outpu
     }
     return duration;
 }
+} // namespace
 
 void UpdateStateTime(const ValueArrayConstant* valuesConstant, const StateConstant& state,
                      const StateMachineInput& input, StateMachineMemory& memory, StateMachineOutput& output,
@@ -190,6 +193,8 @@ void UpdateStateTime(const ValueArrayConstant* valuesConstant, const StateConsta
         o = previous + inc;
 
     std::int32_t& slot = current ? output.m_CurrentMessage : output.m_NextMessage;
+    if (!current)
+        memory.m_NextMessagesClear = 0;
     for (std::uint32_t i = 0; i < state.m_BlendTreeCount; ++i)
     {
         Playable* stateMixer = i < memory.m_MotionSetCount ? StateMixer(output, i, current) : nullptr;
@@ -278,11 +283,13 @@ void BindStateClips(const StateMachineConstant& constant, const StateMachineInpu
     }
 }
 
-void SetStateMessages(std::int32_t mask, const StateMachineMemory& memory, StateMachineOutput& output, bool current)
+void SetStateMessages(std::int32_t mask, StateMachineMemory& memory, StateMachineOutput& output, bool current)
 {
     Playable** mixers = static_cast<Playable**>(output.m_MotionSetMixers);
     if (mixers == nullptr)
         return;
+    if (!current)
+        memory.m_NextMessagesClear = 0;
     const std::int32_t index = current ? 0 : 1;
     for (std::uint32_t i = 0; i < memory.m_MotionSetCount; ++i)
     {
@@ -304,56 +311,44 @@ void SetStateMessages(std::int32_t mask, const StateMachineMemory& memory, State
 
 namespace
 {
-void MarkInputsUndecided(const Playable* stateMixer)
+// A state mixer's inputs are clip playables but for the last, its pose,
+// which keeps no mask: the clips' masks are stored without a dispatch.
+void MarkClipsUndecided(const Playable* stateMixer)
 {
     if (stateMixer == nullptr)
         return;
-    const PortBlock& ports = *stateMixer->GetPorts();
-    for (const PlayablePort& port : ports.inputs)
+    const dynamic_array<PlayablePort>& inputs = stateMixer->GetPorts()->inputs;
+    for (std::size_t k = 0; k + 1 < inputs.size(); ++k)
     {
-        Playable* input = port.connection;
-        if (input != nullptr && input->GetKind() == AnimationPlayable::kAnimationKind)
-            static_cast<AnimationPlayable*>(input)->SetMessageMask(kNoMessageYet);
+        if (auto* clip = static_cast<AnimationClipPlayable*>(inputs[k].connection))
+            clip->m_MessageMask = kNoMessageYet;
     }
 }
 } // namespace
 
-void ClearStateMessages(const StateMachineMemory& memory, StateMachineOutput& output)
+void ClearStateMessages(StateMachineMemory& memory, StateMachineOutput& output)
 {
     // SetStateMessages with kNoMessageYet for the current and then the next
     // state, in one walk: the mask is the same whatever an input's weight,
     // no playable is under both state mixers (so the order of the stores
     // does not matter), and the walk of the next state mixers never goes
-    // further than that of the current ones.
+    // further than that of the current ones. Out of a transition the next
+    // state mixers' clips keep the masks the last walk gave them, and are
+    // passed by.
     Playable** mixers = static_cast<Playable**>(output.m_MotionSetMixers);
     if (mixers == nullptr)
         return;
-    bool next = true;
+    bool next = memory.m_NextMessagesClear == 0;
+    memory.m_NextMessagesClear = 1;
     for (std::uint32_t i = 0; i < memory.m_MotionSetCount; ++i)
     {
         const Playable* mixer = mixers[i];
         if (mixer == nullptr || mixer->GetInputCount() <= 0)
             break;
-        MarkInputsUndecided(mixer->GetInput(0));
+        MarkClipsUndecided(mixer->GetInput(0));
         next = next && mixer->GetInputCount() > 1;
         if (next)
-            MarkInputsUndecided(mixer->GetInput(1));
+            MarkClipsUndecided(mixer->GetInput(1));
     }
-}
-
-std::uint32_t CountWeightedInputs(const StateMachineOutput& output, const StateMachineMemory& memory,
-                                  std::uint32_t motionSet, bool current)
-{
-    if (current && memory.m_InInterruptedTransition != 0)
-        return 1;
-    if (motionSet >= memory.m_MotionSetCount)
-        return 0;
-    Playable* stateMixer = StateMixer(output, motionSet, current);
-    if (stateMixer == nullptr)
-        return 0;
-    std::uint32_t count = 0;
-    for (std::int32_t k = 0; k < stateMixer->GetInputCount(); ++k)
-        count += stateMixer->GetInputWeight(k) != 0.f ? 1 : 0;
-    return count;
 }
 } // namespace rotavex
