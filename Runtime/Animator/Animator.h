@@ -306,6 +306,11 @@ private:
     bool m_LinearVelocityBlending = false;
     bool m_HasTransformHierarchy = true;
     std::atomic<bool> m_GraphChangePending{false};
+    // Found by the Animator's update job: with no script run since it, the
+    // root motion step would send nothing, write nothing, read back the
+    // position and rotation the avatar has already and find no first
+    // evaluation to mark done, so the main thread skips it.
+    bool m_RootMotionIdle = false;
     JobFence m_JobFence;
     dynamic_array<AnimationPlayable*> m_ControllerPlayables;
     dynamic_array<ClipEventWindow> m_FiredEvents;

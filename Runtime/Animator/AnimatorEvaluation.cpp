@@ -263,6 +263,69 @@ struct AnimatorPasses
             s_EventsOrMessagesWanted.store(true, std::memory_order_relaxed);
     }
 
+    // The steps of each update job batch outside a manual evaluation: the
+    // frame's time step of the Animators that follow the scaled clock and
+    // of those that follow the unscaled one. Set on the main thread before
+    // the batch runs; a nested pass starts only after it is done.
+    struct UpdateSteps
+    {
+        float scaled;
+        float unscaled;
+    };
+    static inline UpdateSteps s_UpdateSteps{};
+
+    // What the pass's preparation would store in the Animator's avatar
+    // records, its update job, then whether its root motion step may be
+    // skipped: the job has these lines in its processor's cache, where the
+    // main thread would fetch each again.
+    static void UpdateAndSettleJob(void* userData)
+    {
+        Animator& a = *static_cast<Animator*>(userData);
+        StoreChanged(a.m_AvatarInput->deltaTime,
+                     a.m_UpdateMode == Animator::kUnscaledTime ? s_UpdateSteps.unscaled : s_UpdateSteps.scaled);
+        StoreChanged(a.m_AvatarInput->linearVelocityBlending,
+                     decltype(a.m_AvatarInput->linearVelocityBlending)(a.m_LinearVelocityBlending ? 1 : 0));
+        StoreChanged(a.m_AvatarMemory->m_SkeletonPoseOutputReady,
+                     decltype(a.m_AvatarMemory->m_SkeletonPoseOutputReady)(0));
+        UpdateJob(userData);
+        a.m_RootMotionIdle = RootMotionIdle(a);
+    }
+
+    // Whether ApplyRootMotion (with no behaviour to listen) and
+    // MarkFirstEvaluationDone would leave everything as it is now: no move
+    // message to send, no root curve to write, a root transform whose local
+    // values (its world ones) the avatar holds already bit for bit, and no
+    // first evaluation to mark done. Only main-thread code changes any of
+    // it, and the jobs' main thread waits for them.
+    static bool RootMotionIdle(const Animator& a)
+    {
+        const GameObject* gameObject = a.m_GameObject;
+        if (gameObject == nullptr || (gameObject->GetSupportedMessages() & kSupportsAnimatorMove) != 0 ||
+            a.m_ApplyRootMotion || !a.m_AvatarBound || a.m_GenericBindings == nullptr ||
+            HasRootTransformValues(*a.m_GenericBindings, RootMotionWrite::All))
+            return false;
+        // OwnTransform's answer, as long as it needs no search.
+        const Transform* transform = a.m_OwnTransform;
+        if (transform == nullptr || a.m_OwnTransformErasures != GetIDMapErasureCount())
+            return false;
+        const TransformAccess access = transform->GetTransformAccess();
+        if (access.hierarchy == nullptr || access.hierarchy->parentIndices[access.index] != -1)
+            return false;
+        const TransformTRS& trs = access.hierarchy->localTransforms[access.index];
+        const math::float4 t{trs.position.x, trs.position.y, trs.position.z, 0.f};
+        const math::float4 q{trs.rotation.x, trs.rotation.y, trs.rotation.z, trs.rotation.w};
+        const xform& avatarX = a.m_AvatarMemory->m_AvatarX;
+        if (std::memcmp(&avatarX.t, &t, sizeof(t)) != 0 || std::memcmp(&avatarX.q, &q, sizeof(q)) != 0)
+            return false;
+        for (AnimationPlayable* playable : a.m_ControllerPlayables)
+        {
+            const auto& controller = *static_cast<const AnimatorControllerPlayable*>(playable);
+            if (controller.IsValid() && controller.GetMemory().memory->m_FirstEval == 1)
+                return false;
+        }
+        return true;
+    }
+
     // Set by an update job whose Animator has events to fire or behaviours
     // that may take the state messages; cleared before each update job
     // batch and read once it is done, before any script runs.
@@ -633,19 +696,28 @@ struct AnimatorPasses
             if (!animator->EnsureBound())
                 continue;
             Animator& a = *animator;
-            if (a.m_AvatarMemory->m_FirstEval == 0 && !a.m_Visible && a.m_CullingMode == Animator::kCullCompletely)
+            if (!a.m_Visible && a.m_CullingMode == Animator::kCullCompletely && a.m_AvatarMemory->m_FirstEval == 0)
                 continue;
             list.push_back(Member(animator));
+            if (!a.m_JobFence.IsEmpty())
+                SyncFence(a.m_JobFence);
+            // Bound with generic bindings: EnsureBound said so. Outside a
+            // manual evaluation the job stores the inputs, after the fence.
+            if (!manual)
+            {
+                jobs.Add(&UpdateAndSettleJob, &a);
+                continue;
+            }
             StoreChanged(a.m_AvatarInput->deltaTime, stepOf(a));
             StoreChanged(a.m_AvatarInput->linearVelocityBlending,
                          decltype(a.m_AvatarInput->linearVelocityBlending)(a.m_LinearVelocityBlending ? 1 : 0));
-            if (!a.m_JobFence.IsEmpty())
-                SyncFence(a.m_JobFence);
             StoreChanged(a.m_AvatarMemory->m_SkeletonPoseOutputReady,
                          decltype(a.m_AvatarMemory->m_SkeletonPoseOutputReady)(0));
-            // Bound with generic bindings: EnsureBound said so.
-            if (!manual)
-                jobs.Add(&UpdateJob, &a);
+        }
+        if (!manual)
+        {
+            s_UpdateSteps.scaled = batchStep;
+            s_UpdateSteps.unscaled = ::IsPlaying() && time != nullptr ? float(time->GetUnscaledDeltaTime()) : batchStep;
         }
         // The events and the state messages of the batch are sent only
         // when some Animator has either: outside a manual evaluation every
@@ -679,13 +751,20 @@ struct AnimatorPasses
             }
         }
 
+        // Until some script may have run, an Animator its job found idle
+        // is passed over, and its records are not asked for.
         bool behavioursMayListen = eventsOrMessages;
+        const auto skips = [&](const Animator& a) { return !behavioursMayListen && !manual && a.m_RootMotionIdle; };
         for (std::size_t i = 0; i < list.size(); ++i)
         {
-            PrefetchAhead<kGameObject | kBindings | kMemory | kOwnTransform | kControllerList>(list, i);
+            if (i + 2 * kPrefetchStride < list.size())
+                PrefetchObject(list[i + 2 * kPrefetchStride].animator);
+            if (i + kPrefetchStride < list.size())
+                if (const Animator* ahead = list[i + kPrefetchStride].Alive(); ahead != nullptr && !skips(*ahead))
+                    PrefetchRecords<kGameObject | kBindings | kMemory | kOwnTransform | kControllerList>(*ahead);
             const Member& member = list[i];
             Animator* a = member.Alive();
-            if (a == nullptr || !a->m_AvatarBound)
+            if (a == nullptr || !a->m_AvatarBound || skips(*a))
                 continue;
             if (Animator::ApplyRootMotion(*a, behavioursMayListen))
                 behavioursMayListen = true;

@@ -728,6 +728,7 @@ TEST_F(AnimatorTest, RootMotionMovesTheObjectOnlyWhenApplied)
         Frame();
     EXPECT_EQ(RootPosition(), held) << "not applied, the object stays";
     EXPECT_GT(animator->GetDeltaPosition().z, 0.f) << "the motion is still measured";
+    EXPECT_EQ(animator->GetAvatarMemory()->m_AvatarX.t.z, held.z) << "each frame starts from the object again";
 }
 
 TEST_F(AnimatorTest, AnOnAnimatorMoveScriptTakesOverTheMove)
@@ -970,9 +971,14 @@ protected:
         StateProbe::s_DestroyOnEnter = false;
     }
 
-    // The behaviour goes on both states.
+    enum class Behaviours
+    {
+        OnBothStates,
+        None,
+    };
+    // The behaviour goes on both states, unless asked for none.
     template <class Probe>
-    void Use(AnimationClip& a, AnimationClip& b)
+    void Use(AnimationClip& a, AnimationClip& b, Behaviours behaviours = Behaviours::OnBothStates)
     {
         ControllerBuilder builder;
         builder.machines.push_back({});
@@ -998,6 +1004,13 @@ protected:
         controller->SetControllerConstant(builder.Build(controller->GetAllocator()));
         controller->GetAnimationClips().push_back(PPtr<AnimationClip>(a.GetInstanceID()));
         controller->GetAnimationClips().push_back(PPtr<AnimationClip>(b.GetInstanceID()));
+        if (behaviours == Behaviours::None)
+        {
+            controller->FinishLoad(AwakeFromLoadMode::Default);
+            animator->SetRuntimeAnimatorController(controller);
+            animator->BuildBindings();
+            return;
+        }
         probeRef = OrvanEngine::ScriptableObject::CreateInstance<Probe>();
         auto* probe = static_cast<MonoBehaviour*>(GetCachedPtrFromScriptingObject(probeRef.Get()));
         controller->GetStateMachineBehaviours().push_back(PPtr<MonoBehaviour>(probe->GetInstanceID()));
@@ -1019,6 +1032,23 @@ protected:
     AnimatorController* controller = nullptr;
     Scripting::Ref<OrvanEngine::StateMachineBehaviour> probeRef;
 };
+
+// With nothing to listen, move or read back, the main thread passes over
+// the Animator's root motion step; the first evaluation is still done with.
+TEST_F(AnimatorControllerTest, WithoutBehavioursTheFirstEvaluationIsStillMarkedDone)
+{
+    Use<StateProbe>(HoldClip(0.f), HoldClip(1.f), Behaviours::None);
+    Frame();
+    Frame();
+    rotavex::ControllerMemory* memory = Owned().GetMemory().memory;
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(memory->m_FirstEval, 2u);
+    // As the state machine's first step leaves it once the Animator's
+    // transform is known and still.
+    memory->m_FirstEval = 1;
+    Frame();
+    EXPECT_EQ(memory->m_FirstEval, 2u);
+}
 
 TEST_F(AnimatorControllerTest, ATriggerCrossesToTheNextStateFrameByFrame)
 {
