@@ -103,6 +103,20 @@ void StoreChanged(T& slot, const T& value)
         slot = value;
 }
 
+// A hierarchy's handful of pending bytes in two overlapping stores, where
+// the call of a memset would cost more than the clearing.
+void ClearBytes(std::uint8_t* bytes, std::uint32_t count)
+{
+    if (count < 8 || count > 16)
+    {
+        std::memset(bytes, 0, count);
+        return;
+    }
+    const std::uint64_t zero = 0;
+    std::memcpy(bytes, &zero, sizeof(zero));
+    std::memcpy(bytes + count - sizeof(zero), &zero, sizeof(zero));
+}
+
 // Whether an object last known alive with the id map at erasures still is.
 bool StillAlive(const Object& object, std::int32_t instanceID, std::uint32_t erasures)
 {
@@ -448,8 +462,50 @@ struct AnimatorPasses
                                       : AnyHierarchySharedIn<std::uint32_t>(writes);
     }
 
+    // The write pass's writes outside the humanoid steps. Each Animator's
+    // pending mark is set here, not by the list loop, then what the pass's
+    // last step would find of it is looked at while its lines are in this
+    // processor's cache.
+    static void WriteAndSettleRunJob(void* userData)
+    {
+        const WriteRun& run = *static_cast<const WriteRun*>(userData);
+        for (std::size_t i = 0; i < run.count; ++i)
+            run.first[i].animator->m_AvatarWorkspace->writePending = 1;
+        WriteRunJob(userData);
+        // Another Animator's write in the hierarchy may follow one's own.
+        for (std::size_t i = 0; i < run.count; ++i)
+            Settle(*run.first[i].animator, run.count == 1 ? run.first[i].transform : nullptr);
+    }
+
+    // Whether the write pass's last step, with no script run since, would
+    // set no generic property, store no first evaluation flag and flush by
+    // clearing the hierarchy's pending bytes only. own: the Animator's
+    // transform as the list loop found it, alone in its hierarchy's run.
+    static void Settle(Animator& a, const Transform* own)
+    {
+        a.m_WriteSettled = false;
+        const AnimatorBindings* bindings = a.m_GenericBindings;
+        if (own == nullptr || bindings == nullptr)
+            return;
+        if (a.m_AvatarOutput->values != nullptr &&
+            (bindings->genericPPtrTargetEnd != 0 || bindings->genericTargetEnd != 0))
+            return;
+        if (a.m_AvatarMemory != nullptr && a.m_AvatarMemory->m_FirstEval != 0)
+            return;
+        a.m_SettledPending = nullptr;
+        if (a.m_HasTransformHierarchy || a.m_AvatarConstant != nullptr)
+        {
+            if (!FlushOnlyClearsPending(*own))
+                return;
+            const TransformHierarchy& hierarchy = *own->GetTransformAccess().hierarchy;
+            a.m_SettledPending = hierarchy.pendingChangeMasks;
+            a.m_SettledPendingCount = hierarchy.capacity;
+        }
+        a.m_WriteSettled = true;
+    }
+
     // The write job batch over these writes, taken in their order.
-    static void RunWrites(dynamic_array<PendingWrite>& byHierarchy)
+    static void RunWrites(dynamic_array<PendingWrite>& byHierarchy, JobFunc* job = &WriteRunJob)
     {
         if (byHierarchy.empty())
             return;
@@ -472,7 +528,7 @@ struct AnimatorPasses
         }
         JobList jobs(runs.size());
         for (WriteRun& run : runs)
-            jobs.Add(&WriteRunJob, &run);
+            jobs.Add(job, &run);
         jobs.Run();
     }
 
@@ -786,7 +842,7 @@ struct AnimatorPasses
         const std::uint32_t erasures = GetIDMapErasureCount();
         for (std::size_t i = 0; i < batch.size(); ++i)
         {
-            PrefetchAhead<kWorkspace | kOwnedPlayable | kOwnTransform>(batch, i, erasures);
+            PrefetchAhead<kOwnedPlayable | kOwnTransform>(batch, i, erasures);
             PrepareFrameItem& entry = batch[i];
             auto* animator = static_cast<Animator*>(entry.player);
             if (animator == nullptr || (!animator->GetEnabled() && !manual))
@@ -795,22 +851,32 @@ struct AnimatorPasses
                 continue;
             const Member member(animator);
             writeList.push_back(member);
-            AvatarWorkspace& workspace = *animator->m_AvatarWorkspace;
-            if (animator->HasHumanAvatar())
+            const bool human = animator->HasHumanAvatar();
+            if (human)
             {
                 ikList.push_back(member);
+                AvatarWorkspace& workspace = *animator->m_AvatarWorkspace;
                 workspace.computeHints = 1;
                 workspace.ikPass = 1;
+                workspace.writePending = 1;
             }
-            workspace.writePending = 1;
+            // The pending mark of a listed write is set by its job, or
+            // below before the humanoid steps.
             if (const Transform* transform = animator->OwnTransform())
                 writes.push_back({transform->GetTransformAccess().hierarchy, animator, transform});
+            else
+            {
+                animator->m_AvatarWorkspace->writePending = 1;
+                animator->m_WriteSettled = false;
+            }
         }
 
         // Only the IK list's layers are visited.
         std::int32_t layerCount = 0;
         if (!ikList.empty())
         {
+            for (const PendingWrite& write : writes)
+                write.animator->m_AvatarWorkspace->writePending = 1;
             for (const Member& member : writeList)
                 for (AnimationPlayable* playable : member.animator->m_ControllerPlayables)
                     layerCount = std::max(layerCount, LayerCount(playable));
@@ -847,31 +913,62 @@ struct AnimatorPasses
             RunWriteJobs(alive);
         }
         if (ikList.empty())
-            RunWrites(writes);
+            RunWrites(writes, &WriteAndSettleRunJob);
         else
             RunWriteJobs(writeList);
 
         DestroyImmediateDisallowed disallowed;
+        // Until some script may have run (the humanoid steps send messages),
+        // an Animator its write job found settled has only its pending
+        // bytes to clear, and only those and its game object are asked for.
+        bool scriptMayHaveRun = !ikList.empty();
+        const auto settled = [&](const Animator& a) { return !scriptMayHaveRun && a.m_WriteSettled; };
         for (std::size_t i = 0; i < writeList.size(); ++i)
         {
-            PrefetchAhead<kGameObject | kBindings | kOutput | kOwnTransform | kMemory>(writeList, i);
+            if (i + 2 * kPrefetchStride < writeList.size())
+                PrefetchObject(writeList[i + 2 * kPrefetchStride].animator);
+            if (i + kPrefetchStride < writeList.size())
+                if (const Animator* ahead = writeList[i + kPrefetchStride].Alive())
+                {
+                    if (!settled(*ahead))
+                        PrefetchRecords<kGameObject | kBindings | kOutput | kOwnTransform | kMemory>(*ahead);
+                    else
+                    {
+                        PrefetchRecords<kGameObject>(*ahead);
+                        __builtin_prefetch(ahead->m_SettledPending);
+                    }
+                }
             const Member& member = writeList[i];
             Animator* a = member.Alive();
             if (a == nullptr || a->m_GameObject == nullptr || !a->m_GameObject->IsActiveInHierarchy() ||
                 !a->m_AvatarBound || a->m_GenericBindings == nullptr)
                 continue;
+            if (settled(*a))
+            {
+                if (a->m_SettledPending != nullptr)
+                    ClearBytes(a->m_SettledPending, a->m_SettledPendingCount);
+                continue;
+            }
             // Curves that drive only the controller's parameters leave no
-            // binding of either kind with a target.
+            // binding of either kind with a target. A property's setter
+            // may run a script (an object's activation does).
             if (const rotavex::ValueArray* values = a->m_AvatarOutput->values)
             {
                 if (a->m_GenericBindings->genericPPtrTargetEnd != 0)
+                {
+                    scriptMayHaveRun = true;
                     SetGenericPPtrPropertyValues(*a->m_GenericBindings, *values);
+                }
                 if (a->m_GenericBindings->genericTargetEnd != 0)
+                {
+                    scriptMayHaveRun = true;
                     SetGenericFloatPropertyValues(*a->m_GenericBindings, *values);
+                }
             }
             if (a->m_HasTransformHierarchy || a->m_AvatarConstant != nullptr)
                 if (Transform* transform = a->OwnTransform())
-                    FlushPendingTransformChanges(*transform);
+                    if (FlushPendingTransformChanges(*transform))
+                        scriptMayHaveRun = true;
             if (a->m_AvatarMemory != nullptr)
                 StoreChanged(a->m_AvatarMemory->m_FirstEval,
                              decltype(a->m_AvatarMemory->m_FirstEval)(
