@@ -7,6 +7,7 @@
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/DirectorModule.h"
 #include "Runtime/Animator/AnimationClipPlayable.h"
 #include "Runtime/Animator/AnimationMixerPlayable.h"
@@ -479,6 +480,34 @@ TEST_F(AnimatorTest, EveryAnimatorOfABigBatchWritesItsChild)
     }
     for (const auto& top : hierarchies)
         DestroyObject(&NativeOf(top));
+}
+
+// A curve on the child's active flag is set on the main thread after the
+// writes, as a property whose setter may run a script.
+TEST_F(AnimatorTest, ACurveOnTheChildsActiveFlagSwitchesItOff)
+{
+    const bool ownCache = GetGenericAnimationBindingCache() == nullptr;
+    if (ownCache)
+        CreateGenericAnimationBindingCache();
+    ClipBuilder builder;
+    builder.SetTiming(0.f, 1.f, false);
+    GenericBinding active;
+    active.path = CRC32("Child");
+    active.classID = GameObject::kClassID;
+    active.attribute = CRC32("m_IsActive");
+    builder.AddFloat(Encoding::Dense, active, {{0.f, 0.f}, {1.f, 0.f}});
+    auto& clip = *static_cast<AnimationClip*>(
+        Produce(AnimationClip::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
+    builder.Build(clip);
+    Play(clip);
+    for (int k = 1; k <= 3; ++k)
+    {
+        NativeOf(childRef).SetActive(true);
+        Frame();
+        EXPECT_FALSE(NativeOf(childRef).IsActive()) << "frame " << k;
+    }
+    if (ownCache)
+        DestroyGenericAnimationBindingCache();
 }
 
 // The passes keep the game object's transform between frames; a transform
