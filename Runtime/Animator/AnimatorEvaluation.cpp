@@ -17,6 +17,7 @@
 #include "Runtime/Animator/rotavex/MotionRecord.h"
 #include "Runtime/Animator/rotavex/ValueArray.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Memory/AccessFootprint.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -143,9 +144,16 @@ struct AnimatorPasses
         // and motion after them, which the evaluation job reads.
         __builtin_prefetch(a);
         __builtin_prefetch(reinterpret_cast<const char*>(a) + 48);
+        // Five fixed asks, not a loop over the lines: the fields are a few
+        // lines long, on up to five lines however the object falls.
         const char* first = reinterpret_cast<const char*>(&a->m_AvatarInput);
-        const std::size_t bytes = std::size_t(reinterpret_cast<const char*>(&a->m_FiredEvents + 1) - first);
-        PrefetchLines(first, bytes);
+        const char* last = reinterpret_cast<const char*>(&a->m_FiredEvents + 1) - 1;
+        ASSERT(last - first < 4 * 64, "the Animator's pass fields outgrew their prefetch");
+        __builtin_prefetch(first);
+        __builtin_prefetch(first + 64);
+        __builtin_prefetch(first + 128);
+        __builtin_prefetch(first + 192);
+        __builtin_prefetch(last);
     }
 
     // The records a loop reads of each Animator, so that it asks for those
