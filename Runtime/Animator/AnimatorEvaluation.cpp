@@ -80,6 +80,7 @@ Vector3f ToVector3(const math::float4& v)
 // the id map is asked again only once some object has left it.
 struct Member
 {
+    Member() = default;
     explicit Member(Animator* a) : animator(a), instanceID(a->GetInstanceID()), erasures(GetIDMapErasureCount()) {}
 
     Animator* animator;
@@ -841,12 +842,17 @@ struct AnimatorPasses
     {
         dynamic_array<Member> writeList(kMemTempAlloc);
         dynamic_array<Member> ikList(kMemTempAlloc);
-        writeList.reserve(batch.size());
+        writeList.resize_uninitialized(batch.size(), false);
         ikList.reserve(batch.size());
         // The write list's writes as the write job batch takes them, good
         // while no script has run since (no IK list).
         dynamic_array<PendingWrite> writes(kMemTempAlloc);
-        writes.reserve(batch.size());
+        writes.resize_uninitialized(batch.size(), false);
+        // Both filled through these and cut to length after the loop, whose
+        // stores would otherwise have each array's size and data loaded
+        // again for every Animator.
+        Member* listed = writeList.data();
+        PendingWrite* written = writes.data();
         const std::uint32_t erasures = GetIDMapErasureCount();
         for (std::size_t i = 0; i < batch.size(); ++i)
         {
@@ -858,7 +864,7 @@ struct AnimatorPasses
             if (!animator->EnsureBound() || !animator->m_Visible)
                 continue;
             const Member member(animator);
-            writeList.push_back(member);
+            *listed++ = member;
             const bool human = animator->HasHumanAvatar();
             if (human)
             {
@@ -871,13 +877,15 @@ struct AnimatorPasses
             // The pending mark of a listed write is set by its job, or
             // below before the humanoid steps.
             if (const Transform* transform = animator->OwnTransform())
-                writes.push_back({transform->GetTransformAccess().hierarchy, animator, transform});
+                *written++ = PendingWrite{transform->GetTransformAccess().hierarchy, animator, transform};
             else
             {
                 animator->m_AvatarWorkspace->writePending = 1;
                 animator->m_WriteSettled = false;
             }
         }
+        writeList.resize_uninitialized(std::size_t(listed - writeList.data()), false);
+        writes.resize_uninitialized(std::size_t(written - writes.data()), false);
 
         // Only the IK list's layers are visited.
         std::int32_t layerCount = 0;
