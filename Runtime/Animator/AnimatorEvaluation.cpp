@@ -735,12 +735,19 @@ struct AnimatorPasses
         // evaluation inputs; outside a manual evaluation, which first steps
         // the state machines of them all, it also lists its job.
         dynamic_array<Member> list(kMemTempAlloc);
-        list.reserve(batch.size());
+        list.resize_uninitialized(batch.size(), false);
+        // Filled through this and cut to length after the loop.
+        Member* listed = list.data();
         JobList jobs(manual ? 0 : batch.size());
         const std::uint32_t erasures = GetIDMapErasureCount();
         for (std::size_t i = 0; i < batch.size(); ++i)
         {
-            PrefetchAhead<kInput | kMemory | kOwnedPlayable>(batch, i, erasures);
+            // Outside a manual evaluation the avatar records are the job's
+            // to read, on its own processor.
+            if (manual)
+                PrefetchAhead<kInput | kMemory | kOwnedPlayable>(batch, i, erasures);
+            else
+                PrefetchAhead<kOwnedPlayable>(batch, i, erasures);
             PrepareFrameItem& entry = batch[i];
             auto* animator = static_cast<Animator*>(entry.player);
             if (animator == nullptr)
@@ -763,7 +770,7 @@ struct AnimatorPasses
             Animator& a = *animator;
             if (!a.m_Visible && a.m_CullingMode == Animator::kCullCompletely && a.m_AvatarMemory->m_FirstEval == 0)
                 continue;
-            list.push_back(Member(animator));
+            *listed++ = Member(animator);
             if (!a.m_JobFence.IsEmpty())
                 SyncFence(a.m_JobFence);
             // Bound with generic bindings: EnsureBound said so. Outside a
@@ -779,6 +786,7 @@ struct AnimatorPasses
             StoreChanged(a.m_AvatarMemory->m_SkeletonPoseOutputReady,
                          decltype(a.m_AvatarMemory->m_SkeletonPoseOutputReady)(0));
         }
+        list.resize_uninitialized(std::size_t(listed - list.data()), false);
         if (!manual)
         {
             s_UpdateSteps.scaled = batchStep;
