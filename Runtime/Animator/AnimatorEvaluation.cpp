@@ -525,19 +525,22 @@ struct AnimatorPasses
                              [](const PendingWrite& a, const PendingWrite& b) {
                                  return std::less<const void*>()(a.hierarchy, b.hierarchy);
                              });
+        // Each run listed and its job added in one walk; the runs array
+        // is never grown, so the jobs' pointers into it stay good.
         dynamic_array<WriteRun> runs(kMemTempAlloc);
-        runs.reserve(byHierarchy.size());
-        for (std::size_t i = 0; i < byHierarchy.size();)
+        runs.resize_uninitialized(byHierarchy.size(), false);
+        WriteRun* run = runs.data();
+        JobList jobs(byHierarchy.size());
+        const PendingWrite* const end = byHierarchy.data() + byHierarchy.size();
+        for (const PendingWrite* first = byHierarchy.data(); first != end; ++run)
         {
-            std::size_t j = i + 1;
-            while (j < byHierarchy.size() && byHierarchy[j].hierarchy == byHierarchy[i].hierarchy)
-                ++j;
-            runs.push_back(WriteRun{&byHierarchy[i], j - i});
-            i = j;
+            const PendingWrite* next = first + 1;
+            while (next != end && next->hierarchy == first->hierarchy)
+                ++next;
+            *run = WriteRun{first, std::size_t(next - first)};
+            jobs.Add(job, run);
+            first = next;
         }
-        JobList jobs(runs.size());
-        for (WriteRun& run : runs)
-            jobs.Add(job, &run);
         jobs.Run();
     }
 
