@@ -306,6 +306,18 @@ private:
     bool m_LinearVelocityBlending = false;
     bool m_HasTransformHierarchy = true;
     std::atomic<bool> m_GraphChangePending{false};
+    // Found by the Animator's update job: with no script run since it, the
+    // root motion step would send nothing, write nothing, read back the
+    // position and rotation the avatar has already and find no first
+    // evaluation to mark done, so the main thread skips it.
+    bool m_RootMotionIdle = false;
+    // Found by the Animator's write job: with no script run since it, the
+    // write pass's last step would set no property and store nothing, and
+    // its flush would only clear these pending bytes of its hierarchy (none
+    // when null).
+    bool m_WriteSettled = false;
+    std::uint32_t m_SettledPendingCount = 0;
+    std::uint8_t* m_SettledPending = nullptr;
     JobFence m_JobFence;
     dynamic_array<AnimationPlayable*> m_ControllerPlayables;
     dynamic_array<ClipEventWindow> m_FiredEvents;

@@ -17,6 +17,7 @@
 #include "Runtime/Animator/rotavex/MotionRecord.h"
 #include "Runtime/Animator/rotavex/ValueArray.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Memory/AccessFootprint.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -79,6 +80,7 @@ Vector3f ToVector3(const math::float4& v)
 // the id map is asked again only once some object has left it.
 struct Member
 {
+    Member() = default;
     explicit Member(Animator* a) : animator(a), instanceID(a->GetInstanceID()), erasures(GetIDMapErasureCount()) {}
 
     Animator* animator;
@@ -101,6 +103,20 @@ void StoreChanged(T& slot, const T& value)
 {
     if (std::memcmp(&slot, &value, sizeof(T)) != 0)
         slot = value;
+}
+
+// A hierarchy's handful of pending bytes in two overlapping stores, where
+// the call of a memset would cost more than the clearing.
+void ClearBytes(std::uint8_t* bytes, std::uint32_t count)
+{
+    if (count < 8 || count > 16)
+    {
+        std::memset(bytes, 0, count);
+        return;
+    }
+    const std::uint64_t zero = 0;
+    std::memcpy(bytes, &zero, sizeof(zero));
+    std::memcpy(bytes + count - sizeof(zero), &zero, sizeof(zero));
 }
 
 // Whether an object last known alive with the id map at erasures still is.
@@ -129,9 +145,16 @@ struct AnimatorPasses
         // and motion after them, which the evaluation job reads.
         __builtin_prefetch(a);
         __builtin_prefetch(reinterpret_cast<const char*>(a) + 48);
+        // Five fixed asks, not a loop over the lines: the fields are a few
+        // lines long, on up to five lines however the object falls.
         const char* first = reinterpret_cast<const char*>(&a->m_AvatarInput);
-        const std::size_t bytes = std::size_t(reinterpret_cast<const char*>(&a->m_FiredEvents + 1) - first);
-        PrefetchLines(first, bytes);
+        const char* last = reinterpret_cast<const char*>(&a->m_FiredEvents + 1) - 1;
+        ASSERT(last - first < 4 * 64, "the Animator's pass fields outgrew their prefetch");
+        __builtin_prefetch(first);
+        __builtin_prefetch(first + 64);
+        __builtin_prefetch(first + 128);
+        __builtin_prefetch(first + 192);
+        __builtin_prefetch(last);
     }
 
     // The records a loop reads of each Animator, so that it asks for those
@@ -263,6 +286,69 @@ struct AnimatorPasses
             s_EventsOrMessagesWanted.store(true, std::memory_order_relaxed);
     }
 
+    // The steps of each update job batch outside a manual evaluation: the
+    // frame's time step of the Animators that follow the scaled clock and
+    // of those that follow the unscaled one. Set on the main thread before
+    // the batch runs; a nested pass starts only after it is done.
+    struct UpdateSteps
+    {
+        float scaled;
+        float unscaled;
+    };
+    static inline UpdateSteps s_UpdateSteps{};
+
+    // What the pass's preparation would store in the Animator's avatar
+    // records, its update job, then whether its root motion step may be
+    // skipped: the job has these lines in its processor's cache, where the
+    // main thread would fetch each again.
+    static void UpdateAndSettleJob(void* userData)
+    {
+        Animator& a = *static_cast<Animator*>(userData);
+        StoreChanged(a.m_AvatarInput->deltaTime,
+                     a.m_UpdateMode == Animator::kUnscaledTime ? s_UpdateSteps.unscaled : s_UpdateSteps.scaled);
+        StoreChanged(a.m_AvatarInput->linearVelocityBlending,
+                     decltype(a.m_AvatarInput->linearVelocityBlending)(a.m_LinearVelocityBlending ? 1 : 0));
+        StoreChanged(a.m_AvatarMemory->m_SkeletonPoseOutputReady,
+                     decltype(a.m_AvatarMemory->m_SkeletonPoseOutputReady)(0));
+        UpdateJob(userData);
+        a.m_RootMotionIdle = RootMotionIdle(a);
+    }
+
+    // Whether ApplyRootMotion (with no behaviour to listen) and
+    // MarkFirstEvaluationDone would leave everything as it is now: no move
+    // message to send, no root curve to write, a root transform whose local
+    // values (its world ones) the avatar holds already bit for bit, and no
+    // first evaluation to mark done. Only main-thread code changes any of
+    // it, and the jobs' main thread waits for them.
+    static bool RootMotionIdle(const Animator& a)
+    {
+        const GameObject* gameObject = a.m_GameObject;
+        if (gameObject == nullptr || (gameObject->GetSupportedMessages() & kSupportsAnimatorMove) != 0 ||
+            a.m_ApplyRootMotion || !a.m_AvatarBound || a.m_GenericBindings == nullptr ||
+            HasRootTransformValues(*a.m_GenericBindings, RootMotionWrite::All))
+            return false;
+        // OwnTransform's answer, as long as it needs no search.
+        const Transform* transform = a.m_OwnTransform;
+        if (transform == nullptr || a.m_OwnTransformErasures != GetIDMapErasureCount())
+            return false;
+        const TransformAccess access = transform->GetTransformAccess();
+        if (access.hierarchy == nullptr || access.hierarchy->parentIndices[access.index] != -1)
+            return false;
+        const TransformTRS& trs = access.hierarchy->localTransforms[access.index];
+        const math::float4 t{trs.position.x, trs.position.y, trs.position.z, 0.f};
+        const math::float4 q{trs.rotation.x, trs.rotation.y, trs.rotation.z, trs.rotation.w};
+        const xform& avatarX = a.m_AvatarMemory->m_AvatarX;
+        if (std::memcmp(&avatarX.t, &t, sizeof(t)) != 0 || std::memcmp(&avatarX.q, &q, sizeof(q)) != 0)
+            return false;
+        for (AnimationPlayable* playable : a.m_ControllerPlayables)
+        {
+            const auto& controller = *static_cast<const AnimatorControllerPlayable*>(playable);
+            if (controller.IsValid() && controller.GetMemory().memory->m_FirstEval == 1)
+                return false;
+        }
+        return true;
+    }
+
     // Set by an update job whose Animator has events to fire or behaviours
     // that may take the state messages; cleared before each update job
     // batch and read once it is done, before any script runs.
@@ -385,8 +471,50 @@ struct AnimatorPasses
                                       : AnyHierarchySharedIn<std::uint32_t>(writes);
     }
 
+    // The write pass's writes outside the humanoid steps. Each Animator's
+    // pending mark is set here, not by the list loop, then what the pass's
+    // last step would find of it is looked at while its lines are in this
+    // processor's cache.
+    static void WriteAndSettleRunJob(void* userData)
+    {
+        const WriteRun& run = *static_cast<const WriteRun*>(userData);
+        for (std::size_t i = 0; i < run.count; ++i)
+            run.first[i].animator->m_AvatarWorkspace->writePending = 1;
+        WriteRunJob(userData);
+        // Another Animator's write in the hierarchy may follow one's own.
+        for (std::size_t i = 0; i < run.count; ++i)
+            Settle(*run.first[i].animator, run.count == 1 ? run.first[i].transform : nullptr);
+    }
+
+    // Whether the write pass's last step, with no script run since, would
+    // set no generic property, store no first evaluation flag and flush by
+    // clearing the hierarchy's pending bytes only. own: the Animator's
+    // transform as the list loop found it, alone in its hierarchy's run.
+    static void Settle(Animator& a, const Transform* own)
+    {
+        a.m_WriteSettled = false;
+        const AnimatorBindings* bindings = a.m_GenericBindings;
+        if (own == nullptr || bindings == nullptr)
+            return;
+        if (a.m_AvatarOutput->values != nullptr &&
+            (bindings->genericPPtrTargetEnd != 0 || bindings->genericTargetEnd != 0))
+            return;
+        if (a.m_AvatarMemory != nullptr && a.m_AvatarMemory->m_FirstEval != 0)
+            return;
+        a.m_SettledPending = nullptr;
+        if (a.m_HasTransformHierarchy || a.m_AvatarConstant != nullptr)
+        {
+            if (!FlushOnlyClearsPending(*own))
+                return;
+            const TransformHierarchy& hierarchy = *own->GetTransformAccess().hierarchy;
+            a.m_SettledPending = hierarchy.pendingChangeMasks;
+            a.m_SettledPendingCount = hierarchy.capacity;
+        }
+        a.m_WriteSettled = true;
+    }
+
     // The write job batch over these writes, taken in their order.
-    static void RunWrites(dynamic_array<PendingWrite>& byHierarchy)
+    static void RunWrites(dynamic_array<PendingWrite>& byHierarchy, JobFunc* job = &WriteRunJob)
     {
         if (byHierarchy.empty())
             return;
@@ -397,19 +525,22 @@ struct AnimatorPasses
                              [](const PendingWrite& a, const PendingWrite& b) {
                                  return std::less<const void*>()(a.hierarchy, b.hierarchy);
                              });
+        // Each run listed and its job added in one walk; the runs array
+        // is never grown, so the jobs' pointers into it stay good.
         dynamic_array<WriteRun> runs(kMemTempAlloc);
-        runs.reserve(byHierarchy.size());
-        for (std::size_t i = 0; i < byHierarchy.size();)
+        runs.resize_uninitialized(byHierarchy.size(), false);
+        WriteRun* run = runs.data();
+        JobList jobs(byHierarchy.size());
+        const PendingWrite* const end = byHierarchy.data() + byHierarchy.size();
+        for (const PendingWrite* first = byHierarchy.data(); first != end; ++run)
         {
-            std::size_t j = i + 1;
-            while (j < byHierarchy.size() && byHierarchy[j].hierarchy == byHierarchy[i].hierarchy)
-                ++j;
-            runs.push_back(WriteRun{&byHierarchy[i], j - i});
-            i = j;
+            const PendingWrite* next = first + 1;
+            while (next != end && next->hierarchy == first->hierarchy)
+                ++next;
+            *run = WriteRun{first, std::size_t(next - first)};
+            jobs.Add(job, run);
+            first = next;
         }
-        JobList jobs(runs.size());
-        for (WriteRun& run : runs)
-            jobs.Add(&WriteRunJob, &run);
         jobs.Run();
     }
 
@@ -607,12 +738,19 @@ struct AnimatorPasses
         // evaluation inputs; outside a manual evaluation, which first steps
         // the state machines of them all, it also lists its job.
         dynamic_array<Member> list(kMemTempAlloc);
-        list.reserve(batch.size());
+        list.resize_uninitialized(batch.size(), false);
+        // Filled through this and cut to length after the loop.
+        Member* listed = list.data();
         JobList jobs(manual ? 0 : batch.size());
         const std::uint32_t erasures = GetIDMapErasureCount();
         for (std::size_t i = 0; i < batch.size(); ++i)
         {
-            PrefetchAhead<kInput | kMemory | kOwnedPlayable>(batch, i, erasures);
+            // Outside a manual evaluation the avatar records are the job's
+            // to read, on its own processor.
+            if (manual)
+                PrefetchAhead<kInput | kMemory | kOwnedPlayable>(batch, i, erasures);
+            else
+                PrefetchAhead<kOwnedPlayable>(batch, i, erasures);
             PrepareFrameItem& entry = batch[i];
             auto* animator = static_cast<Animator*>(entry.player);
             if (animator == nullptr)
@@ -633,19 +771,29 @@ struct AnimatorPasses
             if (!animator->EnsureBound())
                 continue;
             Animator& a = *animator;
-            if (a.m_AvatarMemory->m_FirstEval == 0 && !a.m_Visible && a.m_CullingMode == Animator::kCullCompletely)
+            if (!a.m_Visible && a.m_CullingMode == Animator::kCullCompletely && a.m_AvatarMemory->m_FirstEval == 0)
                 continue;
-            list.push_back(Member(animator));
+            *listed++ = Member(animator);
+            if (!a.m_JobFence.IsEmpty())
+                SyncFence(a.m_JobFence);
+            // Bound with generic bindings: EnsureBound said so. Outside a
+            // manual evaluation the job stores the inputs, after the fence.
+            if (!manual)
+            {
+                jobs.Add(&UpdateAndSettleJob, &a);
+                continue;
+            }
             StoreChanged(a.m_AvatarInput->deltaTime, stepOf(a));
             StoreChanged(a.m_AvatarInput->linearVelocityBlending,
                          decltype(a.m_AvatarInput->linearVelocityBlending)(a.m_LinearVelocityBlending ? 1 : 0));
-            if (!a.m_JobFence.IsEmpty())
-                SyncFence(a.m_JobFence);
             StoreChanged(a.m_AvatarMemory->m_SkeletonPoseOutputReady,
                          decltype(a.m_AvatarMemory->m_SkeletonPoseOutputReady)(0));
-            // Bound with generic bindings: EnsureBound said so.
-            if (!manual)
-                jobs.Add(&UpdateJob, &a);
+        }
+        list.resize_uninitialized(std::size_t(listed - list.data()), false);
+        if (!manual)
+        {
+            s_UpdateSteps.scaled = batchStep;
+            s_UpdateSteps.unscaled = ::IsPlaying() && time != nullptr ? float(time->GetUnscaledDeltaTime()) : batchStep;
         }
         // The events and the state messages of the batch are sent only
         // when some Animator has either: outside a manual evaluation every
@@ -679,13 +827,20 @@ struct AnimatorPasses
             }
         }
 
+        // Until some script may have run, an Animator its job found idle
+        // is passed over, and its records are not asked for.
         bool behavioursMayListen = eventsOrMessages;
+        const auto skips = [&](const Animator& a) { return !behavioursMayListen && !manual && a.m_RootMotionIdle; };
         for (std::size_t i = 0; i < list.size(); ++i)
         {
-            PrefetchAhead<kGameObject | kBindings | kMemory | kOwnTransform | kControllerList>(list, i);
+            if (i + 2 * kPrefetchStride < list.size())
+                PrefetchObject(list[i + 2 * kPrefetchStride].animator);
+            if (i + kPrefetchStride < list.size())
+                if (const Animator* ahead = list[i + kPrefetchStride].Alive(); ahead != nullptr && !skips(*ahead))
+                    PrefetchRecords<kGameObject | kBindings | kMemory | kOwnTransform | kControllerList>(*ahead);
             const Member& member = list[i];
             Animator* a = member.Alive();
-            if (a == nullptr || !a->m_AvatarBound)
+            if (a == nullptr || !a->m_AvatarBound || skips(*a))
                 continue;
             if (Animator::ApplyRootMotion(*a, behavioursMayListen))
                 behavioursMayListen = true;
@@ -698,16 +853,21 @@ struct AnimatorPasses
     {
         dynamic_array<Member> writeList(kMemTempAlloc);
         dynamic_array<Member> ikList(kMemTempAlloc);
-        writeList.reserve(batch.size());
+        writeList.resize_uninitialized(batch.size(), false);
         ikList.reserve(batch.size());
         // The write list's writes as the write job batch takes them, good
         // while no script has run since (no IK list).
         dynamic_array<PendingWrite> writes(kMemTempAlloc);
-        writes.reserve(batch.size());
+        writes.resize_uninitialized(batch.size(), false);
+        // Both filled through these and cut to length after the loop, whose
+        // stores would otherwise have each array's size and data loaded
+        // again for every Animator.
+        Member* listed = writeList.data();
+        PendingWrite* written = writes.data();
         const std::uint32_t erasures = GetIDMapErasureCount();
         for (std::size_t i = 0; i < batch.size(); ++i)
         {
-            PrefetchAhead<kWorkspace | kOwnedPlayable | kOwnTransform>(batch, i, erasures);
+            PrefetchAhead<kOwnedPlayable | kOwnTransform>(batch, i, erasures);
             PrepareFrameItem& entry = batch[i];
             auto* animator = static_cast<Animator*>(entry.player);
             if (animator == nullptr || (!animator->GetEnabled() && !manual))
@@ -715,23 +875,35 @@ struct AnimatorPasses
             if (!animator->EnsureBound() || !animator->m_Visible)
                 continue;
             const Member member(animator);
-            writeList.push_back(member);
-            AvatarWorkspace& workspace = *animator->m_AvatarWorkspace;
-            if (animator->HasHumanAvatar())
+            *listed++ = member;
+            const bool human = animator->HasHumanAvatar();
+            if (human)
             {
                 ikList.push_back(member);
+                AvatarWorkspace& workspace = *animator->m_AvatarWorkspace;
                 workspace.computeHints = 1;
                 workspace.ikPass = 1;
+                workspace.writePending = 1;
             }
-            workspace.writePending = 1;
+            // The pending mark of a listed write is set by its job, or
+            // below before the humanoid steps.
             if (const Transform* transform = animator->OwnTransform())
-                writes.push_back({transform->GetTransformAccess().hierarchy, animator, transform});
+                *written++ = PendingWrite{transform->GetTransformAccess().hierarchy, animator, transform};
+            else
+            {
+                animator->m_AvatarWorkspace->writePending = 1;
+                animator->m_WriteSettled = false;
+            }
         }
+        writeList.resize_uninitialized(std::size_t(listed - writeList.data()), false);
+        writes.resize_uninitialized(std::size_t(written - writes.data()), false);
 
         // Only the IK list's layers are visited.
         std::int32_t layerCount = 0;
         if (!ikList.empty())
         {
+            for (const PendingWrite& write : writes)
+                write.animator->m_AvatarWorkspace->writePending = 1;
             for (const Member& member : writeList)
                 for (AnimationPlayable* playable : member.animator->m_ControllerPlayables)
                     layerCount = std::max(layerCount, LayerCount(playable));
@@ -768,31 +940,62 @@ struct AnimatorPasses
             RunWriteJobs(alive);
         }
         if (ikList.empty())
-            RunWrites(writes);
+            RunWrites(writes, &WriteAndSettleRunJob);
         else
             RunWriteJobs(writeList);
 
         DestroyImmediateDisallowed disallowed;
+        // Until some script may have run (the humanoid steps send messages),
+        // an Animator its write job found settled has only its pending
+        // bytes to clear, and only those and its game object are asked for.
+        bool scriptMayHaveRun = !ikList.empty();
+        const auto settled = [&](const Animator& a) { return !scriptMayHaveRun && a.m_WriteSettled; };
         for (std::size_t i = 0; i < writeList.size(); ++i)
         {
-            PrefetchAhead<kGameObject | kBindings | kOutput | kOwnTransform | kMemory>(writeList, i);
+            if (i + 2 * kPrefetchStride < writeList.size())
+                PrefetchObject(writeList[i + 2 * kPrefetchStride].animator);
+            if (i + kPrefetchStride < writeList.size())
+                if (const Animator* ahead = writeList[i + kPrefetchStride].Alive())
+                {
+                    if (!settled(*ahead))
+                        PrefetchRecords<kGameObject | kBindings | kOutput | kOwnTransform | kMemory>(*ahead);
+                    else
+                    {
+                        PrefetchRecords<kGameObject>(*ahead);
+                        __builtin_prefetch(ahead->m_SettledPending);
+                    }
+                }
             const Member& member = writeList[i];
             Animator* a = member.Alive();
             if (a == nullptr || a->m_GameObject == nullptr || !a->m_GameObject->IsActiveInHierarchy() ||
                 !a->m_AvatarBound || a->m_GenericBindings == nullptr)
                 continue;
+            if (settled(*a))
+            {
+                if (a->m_SettledPending != nullptr)
+                    ClearBytes(a->m_SettledPending, a->m_SettledPendingCount);
+                continue;
+            }
             // Curves that drive only the controller's parameters leave no
-            // binding of either kind with a target.
+            // binding of either kind with a target. A property's setter
+            // may run a script (an object's activation does).
             if (const rotavex::ValueArray* values = a->m_AvatarOutput->values)
             {
                 if (a->m_GenericBindings->genericPPtrTargetEnd != 0)
+                {
+                    scriptMayHaveRun = true;
                     SetGenericPPtrPropertyValues(*a->m_GenericBindings, *values);
+                }
                 if (a->m_GenericBindings->genericTargetEnd != 0)
+                {
+                    scriptMayHaveRun = true;
                     SetGenericFloatPropertyValues(*a->m_GenericBindings, *values);
+                }
             }
             if (a->m_HasTransformHierarchy || a->m_AvatarConstant != nullptr)
                 if (Transform* transform = a->OwnTransform())
-                    FlushPendingTransformChanges(*transform);
+                    if (FlushPendingTransformChanges(*transform))
+                        scriptMayHaveRun = true;
             if (a->m_AvatarMemory != nullptr)
                 StoreChanged(a->m_AvatarMemory->m_FirstEval,
                              decltype(a->m_AvatarMemory->m_FirstEval)(

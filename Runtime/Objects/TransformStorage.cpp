@@ -645,20 +645,27 @@ bool OnlyQuietLeavesPending(const TransformHierarchy& hierarchy)
 }
 } // namespace
 
-void FlushPendingTransformChanges(Transform& transform)
+bool FlushOnlyClearsPending(const Transform& transform)
+{
+    const TransformAccess access = transform.GetTransformAccess();
+    return access.hierarchy != nullptr && access.index == 0 && OnlyQuietLeavesPending(*access.hierarchy);
+}
+
+bool FlushPendingTransformChanges(Transform& transform)
 {
     const TransformAccess access = transform.GetTransformAccess();
     if (access.hierarchy == nullptr)
-        return;
+        return false;
     TransformHierarchy& hierarchy = *access.hierarchy;
-    if (access.index == 0 && OnlyQuietLeavesPending(hierarchy))
+    if (FlushOnlyClearsPending(transform))
     {
         std::memset(hierarchy.pendingChangeMasks, 0, hierarchy.capacity);
-        return;
+        return false;
     }
     const std::uint32_t total = hierarchy.deepChildCounts[access.index];
     std::uint32_t visited = 0;
     std::int32_t slot = access.index;
+    bool sent = false;
     while (visited < total && slot != -1)
     {
         const std::uint8_t pending = hierarchy.pendingChangeMasks[slot];
@@ -681,13 +688,15 @@ void FlushPendingTransformChanges(Transform& transform)
         }
         const std::int32_t last = TransformHierarchy::GetLastDescendantIndex(hierarchy, slot);
         DispatchTransformChanges(hierarchy, slot, pending);
+        sent = true;
         // A handler that restructured the tree leaves the rest pending for
         // the next flush rather than have this walk follow stale links.
         const TransformAccess now = transform.GetTransformAccess();
         if (now.hierarchy != access.hierarchy || now.index != access.index ||
             access.hierarchy->deepChildCounts[access.index] != total)
-            return;
+            return true;
         slot = hierarchy.nextIndices[last];
         visited += subtree;
     }
+    return sent;
 }

@@ -75,8 +75,14 @@ void RemoveTransformRun(Transform& transform);
 void DispatchTransformChanges(TransformHierarchy& hierarchy, std::int32_t node, std::int32_t mask);
 
 // Delivers the changes that the deferred setters left pending in the
-// transform's subtree.
-void FlushPendingTransformChanges(Transform& transform);
+// transform's subtree; true when it sent any, so that a handler may have
+// run.
+bool FlushPendingTransformChanges(Transform& transform);
+// Whether that flush would only clear the bytes of the transform's whole
+// hierarchy: the transform is its root and every pending node is a leaf
+// nobody listens to. Only reads, so a job that alone writes the hierarchy
+// may ask it for the main thread.
+bool FlushOnlyClearsPending(const Transform& transform);
 
 // Receivers of a dispatch fit on the stack up to this many nodes.
 constexpr std::uint32_t kDispatchStackEntries = 124;

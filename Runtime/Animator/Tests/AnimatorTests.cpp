@@ -7,6 +7,7 @@
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/DirectorModule.h"
 #include "Runtime/Animator/AnimationClipPlayable.h"
 #include "Runtime/Animator/AnimationMixerPlayable.h"
@@ -481,6 +482,34 @@ TEST_F(AnimatorTest, EveryAnimatorOfABigBatchWritesItsChild)
         DestroyObject(&NativeOf(top));
 }
 
+// A curve on the child's active flag is set on the main thread after the
+// writes, as a property whose setter may run a script.
+TEST_F(AnimatorTest, ACurveOnTheChildsActiveFlagSwitchesItOff)
+{
+    const bool ownCache = GetGenericAnimationBindingCache() == nullptr;
+    if (ownCache)
+        CreateGenericAnimationBindingCache();
+    ClipBuilder builder;
+    builder.SetTiming(0.f, 1.f, false);
+    GenericBinding active;
+    active.path = CRC32("Child");
+    active.classID = GameObject::kClassID;
+    active.attribute = CRC32("m_IsActive");
+    builder.AddFloat(Encoding::Dense, active, {{0.f, 0.f}, {1.f, 0.f}});
+    auto& clip = *static_cast<AnimationClip*>(
+        Produce(AnimationClip::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
+    builder.Build(clip);
+    Play(clip);
+    for (int k = 1; k <= 3; ++k)
+    {
+        NativeOf(childRef).SetActive(true);
+        Frame();
+        EXPECT_FALSE(NativeOf(childRef).IsActive()) << "frame " << k;
+    }
+    if (ownCache)
+        DestroyGenericAnimationBindingCache();
+}
+
 // The passes keep the game object's transform between frames; a transform
 // replaced by another kind is the one they write and follow from then on.
 TEST_F(AnimatorTest, AReplacedTransformIsTheOneWrittenAndFollowed)
@@ -728,6 +757,7 @@ TEST_F(AnimatorTest, RootMotionMovesTheObjectOnlyWhenApplied)
         Frame();
     EXPECT_EQ(RootPosition(), held) << "not applied, the object stays";
     EXPECT_GT(animator->GetDeltaPosition().z, 0.f) << "the motion is still measured";
+    EXPECT_EQ(animator->GetAvatarMemory()->m_AvatarX.t.z, held.z) << "each frame starts from the object again";
 }
 
 TEST_F(AnimatorTest, AnOnAnimatorMoveScriptTakesOverTheMove)
@@ -970,9 +1000,14 @@ protected:
         StateProbe::s_DestroyOnEnter = false;
     }
 
-    // The behaviour goes on both states.
+    enum class Behaviours
+    {
+        OnBothStates,
+        None,
+    };
+    // The behaviour goes on both states, unless asked for none.
     template <class Probe>
-    void Use(AnimationClip& a, AnimationClip& b)
+    void Use(AnimationClip& a, AnimationClip& b, Behaviours behaviours = Behaviours::OnBothStates)
     {
         ControllerBuilder builder;
         builder.machines.push_back({});
@@ -998,6 +1033,13 @@ protected:
         controller->SetControllerConstant(builder.Build(controller->GetAllocator()));
         controller->GetAnimationClips().push_back(PPtr<AnimationClip>(a.GetInstanceID()));
         controller->GetAnimationClips().push_back(PPtr<AnimationClip>(b.GetInstanceID()));
+        if (behaviours == Behaviours::None)
+        {
+            controller->FinishLoad(AwakeFromLoadMode::Default);
+            animator->SetRuntimeAnimatorController(controller);
+            animator->BuildBindings();
+            return;
+        }
         probeRef = OrvanEngine::ScriptableObject::CreateInstance<Probe>();
         auto* probe = static_cast<MonoBehaviour*>(GetCachedPtrFromScriptingObject(probeRef.Get()));
         controller->GetStateMachineBehaviours().push_back(PPtr<MonoBehaviour>(probe->GetInstanceID()));
@@ -1019,6 +1061,23 @@ protected:
     AnimatorController* controller = nullptr;
     Scripting::Ref<OrvanEngine::StateMachineBehaviour> probeRef;
 };
+
+// With nothing to listen, move or read back, the main thread passes over
+// the Animator's root motion step; the first evaluation is still done with.
+TEST_F(AnimatorControllerTest, WithoutBehavioursTheFirstEvaluationIsStillMarkedDone)
+{
+    Use<StateProbe>(HoldClip(0.f), HoldClip(1.f), Behaviours::None);
+    Frame();
+    Frame();
+    rotavex::ControllerMemory* memory = Owned().GetMemory().memory;
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(memory->m_FirstEval, 2u);
+    // As the state machine's first step leaves it once the Animator's
+    // transform is known and still.
+    memory->m_FirstEval = 1;
+    Frame();
+    EXPECT_EQ(memory->m_FirstEval, 2u);
+}
 
 TEST_F(AnimatorControllerTest, ATriggerCrossesToTheNextStateFrameByFrame)
 {
