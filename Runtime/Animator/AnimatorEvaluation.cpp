@@ -397,7 +397,8 @@ struct AnimatorPasses
     static void WriteRunJob(void* userData)
     {
         const WriteRun& run = *static_cast<const WriteRun*>(userData);
-        const TransformEditRun edits;
+        // RunWrites notes the batch's edits once its jobs are done.
+        const TransformEditRunNotedByCaller edits;
         for (std::size_t i = 0; i < run.count; ++i)
         {
             // What the next write reads first, while this one runs.
@@ -542,6 +543,7 @@ struct AnimatorPasses
             first = next;
         }
         jobs.Run();
+        NoteTransformEdit();
     }
 
     // own: the Animator's transform, whose values root motion writes.

@@ -115,6 +115,23 @@ public:
     TransformEditRun(const TransformEditRun&) = delete;
     TransformEditRun& operator=(const TransformEditRun&) = delete;
 };
+// A run inside a batch of such runs on several threads whose caller notes
+// the edits itself, once, when every run is done (the animation write jobs'
+// main thread after their fence): a thousand jobs a frame moving the count
+// each would still pass its line between the workers.
+class TransformEditRunNotedByCaller
+{
+public:
+    TransformEditRunNotedByCaller() { ++t_TransformEditRunDepth; }
+    ~TransformEditRunNotedByCaller()
+    {
+        // Inside an outer run the outer one still notes.
+        if (--t_TransformEditRunDepth == 0)
+            t_TransformEditRunNoted = false;
+    }
+    TransformEditRunNotedByCaller(const TransformEditRunNotedByCaller&) = delete;
+    TransformEditRunNotedByCaller& operator=(const TransformEditRunNotedByCaller&) = delete;
+};
 inline std::uint64_t GetTransformEdits()
 {
     return g_TransformEdits.load(std::memory_order_relaxed);

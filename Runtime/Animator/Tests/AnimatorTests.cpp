@@ -415,10 +415,16 @@ TEST_F(AnimatorTest, RegisteredWithItsPassesInTheDirectorStages)
 TEST_F(AnimatorTest, AGraphOfClipsWritesTheChildEveryFrame)
 {
     AnimationClipPlayable& clip = Play(SlideClip());
+    // A scaled root, so that the child's world matrix is one kept between
+    // reads: the frame's writes must mark it stale.
+    root->QueryTransform()->SetLocalScale(Vector3f(2.f, 2.f, 2.f));
     for (int k = 1; k <= 8; ++k)
     {
         Frame();
         EXPECT_NEAR(child->GetLocalPosition().x, k / 32.f, 1e-5f) << "frame " << k;
+        Matrix4x4f world;
+        child->GetWorldTransformInto(world);
+        EXPECT_NEAR(world.GetPosition().x, 2.f * k / 32.f, 1e-5f) << "frame " << k;
     }
     EXPECT_TRUE(animator->HasGenericBindings());
     EXPECT_EQ(animator->GetCurrentPlayable(), &clip);
