@@ -77,7 +77,9 @@ float4 Vector3(const float* v, std::int32_t c)
     // Two loads and a shuffle, where three scalar stores went to the value;
     // w comes out +0 either way.
     float4 r;
-    const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(v + c)));
+    // The pair of floats lies at any float's alignment: an unaligned
+    // 64-bit load, not a double's.
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + c)));
     _mm_store_ps(&r.x, _mm_movelh_ps(xy, _mm_load_ss(v + c + 2)));
     return r;
 #else
