@@ -13,6 +13,7 @@
 #include "Runtime/Serialization/TypeConversions.h"
 
 #include <cmath>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -31,6 +32,9 @@ constexpr std::int32_t kLastRootValueIndex = 13;
 constexpr std::int64_t kMaxEventPasses = 1024;
 
 AnimationClip::ChangedCallback s_ChangedCallback = nullptr;
+// Relaxed both ways: the jobs that read it start after the main thread's
+// change, and the job system's start orders the two.
+std::atomic<std::uint32_t> s_RuntimeDataVersion{0};
 AnimationClip::EventDispatcher s_EventDispatcher = nullptr;
 
 template <class TransferFunction>
@@ -210,8 +214,19 @@ AnimationClip::~AnimationClip()
     m_StateList.prev = m_StateList.next = nullptr;
 }
 
+std::uint32_t AnimationClip::GetRuntimeDataVersion()
+{
+    return s_RuntimeDataVersion.load(std::memory_order_relaxed);
+}
+
+void AnimationClip::RuntimeDataChanged()
+{
+    s_RuntimeDataVersion.fetch_add(1, std::memory_order_relaxed);
+}
+
 void AnimationClip::ReleaseRuntimeData()
 {
+    RuntimeDataChanged();
     m_MuscleClip = nullptr;
     m_MuscleClipSize = 0;
     m_ClipAllocator.Release();
@@ -229,6 +244,7 @@ rotavex::ClipMuscleConstant& AnimationClip::CreateMuscleClip(std::uint32_t block
     m_ClipAllocator.Reserve(m_MuscleClipSize);
     void* memory = rotavex::AllocateBlob(&m_ClipAllocator, sizeof(rotavex::ClipMuscleConstant), 16);
     m_MuscleClip = new (memory) rotavex::ClipMuscleConstant();
+    RuntimeDataChanged();
     return *m_MuscleClip;
 }
 
@@ -304,6 +320,7 @@ void AnimationClip::CleanupBeforeDestroy()
 
 void AnimationClip::FinishLoad(AwakeFromLoadMode mode)
 {
+    RuntimeDataChanged();
     Motion::FinishLoad(mode);
     MessageData data;
     m_UserList.SendMessage(kOnDidModifyMotion, data);
@@ -526,6 +543,8 @@ void AnimationClip::TransferRotationCurves(TransferFunction& transfer)
 template <class TransferFunction>
 void AnimationClip::TransferMuscleClip(TransferFunction& transfer)
 {
+    if constexpr (TransferFunction::kIsReading)
+        RuntimeDataChanged();
     transfer.Transfer(m_MuscleClipSize, "m_MuscleClipSize");
     if constexpr (std::is_same_v<TransferFunction, TypeTreeBuildTransfer>)
     {

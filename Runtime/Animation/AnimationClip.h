@@ -157,9 +157,14 @@ public:
     void FinishLoad(AwakeFromLoadMode mode) override;
     void SetName(const char* name) override;
 
-    // Null without runtime data. Inline: every controller reads its clips'
-    // runtime data anew each frame.
+    // Null without runtime data. Inline: a controller reads all its clips'
+    // runtime data whenever the version below moves.
     rotavex::ClipMuscleConstant* GetMuscleClip() const { return m_MuscleClipSize != 0 ? m_MuscleClip : nullptr; }
+    // Moves whenever any clip's runtime data, or any controller's list of
+    // clips, is made or dropped: a table of GetMuscleClip answers is read
+    // again only then. Main thread moves it, between the frame's jobs.
+    static std::uint32_t GetRuntimeDataVersion();
+    static void RuntimeDataChanged();
     std::uint32_t GetMuscleClipSize() const { return m_MuscleClipSize; }
     // The clip's runtime block chain.
     rotavex::memory::ChainedAllocator& GetClipAllocator() { return m_ClipAllocator; }

@@ -117,6 +117,33 @@ void AnimationClipPlayable::ReleasePrepared()
     m_ClipMemory = nullptr;
     m_ClipBinding = nullptr;
     m_ClipConstant = nullptr;
+    m_NoBoolValues = false;
+    m_CurvesReachEveryValue = false;
+}
+
+void AnimationClipPlayable::LearnWrittenValues(const EvaluationConstant& constant)
+{
+    m_NoBoolValues = false;
+    m_CurvesReachEveryValue = false;
+    if (m_Sampled == nullptr || m_ClipBinding == nullptr || constant.valueConstant == nullptr ||
+        constant.defaultValues == nullptr)
+        return;
+    // One write of a blank sample, under the rules every frame's write
+    // follows, shows which values its curves reach: that depends only on
+    // the binding and the sample's size.
+    memory::RotavexAllocator temp(kMemTempAlloc);
+    ValueArray* values = CreateValueArray(constant.valueConstant, temp);
+    ValueArrayMask* mask = CreateValueArrayMask(constant.valueConstant, temp);
+    if (values != nullptr && mask != nullptr)
+    {
+        std::fill(m_Sampled->values, m_Sampled->values + m_Sampled->count, 0.f);
+        ClearValueArrayMask(mask);
+        WriteCurveValues(constant.defaultValues, *m_Sampled, *m_ClipBinding, constant.intCurveStride, values, mask, 0);
+        m_NoBoolValues = mask->m_BoolCount == 0;
+        m_CurvesReachEveryValue = m_NoBoolValues && AllValueArrayFlagsSet(mask);
+    }
+    DestroyValueArrayMask(mask, temp);
+    DestroyValueArray(values, temp);
 }
 
 void AnimationClipPlayable::ResetBindings()
@@ -145,6 +172,7 @@ void AnimationClipPlayable::AllocateMemory(const EvaluationConstant& constant)
             m_ClipConstant = &muscle;
             m_ClipMemory = CreateClipMemory(*muscle.m_Clip, curveCount, m_Allocator);
             m_Sampled = CreateClipOutput(*muscle.m_Clip, m_Allocator);
+            LearnWrittenValues(constant);
             break;
         }
     }
@@ -180,6 +208,7 @@ void AnimationClipPlayable::ProcessAnimation(const EvaluationConstant& constant,
 
     if (m_ClipConstant == nullptr || m_ClipMemory == nullptr || m_Sampled == nullptr)
     {
+        output.everyValueWritten = false;
         if (m_WriteDefaults)
             ClearValueArrayMask(result.mask);
         else
@@ -231,6 +260,8 @@ void AnimationClipPlayable::ProcessAnimation(const EvaluationConstant& constant,
         !m_WriteDefaults && input.defaultSource != nullptr ? input.defaultSource : constant.defaultValues;
     WriteCurveValues(defaults, *sampled, *m_ClipBinding, constant.intCurveStride, result.values, result.mask,
                      m_WriteDefaults ? 0 : 1);
+    // Keeping values, a value without curves is marked written too.
+    output.everyValueWritten = m_WriteDefaults ? m_CurvesReachEveryValue : m_NoBoolValues;
 
     const bool loopBlend = muscle.m_LoopTime && muscle.m_LoopBlend;
     // A generic clip without root motion, additive use or loop blend is

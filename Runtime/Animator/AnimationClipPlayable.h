@@ -73,6 +73,8 @@ protected:
     void ReleasePrepared() override;
 
 private:
+    void LearnWrittenValues(const EvaluationConstant& constant);
+
     const rotavex::ClipMuscleConstant* m_ClipConstant = nullptr;
     const rotavex::ClipValueBinding* m_ClipBinding = nullptr;
     rotavex::ClipMemory* m_ClipMemory = nullptr;
@@ -81,4 +83,9 @@ private:
     rotavex::ClipOutput* m_Sampled = nullptr;
     AnimationClip* m_Clip = nullptr;
     std::int32_t m_LastFrame = 0;
+    // Learnt from the binding when it is made: whether a sample writes a
+    // flag for every value of the output (none is a bool's), and whether
+    // each of them comes from a curve.
+    bool m_NoBoolValues = false;
+    bool m_CurvesReachEveryValue = false;
 };

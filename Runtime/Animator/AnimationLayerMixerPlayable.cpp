@@ -121,7 +121,10 @@ void AnimationLayerMixerPlayable::ProcessAnimation(const EvaluationConstant& con
     const EvaluationInput childInput = ChildInput(input, settings, keep);
     child->ProcessAnimation(constant, childInput, output);
     if (settings.valueMask != nullptr)
+    {
         rotavex::AndValueArrayMask(result.mask, settings.valueMask);
+        output.everyValueWritten = false;
+    }
     if (human)
         rotavex::ApplyHumanPoseMask(*result.humanPose, *childInput.bodyMask);
     if (keep && m_FirstResultWanted)
@@ -139,6 +142,7 @@ void AnimationLayerMixerPlayable::BlendLayers(const EvaluationConstant& constant
 
     // While the layers run, 1 means no layer has written the value yet.
     rotavex::SetValueArrayMask(result.mask, 1);
+    output.everyValueWritten = false;
     ResetNodeOutputMotion(constant, result);
 
     rotavex::memory::RotavexAllocator temp(kMemTempAlloc);

@@ -51,6 +51,7 @@ void AnimationMixerPlayable::ProcessAnimation(const EvaluationConstant& constant
     if (active == 0)
     {
         rotavex::ClearValueArrayMask(output.result->mask);
+        output.everyValueWritten = false;
         ResetNodeOutputMotion(constant, *output.result);
         return;
     }
@@ -68,6 +69,7 @@ void AnimationMixerPlayable::Blend(const EvaluationConstant& constant, const Eva
     const rotavex::HumanPoseMask& bodyMask = *input.bodyMask;
     float weightSum = 0.f;
     rotavex::ClearValueArrayMask(result.mask);
+    output.everyValueWritten = false;
     if (motion)
         rotavex::MotionRecord::ClearAccumulator(*result.motion);
     if (human)

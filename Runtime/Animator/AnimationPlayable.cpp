@@ -51,6 +51,7 @@ void AnimationPlayable::ProcessInputs(const EvaluationConstant& constant, const 
                                       EvaluationOutput& output)
 {
     ForEachAnimationInput(this, [&](AnimationPlayable& child, std::int32_t) {
+        output.everyValueWritten = false;
         child.ProcessAnimation(constant, input, output);
     });
 }
@@ -204,14 +205,22 @@ void ResetNodeOutputMotion(const EvaluationConstant& constant, rotavex::NodeOutp
 void BeginAnimationResult(const EvaluationConstant& constant, const EvaluationInput&, EvaluationOutput& output)
 {
     rotavex::ClearValueArrayMask(output.result->mask);
+    output.everyValueWritten = false;
     ResetNodeOutputMotion(constant, *output.result);
 }
 
 void FinishAnimationResult(const EvaluationConstant& constant, const EvaluationInput& input, EvaluationOutput& output)
 {
     rotavex::NodeOutput& result = *output.result;
-    rotavex::InvertValueArrayMask(result.mask);
-    rotavex::CopyValueArrayMasked(constant.defaultValues, result.values, result.mask);
+    // All flags set invert to none: clearing gives the same mask without
+    // reading it, and no value wants its default.
+    if (output.everyValueWritten)
+        rotavex::ClearValueArrayMask(result.mask);
+    else
+    {
+        rotavex::InvertValueArrayMask(result.mask);
+        rotavex::CopyValueArrayMasked(constant.defaultValues, result.values, result.mask);
+    }
     if (!constant.hasRootMotion && !constant.isHumanoid)
         return;
     rotavex::MotionRecord& motion = *result.motion;

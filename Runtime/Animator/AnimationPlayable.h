@@ -65,6 +65,11 @@ struct EvaluationOutput
 {
     rotavex::NodeOutput* result = nullptr;
     bool ikOnFeet = false;
+    // Set by the node that wrote the result's mask last when it knows every
+    // flag is 1 and none is a bool's: the result step then has no default
+    // to take and no mask to scan. A node that writes the mask otherwise
+    // clears it.
+    bool everyValueWritten = false;
 };
 
 class AnimationPlayable : public Playable

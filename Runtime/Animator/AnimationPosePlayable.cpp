@@ -57,6 +57,7 @@ void AnimationPosePlayable::ProcessAnimation(const EvaluationConstant& constant,
         return;
     rotavex::CopyNodeOutput(m_StoredPose, output.result, constant.hasRootMotion, constant.isHumanoid,
                             *input.bodyMask);
+    output.everyValueWritten = false;
 }
 
 ScriptingClassPtr AnimationPosePlayable::GetScriptClass() const

@@ -126,11 +126,13 @@ void AnimatorController::FinishLoad(AwakeFromLoadMode mode)
     for (const PPtr<AnimationClip>& clip : clips)
         ids.push_back(clip.GetInstanceID());
     m_ClipSet = CreateControllerAnimationSetBindings(*m_Controller, ids.data(), ids.size(), m_Allocator);
+    AnimationClip::RuntimeDataChanged();
 }
 
 void AnimatorController::ReleaseData()
 {
     m_ClipSet = nullptr;
+    AnimationClip::RuntimeDataChanged();
     m_Controller = nullptr;
     m_TOS.clear();
     m_Allocator.Release();
@@ -185,6 +187,7 @@ void AnimatorController::Transfer(TransferFunction& transfer)
             ReportLogEntry(message.c_str(), 0, "", 0, kLogModeError, GetInstanceID());
             m_Controller = nullptr;
             m_ClipSet = nullptr;
+            AnimationClip::RuntimeDataChanged();
             m_Allocator.Release();
         }
     }

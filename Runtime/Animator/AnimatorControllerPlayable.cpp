@@ -428,13 +428,16 @@ void AnimatorControllerPlayable::ReleaseClipTable()
         m_Allocator.Deallocate(m_ClipConstants);
     m_ClipConstants = nullptr;
     m_ClipConstantCount = 0;
+    m_ClipTableRead = false;
 }
 
-// A clip's runtime data may be replaced while the controller stays, so
-// the table is read anew for every update.
-void AnimatorControllerPlayable::RefreshClipTable()
+// A clip's runtime data may be replaced while the controller stays: the
+// table is read again whenever the clips' runtime data version moves.
+void AnimatorControllerPlayable::RefreshClipTable(const ControllerClipSet* clipSet)
 {
-    const ControllerClipSet* clipSet = m_Controller != nullptr ? m_Controller->GetClipSet() : nullptr;
+    const std::uint32_t version = AnimationClip::GetRuntimeDataVersion();
+    if (m_ClipTableRead && clipSet == m_ClipTableSet && version == m_ClipTableVersion)
+        return;
     const ClipBindingSet* bindings = clipSet != nullptr ? clipSet->clipSet : nullptr;
     const std::uint32_t count = bindings != nullptr ? bindings->clipCount : 0;
     if (count != m_ClipConstantCount)
@@ -448,6 +451,10 @@ void AnimatorControllerPlayable::RefreshClipTable()
         const auto* clip = static_cast<const AnimationClip*>(bindings->clipBindings[c].clip);
         m_ClipConstants[c] = clip != nullptr ? clip->GetMuscleClip() : nullptr;
     }
+    // A table that could not be made is tried again next update.
+    m_ClipTableRead = m_ClipConstantCount == count;
+    m_ClipTableSet = clipSet;
+    m_ClipTableVersion = version;
 }
 
 void AnimatorControllerPlayable::Rebuild()
@@ -731,9 +738,8 @@ void AnimatorControllerPlayable::RunStateMachines(float dt)
     ValueArray* values = memory.m_Values.Get();
     if (workspace.consumedTriggers != nullptr && values != nullptr)
         std::fill_n(workspace.consumedTriggers, values->m_BoolCount, std::uint8_t(0));
-    RefreshClipTable();
-
     const ControllerClipSet* clipSet = m_Controller->GetClipSet();
+    RefreshClipTable(clipSet);
     const float* layerWeights = memory.m_LayerWeights.Get();
     // The blobs stay put while the state machines run (a rebuild waits for
     // them): their arrays are found once, not per layer and machine.

@@ -26,6 +26,7 @@ class AnimationLayerMixerPlayable;
 class AnimationMixerPlayable;
 class AnimationPosePlayable;
 class RuntimeAnimatorController;
+struct AnimationSetBindings;
 
 namespace rotavex
 {
@@ -189,7 +190,7 @@ private:
     template <class T>
     T* MakeNode(std::int32_t inputs);
     void ReleaseClipTable();
-    void RefreshClipTable();
+    void RefreshClipTable(const AnimationSetBindings* clipSet);
     void RunStateMachines(float dt);
     bool FirstLayerResultWanted() const;
     // False, having begun nothing, where the lists no longer describe the
@@ -211,6 +212,10 @@ private:
     // The clips' runtime data by clip index, for blend tree durations.
     const rotavex::ClipMuscleConstant** m_ClipConstants = nullptr;
     std::uint32_t m_ClipConstantCount = 0;
+    // What the table was read from; read again when either moves.
+    const AnimationSetBindings* m_ClipTableSet = nullptr;
+    std::uint32_t m_ClipTableVersion = 0;
+    bool m_ClipTableRead = false;
     // A behaviour may change the controller while the state machines run
     // on the records: the rebuild waits until they return.
     bool m_RunningStateMachines = false;

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -575,6 +576,36 @@ TEST_F(AnimationClipTest, UsersHearOfChangesAndDeletionAndTheHookOfLoads)
     EXPECT_EQ(hooked.back(), nullptr);
     EXPECT_FALSE(state.IsLinked());
     EXPECT_EQ(users.GetCount(), 0u);
+}
+
+// Controllers keep their clips' runtime data until the version moves: each
+// way the data is made, loaded or dropped must move it.
+TEST_F(AnimationClipTest, EveryChangeOfRuntimeDataMovesTheVersion)
+{
+    AnimationClip& stored = NewClip();
+    stored.CreateMuscleClip(4096);
+    (void)Write(stored);
+    TypeTree tree;
+    BuildClipTree(stored, tree);
+    const Bytes bytes = Write(stored);
+    AnimationClip& clip = NewClip();
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"made", [&] { clip.CreateMuscleClip(4096); }},
+        {"released", [&] { clip.ReleaseRuntimeData(); }},
+        {"read", [&] { EXPECT_FALSE(SafeRead(tree, bytes, clip).outOfBounds); }},
+        {"loaded", [&] { clip.FinishLoad(AwakeFromLoadMode(0)); }},
+    };
+    for (const auto& c : cases)
+    {
+        const std::uint32_t before = AnimationClip::GetRuntimeDataVersion();
+        c.change();
+        EXPECT_NE(AnimationClip::GetRuntimeDataVersion(), before) << c.what;
+    }
 }
 
 TEST_F(AnimationClipTest, NegativeKeysAreReportedOncePerCompression)

@@ -4,6 +4,7 @@
 #include "Runtime/Animation/AnimationClipBindings.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/DirectorModule.h"
+#include "Runtime/Animator/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animator/rotavex/Avatar.h"
 #include "Runtime/Animator/rotavex/ControllerMemory.h"
 #include "Runtime/Animator/rotavex/HumanPose.h"
@@ -243,6 +244,88 @@ TEST_F(ClipPlayableTest, AKeptPlayableWritesWhatAFreshOneWritesAcrossFramesAndCl
         }
     }
     DestroyNodeOutput(fresh, m_Alloc);
+}
+
+// The result step gives its defaults to exactly the values no curve
+// reached: a clip reaching all of them leaves none, as does one whose state
+// keeps values, and a layer's value mask over a clip that reached all of
+// them still takes the masked ones back.
+TEST_F(ClipPlayableTest, TheResultStepTakesDefaultsForExactlyTheValuesNoCurveReached)
+{
+    AnimationClip& rising = NewClip(false);
+    AnimationClip& wide = *ProduceObject<AnimationClip>();
+    {
+        ClipBuilder builder;
+        builder.SetTiming(0.f, 1.f, false);
+        for (const char* name : {"Speed", "Lean", "Turn"})
+        {
+            GenericBinding binding;
+            binding.classID = 95;
+            binding.attribute = CRC32(name);
+            builder.AddFloat(Encoding::Constant, binding, {{0.f, 5.f}, {1.f, 5.f}});
+        }
+        builder.Build(wide);
+    }
+    Bind({&rising, &wide});
+    ASSERT_EQ(m_Defaults->m_FloatCount, 3u);
+    // The floats by name, with defaults -1, -2 and -3.
+    std::uint32_t floats[3] = {};
+    const char* names[] = {"Speed", "Lean", "Turn"};
+    for (std::uint32_t k = 0; k < 3; ++k)
+    {
+        const std::int32_t v = FindValueIndex(m_Constant.valueConstant, CRC32(names[k]));
+        ASSERT_GE(v, 0) << names[k];
+        floats[k] = m_Constant.valueConstant->m_ValueArray[v].m_Index;
+        m_Defaults->m_FloatValues[floats[k]] = -float(k + 1);
+    }
+    ValueArrayMask* onlySpeed = CreateValueArrayMask(m_Constant.valueConstant, m_Alloc);
+    ClearValueArrayMask(onlySpeed);
+    onlySpeed->m_FloatValues[floats[0]] = 1;
+
+    AnimationLayerMixerPlayable* layers =
+        new (m_Alloc.Allocate(sizeof(AnimationLayerMixerPlayable), alignof(AnimationLayerMixerPlayable)))
+            AnimationLayerMixerPlayable();
+    ASSERT_TRUE(ConnectInternal(m_Clip, layers, 0, -1));
+    layers->SetInputWeight(0, 1.f);
+
+    struct Case
+    {
+        const char* what;
+        AnimationClip* clip;
+        bool writeDefaults;
+        const ValueArrayMask* layerMask;
+        float expected[3];  // by name
+        std::uint8_t unwritten[3];
+    };
+    const Case cases[] = {
+        {"every value from curves", &wide, true, nullptr, {5.f, 5.f, 5.f}, {0, 0, 0}},
+        {"two values without curves", &rising, true, nullptr, {0.5f, -2.f, -3.f}, {0, 1, 1}},
+        {"keeping values", &rising, false, nullptr, {0.5f, -2.f, -3.f}, {0, 0, 0}},
+        {"a layer masks out two", &wide, true, onlySpeed, {5.f, -2.f, -3.f}, {0, 1, 1}},
+        {"every value again", &wide, true, nullptr, {5.f, 5.f, 5.f}, {0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        m_Clip->SetClip(c.clip);
+        m_Clip->SetTime(0.5);
+        m_Clip->m_WriteDefaults = c.writeDefaults;
+        layers->GetLayerSettings(0).valueMask = c.layerMask;
+        // Stale values from the case before must not show through.
+        for (std::uint32_t i = 0; i < 3; ++i)
+            m_Result->values->m_FloatValues[i] = 99.f;
+        layers->BeginEvaluation(m_Constant, nullptr);
+        BeginAnimationResult(m_Constant, m_Input, m_Output);
+        layers->ProcessAnimation(m_Constant, m_Input, m_Output);
+        FinishAnimationResult(m_Constant, m_Input, m_Output);
+        for (std::uint32_t k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(m_Result->values->m_FloatValues[floats[k]], c.expected[k], 1e-5f) << c.what << " " << names[k];
+            EXPECT_EQ(m_Result->mask->m_FloatValues[floats[k]], c.unwritten[k]) << c.what << " " << names[k];
+        }
+    }
+    DisconnectInternal(layers, 0);
+    layers->DestroyWithAllocator(m_Alloc);
+    DestroyValueArrayMask(onlySpeed, m_Alloc);
 }
 
 // With root motion the record carries the animated gravity weight when the
