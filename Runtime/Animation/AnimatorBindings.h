@@ -21,6 +21,7 @@ struct SkeletonPose;
 struct TransformBinding;
 struct ValueArray;
 struct ValueArrayConstant;
+struct ValueCopyPlan;
 } // namespace rotavex
 
 // What an animator's controller writes, shaped for its avatar: the values
@@ -38,6 +39,9 @@ struct ControllerBindings
     const rotavex::AvatarConstant* avatar = nullptr;
     const rotavex::ControllerConstant* controller = nullptr;
     const AnimationSetBindings* bindings = nullptr;
+    // The curve-driven parameters' copy from values into the controller's
+    // parameters, each frame; null where there is none to plan.
+    rotavex::ValueCopyPlan* parameterCopy = nullptr;
 };
 
 // One write of the transform bindings as SetTransformPropertyValues makes

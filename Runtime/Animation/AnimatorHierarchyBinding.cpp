@@ -280,6 +280,12 @@ ControllerBindings* CreateControllerBindings(const AnimationSetBindings& set, co
     bindings->nodeCount = bindings->nodeChannels != nullptr ? nodeCount : 0;
     if (controller == nullptr)
         return bindings;
+    // The map has an entry per parameter of the set's controller; a plan
+    // read past a shorter one would copy what the map never named.
+    if (set.clipSet != nullptr && set.clipSet->parameterMap != nullptr && !controller->m_Values.IsNull() &&
+        controller->m_Values->m_Count <= set.clipSet->parameterCount)
+        bindings->parameterCopy = rotavex::CreateValueCopyPlan(bindings->values, controller->m_Values.Get(),
+                                                               set.clipSet->parameterMap, alloc);
     bindings->layerRootMotion = NewArray<std::uint8_t>(alloc, controller->m_LayerCount);
     bindings->layerCount = bindings->layerRootMotion != nullptr ? controller->m_LayerCount : 0;
     const std::uint32_t motionID = skeleton != nullptr && avatar.m_MotionNodeIndex >= 0 &&
@@ -307,6 +313,7 @@ void DestroyControllerBindings(ControllerBindings* bindings, rotavex::memory::Al
 {
     if (bindings == nullptr)
         return;
+    rotavex::DestroyValueCopyPlan(bindings->parameterCopy, alloc);
     rotavex::DestroyValueArray(bindings->defaultValues, alloc);
     rotavex::DestroyValueArrayConstant(bindings->values, alloc);
     Release(bindings->nodeChannels, alloc);

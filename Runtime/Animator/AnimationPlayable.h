@@ -33,6 +33,7 @@ struct HumanPoseMask;
 struct NodeOutput;
 struct ValueArray;
 struct ValueArrayConstant;
+struct ValueCopyPlan;
 } // namespace rotavex
 
 // Filled by the Animator; read-only for the playables.
@@ -43,6 +44,7 @@ struct EvaluationConstant
     const rotavex::AvatarConstant* avatarConstant = nullptr;
     const void* skeletonValueMap = nullptr;
     const rotavex::ClipValueBinding* clipBindings = nullptr;
+    const rotavex::ValueCopyPlan* parameterCopy = nullptr;
     std::int32_t clipBindingCount = 0;
     std::int32_t gravityWeightIndex = -1;
     std::int32_t intCurveStride = 4;

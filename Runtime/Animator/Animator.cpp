@@ -480,6 +480,7 @@ void Animator::FillEvaluationConstant()
         c.avatarConstant = m_AvatarConstant;
         c.skeletonValueMap = values->nodeChannels;
         c.clipBindings = clipSet != nullptr ? clipSet->clipBindings : nullptr;
+        c.parameterCopy = values->parameterCopy;
         c.clipBindingCount = clipSet != nullptr ? std::int32_t(clipSet->clipCount) : 0;
         c.gravityWeightIndex = clipSet != nullptr ? clipSet->gravityWeightIndex : -1;
         c.intCurveStride = clipSet != nullptr && clipSet->intCurveStride > 0 ? clipSet->intCurveStride : 4;
@@ -493,6 +494,7 @@ void Animator::FillEvaluationConstant()
         c.avatarConstant = nullptr;
         c.skeletonValueMap = nullptr;
         c.clipBindings = nullptr;
+        c.parameterCopy = nullptr;
         c.clipBindingCount = 0;
     }
     c.isHumanoid = HasHumanAvatar();

@@ -176,8 +176,8 @@ void AnimatorControllerPlayable::ProcessAnimation(const EvaluationConstant& cons
     const ClipBindingSet* bindings = clipSet != nullptr ? clipSet->clipSet : nullptr;
     if (bindings == nullptr || bindings->parameterMap == nullptr || output.result == nullptr)
         return;
-    CopyValueArrayByDestinationMap(constant.valueConstant, output.result->values, m_Memory.constant->m_Values.Get(),
-                                   m_Memory.memory->m_Values.Get(), bindings->parameterMap);
+    CopyValueArrayByPlan(constant.parameterCopy, constant.valueConstant, output.result->values,
+                         m_Memory.constant->m_Values.Get(), m_Memory.memory->m_Values.Get(), bindings->parameterMap);
 }
 
 void AnimatorControllerPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>& clips)

@@ -720,6 +720,88 @@ void CopyValueArrayByDestinationMap(const ValueArrayConstant* sourceConstant, co
     }
 }
 
+ValueCopyPlan* CreateValueCopyPlan(const ValueArrayConstant* sourceConstant,
+                                   const ValueArrayConstant* destinationConstant, const std::int32_t* map,
+                                   memory::Allocator& alloc)
+{
+    if (sourceConstant == nullptr || destinationConstant == nullptr || map == nullptr)
+        return nullptr;
+    const ValueConstant* from = sourceConstant->m_ValueArray.Get();
+    const ValueConstant* to = destinationConstant->m_ValueArray.Get();
+    const std::uint32_t fromCount = sourceConstant->m_Count;
+    const std::uint32_t n = destinationConstant->m_Count;
+    // The same tests as the copy by map, so that the plan skips what it skips.
+    std::uint32_t pairCount = 0;
+    for (std::uint32_t i = 0; i < n; ++i)
+    {
+        const std::uint32_t m = std::uint32_t(map[i]);
+        if (m >= fromCount || from[m].m_Type != to[i].m_Type)
+            continue;
+        // The last index would make its count needed wrap to none.
+        if (from[m].m_Type != kFloatType || from[m].m_Index == UINT32_MAX || to[i].m_Index == UINT32_MAX)
+            return nullptr;
+        ++pairCount;
+    }
+    ValueCopyPlan* plan = Make<ValueCopyPlan>(alloc);
+    if (plan == nullptr)
+        return nullptr;
+    if (pairCount != 0)
+    {
+        plan->pairs = static_cast<std::uint32_t*>(
+            alloc.Allocate(sizeof(std::uint32_t) * 2 * pairCount, alignof(std::uint32_t)));
+        if (plan->pairs == nullptr)
+        {
+            alloc.Deallocate(plan);
+            return nullptr;
+        }
+    }
+    plan->sourceConstant = sourceConstant;
+    plan->destinationConstant = destinationConstant;
+    plan->map = map;
+    plan->pairCount = pairCount;
+    std::uint32_t p = 0;
+    for (std::uint32_t i = 0; i < n; ++i)
+    {
+        const std::uint32_t m = std::uint32_t(map[i]);
+        if (m >= fromCount || from[m].m_Type != to[i].m_Type)
+            continue;
+        plan->pairs[p++] = from[m].m_Index;
+        plan->pairs[p++] = to[i].m_Index;
+        plan->sourceFloatsNeeded = std::max(plan->sourceFloatsNeeded, from[m].m_Index + 1);
+        plan->destinationFloatsNeeded = std::max(plan->destinationFloatsNeeded, to[i].m_Index + 1);
+    }
+    return plan;
+}
+
+void DestroyValueCopyPlan(ValueCopyPlan* plan, memory::Allocator& alloc)
+{
+    if (plan == nullptr)
+        return;
+    if (plan->pairs != nullptr)
+        alloc.Deallocate(plan->pairs);
+    alloc.Deallocate(plan);
+}
+
+void CopyValueArrayByPlan(const ValueCopyPlan* plan, const ValueArrayConstant* sourceConstant,
+                          const ValueArray* source, const ValueArrayConstant* destinationConstant,
+                          ValueArray* destination, const std::int32_t* map)
+{
+    // An array too short for some pair skips only that pair in the copy by
+    // map; it is never so in practice, so the map handles it.
+    if (plan == nullptr || plan->sourceConstant != sourceConstant ||
+        plan->destinationConstant != destinationConstant || plan->map != map ||
+        source->m_FloatCount < plan->sourceFloatsNeeded || destination->m_FloatCount < plan->destinationFloatsNeeded)
+    {
+        CopyValueArrayByDestinationMap(sourceConstant, source, destinationConstant, destination, map);
+        return;
+    }
+    const float* fromFloats = source->m_FloatValues.Get();
+    float* toFloats = destination->m_FloatValues.Get();
+    const std::uint32_t* pair = plan->pairs;
+    for (std::uint32_t i = 0, n = plan->pairCount; i < n; ++i, pair += 2)
+        toFloats[pair[1]] = fromFloats[pair[0]];
+}
+
 void CopyValueArrayBySourceMap(const ValueArrayConstant* sourceConstant, const ValueArray* source,
                                const ValueArrayConstant* destinationConstant, ValueArray* destination,
                                const std::int32_t* map)

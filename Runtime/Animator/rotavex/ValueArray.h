@@ -136,6 +136,35 @@ void CopyValueArrayBySourceMap(const ValueArrayConstant* sourceConstant, const V
                                const ValueArrayConstant* destinationConstant, ValueArray* destination,
                                const std::int32_t* map);
 
+// What CopyValueArrayByDestinationMap copies for one map between two
+// constants, found once: the float pairs in destination order, and the
+// float counts their indices need. Owned by whoever holds the constants;
+// it refers to them and the map by address, so it must not outlive them.
+// Only maps that copy floats alone get one (null otherwise).
+struct ValueCopyPlan
+{
+    const ValueArrayConstant* sourceConstant = nullptr;
+    const ValueArrayConstant* destinationConstant = nullptr;
+    const std::int32_t* map = nullptr;
+    std::uint32_t sourceFloatsNeeded = 0;
+    std::uint32_t destinationFloatsNeeded = 0;
+    std::uint32_t pairCount = 0;
+    // Source then destination float index, per pair.
+    std::uint32_t* pairs = nullptr;
+};
+
+// Null for a null constant or map, or a map that copies any kind but floats.
+ValueCopyPlan* CreateValueCopyPlan(const ValueArrayConstant* sourceConstant,
+                                   const ValueArrayConstant* destinationConstant, const std::int32_t* map,
+                                   memory::Allocator& alloc);
+void DestroyValueCopyPlan(ValueCopyPlan* plan, memory::Allocator& alloc);
+// The copy CopyValueArrayByDestinationMap makes, through the plan when it
+// was made for these constants and map and the arrays hold its indices;
+// otherwise (or with a null plan) through the map.
+void CopyValueArrayByPlan(const ValueCopyPlan* plan, const ValueArrayConstant* sourceConstant,
+                          const ValueArray* source, const ValueArrayConstant* destinationConstant,
+                          ValueArray* destination, const std::int32_t* map);
+
 // One weighted input of a mixer; FinishValueArrayBlend completes the blend
 // against defaults (or none) and normalises the touched rotations.
 void AccumulateValueArray(ValueArray* accumulator, ValueArrayWeight* weightSums, ValueArrayMask* touched,

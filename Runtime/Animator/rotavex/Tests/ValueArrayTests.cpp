@@ -283,6 +283,64 @@ TEST(ValueArray, MapCopiesSkipUnmappedAndMismatchedTypes)
     DestroyValueArray(d, destination.alloc);
 }
 
+// The planned copy must leave exactly what the copy by map leaves, and fall
+// back to the map where the plan was made for another map or is missing.
+TEST(ValueArray, PlannedCopyLeavesWhatTheCopyByMapLeaves)
+{
+    Shape source({kFloatType, kInt32Type, kFloatType, kFloatType});
+    Shape destination({kFloatType, kFloatType, kInt32Type, kFloatType, kFloatType});
+    // Float, mismatched int, none, float, out of range.
+    const std::int32_t map[5] = {2, 1, -1, 0, 7};
+    const std::int32_t otherMap[5] = {3, -1, 1, 2, 0};
+    ValueCopyPlan* plan = CreateValueCopyPlan(source.constant, destination.constant, map, source.alloc);
+    ASSERT_NE(plan, nullptr);
+    EXPECT_EQ(plan->pairCount, 2u);
+    ValueArray* s = CreateValueArray(source.constant, source.alloc);
+    for (std::uint32_t i = 0; i < s->m_FloatCount; ++i)
+        s->m_FloatValues[i] = 1.f + float(i);
+    s->m_IntValues[0] = 9;
+    struct Case
+    {
+        const char* name;
+        const ValueCopyPlan* plan;
+        const std::int32_t* map;
+    };
+    const Case cases[] = {
+        {"planned", plan, map},
+        {"plan of another map", plan, otherMap},
+        {"no plan", nullptr, map},
+    };
+    for (const Case& c : cases)
+    {
+        ValueArray* planned = CreateValueArray(destination.constant, destination.alloc);
+        ValueArray* mapped = CreateValueArray(destination.constant, destination.alloc);
+        for (ValueArray* d : {planned, mapped})
+        {
+            std::fill_n(d->m_FloatValues.Get(), d->m_FloatCount, -5.f);
+            d->m_IntValues[0] = -5;
+        }
+        CopyValueArrayByPlan(c.plan, source.constant, s, destination.constant, planned, c.map);
+        CopyValueArrayByDestinationMap(source.constant, s, destination.constant, mapped, c.map);
+        for (std::uint32_t i = 0; i < mapped->m_FloatCount; ++i)
+            EXPECT_EQ(planned->m_FloatValues[i], mapped->m_FloatValues[i]) << c.name << " float " << i;
+        EXPECT_EQ(planned->m_IntValues[0], mapped->m_IntValues[0]) << c.name;
+        DestroyValueArray(planned, destination.alloc);
+        DestroyValueArray(mapped, destination.alloc);
+    }
+    // The plan's own map moved only the two floats.
+    ValueArray* d = CreateValueArray(destination.constant, destination.alloc);
+    CopyValueArrayByPlan(plan, source.constant, s, destination.constant, d, map);
+    EXPECT_EQ(d->m_FloatValues[0], 2.f);
+    EXPECT_EQ(d->m_FloatValues[2], 1.f);
+
+    // A map that copies any other kind gets no plan.
+    const std::int32_t intMap[5] = {-1, -1, 1, -1, -1};
+    EXPECT_EQ(CreateValueCopyPlan(source.constant, destination.constant, intMap, source.alloc), nullptr);
+    DestroyValueArray(d, destination.alloc);
+    DestroyValueArray(s, source.alloc);
+    DestroyValueCopyPlan(plan, source.alloc);
+}
+
 // Masks are combined a word at a time, and masks of one shape over all their
 // kinds at once: flags of any non-zero byte count as set, the tail past the
 // last whole word, kinds shorter than a word and a shorter other mask (whose
