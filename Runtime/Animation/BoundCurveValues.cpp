@@ -486,6 +486,20 @@ void WriteTransformSlot(const AnimatorBindings& bindings, TransformHierarchy& hi
 // squares are summed lane by lane in its order and divided by the same
 // square roots. Refused, with nothing stored, when some value is not
 // finite or a squared length overflows: those bones go one by one.
+// The four positions' sum and the four rotations' squared lengths, summed
+// lane by lane in the rotations' order: a sum is finite only when every
+// term is, so the two tell at once whether all eight values are.
+inline void GroupSums(const __m128 (&p)[4], const __m128 (&q)[4], __m128& positionSum, __m128& sqrLength)
+{
+    positionSum = _mm_add_ps(_mm_add_ps(p[0], p[1]), _mm_add_ps(p[2], p[3]));
+    __m128 x = q[0], y = q[1], z = q[2], w = q[3];
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    sqrLength = _mm_mul_ps(x, x);
+    sqrLength = _mm_add_ps(sqrLength, _mm_mul_ps(y, y));
+    sqrLength = _mm_add_ps(sqrLength, _mm_mul_ps(z, z));
+    sqrLength = _mm_add_ps(sqrLength, _mm_mul_ps(w, w));
+}
+
 enum class StoredBones
 {
     kNone,
@@ -506,15 +520,10 @@ StoredBones StorePositionsAndRotations(TransformHierarchy& hierarchy, const Tran
         p[k] = _mm_loadu_ps(&positions[slot.position].x);
         q[k] = _mm_loadu_ps(&rotations[slot.rotation].x);
     }
-    // A sum is finite only when every term is: one test for the four
-    // positions, and the squared lengths for the rotations.
-    const __m128 positionSum = _mm_add_ps(_mm_add_ps(p[0], p[1]), _mm_add_ps(p[2], p[3]));
-    __m128 x = q[0], y = q[1], z = q[2], w = q[3];
-    _MM_TRANSPOSE4_PS(x, y, z, w);
-    __m128 sqrLength = _mm_mul_ps(x, x);
-    sqrLength = _mm_add_ps(sqrLength, _mm_mul_ps(y, y));
-    sqrLength = _mm_add_ps(sqrLength, _mm_mul_ps(z, z));
-    sqrLength = _mm_add_ps(sqrLength, _mm_mul_ps(w, w));
+    // One test for the four positions, and the squared lengths for the
+    // rotations.
+    __m128 positionSum, sqrLength;
+    GroupSums(p, q, positionSum, sqrLength);
     if ((NonFiniteLanes(positionSum) & 7) != 0 || NonFiniteLanes(sqrLength) != 0)
         return StoredBones::kRefused;
     const __m128 length = _mm_sqrt_ps(sqrLength);
@@ -619,16 +628,10 @@ bool StoreLeavesInValueOrder(const AnimatorBindings& bindings, TransformHierarch
                              _mm_loadu_ps(&groupPositions[2].x), _mm_loadu_ps(&groupPositions[3].x)};
         const __m128 q[4] = {_mm_loadu_ps(&groupRotations[0].x), _mm_loadu_ps(&groupRotations[1].x),
                              _mm_loadu_ps(&groupRotations[2].x), _mm_loadu_ps(&groupRotations[3].x)};
-        // A sum is finite only when every term is: the four positions' sum
-        // (its fourth float left out) and the squared lengths, tested at
-        // once.
-        const __m128 positionSum = _mm_add_ps(_mm_add_ps(p[0], p[1]), _mm_add_ps(p[2], p[3]));
-        __m128 x = q[0], y = q[1], z = q[2], w = q[3];
-        _MM_TRANSPOSE4_PS(x, y, z, w);
-        __m128 sqrLength = _mm_mul_ps(x, x);
-        sqrLength = _mm_add_ps(sqrLength, _mm_mul_ps(y, y));
-        sqrLength = _mm_add_ps(sqrLength, _mm_mul_ps(z, z));
-        sqrLength = _mm_add_ps(sqrLength, _mm_mul_ps(w, w));
+        // The four positions' sum (its fourth float left out) and the
+        // squared lengths, tested at once.
+        __m128 positionSum, sqrLength;
+        GroupSums(p, q, positionSum, sqrLength);
         if (anyNonFinite(_mm_and_ps(positionSum, xyz), sqrLength))
         {
             for (std::uint32_t k = at + first; k < at + 4; ++k)

@@ -67,33 +67,29 @@ AtomicNode* AtomicStack::PopAll()
 AtomicNode* AtomicStack::PopWhile(int maxCount, bool (*accept)(const AtomicNode*, const void*), const void* context,
                                   int& count)
 {
-    count = 0;
-    AtomicPair::Pair current = AtomicPair::Load(&m_Pair);
-    for (;;)
+    // A run whose last node is found by walking: as in Pop, the nodes walked
+    // may already be another thread's, but they are never freed while
+    // reachable, and the tag makes the exchange fail if anything moved, so a
+    // walk that succeeds saw the stack as it stood.
+    struct Walk
     {
-        AtomicNode* top = AtomicPair::PointerOf<AtomicNode>(current);
-        // As in Pop, the nodes walked may already be another thread's: they
-        // are never freed while reachable, and the tag makes the exchange
-        // fail if anything moved, so a walk that succeeds saw the stack as it
-        // stood.
-        int taken = 0;
-        AtomicNode* rest = top;
-        while (taken < maxCount && rest != nullptr && accept(rest, context))
+        int maxCount;
+        bool (*accept)(const AtomicNode*, const void*);
+        const void* context;
+    };
+    const Walk walk{maxCount, accept, context};
+    const auto lastAccepted = [](const AtomicNode* top, const void* data, int& taken) -> const AtomicNode* {
+        const Walk& w = *static_cast<const Walk*>(data);
+        const AtomicNode* last = nullptr;
+        for (const AtomicNode* node = top; taken < w.maxCount && node != nullptr && w.accept(node, w.context);
+             node = __atomic_load_n(&node->m_Next, __ATOMIC_RELAXED))
         {
-            rest = __atomic_load_n(&rest->m_Next, __ATOMIC_RELAXED);
+            last = node;
             ++taken;
         }
-        if (taken == 0)
-            return nullptr;
-        AtomicPair::Pair desired = AtomicPair::Make(rest, AtomicPair::TagOf(current) + 1);
-        AtomicPair::Pair found = AtomicPair::CompareExchange(&m_Pair, current, desired);
-        if (found == current)
-        {
-            count = taken;
-            return top;
-        }
-        current = found;
-    }
+        return last;
+    };
+    return PopRun(lastAccepted, &walk, count);
 }
 
 AtomicNode* AtomicStack::PopRun(const AtomicNode* (*lastOf)(const AtomicNode*, const void*, int&),
