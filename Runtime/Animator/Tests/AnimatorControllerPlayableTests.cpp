@@ -70,6 +70,25 @@ ControllerBuilder Crossfade()
     return builder;
 }
 
+// What the Animator's job would hand a controller to evaluate its graph:
+// the clip set's values and their defaults, freed at the end.
+struct GraphEvaluation
+{
+    explicit GraphEvaluation(AnimatorController& controller)
+        : defaults(CreateValueArray(controller.GetClipSet()->clipSet->genericConstant, heap))
+    {
+        constant.valueConstant = controller.GetClipSet()->clipSet->genericConstant;
+        constant.defaultValues = defaults;
+    }
+    ~GraphEvaluation() { DestroyValueArray(defaults, heap); }
+    GraphEvaluation(const GraphEvaluation&) = delete;
+    GraphEvaluation& operator=(const GraphEvaluation&) = delete;
+
+    memory::RotavexAllocator heap{kMemAnimation};
+    ValueArray* defaults;
+    EvaluationConstant constant;
+};
+
 class ControllerPlayableTest : public ObjectModelTest
 {
 protected:
@@ -558,13 +577,8 @@ TEST_F(ControllerPlayableTest, ASecondInterruptionCapturesThePoseAgainButSwapsTh
     AnimatorController& controller = NewController(builder);
     AnimatorControllerPlayable& playable = NewPlayable(&controller);
 
-    // What the Animator's job would need to evaluate the graph.
-    memory::RotavexAllocator heap(kMemAnimation);
-    const ValueArrayConstant* generic = controller.GetClipSet()->clipSet->genericConstant;
-    ValueArray* defaults = CreateValueArray(generic, heap);
-    EvaluationConstant evaluation;
-    evaluation.valueConstant = generic;
-    evaluation.defaultValues = defaults;
+    const GraphEvaluation job(controller);
+    const EvaluationConstant& evaluation = job.constant;
     AllocateGraphMemory(&playable, evaluation);
 
     AnimationMixerPlayable* mixer = playable.GetMotionSetMixer(0, 0);
@@ -614,7 +628,6 @@ TEST_F(ControllerPlayableTest, ASecondInterruptionCapturesThePoseAgainButSwapsTh
         EXPECT_EQ(Leaf(spare)->m_MessageMask, kStateUpdateMessages) << "frame " << frame;
     }
     ReleaseGraph(&playable);
-    DestroyValueArray(defaults, heap);
 }
 
 // An evaluation begins the private graph's own nodes without walking it; a
@@ -625,12 +638,8 @@ TEST_F(ControllerPlayableTest, ANodeConnectedIntoThePrivateGraphIsBegunByEveryEv
 {
     AnimatorController& controller = NewController(Crossfade());
     AnimatorControllerPlayable& playable = NewPlayable(&controller);
-    memory::RotavexAllocator heap(kMemAnimation);
-    const ValueArrayConstant* generic = controller.GetClipSet()->clipSet->genericConstant;
-    ValueArray* defaults = CreateValueArray(generic, heap);
-    EvaluationConstant evaluation;
-    evaluation.valueConstant = generic;
-    evaluation.defaultValues = defaults;
+    const GraphEvaluation job(controller);
+    const EvaluationConstant& evaluation = job.constant;
     playable.BeginEvaluation(evaluation, nullptr);
 
     Playable* stateMixer = playable.GetMotionSetMixer(0, 0)->GetInput(0);
@@ -650,7 +659,6 @@ TEST_F(ControllerPlayableTest, ANodeConnectedIntoThePrivateGraphIsBegunByEveryEv
     Playable::Disconnect(stateMixer, stateMixer->GetInputCount() - 1);
     FreePlayable(extra);
     ReleaseGraph(&playable);
-    DestroyValueArray(defaults, heap);
 }
 
 TEST_F(ControllerPlayableTest, ParametersAnswerWithTheirCodes)
