@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -427,67 +428,125 @@ void DestroyValueArrayConstant(ValueArrayConstant* constant, memory::Allocator& 
     alloc.Deallocate(constant);
 }
 
+namespace
+{
+// Where a record made with its data in one block has that data: the first
+// 16-byte boundary past the record.
+template <class Record>
+constexpr std::size_t kDataOffset = (sizeof(Record) + 15) & ~std::size_t(15);
+
+// Points field at count elements from at onwards, or at none.
+template <class T>
+void PlaceArray(OffsetPtr<T>& field, std::uint32_t& countField, std::uint32_t count, std::uint8_t*& at)
+{
+    countField = count;
+    field.Set(count != 0 ? reinterpret_cast<T*>(at) : nullptr);
+    at += sizeof(T) * count;
+}
+
+// A value array or mask is read and written whole, every evaluation, after
+// the other Animators' have pushed it out of the cache: its record and
+// arrays share one block on a line boundary, so that each pass misses only
+// the lines its bytes need, and misses them in address order.
+constexpr std::size_t kBlockAlignment = 64;
+} // namespace
+
 ValueArray* CreateValueArray(const ValueArrayConstant* constant, memory::Allocator& alloc)
 {
-    ValueArray* values = Make<ValueArray>(alloc);
-    if (values == nullptr)
-        return nullptr;
     const KindCounts c = CountKinds(constant);
-    SizeArray(values->m_BoolValues, values->m_BoolCount, c.bools, alloc, 1);
-    SizeArray(values->m_IntValues, values->m_IntCount, c.ints, alloc, 4);
-    SizeArray(values->m_FloatValues, values->m_FloatCount, c.floats, alloc, 4);
-    SizeArray(values->m_PositionValues, values->m_PositionCount, c.positions, alloc, 16);
-    SizeArray(values->m_QuaternionValues, values->m_QuaternionCount, c.quaternions, alloc, 16);
-    SizeArray(values->m_ScaleValues, values->m_ScaleCount, c.scales, alloc, 16);
+    // In the order a clip writes them; the vectors first, on their 16-byte
+    // boundaries.
+    const std::size_t size = kDataOffset<ValueArray> + sizeof(float4) * (std::size_t(c.positions) + c.quaternions + c.scales) +
+                             sizeof(float) * std::size_t(c.floats) + sizeof(std::int32_t) * std::size_t(c.ints) +
+                             std::size_t(c.bools);
+    void* memory = alloc.Allocate(size, kBlockAlignment);
+    if (memory == nullptr)
+        return nullptr;
+    ValueArray* values = new (memory) ValueArray();
+    std::uint8_t* at = static_cast<std::uint8_t*>(memory) + kDataOffset<ValueArray>;
+    PlaceArray(values->m_PositionValues, values->m_PositionCount, c.positions, at);
+    PlaceArray(values->m_QuaternionValues, values->m_QuaternionCount, c.quaternions, at);
+    PlaceArray(values->m_ScaleValues, values->m_ScaleCount, c.scales, at);
+    PlaceArray(values->m_FloatValues, values->m_FloatCount, c.floats, at);
+    PlaceArray(values->m_IntValues, values->m_IntCount, c.ints, at);
+    PlaceArray(values->m_BoolValues, values->m_BoolCount, c.bools, at);
     // New values are the defaults a reset gives.
     ResetValueArray(values);
     return values;
 }
 
+namespace
+{
+// Whether CreateValueArray made the arrays in the record's block: each
+// non-empty kind starts where the one before it in the block ends. Arrays
+// made elsewhere (a constant's defaults put together by hand) were each
+// allocated on their own.
+bool ArraysInRecordBlock(const ValueArray* values)
+{
+    const std::uint8_t* at = reinterpret_cast<const std::uint8_t*>(values) + kDataOffset<ValueArray>;
+    bool inBlock = true;
+    const auto follows = [&](const auto& field, std::uint32_t count) {
+        using T = std::remove_cvref_t<decltype(*field.Get())>;
+        if (count == 0)
+            return;
+        inBlock = inBlock && reinterpret_cast<const std::uint8_t*>(field.Get()) == at;
+        at += sizeof(T) * count;
+    };
+    follows(values->m_PositionValues, values->m_PositionCount);
+    follows(values->m_QuaternionValues, values->m_QuaternionCount);
+    follows(values->m_ScaleValues, values->m_ScaleCount);
+    follows(values->m_FloatValues, values->m_FloatCount);
+    follows(values->m_IntValues, values->m_IntCount);
+    follows(values->m_BoolValues, values->m_BoolCount);
+    return inBlock;
+}
+} // namespace
+
 void DestroyValueArray(ValueArray* values, memory::Allocator& alloc)
 {
     if (values == nullptr)
         return;
-    Release(values->m_BoolValues, alloc);
-    Release(values->m_IntValues, alloc);
-    Release(values->m_FloatValues, alloc);
-    Release(values->m_PositionValues, alloc);
-    Release(values->m_QuaternionValues, alloc);
-    Release(values->m_ScaleValues, alloc);
+    if (!ArraysInRecordBlock(values))
+    {
+        Release(values->m_BoolValues, alloc);
+        Release(values->m_IntValues, alloc);
+        Release(values->m_FloatValues, alloc);
+        Release(values->m_PositionValues, alloc);
+        Release(values->m_QuaternionValues, alloc);
+        Release(values->m_ScaleValues, alloc);
+    }
     alloc.Deallocate(values);
 }
 
 ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant* constant, memory::Allocator& alloc)
 {
-    ValueArrayMask* mask = Make<ValueArrayMask>(alloc);
-    if (mask == nullptr)
-        return nullptr;
     const KindCounts c = CountKinds(constant);
     const std::uint32_t total = c.ints + c.floats + c.positions + c.quaternions + c.scales;
-    std::uint8_t* block = AllocArray<std::uint8_t>(alloc, total, 8);
-    if (block == nullptr)
+    void* memory = alloc.Allocate(kDataOffset<ValueArrayMask> + total, kBlockAlignment);
+    if (memory == nullptr)
+        return nullptr;
+    ValueArrayMask* mask = new (memory) ValueArrayMask();
+    std::uint8_t* at = static_cast<std::uint8_t*>(memory) + kDataOffset<ValueArrayMask>;
+    if (total == 0)
         return mask;
-    std::memset(block, 0, total);
+    std::memset(at, 0, total);
+    // ForEachMaskKind's order, which FlagBlock reads the block in; an empty
+    // kind still points into the block, so that its ends agree.
     const std::uint32_t counts[] = {c.ints, c.floats, c.positions, c.quaternions, c.scales};
     std::uint32_t kind = 0;
-    std::uint32_t offset = 0;
     ForEachMaskKind(mask, [&](OffsetPtr<std::uint8_t>& f, std::uint32_t& n) {
         n = counts[kind++];
-        f.Set(block + offset);
-        offset += n;
+        f.Set(at);
+        at += n;
     });
     return mask;
 }
 
 void DestroyValueArrayMask(ValueArrayMask* mask, memory::Allocator& alloc)
 {
-    if (mask == nullptr)
-        return;
-    Release(mask->m_BoolValues, alloc);
-    // The first kind starts the block.
-    alloc.Deallocate(mask->m_IntValues.Get());
-    ForEachMaskKind(mask, [](OffsetPtr<std::uint8_t>& f, std::uint32_t&) { f.Set(nullptr); });
-    alloc.Deallocate(mask);
+    // CreateValueArrayMask puts the flags in the record's block.
+    if (mask != nullptr)
+        alloc.Deallocate(mask);
 }
 
 ValueArrayWeight* CreateValueArrayWeight(const ValueArrayConstant* constant, memory::Allocator& alloc)
