@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animator/rotavex/Clip.h"
+#include "Runtime/Animator/rotavex/ClipValues.h"
 #include "Runtime/Animator/rotavex/ControllerConstant.h"
 #include "Runtime/Animator/rotavex/ControllerMemory.h"
 #include "Runtime/Animator/rotavex/Memory.h"
@@ -413,6 +414,11 @@ AnimationSetBindings* CreateAnimationSetBindings(AnimationClip* const* clips, st
                 needed = std::max(needed, std::uint32_t(curve) + 1);
         }
         clipBinding.curveCount = needed;
+        rotavex::BuildCurveWritePlan(clipBinding,
+                                     {counts[rotavex::kPositionType], counts[rotavex::kQuaternionType],
+                                      counts[rotavex::kScaleType], counts[rotavex::kFloatType],
+                                      counts[rotavex::kInt32Type]},
+                                     alloc);
     }
 
     // 7. The value constant: floats, object references, then transforms.

@@ -4,6 +4,7 @@
 #include "Runtime/Animator/rotavex/Clip.h"
 #include "Runtime/Animator/rotavex/ClipSampling.h"
 #include "Runtime/Animator/rotavex/ControllerMemory.h"
+#include "Runtime/Animator/rotavex/Memory.h"
 #include "Runtime/Animator/rotavex/ValueArray.h"
 
 #include <algorithm>
@@ -99,6 +100,60 @@ std::int32_t ObjectReference(const ClipValueBinding& binding, std::int32_t strid
     return entry;
 }
 
+// Whether the plan was made for arrays of out's and mask's shape, and the
+// mask's flags lie in one block (which then starts at its int flags).
+bool PlanFits(const ClipValueBinding::WritePlan& plan, const ValueArray& out, const ValueArrayMask& mask)
+{
+    const bool values = out.m_PositionCount == plan.positionCount && out.m_QuaternionCount == plan.quaternionCount &&
+                        out.m_ScaleCount == plan.scaleCount && out.m_FloatCount == plan.floatCount &&
+                        out.m_IntCount == plan.intCount;
+    const bool flags = mask.m_PositionCount == plan.positionCount && mask.m_QuaternionCount == plan.quaternionCount &&
+                       mask.m_ScaleCount == plan.scaleCount && mask.m_FloatCount == plan.floatCount &&
+                       mask.m_IntCount == plan.intCount;
+    const std::uint8_t* start = mask.m_IntValues.Get();
+    const std::uint32_t total =
+        plan.positionCount + plan.quaternionCount + plan.scaleCount + plan.floatCount + plan.intCount;
+    return values && flags && start != nullptr && mask.m_ScaleValues.Get() + plan.scaleCount == start + total;
+}
+
+// Every value from its curves, all inside the sample: no value needs a
+// test, and the flags are set at once.
+void WriteByPlan(const ClipValueBinding& binding, const float* v, std::int32_t stride, ValueArray& out,
+                 ValueArrayMask& mask)
+{
+    // A copy: the value stores could alias the binding, which would have
+    // each loop read its count again for every value.
+    const ClipValueBinding::WritePlan plan = binding.writePlan;
+    const std::int16_t* curves = plan.curves;
+    SetValueArrayMask(&mask, 1);
+    float4* positions = out.m_PositionValues.Get();
+    for (std::uint32_t i = 0; i < plan.positionCount; ++i)
+        positions[i] = Vector3(v, curves[i]);
+    curves += plan.positionCount;
+    float4* quaternions = out.m_QuaternionValues.Get();
+    for (std::uint32_t i = 0; i < plan.quaternionCount; ++i)
+    {
+        const float* q = v + curves[i];
+#if defined(__SSE2__)
+        _mm_store_ps(&quaternions[i].x, _mm_loadu_ps(q));
+#else
+        quaternions[i] = {q[0], q[1], q[2], q[3]};
+#endif
+    }
+    curves += plan.quaternionCount;
+    float4* scales = out.m_ScaleValues.Get();
+    for (std::uint32_t i = 0; i < plan.scaleCount; ++i)
+        scales[i] = Vector3(v, curves[i]);
+    curves += plan.scaleCount;
+    float* floats = out.m_FloatValues.Get();
+    for (std::uint32_t i = 0; i < plan.floatCount; ++i)
+        floats[i] = v[curves[i]];
+    curves += plan.floatCount;
+    std::int32_t* ints = out.m_IntValues.Get();
+    for (std::uint32_t i = 0; i < plan.intCount; ++i)
+        ints[i] = ObjectReference(binding, stride, v[curves[i]]);
+}
+
 // Start, stop or reference values of a group of width curves from c.
 struct CurveSource
 {
@@ -141,11 +196,60 @@ float4 EulerToQuaternion(const float4& degrees, std::int32_t order)
     return math::Mul(a, first) + math::Mul(b, second);
 }
 
+void BuildCurveWritePlan(ClipValueBinding& binding, const ClipValueCounts& counts, memory::Allocator& alloc)
+{
+    if (binding.writePlan.curves != nullptr)
+        alloc.Deallocate(binding.writePlan.curves);
+    binding.writePlan = {};
+    struct Kind
+    {
+        const std::int16_t* curves;
+        std::uint32_t count;
+        std::uint32_t width;
+    };
+    const Kind kinds[] = {{binding.positionCurves, counts.positions, 3},
+                          {binding.quaternionCurves, counts.quaternions, 4},
+                          {binding.scaleCurves, counts.scales, 3},
+                          {binding.floatCurves, counts.floats, 1},
+                          {binding.intCurves, counts.ints, 1}};
+    std::uint32_t total = 0;
+    std::uint32_t sampleCount = 0;
+    for (const Kind& kind : kinds)
+    {
+        for (std::uint32_t i = 0; i < kind.count; ++i)
+        {
+            if (kind.curves == nullptr || kind.curves[i] < 0)
+                return;
+            sampleCount = std::max(sampleCount, std::uint32_t(kind.curves[i]) + kind.width);
+        }
+        total += kind.count;
+    }
+    if (total == 0)
+        return;
+    // One line holds the list of a few dozen values.
+    auto* curves = static_cast<std::int16_t*>(alloc.Allocate(sizeof(std::int16_t) * total, 64));
+    if (curves == nullptr)
+        return;
+    std::int16_t* at = curves;
+    for (const Kind& kind : kinds)
+        at = std::copy(kind.curves, kind.curves + kind.count, at);
+    binding.writePlan = {curves,        sampleCount,    counts.positions, counts.quaternions,
+                         counts.scales, counts.floats, counts.ints};
+}
+
 void WriteCurveValues(const ValueArray* defaults, const ClipOutput& values, const ClipValueBinding& binding,
                       std::int32_t stride, ValueArray* out, ValueArrayMask* mask, std::uint8_t defaultMark)
 {
     const float* v = values.values;
     const std::uint32_t n = v != nullptr ? values.count : 0;
+    // Mostly every value has its curves inside the sample: one list, read
+    // in the order the values are written, and no per-kind setup.
+    if (binding.writePlan.curves != nullptr && n >= binding.writePlan.sampleCount && mask != nullptr &&
+        PlanFits(binding.writePlan, *out, *mask))
+    {
+        WriteByPlan(binding, v, stride, *out, *mask);
+        return;
+    }
     // Each kind's lists are read once: the mask's byte stores could alias
     // anything, so a list reached through its record would be read again
     // for every value.

@@ -18,6 +18,10 @@
 
 namespace rotavex
 {
+namespace memory
+{
+class Allocator;
+}
 struct ClipMuscleConstant;
 struct ClipOutput;
 struct ClipValueBinding;
@@ -33,6 +37,21 @@ math::float4 EulerToQuaternion(const math::float4& degrees, std::int32_t order);
 // stay.
 void WriteCurveValues(const ValueArray* defaults, const ClipOutput& values, const ClipValueBinding& binding,
                       std::int32_t stride, ValueArray* out, ValueArrayMask* mask, std::uint8_t defaultMark);
+// How many values of each kind a binding's lists hold.
+struct ClipValueCounts
+{
+    std::uint32_t positions = 0;
+    std::uint32_t quaternions = 0;
+    std::uint32_t scales = 0;
+    std::uint32_t floats = 0;
+    std::uint32_t ints = 0;
+};
+// The binding's write plan from its filled lists, replacing any it had
+// (released through alloc); none when some value lacks its own curves, a
+// rotation reads Euler angles, or allocating fails. The writes give the
+// same values and flags with the plan as without it.
+void BuildCurveWritePlan(ClipValueBinding& binding, const ClipValueCounts& counts, memory::Allocator& alloc);
+
 // The start, stop and reference values of every masked position, rotation,
 // scale and float value the clip animates; without a reference pose the
 // reference is the start. Other values keep what they held.

@@ -332,7 +332,7 @@ void DestroyClipBindingSet(ClipBindingSet* set, memory::Allocator& alloc)
         ClipValueBinding& binding = set->clipBindings[i];
         for (std::int16_t* curves : {binding.floatCurves, binding.intCurves, binding.positionCurves,
                                      binding.quaternionCurves, binding.scaleCurves, binding.eulerCurves,
-                                     binding.rotationOrders})
+                                     binding.rotationOrders, binding.writePlan.curves})
             Release(curves, alloc);
     }
     Release(set->clipBindings, alloc);

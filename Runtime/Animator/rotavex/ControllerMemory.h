@@ -173,6 +173,21 @@ struct ClipValueBinding
     // Entries of intCurveStride bytes in objectReferences; an int curve
     // that indexes past them reads 0.
     std::uint32_t objectReferenceCount;
+    // Set by BuildCurveWritePlan (null curves: none): where every value of
+    // the lists above has its own curves, none of them Euler angles, their
+    // first curves in one list, kind after kind in the order the writes go
+    // (positions, rotations, scales, floats, ints), with each kind's count.
+    // A sample of sampleCount values or more holds every one of them.
+    struct WritePlan
+    {
+        std::int16_t* curves;
+        std::uint32_t sampleCount;
+        std::uint32_t positionCount;
+        std::uint32_t quaternionCount;
+        std::uint32_t scaleCount;
+        std::uint32_t floatCount;
+        std::uint32_t intCount;
+    } writePlan;
 };
 
 struct ValueArrayMask;

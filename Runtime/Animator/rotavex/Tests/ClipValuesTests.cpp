@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,77 @@ TEST(ClipValues, AmongManyValuesTheOnesWithoutCurvesKeepTheirDefaultsAndMarks)
             DestroyValueArray(defaults, alloc);
             DestroyValueArrayConstant(constant, alloc);
         }
+    }
+}
+
+// A binding whose every value has its own curves writes through one list
+// of them; what it writes must be what the lists give, and a binding any
+// value of which lacks them, or a sample too short for some, gets no plan
+// or does not use it.
+TEST(ClipValues, AWritePlanWritesWhatTheListsWrite)
+{
+    struct Case
+    {
+        const char* name;
+        std::int16_t quaternion1;
+        std::int16_t euler1;
+        std::int16_t float1;
+        std::uint32_t sampledCount;
+        bool planned;
+    };
+    const Case cases[] = {
+        {"every value from its curves", 9, -1, 16, 24, true},
+        {"a rotation from Euler angles", -1, 13, 16, 24, false},
+        {"a float without curves", 9, -1, -1, 24, false},
+        // The last int reads curve 19: a sample of 19 values misses it.
+        {"a sample one short", 9, -1, 16, 19, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GenericValues lists;
+        GenericValues planned;
+        std::vector<float> sampled(c.sampledCount);
+        for (std::uint32_t i = 0; i < c.sampledCount; ++i)
+            sampled[i] = float(i) * 0.5f - 3.f;
+        const ClipOutput values{sampled.data(), c.sampledCount};
+        std::int16_t positions[] = {3};
+        std::int16_t quaternions[] = {0, c.quaternion1, 6};
+        std::int16_t eulers[] = {-1, c.euler1, -1};
+        std::int16_t orders[] = {0, 2, 0};
+        std::int16_t scales[] = {13};
+        std::int16_t floats[] = {c.float1, 10};
+        std::int16_t ints[] = {17, 11, 18};
+        const std::int32_t table[] = {100, 101, 102};
+        ClipValueBinding binding{};
+        binding.positionCurves = positions;
+        binding.quaternionCurves = quaternions;
+        binding.eulerCurves = eulers;
+        binding.rotationOrders = orders;
+        binding.scaleCurves = scales;
+        binding.floatCurves = floats;
+        binding.intCurves = ints;
+        binding.objectReferences = table;
+        binding.objectReferenceCount = 3;
+
+        SetValueArrayMask(lists.mask, 7);
+        WriteCurveValues(lists.defaults, values, binding, 4, lists.out, lists.mask, 2);
+        BuildCurveWritePlan(binding, {1, 3, 1, 2, 3}, planned.alloc);
+        EXPECT_EQ(binding.writePlan.curves != nullptr, c.planned);
+        SetValueArrayMask(planned.mask, 7);
+        WriteCurveValues(planned.defaults, values, binding, 4, planned.out, planned.mask, 2);
+
+        const auto same = [](const auto* a, const auto* b, std::uint32_t n, const char* kind) {
+            EXPECT_EQ(std::memcmp(a, b, sizeof(*a) * n), 0) << kind;
+        };
+        same(lists.out->m_PositionValues.Get(), planned.out->m_PositionValues.Get(), 1, "positions");
+        same(lists.out->m_QuaternionValues.Get(), planned.out->m_QuaternionValues.Get(), 3, "rotations");
+        same(lists.out->m_ScaleValues.Get(), planned.out->m_ScaleValues.Get(), 1, "scales");
+        same(lists.out->m_FloatValues.Get(), planned.out->m_FloatValues.Get(), 2, "floats");
+        same(lists.out->m_IntValues.Get(), planned.out->m_IntValues.Get(), 3, "ints");
+        same(lists.mask->m_IntValues.Get(), planned.mask->m_IntValues.Get(), 10, "flags");
+        if (binding.writePlan.curves != nullptr)
+            planned.alloc.Deallocate(binding.writePlan.curves);
     }
 }
 
