@@ -125,12 +125,29 @@ void WriteByPlan(const ClipValueBinding& binding, const float* v, std::int32_t s
     // each loop read its count again for every value.
     const ClipValueBinding::WritePlan plan = binding.writePlan;
     const std::int16_t* curves = plan.curves;
-    SetValueArrayMask(&mask, 1);
+    const std::uint32_t flagCount =
+        plan.positionCount + plan.quaternionCount + plan.scaleCount + plan.floatCount + plan.intCount;
+#if defined(__SSE2__)
+    // The usual few dozen flags by overlapping stores, where the general
+    // fill would find the block again.
+    if (flagCount >= 16)
+    {
+        std::uint8_t* flags = mask.m_IntValues.Get();
+        const __m128i ones = _mm_set1_epi8(1);
+        for (std::uint32_t i = 0; i + 16 < flagCount; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + i), ones);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + flagCount - 16), ones);
+    }
+    else
+#endif
+        SetValueArrayMask(&mask, 1);
     float4* positions = out.m_PositionValues.Get();
+#pragma GCC unroll 2
     for (std::uint32_t i = 0; i < plan.positionCount; ++i)
         positions[i] = Vector3(v, curves[i]);
     curves += plan.positionCount;
     float4* quaternions = out.m_QuaternionValues.Get();
+#pragma GCC unroll 2
     for (std::uint32_t i = 0; i < plan.quaternionCount; ++i)
     {
         const float* q = v + curves[i];
@@ -237,19 +254,14 @@ void BuildCurveWritePlan(ClipValueBinding& binding, const ClipValueCounts& count
                          counts.scales, counts.floats, counts.ints};
 }
 
-void WriteCurveValues(const ValueArray* defaults, const ClipOutput& values, const ClipValueBinding& binding,
-                      std::int32_t stride, ValueArray* out, ValueArrayMask* mask, std::uint8_t defaultMark)
+namespace
 {
-    const float* v = values.values;
-    const std::uint32_t n = v != nullptr ? values.count : 0;
-    // Mostly every value has its curves inside the sample: one list, read
-    // in the order the values are written, and no per-kind setup.
-    if (binding.writePlan.curves != nullptr && n >= binding.writePlan.sampleCount && mask != nullptr &&
-        PlanFits(binding.writePlan, *out, *mask))
-    {
-        WriteByPlan(binding, v, stride, *out, *mask);
-        return;
-    }
+// Value by value through the binding's lists, each tested against the
+// sample; out of line, so that a write by plan saves none of its registers.
+[[gnu::noinline]] void WriteByLists(const ValueArray* defaults, const float* v, std::uint32_t n,
+                                    const ClipValueBinding& binding, std::int32_t stride, ValueArray* out,
+                                    ValueArrayMask* mask, std::uint8_t defaultMark)
+{
     // Each kind's lists are read once: the mask's byte stores could alias
     // anything, so a list reached through its record would be read again
     // for every value.
@@ -372,6 +384,24 @@ void WriteCurveValues(const ValueArray* defaults, const ClipOutput& values, cons
         writeKind(out->m_IntValues.Get(), defaults->m_IntValues.Get(), out->m_IntCount, binding.intCurves, 1,
                   flagsOf(&ValueArrayMask::m_IntValues, &ValueArrayMask::m_IntCount),
                   [&](std::int32_t c) { return ObjectReference(binding, stride, v[c]); });
+}
+
+} // namespace
+
+void WriteCurveValues(const ValueArray* defaults, const ClipOutput& values, const ClipValueBinding& binding,
+                      std::int32_t stride, ValueArray* out, ValueArrayMask* mask, std::uint8_t defaultMark)
+{
+    const float* v = values.values;
+    const std::uint32_t n = v != nullptr ? values.count : 0;
+    // Mostly every value has its curves inside the sample: one list, read
+    // in the order the values are written, and no per-kind setup.
+    if (binding.writePlan.curves != nullptr && n >= binding.writePlan.sampleCount && mask != nullptr &&
+        PlanFits(binding.writePlan, *out, *mask))
+    {
+        WriteByPlan(binding, v, stride, *out, *mask);
+        return;
+    }
+    WriteByLists(defaults, v, n, binding, stride, out, mask, defaultMark);
 }
 
 void WriteCurveStartStopValues(const ClipMuscleConstant& clip, const ClipValueBinding& binding,
