@@ -13,6 +13,7 @@
 class Transform;
 struct AnimationSetBindings;
 struct TransformHierarchy;
+struct TransformTRS;
 namespace rotavex
 {
 struct AvatarConstant;
@@ -111,11 +112,30 @@ struct AnimatorBindings
     // GetTransformLayoutStamp then, 0 when not taken) or the skipped
     // transform changed; a null slotHierarchy writes through the transforms
     // (they are not in one hierarchy). The table shares the writes' block.
-    TransformSlotWrite* slotWrites = nullptr;
-    mutable std::uint32_t slotWriteCount = 0;
-    mutable TransformHierarchy* slotHierarchy = nullptr;
-    mutable const Transform* slotSkip = nullptr;
+    // What a frame of the common write reads comes first, on lines of its
+    // own (the record is aligned to them), and the table last.
+    alignas(64) mutable const Transform* slotSkip = nullptr;
     mutable std::uint64_t slotLayoutStamp = 0;
+    // The hierarchy's arrays, taken with the slots: a block keeps them for
+    // its life, and a block is made or freed only with a layout change. A
+    // frame then writes and tests the slots without the hierarchy's own
+    // line.
+    mutable TransformTRS* slotLocalTransforms = nullptr;
+    mutable std::uint8_t* slotPendingMasks = nullptr;
+    mutable std::uint8_t* slotHasChangedFlags = nullptr;
+    mutable const std::uint32_t* slotChangeInterest = nullptr;
+    mutable std::uint32_t slotCapacity = 0;
+    mutable std::uint32_t slotWriteCount = 0;
+    // Taken with the slots: the run of nodes they lie in, when it is shorter
+    // than twice their count (0 nodes otherwise), so that a frame asks for
+    // the run's lines instead of a line per write.
+    mutable std::int32_t slotRunFirst = 0;
+    mutable std::uint32_t slotRunNodes = 0;
+    mutable std::uint32_t slotPositionEnd = 0;
+    mutable std::uint32_t slotRotationEnd = 0;
+    // The value lists' indices of the first slot.
+    mutable std::int16_t slotFirstPosition = 0;
+    mutable std::int16_t slotFirstRotation = 0;
     // Taken with the slots: every slot writes a position and a rotation and
     // no scale, with indices below these ends. A frame whose value lists
     // reach the ends writes the bones four at a time, without a test per
@@ -127,13 +147,17 @@ struct AnimatorBindings
     // marks the nodes with no subtree walk. A node's children change only
     // with the layout, so the test holds while the slots are kept.
     mutable bool slotsLeavesInValueOrder = false;
-    mutable std::uint32_t slotPositionEnd = 0;
-    mutable std::uint32_t slotRotationEnd = 0;
-    // Taken with the slots: the run of nodes they lie in, when it is shorter
-    // than twice their count (0 nodes otherwise), so that a frame asks for
-    // the run's lines instead of a line per write.
-    mutable std::int32_t slotRunFirst = 0;
-    mutable std::uint32_t slotRunNodes = 0;
+    // Taken with the slots, on top of slotsLeavesInValueOrder: the nodes
+    // are the whole run, each slot's given here as its offset from the
+    // run's first, so that a frame reads no slot of the table.
+    mutable bool slotNodesInRun = false;
+    // Taken with the slots: the skipped transform is the root of their
+    // hierarchy (an Animator's own transform, mostly).
+    mutable bool slotSkipIsRoot = false;
+    static constexpr std::uint32_t kSlotNodeOffsets = 16;
+    mutable std::uint8_t slotNodeOffsets[kSlotNodeOffsets] = {};
+    mutable TransformHierarchy* slotHierarchy = nullptr;
+    TransformSlotWrite* slotWrites = nullptr;
 };
 
 // A transform an optimized hierarchy keeps: a direct child of the root with

@@ -368,6 +368,8 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
     bindings.slotPositionEnd = 0;
     bindings.slotRotationEnd = 0;
     bindings.slotRunNodes = 0;
+    bindings.slotNodesInRun = false;
+    bindings.slotSkipIsRoot = false;
     // The write's index must fit its slot's field.
     if (bindings.slotWrites == nullptr ||
         bindings.transformWriteCount > std::numeric_limits<std::uint16_t>::max() + 1u)
@@ -420,17 +422,43 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
             leavesInValueOrder = slots[j].node != slots[k].node;
     }
     bindings.slotsLeavesInValueOrder = leavesInValueOrder;
+    if (hierarchy == nullptr)
+        return;
+    // Distinct nodes, as many as the run has.
+    if (leavesInValueOrder && count <= AnimatorBindings::kSlotNodeOffsets &&
+        std::uint32_t(lastNode - firstNode) + 1 == count)
+    {
+        for (std::uint32_t k = 0; k < count; ++k)
+            bindings.slotNodeOffsets[k] = std::uint8_t(slots[k].node - firstNode);
+        bindings.slotNodesInRun = true;
+    }
+    if (count != 0)
+    {
+        bindings.slotFirstPosition = slots[0].position;
+        bindings.slotFirstRotation = slots[0].rotation;
+    }
+    if (skip != nullptr)
+    {
+        const TransformAccess access = skip->GetTransformAccess();
+        bindings.slotSkipIsRoot = access.hierarchy == hierarchy && access.index == 0;
+    }
+    bindings.slotCapacity = hierarchy->capacity;
+    bindings.slotLocalTransforms = hierarchy->localTransforms;
+    bindings.slotPendingMasks = hierarchy->pendingChangeMasks;
+    bindings.slotHasChangedFlags = hierarchy->hasChangedFlags;
+    bindings.slotChangeInterest = hierarchy->changeInterest;
 }
 
 // The lines of the slots' local values, asked for before any is read.
 // Inlined by force: a function of nothing but loads and prefetches counts
 // as free of effects, and a call of it that is not inlined early is
 // dropped.
-[[gnu::always_inline]] inline void PrefetchSlots(const AnimatorBindings& bindings, const TransformHierarchy& hierarchy)
+[[gnu::always_inline]] inline void PrefetchSlots(const AnimatorBindings& bindings)
 {
+    const TransformTRS* const local = bindings.slotLocalTransforms;
     if (bindings.slotRunNodes != 0)
     {
-        const TransformTRS* run = hierarchy.localTransforms + bindings.slotRunFirst;
+        const TransformTRS* run = local + bindings.slotRunFirst;
         const auto line = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(63); };
         const std::uintptr_t last = line(reinterpret_cast<const char*>(run + bindings.slotRunNodes) - 1);
         // Two lines a step: a prefetch never faults, and the line past the
@@ -443,7 +471,7 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
     }
     else
         for (std::uint32_t i = 0; i < bindings.slotWriteCount; ++i)
-            __builtin_prefetch(hierarchy.localTransforms + bindings.slotWrites[i].node, 1);
+            __builtin_prefetch(local + bindings.slotWrites[i].node, 1);
 }
 
 // One write of the slots, any shape, values tested one by one.
@@ -565,23 +593,28 @@ StoredBones StorePositionsAndRotations(TransformHierarchy& hierarchy, const Tran
 // stores them, four at a time. Three bones left take the last four values,
 // all tested, and store only their own: the other's passed with the group
 // before. One or two left go as a pair. A leaf's has-changed flag is its
-// own. True when some bone changed.
+// own. True when some bone changed. With kNodesInRun (slotNodesInRun) the
+// bones' nodes are taken from their offsets: no slot of the table is read.
+template <bool kNodesInRun>
 bool StoreLeavesInValueOrder(const AnimatorBindings& bindings, TransformHierarchy& hierarchy,
                              const rotavex::ValueArray& values)
 {
     const TransformSlotWrite* const slots = bindings.slotWrites;
     const std::uint32_t count = bindings.slotWriteCount;
-    const rotavex::math::float4* const positions = values.m_PositionValues.Get() + slots[0].position;
-    const rotavex::math::float4* const rotations = values.m_QuaternionValues.Get() + slots[0].rotation;
+    const rotavex::math::float4* const positions = values.m_PositionValues.Get() + bindings.slotFirstPosition;
+    const rotavex::math::float4* const rotations = values.m_QuaternionValues.Get() + bindings.slotFirstRotation;
     // Held here: the bytes written below may alias anything, and the
-    // hierarchy's pointers would be loaded again after each.
-    TransformTRS* const trs = hierarchy.localTransforms;
-    std::uint8_t* const pending = hierarchy.pendingChangeMasks;
-    std::uint8_t* const hasChanged = hierarchy.hasChangedFlags;
+    // pointers would be loaded again after each. With the offsets they
+    // start at the run.
+    const std::int32_t base = kNodesInRun ? bindings.slotRunFirst : 0;
+    TransformTRS* const trs = bindings.slotLocalTransforms + base;
+    std::uint8_t* const pending = bindings.slotPendingMasks + base;
+    std::uint8_t* const hasChanged = bindings.slotHasChangedFlags + base;
     const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
     bool changed = false;
-    const auto store = [&](const TransformSlotWrite& slot, __m128 position, __m128 rotation) {
-        const std::int32_t node = slot.node;
+    // Bone k of the table.
+    const auto store = [&](std::uint32_t k, __m128 position, __m128 rotation) {
+        const std::int32_t node = kNodesInRun ? std::int32_t(bindings.slotNodeOffsets[k]) : slots[k].node;
         TransformTRS& local = trs[node];
         std::uint8_t stored = 0;
         if ((_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(&local.position.x), position)) & 7) != 0)
@@ -648,14 +681,13 @@ bool StoreLeavesInValueOrder(const AnimatorBindings& bindings, TransformHierarch
             for (std::uint32_t k = 0; k < 4; ++k)
                 if ((normalisable >> k & 1) == 0)
                     normalized[k] = identity;
-        const TransformSlotWrite* const group = slots + at;
         if (first == 0)
-            store(group[0], p[0], normalized[0]);
+            store(at, p[0], normalized[0]);
         if (first <= 1)
-            store(group[1], p[1], normalized[1]);
+            store(at + 1, p[1], normalized[1]);
         if (first <= 2)
-            store(group[2], p[2], normalized[2]);
-        store(group[3], p[3], normalized[3]);
+            store(at + 2, p[2], normalized[2]);
+        store(at + 3, p[3], normalized[3]);
     };
     // The last one or two bones, the squared lengths summed in two lanes in
     // the same order. A lone bone fills both lanes.
@@ -682,9 +714,9 @@ bool StoreLeavesInValueOrder(const AnimatorBindings& bindings, TransformHierarch
         int normalisable;
         const __m128 length = lengths(sqrLength, normalisable);
         const __m128 n0 = (normalisable & 1) != 0 ? _mm_div_ps(q0, _mm_shuffle_ps(length, length, 0x00)) : identity;
-        store(slots[at], p0, n0);
+        store(at, p0, n0);
         if (two)
-            store(slots[at + 1], p1,
+            store(at + 1, p1,
                   (normalisable & 2) != 0 ? _mm_div_ps(q1, _mm_shuffle_ps(length, length, 0x55)) : identity);
     };
     std::uint32_t at = 0;
@@ -707,14 +739,15 @@ void WriteTransformSlots(const AnimatorBindings& bindings, const rotavex::ValueA
     TransformHierarchy& hierarchy = *bindings.slotHierarchy;
     const TransformSlotWrite* slots = bindings.slotWrites;
     const std::uint32_t count = bindings.slotWriteCount;
-    PrefetchSlots(bindings, hierarchy);
+    PrefetchSlots(bindings);
 #if defined(__SSE2__)
     if (bindings.slotsPositionAndRotation && bindings.slotPositionEnd <= values.m_PositionCount &&
         bindings.slotRotationEnd <= values.m_QuaternionCount)
     {
         if (bindings.slotsLeavesInValueOrder)
         {
-            if (StoreLeavesInValueOrder(bindings, hierarchy, values))
+            if (bindings.slotNodesInRun ? StoreLeavesInValueOrder<true>(bindings, hierarchy, values)
+                                          : StoreLeavesInValueOrder<false>(bindings, hierarchy, values))
                 NoteTransformEdit();
             return;
         }
@@ -793,13 +826,54 @@ void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex:
     {
         const TransformEditRun run;
         TransformHierarchy& hierarchy = *bindings.slotHierarchy;
-        PrefetchSlots(bindings, hierarchy);
-        if (StoreLeavesInValueOrder(bindings, hierarchy, values))
+        PrefetchSlots(bindings);
+        if (bindings.slotNodesInRun ? StoreLeavesInValueOrder<true>(bindings, hierarchy, values)
+                                      : StoreLeavesInValueOrder<false>(bindings, hierarchy, values))
             NoteTransformEdit();
         return;
     }
 #endif
     WriteTransformValues(bindings, values, skip);
+}
+
+bool SlotWritesLeaveOnlyQuietLeaves(const AnimatorBindings& bindings, const Transform& own)
+{
+    // The slots' nodes are leaves while the layout stamp stands (taken so),
+    // and the skipped transform's slot with them; they fill their run.
+    // Larger hierarchies are left to the hierarchy's own test.
+    const std::uint32_t capacity = bindings.slotCapacity;
+    if (!bindings.slotNodesInRun || !bindings.slotSkipIsRoot || bindings.slotSkip != &own ||
+        bindings.slotLayoutStamp != GetTransformLayoutStamp() || capacity > 64)
+        return false;
+    // A bit per slot whose byte is set, free slots included.
+    const std::uint8_t* const pending = bindings.slotPendingMasks;
+    std::uint64_t set = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: past the capacity they are has-changed
+    // bytes, which follow the pending ones, and are masked off.
+    if (capacity >= 16)
+    {
+        for (std::uint32_t at = 0; at < capacity; at += 16)
+        {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pending + at));
+            const std::uint32_t zero = std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+            set |= std::uint64_t(~zero & 0xFFFFu) << at;
+        }
+        if (capacity < 64)
+            set &= (std::uint64_t(1) << capacity) - 1;
+    }
+    else
+#endif
+        for (std::uint32_t slot = 0; slot < capacity; ++slot)
+            set |= std::uint64_t(pending[slot] != 0) << slot;
+    if (set == 0)
+        return true;
+    std::uint64_t interest = bindings.slotChangeInterest[0];
+    if (capacity > 32)
+        interest |= std::uint64_t(bindings.slotChangeInterest[1]) << 32;
+    // At most kSlotNodeOffsets nodes, ending inside the capacity.
+    const std::uint64_t run = ((std::uint64_t(1) << bindings.slotWriteCount) - 1) << bindings.slotRunFirst;
+    return (set & (~run | interest)) == 0;
 }
 
 void BuildTransformWrites(AnimatorBindings& bindings, rotavex::memory::Allocator& alloc)

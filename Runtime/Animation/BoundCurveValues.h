@@ -53,6 +53,13 @@ void NoteGenericTargetEnds(AnimatorBindings& bindings);
 // of its job).
 void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values,
                                 const Transform* skip);
+// Whether FlushOnlyClearsPending(own) holds, told from what the bindings
+// took with their slots and from the pending bytes alone: own is the root
+// of the slots' hierarchy and every pending node is one of the slots (then
+// leaves in node order) with nobody listening. False when that does not
+// tell; the hierarchy's own test answers then. Only reads, as its
+// counterpart.
+bool SlotWritesLeaveOnlyQuietLeaves(const AnimatorBindings& bindings, const Transform& own);
 // The writes SetTransformPropertyValues makes of the transform bindings as
 // they are now, kept in bindings.transformWrites with room for their slots
 // (one block from alloc; the caller frees it with the bindings). Left without them where an index would not

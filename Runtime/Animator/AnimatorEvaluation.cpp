@@ -505,11 +505,21 @@ struct AnimatorPasses
         a.m_SettledPending = nullptr;
         if (a.m_HasTransformHierarchy || a.m_AvatarConstant != nullptr)
         {
-            if (!FlushOnlyClearsPending(*own))
-                return;
-            const TransformHierarchy& hierarchy = *own->GetTransformAccess().hierarchy;
-            a.m_SettledPending = hierarchy.pendingChangeMasks;
-            a.m_SettledPendingCount = hierarchy.capacity;
+            // What the transform write took with its slots tells it, mostly,
+            // with no line of the transform or its hierarchy's bookkeeping.
+            if (SlotWritesLeaveOnlyQuietLeaves(*bindings, *own))
+            {
+                a.m_SettledPending = bindings->slotPendingMasks;
+                a.m_SettledPendingCount = bindings->slotCapacity;
+            }
+            else
+            {
+                if (!FlushOnlyClearsPending(*own))
+                    return;
+                const TransformHierarchy& hierarchy = *own->GetTransformAccess().hierarchy;
+                a.m_SettledPending = hierarchy.pendingChangeMasks;
+                a.m_SettledPendingCount = hierarchy.capacity;
+            }
         }
         a.m_WriteSettled = true;
     }

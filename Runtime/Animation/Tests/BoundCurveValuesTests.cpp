@@ -19,6 +19,7 @@
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TransformStorage.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Tests/Support/ClipBuilder.h"
 
@@ -679,6 +680,104 @@ TEST_F(BoundValuesTest, BonesWrittenSeveralAtATimeMatchTheSetters)
         EXPECT_TRUE(children[1]->GetHasChanged());
 
         alloc.Deallocate(slots.animator.transformWrites);
+    }
+}
+
+TEST_F(BoundValuesTest, AWriteTellsAQuietFlushOnlyWhenTheHierarchyWouldToo)
+{
+    enum class Disturbance
+    {
+        kNone,
+        kListenedLeaf,
+        kPendingRoot,
+        kLeafGainsChild,
+        kOtherTransform,
+    };
+    struct Case
+    {
+        const char* name;
+        int leaves;
+        Disturbance disturbance;
+        bool told;
+    };
+    // Four leaves keep the hierarchy under sixteen slots, ten take it past.
+    constexpr Case kCases[] = {
+        {"4 leaves written", 4, Disturbance::kNone, true},
+        {"10 leaves written", 10, Disturbance::kNone, true},
+        {"4 leaves, one listened to", 4, Disturbance::kListenedLeaf, false},
+        {"10 leaves, one listened to", 10, Disturbance::kListenedLeaf, false},
+        {"10 leaves, the root pending", 10, Disturbance::kPendingRoot, false},
+        {"10 leaves, one with a child since", 10, Disturbance::kLeafGainsChild, false},
+        {"10 leaves, asked for a leaf", 10, Disturbance::kOtherTransform, false},
+    };
+    rotavex::memory::RotavexAllocator alloc(kMemAnimation);
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        const int nodes = c.leaves + 1;
+        std::vector<Transform*> tree;
+        std::vector<BoundCurve> bindings(std::size_t(2 * c.leaves));
+        for (int n = 0; n < nodes; ++n)
+        {
+            tree.push_back(&TransformOf(CreateGameObject("node", {"Transform"})));
+            if (n > 0)
+                tree.back()->SetParent(tree[0], TransformParentMode::LocalPositionStays);
+        }
+        // Bound last leaf first, as a sorted binding list takes them.
+        for (int v = 0; v < c.leaves; ++v)
+        {
+            bindings[std::size_t(v)].targetType = 1;
+            bindings[std::size_t(v)].targetObject = tree[std::size_t(nodes - 1 - v)];
+            bindings[std::size_t(c.leaves + v)].targetType = 2;
+            bindings[std::size_t(c.leaves + v)].targetObject = tree[std::size_t(nodes - 1 - v)];
+        }
+        AnimatorBindings animator;
+        animator.transformBindingCount = std::uint32_t(2 * c.leaves);
+        animator.transformBindings = bindings.data();
+        BuildTransformWrites(animator, alloc);
+        ASSERT_NE(animator.transformWrites, nullptr);
+        Values values(0, 0, std::uint32_t(c.leaves), std::uint32_t(c.leaves), 0);
+        for (int v = 0; v < c.leaves; ++v)
+        {
+            values.values->m_PositionValues[v] = float4{float(v), 1.f, 2.f, 0.f};
+            values.values->m_QuaternionValues[v] = float4{0.f, 0.f, 0.f, 1.f};
+        }
+        Transform& root = *tree[0];
+        TransformHierarchy& hierarchy = *root.GetTransformAccess().hierarchy;
+        std::memset(hierarchy.pendingChangeMasks, 0, hierarchy.capacity);
+        SetTransformPropertyValues(animator, *values.values, &root);
+        EXPECT_NE(hierarchy.pendingChangeMasks[tree[1]->GetTransformAccess().index], 0);
+
+        const Transform* asked = &root;
+        switch (c.disturbance)
+        {
+        case Disturbance::kNone:
+            break;
+        case Disturbance::kListenedLeaf:
+            hierarchy.SetChangeInterest(tree[2]->GetTransformAccess().index, true);
+            break;
+        case Disturbance::kPendingRoot:
+            hierarchy.pendingChangeMasks[0] = kPositionChanged;
+            break;
+        case Disturbance::kLeafGainsChild:
+            TransformOf(CreateGameObject("child", {"Transform"}))
+                .SetParent(tree[3], TransformParentMode::LocalPositionStays);
+            break;
+        case Disturbance::kOtherTransform:
+            asked = tree[1];
+            break;
+        }
+        const bool told = SlotWritesLeaveOnlyQuietLeaves(animator, *asked);
+        EXPECT_EQ(told, c.told);
+        if (told)
+        {
+            EXPECT_TRUE(FlushOnlyClearsPending(*asked));
+        }
+        if (c.disturbance == Disturbance::kListenedLeaf || c.disturbance == Disturbance::kPendingRoot)
+        {
+            EXPECT_FALSE(FlushOnlyClearsPending(*asked)) << "the hierarchy's own test disagrees";
+        }
+        alloc.Deallocate(animator.transformWrites);
     }
 }
 
