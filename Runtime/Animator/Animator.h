@@ -130,7 +130,9 @@ public:
     void BuildBindings();
     void ReleaseBindings();
     // Builds what is missing; true when avatar data and value bindings exist.
-    bool EnsureBound();
+    // Inline: both passes ask it of every Animator, and nearly always find
+    // it bound.
+    bool EnsureBound() { return (m_AvatarBound && m_GenericBindings != nullptr) || BindMissing(); }
     bool IsBound() const { return m_AvatarBound; }
     bool HasGenericBindings() const { return m_GenericBindings != nullptr; }
     void SetPlayable(AnimationPlayable* playable);
@@ -241,6 +243,7 @@ private:
 
     friend struct AnimatorPasses;
 
+    bool BindMissing();
     void BuildAvatarData();
     void BuildGenericBindings();
     void BuildControllerPlayable();
@@ -297,7 +300,6 @@ private:
     std::int32_t m_StateFlags = 0;
     std::int32_t m_CullingMode = kAlwaysAnimate;
     std::int32_t m_UpdateMode = kNormal;
-    float m_Speed = 1.0f;
     PPtr<RuntimeAnimatorController> m_Controller;
     PPtr<AvatarAssetName> m_Avatar;
     bool m_Visible = false;

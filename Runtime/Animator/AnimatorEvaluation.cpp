@@ -750,9 +750,9 @@ struct AnimatorPasses
             // Outside a manual evaluation the avatar records are the job's
             // to read, on its own processor.
             if (manual)
-                PrefetchAhead<kInput | kMemory | kOwnedPlayable>(batch, i, erasures);
+                PrefetchAhead<kInput | kMemory>(batch, i, erasures);
             else
-                PrefetchAhead<kOwnedPlayable>(batch, i, erasures);
+                PrefetchAhead<0>(batch, i, erasures);
             PrepareFrameItem& entry = batch[i];
             auto* animator = static_cast<Animator*>(entry.player);
             if (animator == nullptr)
@@ -869,7 +869,7 @@ struct AnimatorPasses
         const std::uint32_t erasures = GetIDMapErasureCount();
         for (std::size_t i = 0; i < batch.size(); ++i)
         {
-            PrefetchAhead<kOwnedPlayable | kOwnTransform>(batch, i, erasures);
+            PrefetchAhead<kOwnTransform>(batch, i, erasures);
             PrepareFrameItem& entry = batch[i];
             auto* animator = static_cast<Animator*>(entry.player);
             if (animator == nullptr || (!animator->GetEnabled() && !manual))
