@@ -758,7 +758,10 @@ struct AnimatorPasses
             if (animator == nullptr)
                 continue;
             animator->TakeGraphChange();
-            if (entry.root != nullptr)
+            // Nearly every pass hands over the graph the Animator plays
+            // already, an animation node itself: its node is not read to
+            // find it again.
+            if (entry.root != nullptr && entry.root != animator->m_CurrentPlayable)
             {
                 AnimationPlayable* found = entry.root->GetKind() == AnimationPlayable::kAnimationKind
                                                ? static_cast<AnimationPlayable*>(entry.root)
