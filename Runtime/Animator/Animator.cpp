@@ -33,7 +33,6 @@
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -502,19 +501,9 @@ void Animator::FillEvaluationConstant()
     c.noBasePose = false;
 }
 
-bool Animator::EnsureBound()
+bool Animator::BindMissing()
 {
-    if (!m_AvatarBound || m_GenericBindings == nullptr)
-        BuildBindings();
-    if (!m_Controller.IsNull() && m_OwnedPlayable != nullptr)
-    {
-        auto& owned = *static_cast<AnimatorControllerPlayable*>(m_OwnedPlayable);
-        // Stored only when its bits differ: the state machines' job reads
-        // the line on another processor, and nearly every pass finds it set.
-        if (const rotavex::ControllerInput* input = owned.GetMemory().input;
-            input != nullptr && std::bit_cast<std::uint32_t>(input->speed) != std::bit_cast<std::uint32_t>(m_Speed))
-            owned.SetSpeed(m_Speed);
-    }
+    BuildBindings();
     return m_AvatarBound && m_GenericBindings != nullptr;
 }
 

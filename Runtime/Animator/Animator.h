@@ -130,7 +130,9 @@ public:
     void BuildBindings();
     void ReleaseBindings();
     // Builds what is missing; true when avatar data and value bindings exist.
-    bool EnsureBound();
+    // Inline: both passes ask it of every Animator, and nearly always find
+    // it bound.
+    bool EnsureBound() { return (m_AvatarBound && m_GenericBindings != nullptr) || BindMissing(); }
     bool IsBound() const { return m_AvatarBound; }
     bool HasGenericBindings() const { return m_GenericBindings != nullptr; }
     void SetPlayable(AnimationPlayable* playable);
@@ -241,6 +243,7 @@ private:
 
     friend struct AnimatorPasses;
 
+    bool BindMissing();
     void BuildAvatarData();
     void BuildGenericBindings();
     void BuildControllerPlayable();
@@ -276,50 +279,56 @@ private:
     Transform* GetAvatarRoot() const;
     static void OnRendererEvent(void* userData, Object* sender, int eventCode);
 
-    // What the passes read of every Animator of a batch comes first, packed,
-    // so that each pass brings in few cache lines of each: up to the fired
-    // events what the main-thread loops read, then what the evaluation job
-    // adds.
-    rotavex::AvatarInput* m_AvatarInput = nullptr;
-    rotavex::AvatarOutput* m_AvatarOutput = nullptr;
-    rotavex::AvatarMemory* m_AvatarMemory = nullptr;
-    rotavex::AvatarWorkspace* m_AvatarWorkspace = nullptr;
-    AnimatorBindings* m_GenericBindings = nullptr;
-    AnimationPlayable* m_OwnedPlayable = nullptr;
-    AnimationPlayable* m_CurrentPlayable = nullptr;
-    const rotavex::AvatarConstant* m_AvatarConstant = nullptr;
-    SkeletonTransformBindings* m_AvatarBindings = nullptr;
+    // What the main-thread loops of both passes read of every Animator
+    // comes first, in a few dozen bytes, so that each loop brings in one or
+    // two lines of it: the update pass's first loop reads from the job
+    // fence to the bindings, its root motion loop the bound and idle flags,
+    // the write pass's list loop the transform, the avatar, the flags and
+    // the bindings, its last loop the flags, the bindings and what its
+    // write job settled.
+    //
     // The game object's transform as last found (OwnTransform), and the id
     // map's erasure count then: a game object's transform changes only by
     // being destroyed.
     Transform* m_OwnTransform = nullptr;
     std::uint32_t m_OwnTransformErasures = 0;
-    std::int32_t m_StateFlags = 0;
-    std::int32_t m_CullingMode = kAlwaysAnimate;
-    std::int32_t m_UpdateMode = kNormal;
-    float m_Speed = 1.0f;
-    PPtr<RuntimeAnimatorController> m_Controller;
     PPtr<AvatarAssetName> m_Avatar;
+    JobFence m_JobFence;
+    AnimationPlayable* m_CurrentPlayable = nullptr;
+    std::int32_t m_CullingMode = kAlwaysAnimate;
+    std::atomic<bool> m_GraphChangePending{false};
     bool m_Visible = false;
     bool m_AvatarBound = false;
-    bool m_ApplyRootMotion = false;
-    bool m_LinearVelocityBlending = false;
-    bool m_HasTransformHierarchy = true;
-    std::atomic<bool> m_GraphChangePending{false};
     // Found by the Animator's update job: with no script run since it, the
     // root motion step would send nothing, write nothing, read back the
     // position and rotation the avatar has already and find no first
     // evaluation to mark done, so the main thread skips it.
     bool m_RootMotionIdle = false;
+    AnimatorBindings* m_GenericBindings = nullptr;
     // Found by the Animator's write job: with no script run since it, the
     // write pass's last step would set no property and store nothing, and
     // its flush would only clear these pending bytes of its hierarchy (none
     // when null).
-    bool m_WriteSettled = false;
     std::uint32_t m_SettledPendingCount = 0;
+    bool m_WriteSettled = false;
     std::uint8_t* m_SettledPending = nullptr;
-    JobFence m_JobFence;
+
+    // Then what the jobs add, the records first: a loop that asks for an
+    // Animator's records finds their addresses on the line after.
+    rotavex::AvatarInput* m_AvatarInput = nullptr;
+    rotavex::AvatarOutput* m_AvatarOutput = nullptr;
+    rotavex::AvatarMemory* m_AvatarMemory = nullptr;
+    rotavex::AvatarWorkspace* m_AvatarWorkspace = nullptr;
+    AnimationPlayable* m_OwnedPlayable = nullptr;
+    const rotavex::AvatarConstant* m_AvatarConstant = nullptr;
     dynamic_array<AnimationPlayable*> m_ControllerPlayables;
+    SkeletonTransformBindings* m_AvatarBindings = nullptr;
+    std::int32_t m_StateFlags = 0;
+    std::int32_t m_UpdateMode = kNormal;
+    PPtr<RuntimeAnimatorController> m_Controller;
+    bool m_ApplyRootMotion = false;
+    bool m_LinearVelocityBlending = false;
+    bool m_HasTransformHierarchy = true;
     dynamic_array<ClipEventWindow> m_FiredEvents;
     EvaluationConstant m_EvaluationConstant;
     Vector3f m_DeltaPosition;

@@ -137,24 +137,24 @@ struct AnimatorPasses
     // Animators overlap instead of waiting one after the other.
     static constexpr std::size_t kPrefetchStride = 4;
 
-    static void PrefetchObject(const Animator* a)
+    // The object's head (its id, game object and enabled flag) and the
+    // fields the main-thread loops read, on up to two lines however the
+    // object falls; withRecords adds the line of the records' addresses,
+    // for a loop that asks for records. Not the director's footprint before
+    // them nor what only the jobs read after them.
+    static void PrefetchObject(const Animator* a, bool withRecords)
     {
-        // The object's head (its id, game object and enabled flag) and the
-        // Animator's own fields the loops read, up to the fired events; not
-        // the director's footprint before them nor the evaluation constant
-        // and motion after them, which the evaluation job reads.
         __builtin_prefetch(a);
         __builtin_prefetch(reinterpret_cast<const char*>(a) + 48);
-        // Five fixed asks, not a loop over the lines: the fields are a few
-        // lines long, on up to five lines however the object falls.
-        const char* first = reinterpret_cast<const char*>(&a->m_AvatarInput);
-        const char* last = reinterpret_cast<const char*>(&a->m_FiredEvents + 1) - 1;
-        ASSERT(last - first < 4 * 64, "the Animator's pass fields outgrew their prefetch");
+        const char* first = reinterpret_cast<const char*>(&a->m_OwnTransform);
+        const char* last = reinterpret_cast<const char*>(&a->m_SettledPending + 1) - 1;
+        ASSERT(last - first < 64, "the Animator's loop fields outgrew their prefetch");
         __builtin_prefetch(first);
-        __builtin_prefetch(first + 64);
-        __builtin_prefetch(first + 128);
-        __builtin_prefetch(first + 192);
         __builtin_prefetch(last);
+        // The records' addresses lie from just after last to the controller
+        // list's data, less than a line: on last's line or the list's.
+        if (withRecords)
+            __builtin_prefetch(&a->m_ControllerPlayables);
     }
 
     // The records a loop reads of each Animator, so that it asks for those
@@ -173,6 +173,8 @@ struct AnimatorPasses
         kOwnTransform = 1u << 9,
         kAllRecords = kInput | kMemory | kWorkspace | kOutput | kBindings | kGameObject | kOwnedPlayable |
                       kAvatarConstant,
+        // Those whose addresses lie past the loops' fields.
+        kFarRecords = kInput | kMemory | kWorkspace | kOutput | kOwnedPlayable | kAvatarConstant | kControllerList,
     };
 
     template <unsigned kRecords = kAllRecords>
@@ -194,7 +196,7 @@ struct AnimatorPasses
     static void PrefetchAhead(const dynamic_array<Member>& members, std::size_t i)
     {
         if (i + 2 * kPrefetchStride < members.size())
-            PrefetchObject(members[i + 2 * kPrefetchStride].animator);
+            PrefetchObject(members[i + 2 * kPrefetchStride].animator, (kRecords & kFarRecords) != 0);
         if (i + kPrefetchStride < members.size())
             if (const Animator* ahead = members[i + kPrefetchStride].Alive())
                 PrefetchRecords<kRecords>(*ahead);
@@ -207,7 +209,8 @@ struct AnimatorPasses
     static void PrefetchAhead(const dynamic_array<PrepareFrameItem>& batch, std::size_t i, std::uint32_t erasures)
     {
         if (i + 2 * kPrefetchStride < batch.size() && batch[i + 2 * kPrefetchStride].player != nullptr)
-            PrefetchObject(static_cast<const Animator*>(batch[i + 2 * kPrefetchStride].player));
+            PrefetchObject(static_cast<const Animator*>(batch[i + 2 * kPrefetchStride].player),
+                           (kRecords & kFarRecords) != 0);
         if (i + kPrefetchStride < batch.size() && batch[i + kPrefetchStride].player != nullptr &&
             GetIDMapErasureCount() == erasures)
             PrefetchRecords<kRecords>(*static_cast<const Animator*>(batch[i + kPrefetchStride].player));
@@ -760,15 +763,18 @@ struct AnimatorPasses
             // Outside a manual evaluation the avatar records are the job's
             // to read, on its own processor.
             if (manual)
-                PrefetchAhead<kInput | kMemory | kOwnedPlayable>(batch, i, erasures);
+                PrefetchAhead<kInput | kMemory>(batch, i, erasures);
             else
-                PrefetchAhead<kOwnedPlayable>(batch, i, erasures);
+                PrefetchAhead<0>(batch, i, erasures);
             PrepareFrameItem& entry = batch[i];
             auto* animator = static_cast<Animator*>(entry.player);
             if (animator == nullptr)
                 continue;
             animator->TakeGraphChange();
-            if (entry.root != nullptr)
+            // Nearly every pass hands over the graph the Animator plays
+            // already, an animation node itself: its node is not read to
+            // find it again.
+            if (entry.root != nullptr && entry.root != animator->m_CurrentPlayable)
             {
                 AnimationPlayable* found = entry.root->GetKind() == AnimationPlayable::kAnimationKind
                                                ? static_cast<AnimationPlayable*>(entry.root)
@@ -846,7 +852,7 @@ struct AnimatorPasses
         for (std::size_t i = 0; i < list.size(); ++i)
         {
             if (i + 2 * kPrefetchStride < list.size())
-                PrefetchObject(list[i + 2 * kPrefetchStride].animator);
+                PrefetchObject(list[i + 2 * kPrefetchStride].animator, false);
             if (i + kPrefetchStride < list.size())
                 if (const Animator* ahead = list[i + kPrefetchStride].Alive(); ahead != nullptr && !skips(*ahead))
                     PrefetchRecords<kGameObject | kBindings | kMemory | kOwnTransform | kControllerList>(*ahead);
@@ -879,7 +885,7 @@ struct AnimatorPasses
         const std::uint32_t erasures = GetIDMapErasureCount();
         for (std::size_t i = 0; i < batch.size(); ++i)
         {
-            PrefetchAhead<kOwnedPlayable | kOwnTransform>(batch, i, erasures);
+            PrefetchAhead<kOwnTransform>(batch, i, erasures);
             PrepareFrameItem& entry = batch[i];
             auto* animator = static_cast<Animator*>(entry.player);
             if (animator == nullptr || (!animator->GetEnabled() && !manual))
@@ -965,7 +971,7 @@ struct AnimatorPasses
         for (std::size_t i = 0; i < writeList.size(); ++i)
         {
             if (i + 2 * kPrefetchStride < writeList.size())
-                PrefetchObject(writeList[i + 2 * kPrefetchStride].animator);
+                PrefetchObject(writeList[i + 2 * kPrefetchStride].animator, false);
             if (i + kPrefetchStride < writeList.size())
                 if (const Animator* ahead = writeList[i + kPrefetchStride].Alive())
                 {
