@@ -26,6 +26,7 @@ void AnimationLayerMixerPlayable::DestroyLayerResults()
         rotavex::DestroyNodeOutput(result, m_Allocator);
     dynamic_array<rotavex::NodeOutput*> empty(kMemDynamicArray);
     empty.swap(m_LayerResults);
+    m_FirstResultValues = nullptr;
 }
 
 bool AnimationLayerMixerPlayable::ConnectInput(Playable* source, std::int32_t index)
@@ -53,6 +54,7 @@ void AnimationLayerMixerPlayable::AllocateMemory(const EvaluationConstant& const
             for (std::size_t i = 0; i < n; ++i)
                 m_LayerResults.push_back(rotavex::CreateNodeOutput(
                     constant.valueConstant, constant.hasRootMotion, constant.isHumanoid, false, m_Allocator));
+            m_FirstResultValues = n != 0 && m_LayerResults[0] != nullptr ? m_LayerResults[0]->values : nullptr;
         }
         for (rotavex::NodeOutput* result : m_LayerResults)
             rotavex::CopyValueArray(constant.defaultValues, result->values);
@@ -98,7 +100,7 @@ EvaluationInput AnimationLayerMixerPlayable::ChildInput(const EvaluationInput& i
     EvaluationInput childInput = input;
     childInput.additive = settings.additive;
     childInput.bodyMask = settings.bodyMask != nullptr ? settings.bodyMask : input.bodyMask;
-    childInput.defaultSource = keep && !m_LayerResults.empty() ? m_LayerResults[0]->values : nullptr;
+    childInput.defaultSource = keep ? m_FirstResultValues : nullptr;
     return childInput;
 }
 

@@ -9,6 +9,7 @@
 
 namespace rotavex
 {
+struct ValueArray;
 struct ValueArrayMask;
 }
 
@@ -63,4 +64,9 @@ private:
     dynamic_array<LayerSettings> m_LayerSettings;
     bool m_KeepResults = true;
     bool m_FirstResultWanted = true;
+    // Layer 0's kept values, every child's default source, held beside the
+    // flags that choose it: reaching them through the list and its first
+    // result were two dependent misses on every evaluation. Set with the
+    // list, null while it is empty.
+    rotavex::ValueArray* m_FirstResultValues = nullptr;
 };

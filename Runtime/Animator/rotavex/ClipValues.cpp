@@ -104,17 +104,37 @@ std::int32_t ObjectReference(const ClipValueBinding& binding, std::int32_t strid
 // mask's flags lie in one block (which then starts at its int flags).
 bool PlanFits(const ClipValueBinding::WritePlan& plan, const ValueArray& out, const ValueArrayMask& mask)
 {
-    const bool values = out.m_PositionCount == plan.positionCount && out.m_QuaternionCount == plan.quaternionCount &&
-                        out.m_ScaleCount == plan.scaleCount && out.m_FloatCount == plan.floatCount &&
-                        out.m_IntCount == plan.intCount;
-    const bool flags = mask.m_PositionCount == plan.positionCount && mask.m_QuaternionCount == plan.quaternionCount &&
-                       mask.m_ScaleCount == plan.scaleCount && mask.m_FloatCount == plan.floatCount &&
-                       mask.m_IntCount == plan.intCount;
+    // One test for all ten counts.
+    const std::uint32_t differ =
+        (out.m_PositionCount ^ plan.positionCount) | (out.m_QuaternionCount ^ plan.quaternionCount) |
+        (out.m_ScaleCount ^ plan.scaleCount) | (out.m_FloatCount ^ plan.floatCount) |
+        (out.m_IntCount ^ plan.intCount) | (mask.m_PositionCount ^ plan.positionCount) |
+        (mask.m_QuaternionCount ^ plan.quaternionCount) | (mask.m_ScaleCount ^ plan.scaleCount) |
+        (mask.m_FloatCount ^ plan.floatCount) | (mask.m_IntCount ^ plan.intCount);
     const std::uint8_t* start = mask.m_IntValues.Get();
+    const std::uint8_t* scales = mask.m_ScaleValues.Get();
     const std::uint32_t total =
         plan.positionCount + plan.quaternionCount + plan.scaleCount + plan.floatCount + plan.intCount;
-    return values && flags && start != nullptr && mask.m_ScaleValues.Get() + plan.scaleCount == start + total;
+    return differ == 0 && start != nullptr && scales != nullptr && scales + plan.scaleCount == start + total;
 }
+
+#if defined(__SSE2__)
+// A position or scale from one load of four floats, the fourth cleared: the
+// plan only runs where the sample holds it.
+inline void StoreVector3(float4& target, const float* first)
+{
+    const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    _mm_store_ps(&target.x, _mm_and_ps(_mm_loadu_ps(first), xyz));
+}
+// The floats a vector value's read takes from its first curve on.
+constexpr std::uint32_t kVector3Reach = 4;
+#else
+inline void StoreVector3(float4& target, const float* first)
+{
+    target = {first[0], first[1], first[2], 0.f};
+}
+constexpr std::uint32_t kVector3Reach = 3;
+#endif
 
 // Every value from its curves, all inside the sample: no value needs a
 // test, and the flags are set at once.
@@ -144,7 +164,7 @@ void WriteByPlan(const ClipValueBinding& binding, const float* v, std::int32_t s
     float4* positions = out.m_PositionValues.Get();
 #pragma GCC unroll 2
     for (std::uint32_t i = 0; i < plan.positionCount; ++i)
-        positions[i] = Vector3(v, curves[i]);
+        StoreVector3(positions[i], v + curves[i]);
     curves += plan.positionCount;
     float4* quaternions = out.m_QuaternionValues.Get();
 #pragma GCC unroll 2
@@ -160,7 +180,7 @@ void WriteByPlan(const ClipValueBinding& binding, const float* v, std::int32_t s
     curves += plan.quaternionCount;
     float4* scales = out.m_ScaleValues.Get();
     for (std::uint32_t i = 0; i < plan.scaleCount; ++i)
-        scales[i] = Vector3(v, curves[i]);
+        StoreVector3(scales[i], v + curves[i]);
     curves += plan.scaleCount;
     float* floats = out.m_FloatValues.Get();
     for (std::uint32_t i = 0; i < plan.floatCount; ++i)
@@ -224,9 +244,10 @@ void BuildCurveWritePlan(ClipValueBinding& binding, const ClipValueCounts& count
         std::uint32_t count;
         std::uint32_t width;
     };
-    const Kind kinds[] = {{binding.positionCurves, counts.positions, 3},
+    // Widths as the plan reads them.
+    const Kind kinds[] = {{binding.positionCurves, counts.positions, kVector3Reach},
                           {binding.quaternionCurves, counts.quaternions, 4},
-                          {binding.scaleCurves, counts.scales, 3},
+                          {binding.scaleCurves, counts.scales, kVector3Reach},
                           {binding.floatCurves, counts.floats, 1},
                           {binding.intCurves, counts.ints, 1}};
     std::uint32_t total = 0;

@@ -177,7 +177,8 @@ struct ClipValueBinding
     // the lists above has its own curves, none of them Euler angles, their
     // first curves in one list, kind after kind in the order the writes go
     // (positions, rotations, scales, floats, ints), with each kind's count.
-    // A sample of sampleCount values or more holds every one of them.
+    // A sample of sampleCount values or more holds every float the plan's
+    // writes read (a vector's load may take one float past its curves).
     struct WritePlan
     {
         std::int16_t* curves;

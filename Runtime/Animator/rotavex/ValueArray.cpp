@@ -796,36 +796,28 @@ ValueCopyPlan* CreateValueCopyPlan(const ValueArrayConstant* sourceConstant,
         const std::uint32_t m = std::uint32_t(map[i]);
         if (m >= fromCount || from[m].m_Type != to[i].m_Type)
             continue;
-        // The last index would make its count needed wrap to none.
-        if (from[m].m_Type != kFloatType || from[m].m_Index == UINT32_MAX || to[i].m_Index == UINT32_MAX)
+        if (from[m].m_Type != kFloatType || from[m].m_Index > UINT16_MAX || to[i].m_Index > UINT16_MAX)
             return nullptr;
         ++pairCount;
     }
-    ValueCopyPlan* plan = Make<ValueCopyPlan>(alloc);
-    if (plan == nullptr)
+    static_assert(sizeof(ValueCopyPlan) % alignof(std::uint16_t) == 0);
+    void* memory = alloc.Allocate(sizeof(ValueCopyPlan) + sizeof(std::uint16_t) * 2 * pairCount, 64);
+    if (memory == nullptr)
         return nullptr;
-    if (pairCount != 0)
-    {
-        plan->pairs = static_cast<std::uint32_t*>(
-            alloc.Allocate(sizeof(std::uint32_t) * 2 * pairCount, alignof(std::uint32_t)));
-        if (plan->pairs == nullptr)
-        {
-            alloc.Deallocate(plan);
-            return nullptr;
-        }
-    }
+    ValueCopyPlan* plan = new (memory) ValueCopyPlan();
     plan->sourceConstant = sourceConstant;
     plan->destinationConstant = destinationConstant;
     plan->map = map;
     plan->pairCount = pairCount;
+    auto* pairs = reinterpret_cast<std::uint16_t*>(plan + 1);
     std::uint32_t p = 0;
     for (std::uint32_t i = 0; i < n; ++i)
     {
         const std::uint32_t m = std::uint32_t(map[i]);
         if (m >= fromCount || from[m].m_Type != to[i].m_Type)
             continue;
-        plan->pairs[p++] = from[m].m_Index;
-        plan->pairs[p++] = to[i].m_Index;
+        pairs[p++] = std::uint16_t(from[m].m_Index);
+        pairs[p++] = std::uint16_t(to[i].m_Index);
         plan->sourceFloatsNeeded = std::max(plan->sourceFloatsNeeded, from[m].m_Index + 1);
         plan->destinationFloatsNeeded = std::max(plan->destinationFloatsNeeded, to[i].m_Index + 1);
     }
@@ -834,11 +826,9 @@ ValueCopyPlan* CreateValueCopyPlan(const ValueArrayConstant* sourceConstant,
 
 void DestroyValueCopyPlan(ValueCopyPlan* plan, memory::Allocator& alloc)
 {
-    if (plan == nullptr)
-        return;
-    if (plan->pairs != nullptr)
-        alloc.Deallocate(plan->pairs);
-    alloc.Deallocate(plan);
+    // The pairs live in the plan's block.
+    if (plan != nullptr)
+        alloc.Deallocate(plan);
 }
 
 void CopyValueArrayByPlan(const ValueCopyPlan* plan, const ValueArrayConstant* sourceConstant,
@@ -856,7 +846,7 @@ void CopyValueArrayByPlan(const ValueCopyPlan* plan, const ValueArrayConstant* s
     }
     const float* fromFloats = source->m_FloatValues.Get();
     float* toFloats = destination->m_FloatValues.Get();
-    const std::uint32_t* pair = plan->pairs;
+    const std::uint16_t* pair = plan->Pairs();
     for (std::uint32_t i = 0, n = plan->pairCount; i < n; ++i, pair += 2)
         toFloats[pair[1]] = fromFloats[pair[0]];
 }

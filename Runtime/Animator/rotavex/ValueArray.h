@@ -149,11 +149,13 @@ struct ValueCopyPlan
     std::uint32_t sourceFloatsNeeded = 0;
     std::uint32_t destinationFloatsNeeded = 0;
     std::uint32_t pairCount = 0;
-    // Source then destination float index, per pair.
-    std::uint32_t* pairs = nullptr;
+    // Source then destination float index, per pair, in the plan's block
+    // right after the record: the copy of a few parameters reads one line.
+    const std::uint16_t* Pairs() const { return reinterpret_cast<const std::uint16_t*>(this + 1); }
 };
 
-// Null for a null constant or map, or a map that copies any kind but floats.
+// Null for a null constant or map, a map that copies any kind but floats,
+// or one with a float index past 16 bits.
 ValueCopyPlan* CreateValueCopyPlan(const ValueArrayConstant* sourceConstant,
                                    const ValueArrayConstant* destinationConstant, const std::int32_t* map,
                                    memory::Allocator& alloc);

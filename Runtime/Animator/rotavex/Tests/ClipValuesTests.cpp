@@ -283,6 +283,7 @@ TEST(ClipValues, AWritePlanWritesWhatTheListsWrite)
     struct Case
     {
         const char* name;
+        std::int16_t position;
         std::int16_t quaternion1;
         std::int16_t euler1;
         std::int16_t float1;
@@ -290,11 +291,13 @@ TEST(ClipValues, AWritePlanWritesWhatTheListsWrite)
         bool planned;
     };
     const Case cases[] = {
-        {"every value from its curves", 9, -1, 16, 24, true},
-        {"a rotation from Euler angles", -1, 13, 16, 24, false},
-        {"a float without curves", 9, -1, -1, 24, false},
-        // The last int reads curve 19: a sample of 19 values misses it.
-        {"a sample one short", 9, -1, 16, 19, true},
+        {"every value from its curves", 3, 9, -1, 16, 24, true},
+        {"a rotation from Euler angles", 3, -1, 13, 16, 24, false},
+        {"a float without curves", 3, 9, -1, -1, 24, false},
+        // The last int reads curve 18: a sample of 18 values misses it.
+        {"a sample one short", 3, 9, -1, 16, 18, true},
+        // The plan reads a vector's three curves and one more.
+        {"a position on the sample's last three values", 21, 9, -1, 16, 24, true},
     };
     for (const Case& c : cases)
     {
@@ -305,7 +308,7 @@ TEST(ClipValues, AWritePlanWritesWhatTheListsWrite)
         for (std::uint32_t i = 0; i < c.sampledCount; ++i)
             sampled[i] = float(i) * 0.5f - 3.f;
         const ClipOutput values{sampled.data(), c.sampledCount};
-        std::int16_t positions[] = {3};
+        std::int16_t positions[] = {c.position};
         std::int16_t quaternions[] = {0, c.quaternion1, 6};
         std::int16_t eulers[] = {-1, c.euler1, -1};
         std::int16_t orders[] = {0, 2, 0};

@@ -336,6 +336,14 @@ TEST(ValueArray, PlannedCopyLeavesWhatTheCopyByMapLeaves)
     // A map that copies any other kind gets no plan.
     const std::int32_t intMap[5] = {-1, -1, 1, -1, -1};
     EXPECT_EQ(CreateValueCopyPlan(source.constant, destination.constant, intMap, source.alloc), nullptr);
+    // Nor one whose float index does not fit the plan's 16-bit pairs.
+    destination.constant->m_ValueArray[3].m_Index = 0x10000;
+    EXPECT_EQ(CreateValueCopyPlan(source.constant, destination.constant, map, source.alloc), nullptr);
+    destination.constant->m_ValueArray[3].m_Index = 0xFFFF;
+    ValueCopyPlan* widest = CreateValueCopyPlan(source.constant, destination.constant, map, source.alloc);
+    ASSERT_NE(widest, nullptr);
+    EXPECT_EQ(widest->Pairs()[3], 0xFFFFu);
+    DestroyValueCopyPlan(widest, source.alloc);
     DestroyValueArray(d, destination.alloc);
     DestroyValueArray(s, source.alloc);
     DestroyValueCopyPlan(plan, source.alloc);
