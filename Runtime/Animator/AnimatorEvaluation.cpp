@@ -472,16 +472,28 @@ struct AnimatorPasses
                                       : AnyHierarchySharedIn<std::uint32_t>(writes);
     }
 
-    // The write pass's writes outside the humanoid steps. Each Animator's
-    // pending mark is set here, not by the list loop, then what the pass's
-    // last step would find of it is looked at while its lines are in this
-    // processor's cache.
+    // The write pass's writes outside the humanoid steps, then what the
+    // pass's last step would find of each Animator is looked at while its
+    // lines are in this processor's cache. Every write of the run is made,
+    // so no pending mark is set or read: the steps that read the marks set
+    // them first, and the workspace's line is left alone.
     static void WriteAndSettleRunJob(void* userData)
     {
         const WriteRun& run = *static_cast<const WriteRun*>(userData);
-        for (std::size_t i = 0; i < run.count; ++i)
-            run.first[i].animator->m_AvatarWorkspace->writePending = 1;
-        WriteRunJob(userData);
+        {
+            // RunWrites notes the batch's edits once its jobs are done.
+            const TransformEditRunNotedByCaller edits;
+            for (std::size_t i = 0; i < run.count; ++i)
+            {
+                if (i + 1 < run.count)
+                {
+                    const Animator& next = *run.first[i + 1].animator;
+                    __builtin_prefetch(next.m_AvatarOutput);
+                    __builtin_prefetch(next.m_GenericBindings);
+                }
+                WriteValues(*run.first[i].animator, run.first[i].transform);
+            }
+        }
         // Another Animator's write in the hierarchy may follow one's own.
         for (std::size_t i = 0; i < run.count; ++i)
             Settle(*run.first[i].animator, run.count == 1 ? run.first[i].transform : nullptr);
@@ -563,6 +575,12 @@ struct AnimatorPasses
         if (workspace.writePending == 0)
             return;
         workspace.writePending = 0;
+        WriteValues(a, own);
+    }
+
+    // The write itself, its pending mark taken.
+    static void WriteValues(Animator& a, const Transform* own)
+    {
         AvatarOutput& output = *a.m_AvatarOutput;
         const AvatarConstant* constant = a.m_AvatarConstant;
         if (a.m_HasTransformHierarchy)
