@@ -407,7 +407,7 @@ struct AnimatorPasses
                 const Animator& next = *run.first[i + 1].animator;
                 __builtin_prefetch(next.m_AvatarWorkspace);
                 __builtin_prefetch(next.m_AvatarOutput);
-                __builtin_prefetch(next.m_GenericBindings);
+                PrefetchTransformWriteRecord(next.m_GenericBindings);
             }
             WriteJob(*run.first[i].animator, run.first[i].transform);
         }
@@ -489,7 +489,7 @@ struct AnimatorPasses
                 {
                     const Animator& next = *run.first[i + 1].animator;
                     __builtin_prefetch(next.m_AvatarOutput);
-                    __builtin_prefetch(next.m_GenericBindings);
+                    PrefetchTransformWriteRecord(next.m_GenericBindings);
                 }
                 WriteValues(*run.first[i].animator, run.first[i].transform);
             }
@@ -558,7 +558,7 @@ struct AnimatorPasses
             if (r + 2 < batch.count)
             {
                 const Animator& ahead = *batch.first[r + 2].first->animator;
-                PrefetchRecords<kOutput | kBindings | kMemory>(ahead);
+                PrefetchRecords<kOutput | kMemory>(ahead);
                 PrefetchTransformWriteRecord(ahead.m_GenericBindings);
             }
             if (r + 1 < batch.count)
