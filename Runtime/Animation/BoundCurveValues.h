@@ -61,10 +61,10 @@ void PrefetchTransformWrite(const AnimatorBindings& bindings);
 void PrefetchTransformWriteRecord(const AnimatorBindings* bindings);
 // Whether FlushOnlyClearsPending(own) holds, told from what the bindings
 // took with their slots and from the pending bytes alone: own is the root
-// of the slots' hierarchy and every pending node is one of the slots (then
-// leaves in node order) with nobody listening. False when that does not
-// tell; the hierarchy's own test answers then. Only reads, as its
-// counterpart.
+// of the slots' hierarchy and every pending node is one of the slots
+// (leaves that fill a run of nodes) with nobody listening. False when that
+// does not tell, as for a hierarchy past 64 slots; the hierarchy's own test
+// answers then. Only reads, as its counterpart.
 bool SlotWritesLeaveOnlyQuietLeaves(const AnimatorBindings& bindings, const Transform& own);
 // The writes SetTransformPropertyValues makes of the transform bindings as
 // they are now, kept in bindings.transformWrites with room for their slots
