@@ -78,12 +78,6 @@ struct AnimatorBindings
     BoundCurve* genericBindings = nullptr;
     std::uint32_t genericPPtrBindingCount = 0;
     BoundCurve* genericPPtrBindings = nullptr;
-    // The float and reference bindings from these on have no target, so
-    // their writes stop there (NoteGenericTargetEnds, as they are bound);
-    // all of them while not worked out. A destroyed target only leaves
-    // fewer with one before the end.
-    std::uint32_t genericTargetEnd = ~0u;
-    std::uint32_t genericPPtrTargetEnd = ~0u;
     // Where the root's own bindings read their channel's value list; -1
     // when the root has none of that channel.
     std::int32_t rootPositionIndex = -1;
@@ -158,6 +152,13 @@ struct AnimatorBindings
     mutable std::uint8_t slotNodeOffsets[kSlotNodeOffsets] = {};
     mutable TransformHierarchy* slotHierarchy = nullptr;
     TransformSlotWrite* slotWrites = nullptr;
+    // The float and reference bindings from these on have no target, so
+    // their writes stop there (NoteGenericTargetEnds, as they are bound);
+    // all of them while not worked out. A destroyed target only leaves
+    // fewer with one before the end. Kept on the slots' lines: the write
+    // job asks for both after the transforms' write.
+    std::uint32_t genericTargetEnd = ~0u;
+    std::uint32_t genericPPtrTargetEnd = ~0u;
 };
 
 // A transform an optimized hierarchy keeps: a direct child of the root with

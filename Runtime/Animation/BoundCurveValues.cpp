@@ -16,6 +16,7 @@
 #include <mutex>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -834,6 +835,24 @@ void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex:
     }
 #endif
     WriteTransformValues(bindings, values, skip);
+}
+
+void PrefetchTransformWrite(const AnimatorBindings& bindings)
+{
+    if (bindings.slotHierarchy == nullptr)
+        return;
+    PrefetchSlots(bindings);
+    __builtin_prefetch(bindings.slotPendingMasks, 1);
+}
+
+void PrefetchTransformWriteRecord(const AnimatorBindings* bindings)
+{
+    if (bindings == nullptr)
+        return;
+    // The slots' fields start a line and take two.
+    const char* const slots = reinterpret_cast<const char*>(bindings) + offsetof(AnimatorBindings, slotSkip);
+    __builtin_prefetch(slots);
+    __builtin_prefetch(slots + 64);
 }
 
 bool SlotWritesLeaveOnlyQuietLeaves(const AnimatorBindings& bindings, const Transform& own)

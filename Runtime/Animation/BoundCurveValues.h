@@ -53,12 +53,18 @@ void NoteGenericTargetEnds(AnimatorBindings& bindings);
 // of its job).
 void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values,
                                 const Transform* skip);
+// Asks for the lines that the next SetTransformPropertyValues of these
+// bindings stores into, where its slots are taken; for a job that writes
+// several Animators, one ahead. The other asks for the bindings' own lines
+// that hold what the slots took (nothing for null).
+void PrefetchTransformWrite(const AnimatorBindings& bindings);
+void PrefetchTransformWriteRecord(const AnimatorBindings* bindings);
 // Whether FlushOnlyClearsPending(own) holds, told from what the bindings
 // took with their slots and from the pending bytes alone: own is the root
-// of the slots' hierarchy and every pending node is one of the slots (then
-// leaves in node order) with nobody listening. False when that does not
-// tell; the hierarchy's own test answers then. Only reads, as its
-// counterpart.
+// of the slots' hierarchy and every pending node is one of the slots
+// (leaves that fill a run of nodes) with nobody listening. False when that
+// does not tell, as for a hierarchy past 64 slots; the hierarchy's own test
+// answers then. Only reads, as its counterpart.
 bool SlotWritesLeaveOnlyQuietLeaves(const AnimatorBindings& bindings, const Transform& own);
 // The writes SetTransformPropertyValues makes of the transform bindings as
 // they are now, kept in bindings.transformWrites with room for their slots

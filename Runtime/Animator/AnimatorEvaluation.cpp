@@ -410,7 +410,7 @@ struct AnimatorPasses
                 const Animator& next = *run.first[i + 1].animator;
                 __builtin_prefetch(next.m_AvatarWorkspace);
                 __builtin_prefetch(next.m_AvatarOutput);
-                __builtin_prefetch(next.m_GenericBindings);
+                PrefetchTransformWriteRecord(next.m_GenericBindings);
             }
             WriteJob(*run.first[i].animator, run.first[i].transform);
         }
@@ -475,16 +475,28 @@ struct AnimatorPasses
                                       : AnyHierarchySharedIn<std::uint32_t>(writes);
     }
 
-    // The write pass's writes outside the humanoid steps. Each Animator's
-    // pending mark is set here, not by the list loop, then what the pass's
-    // last step would find of it is looked at while its lines are in this
-    // processor's cache.
+    // The write pass's writes outside the humanoid steps, then what the
+    // pass's last step would find of each Animator is looked at while its
+    // lines are in this processor's cache. Every write of the run is made,
+    // so no pending mark is set or read: the steps that read the marks set
+    // them first, and the workspace's line is left alone.
     static void WriteAndSettleRunJob(void* userData)
     {
         const WriteRun& run = *static_cast<const WriteRun*>(userData);
-        for (std::size_t i = 0; i < run.count; ++i)
-            run.first[i].animator->m_AvatarWorkspace->writePending = 1;
-        WriteRunJob(userData);
+        {
+            // RunWrites notes the batch's edits once its jobs are done.
+            const TransformEditRunNotedByCaller edits;
+            for (std::size_t i = 0; i < run.count; ++i)
+            {
+                if (i + 1 < run.count)
+                {
+                    const Animator& next = *run.first[i + 1].animator;
+                    __builtin_prefetch(next.m_AvatarOutput);
+                    PrefetchTransformWriteRecord(next.m_GenericBindings);
+                }
+                WriteValues(*run.first[i].animator, run.first[i].transform);
+            }
+        }
         // Another Animator's write in the hierarchy may follow one's own.
         for (std::size_t i = 0; i < run.count; ++i)
             Settle(*run.first[i].animator, run.count == 1 ? run.first[i].transform : nullptr);
@@ -527,6 +539,53 @@ struct AnimatorPasses
         a.m_WriteSettled = true;
     }
 
+    // Several runs of writes in one job, in their order: a job per run
+    // would cost more to run than most writes, and within a job the records
+    // of the runs ahead are asked for while one is written (the object
+    // three runs ahead, its records two ahead, the lines its transform
+    // write stores and reads one ahead).
+    struct WriteRunBatch
+    {
+        WriteRun* first;
+        std::size_t count;
+        JobFunc* job;
+    };
+
+    static void WriteRunBatchJob(void* userData)
+    {
+        const WriteRunBatch& batch = *static_cast<const WriteRunBatch*>(userData);
+        for (std::size_t r = 0; r < batch.count; ++r)
+        {
+            if (r + 3 < batch.count)
+                PrefetchObject(batch.first[r + 3].first->animator);
+            if (r + 2 < batch.count)
+            {
+                const Animator& ahead = *batch.first[r + 2].first->animator;
+                PrefetchRecords<kOutput | kMemory>(ahead);
+                PrefetchTransformWriteRecord(ahead.m_GenericBindings);
+            }
+            if (r + 1 < batch.count)
+            {
+                const Animator& next = *batch.first[r + 1].first->animator;
+                if (next.m_GenericBindings != nullptr)
+                    PrefetchTransformWrite(*next.m_GenericBindings);
+                if (next.m_AvatarOutput != nullptr)
+                    __builtin_prefetch(next.m_AvatarOutput->values);
+            }
+            batch.job(&batch.first[r]);
+        }
+    }
+
+    // Runs per job: enough jobs for every worker to take several, as few as
+    // that leaves.
+    static std::size_t RunsPerWriteJob(std::size_t runs)
+    {
+        constexpr std::size_t kMostRunsPerJob = 16;
+        const JobQueue* queue = GetJobQueue();
+        const std::size_t threads = (queue != nullptr ? queue->GetWorkerCount() : 0) + 1;
+        return std::clamp<std::size_t>(runs / (8 * threads), 1, kMostRunsPerJob);
+    }
+
     // The write job batch over these writes, taken in their order.
     static void RunWrites(dynamic_array<PendingWrite>& byHierarchy, JobFunc* job = &WriteRunJob)
     {
@@ -539,12 +598,11 @@ struct AnimatorPasses
                              [](const PendingWrite& a, const PendingWrite& b) {
                                  return std::less<const void*>()(a.hierarchy, b.hierarchy);
                              });
-        // Each run listed and its job added in one walk; the runs array
-        // is never grown, so the jobs' pointers into it stay good.
+        // The runs listed in one walk, then cut into the jobs' batches; the
+        // arrays are never grown, so the jobs' pointers into them stay good.
         dynamic_array<WriteRun> runs(kMemTempAlloc);
         runs.resize_uninitialized(byHierarchy.size(), false);
         WriteRun* run = runs.data();
-        JobList jobs(byHierarchy.size());
         const PendingWrite* const end = byHierarchy.data() + byHierarchy.size();
         for (const PendingWrite* first = byHierarchy.data(); first != end; ++run)
         {
@@ -552,8 +610,19 @@ struct AnimatorPasses
             while (next != end && next->hierarchy == first->hierarchy)
                 ++next;
             *run = WriteRun{first, std::size_t(next - first)};
-            jobs.Add(job, run);
             first = next;
+        }
+        const std::size_t runCount = std::size_t(run - runs.data());
+        const std::size_t perJob = RunsPerWriteJob(runCount);
+        const std::size_t jobCount = (runCount + perJob - 1) / perJob;
+        dynamic_array<WriteRunBatch> batches(kMemTempAlloc);
+        batches.resize_uninitialized(jobCount, false);
+        JobList jobs(jobCount);
+        for (std::size_t j = 0; j < jobCount; ++j)
+        {
+            const std::size_t first = j * perJob;
+            batches[j] = WriteRunBatch{runs.data() + first, std::min(perJob, runCount - first), job};
+            jobs.Add(&WriteRunBatchJob, &batches[j]);
         }
         jobs.Run();
         NoteTransformEdit();
@@ -566,6 +635,12 @@ struct AnimatorPasses
         if (workspace.writePending == 0)
             return;
         workspace.writePending = 0;
+        WriteValues(a, own);
+    }
+
+    // The write itself, its pending mark taken.
+    static void WriteValues(Animator& a, const Transform* own)
+    {
         AvatarOutput& output = *a.m_AvatarOutput;
         const AvatarConstant* constant = a.m_AvatarConstant;
         if (a.m_HasTransformHierarchy)

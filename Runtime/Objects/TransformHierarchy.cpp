@@ -35,8 +35,15 @@ struct HierarchyLayout
     std::uint64_t size;
 };
 
+// The block's alignment: its offsets below are line offsets too.
+constexpr int kHierarchyBlockAlignment = 64;
+
 // Widest elements first, so that each array is aligned to its element size
-// without padding between them.
+// without padding between them. The change bookkeeping that an animation's
+// write and its flush test read every frame (interest words, pending bytes,
+// has-changed bytes) starts a line of its own: a rig's fits in one. The
+// pending bytes stay right before the has-changed ones, which a test that
+// loads sixteen pending bytes at a time may read past the capacity.
 HierarchyLayout ComputeLayout(std::uint64_t capacity)
 {
     HierarchyLayout layout;
@@ -49,14 +56,15 @@ HierarchyLayout ComputeLayout(std::uint64_t capacity)
     offset += capacity * sizeof(std::int32_t);
     layout.deepChildCounts = offset;
     offset += capacity * sizeof(std::uint32_t);
-    layout.changeInterest = offset;
-    offset += (capacity + 31) / 32 * sizeof(std::uint32_t);
     layout.transformTypes = offset;
     offset += capacity * sizeof(TransformType);
     layout.nextIndices = offset;
     offset += capacity * sizeof(std::int32_t);
     layout.prevIndices = offset;
     offset += capacity * sizeof(std::int32_t);
+    offset = AlignUp(offset, kHierarchyBlockAlignment);
+    layout.changeInterest = offset;
+    offset += (capacity + 31) / 32 * sizeof(std::uint32_t);
     layout.pendingChangeMasks = offset;
     offset += capacity;
     layout.hasChangedFlags = offset;
@@ -91,7 +99,8 @@ TransformHierarchy* TransformHierarchy::Create(std::uint32_t capacity)
     if (capacity == 0)
         capacity = 1;
     const HierarchyLayout layout = ComputeLayout(capacity);
-    void* block = LabelledAlloc(layout.size, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
+    void* block =
+        LabelledAlloc(layout.size, kHierarchyBlockAlignment, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
     if (block == nullptr)
         return nullptr;
 

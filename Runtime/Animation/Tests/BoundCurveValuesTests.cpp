@@ -531,7 +531,7 @@ TEST_F(BoundValuesTest, WritesIntoTheSharedHierarchyMatchTheSettersThroughLayout
 // their own way, as do the last bones past a multiple of four.
 TEST_F(BoundValuesTest, BonesWrittenSeveralAtATimeMatchTheSetters)
 {
-    constexpr int kMostBones = 10;
+    constexpr int kMostBones = 17;
     struct Shape
     {
         const char* name;
@@ -550,6 +550,9 @@ TEST_F(BoundValuesTest, BonesWrittenSeveralAtATimeMatchTheSetters)
         {"5 leaves", 5, true},
         {"7 leaves", 7, true},
         {"10 leaves", 10, true},
+        // More leaves than the bindings keep node offsets for: their nodes
+        // come from the slot table.
+        {"17 leaves", 17, true},
     };
     struct Tree
     {
