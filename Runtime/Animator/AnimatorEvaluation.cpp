@@ -395,6 +395,9 @@ struct AnimatorPasses
     {
         const PendingWrite* first;
         std::size_t count;
+        // The end of the batch's runs, and what writes this one.
+        const WriteRun* end;
+        JobFunc* job;
     };
 
     static void WriteRunJob(void* userData)
@@ -539,51 +542,32 @@ struct AnimatorPasses
         a.m_WriteSettled = true;
     }
 
-    // Several runs of writes in one job, in their order: a job per run
-    // would cost more to run than most writes, and within a job the records
-    // of the runs ahead are asked for while one is written (the object
-    // three runs ahead, its records two ahead, the lines its transform
-    // write stores and reads one ahead).
-    struct WriteRunBatch
+    // A run's job: it asks for the records of the runs after it in the
+    // batch while its own writes are made (the object three runs ahead, its
+    // records two ahead, the lines its transform write stores and reads one
+    // ahead), as the thread that takes a job mostly takes the next ones too
+    // and each would otherwise start cold.
+    static void PrefetchingWriteRunJob(void* userData)
     {
-        WriteRun* first;
-        std::size_t count;
-        JobFunc* job;
-    };
-
-    static void WriteRunBatchJob(void* userData)
-    {
-        const WriteRunBatch& batch = *static_cast<const WriteRunBatch*>(userData);
-        for (std::size_t r = 0; r < batch.count; ++r)
+        const WriteRun& run = *static_cast<const WriteRun*>(userData);
+        const std::ptrdiff_t ahead = run.end - &run;
+        if (ahead > 3)
+            PrefetchObject((&run)[3].first->animator, true);
+        if (ahead > 2)
         {
-            if (r + 3 < batch.count)
-                PrefetchObject(batch.first[r + 3].first->animator);
-            if (r + 2 < batch.count)
-            {
-                const Animator& ahead = *batch.first[r + 2].first->animator;
-                PrefetchRecords<kOutput | kMemory>(ahead);
-                PrefetchTransformWriteRecord(ahead.m_GenericBindings);
-            }
-            if (r + 1 < batch.count)
-            {
-                const Animator& next = *batch.first[r + 1].first->animator;
-                if (next.m_GenericBindings != nullptr)
-                    PrefetchTransformWrite(*next.m_GenericBindings);
-                if (next.m_AvatarOutput != nullptr)
-                    __builtin_prefetch(next.m_AvatarOutput->values);
-            }
-            batch.job(&batch.first[r]);
+            const Animator& further = *(&run)[2].first->animator;
+            PrefetchRecords<kOutput | kMemory>(further);
+            PrefetchTransformWriteRecord(further.m_GenericBindings);
         }
-    }
-
-    // Runs per job: enough jobs for every worker to take several, as few as
-    // that leaves.
-    static std::size_t RunsPerWriteJob(std::size_t runs)
-    {
-        constexpr std::size_t kMostRunsPerJob = 16;
-        const JobQueue* queue = GetJobQueue();
-        const std::size_t threads = (queue != nullptr ? queue->GetWorkerCount() : 0) + 1;
-        return std::clamp<std::size_t>(runs / (8 * threads), 1, kMostRunsPerJob);
+        if (ahead > 1)
+        {
+            const Animator& next = *(&run)[1].first->animator;
+            if (next.m_GenericBindings != nullptr)
+                PrefetchTransformWrite(*next.m_GenericBindings);
+            if (next.m_AvatarOutput != nullptr)
+                __builtin_prefetch(next.m_AvatarOutput->values);
+        }
+        run.job(userData);
     }
 
     // The write job batch over these writes, taken in their order.
@@ -598,8 +582,8 @@ struct AnimatorPasses
                              [](const PendingWrite& a, const PendingWrite& b) {
                                  return std::less<const void*>()(a.hierarchy, b.hierarchy);
                              });
-        // The runs listed in one walk, then cut into the jobs' batches; the
-        // arrays are never grown, so the jobs' pointers into them stay good.
+        // The runs listed in one walk, then a job added for each; the runs
+        // array is never grown, so the jobs' pointers into it stay good.
         dynamic_array<WriteRun> runs(kMemTempAlloc);
         runs.resize_uninitialized(byHierarchy.size(), false);
         WriteRun* run = runs.data();
@@ -609,20 +593,15 @@ struct AnimatorPasses
             const PendingWrite* next = first + 1;
             while (next != end && next->hierarchy == first->hierarchy)
                 ++next;
-            *run = WriteRun{first, std::size_t(next - first)};
+            *run = WriteRun{first, std::size_t(next - first), nullptr, job};
             first = next;
         }
-        const std::size_t runCount = std::size_t(run - runs.data());
-        const std::size_t perJob = RunsPerWriteJob(runCount);
-        const std::size_t jobCount = (runCount + perJob - 1) / perJob;
-        dynamic_array<WriteRunBatch> batches(kMemTempAlloc);
-        batches.resize_uninitialized(jobCount, false);
-        JobList jobs(jobCount);
-        for (std::size_t j = 0; j < jobCount; ++j)
+        const WriteRun* const runsEnd = run;
+        JobList jobs(std::size_t(runsEnd - runs.data()));
+        for (run = runs.data(); run != runsEnd; ++run)
         {
-            const std::size_t first = j * perJob;
-            batches[j] = WriteRunBatch{runs.data() + first, std::min(perJob, runCount - first), job};
-            jobs.Add(&WriteRunBatchJob, &batches[j]);
+            run->end = runsEnd;
+            jobs.Add(&PrefetchingWriteRunJob, run);
         }
         jobs.Run();
         NoteTransformEdit();
