@@ -258,6 +258,25 @@ bool AnimatorControllerPlayable::BeginPrivateNodes(const EvaluationConstant& con
     PrivateNodes& nodes = m_PrivateNodes;
     if (nodes.layers != &layers || layers.GetInputCount() != nodes.layerInputCount)
         return false;
+    const std::uint32_t clipDataVersion = AnimationClip::GetRuntimeDataVersion();
+    // Unmarked, every node is as the last visit left it, which beginning
+    // it would not change: only a clip's events may have, which no node
+    // sees. The nodes' own lines stay unread.
+    if (nodes.changed == 0 && nodes.clipDataVersion == clipDataVersion)
+    {
+        bool found = false;
+        for (std::int32_t n = 0; n < nodes.clipCount; ++n)
+        {
+            AnimationClip* clip = nodes.clipAssets[n];
+            found = found || (clip != nullptr && !clip->GetEvents().empty());
+        }
+        events = found;
+        return true;
+    }
+    // Cleared before the visit: a node the visit itself changes marks again.
+    nodes.changed = 0;
+    nodes.clipDataVersion = clipDataVersion;
+    bool settled = true;
     bool found = false;
     for (std::int32_t n = 0; n < nodes.mixerCount; ++n)
     {
@@ -269,6 +288,7 @@ bool AnimatorControllerPlayable::BeginPrivateNodes(const EvaluationConstant& con
         }
         if (!mixer.IsPrepared())
             mixer.AllocateMemory(constant);
+        settled = settled && mixer.IsPrepared();
     }
     for (std::int32_t n = 0; n < nodes.clipCount; ++n)
     {
@@ -281,7 +301,11 @@ bool AnimatorControllerPlayable::BeginPrivateNodes(const EvaluationConstant& con
         if (KeepsItsBinding(clip))
             found = found || (clip.GetClip() != nullptr && !clip.GetClip()->GetEvents().empty());
         else
+        {
             found = clip.BeginWithoutInputs(constant) || found;
+            settled = settled && KeepsItsBinding(clip);
+        }
+        nodes.clipAssets[n] = clip.GetClip();
     }
     for (std::int32_t n = 0; n < nodes.poseCount; ++n)
     {
@@ -297,7 +321,11 @@ bool AnimatorControllerPlayable::BeginPrivateNodes(const EvaluationConstant& con
         const std::int32_t i = nodes.poseLayers[n];
         const NodeOutput* kept = std::size_t(i) < layers.GetLayerResultCount() ? layers.GetLayerResult(i) : nullptr;
         pose.BeginWithoutInputs(constant, kept);
+        // A capture with no kept result to take waits for the next visit.
+        settled = settled && !pose.IsCaptureRequested() && pose.IsPrepared();
     }
+    if (!settled)
+        nodes.changed = 1;
     events = found;
     return true;
 }
@@ -551,7 +579,7 @@ void AnimatorControllerPlayable::BuildGraph()
         clipNodes += 2 * leafCount(layer);
     }
     graphBytes += tableBytes(sizeof(Playable*) * (6 * builtLayers + clipNodes)) +
-                  tableBytes(sizeof(std::int32_t) * 3 * builtLayers);
+                  tableBytes(sizeof(std::int32_t) * 3 * builtLayers) + tableBytes(sizeof(AnimationClip*) * clipNodes);
     m_GraphArena.Reserve(graphBytes);
 
     m_MixerTable = MakeZeroed<MixerTableEntry>(m_GraphArena, machines, kNodeAlignment);
@@ -568,8 +596,10 @@ void AnimatorControllerPlayable::BuildGraph()
     nodes.clips = MakeZeroed<AnimationClipPlayable*>(m_GraphArena, clipNodes, alignof(void*));
     nodes.poses = MakeZeroed<AnimationPosePlayable*>(m_GraphArena, 3 * builtLayers, alignof(void*));
     nodes.poseLayers = MakeZeroed<std::int32_t>(m_GraphArena, 3 * builtLayers, kNodeAlignment);
-    const bool listed = builtLayers == 0 || (nodes.mixers != nullptr && nodes.poses != nullptr &&
-                                             nodes.poseLayers != nullptr && (clipNodes == 0 || nodes.clips != nullptr));
+    nodes.clipAssets = MakeZeroed<AnimationClip*>(m_GraphArena, clipNodes, kNodeAlignment);
+    const bool listed =
+        builtLayers == 0 || (nodes.mixers != nullptr && nodes.poses != nullptr && nodes.poseLayers != nullptr &&
+                             (clipNodes == 0 || (nodes.clips != nullptr && nodes.clipAssets != nullptr)));
 
     AnimationLayerMixerPlayable* layers = MakeNode<AnimationLayerMixerPlayable>(std::int32_t(constant->m_LayerCount));
     ConnectInternal(layers, this, 0, GetInputCount() == 0 ? -1 : 0);
@@ -661,6 +691,12 @@ void AnimatorControllerPlayable::BuildGraph()
         nodes.layers = layers;
         nodes.layerInputCount = layers->GetInputCount();
         m_PrivateNodes = nodes;
+        for (std::int32_t n = 0; n < nodes.mixerCount; ++n)
+            nodes.mixers[n]->SetChangeMark(&m_PrivateNodes.changed);
+        for (std::int32_t n = 0; n < nodes.clipCount; ++n)
+            nodes.clips[n]->SetChangeMark(&m_PrivateNodes.changed);
+        for (std::int32_t n = 0; n < nodes.poseCount; ++n)
+            nodes.poses[n]->SetChangeMark(&m_PrivateNodes.changed);
     }
 }
 

@@ -180,10 +180,21 @@ private:
         // The layer mixer input above each pose, whose kept result it may
         // capture.
         std::int32_t* poseLayers = nullptr;
+        // Each clip node's clip as the last visit of the nodes left it:
+        // while nothing is marked, only these clips' events are read.
+        AnimationClip** clipAssets = nullptr;
         std::int32_t mixerCount = 0;
         std::int32_t clipCount = 0;
         std::int32_t poseCount = 0;
         std::int32_t layerInputCount = 0;
+        // The clips' runtime data version at that visit: a clip's runtime
+        // data changes without its nodes knowing.
+        std::uint32_t clipDataVersion = 0;
+        // Every listed node's change mark. Clear only after a visit that
+        // left each node prepared, bound to its clip's runtime data and
+        // with nothing to capture, which beginning it again would leave as
+        // it is.
+        std::uint8_t changed = 1;
     };
 
     // A private node with room for inputs inputs, from the graph's block.
