@@ -256,6 +256,7 @@ bool AnimatorControllerPlayable::BeginPrivateNodes(const EvaluationConstant& con
                                                    AnimationLayerMixerPlayable& layers, bool& events)
 {
     PrivateNodes& nodes = m_PrivateNodes;
+    const PrivateNodeLists& lists = m_NodeLists;
     if (nodes.layers != &layers || layers.GetInputCount() != nodes.layerInputCount)
         return false;
     const std::uint32_t clipDataVersion = AnimationClip::GetRuntimeDataVersion();
@@ -278,9 +279,9 @@ bool AnimatorControllerPlayable::BeginPrivateNodes(const EvaluationConstant& con
     nodes.clipDataVersion = clipDataVersion;
     bool settled = true;
     bool found = false;
-    for (std::int32_t n = 0; n < nodes.mixerCount; ++n)
+    for (std::int32_t n = 0; n < lists.mixerCount; ++n)
     {
-        AnimationMixerPlayable& mixer = *nodes.mixers[n];
+        AnimationMixerPlayable& mixer = *lists.mixers[n];
         if (mixer.HaveInputsChanged())
         {
             nodes.layers = nullptr;
@@ -292,7 +293,7 @@ bool AnimatorControllerPlayable::BeginPrivateNodes(const EvaluationConstant& con
     }
     for (std::int32_t n = 0; n < nodes.clipCount; ++n)
     {
-        AnimationClipPlayable& clip = *nodes.clips[n];
+        AnimationClipPlayable& clip = *lists.clips[n];
         if (clip.HaveInputsChanged())
         {
             nodes.layers = nullptr;
@@ -307,9 +308,9 @@ bool AnimatorControllerPlayable::BeginPrivateNodes(const EvaluationConstant& con
         }
         nodes.clipAssets[n] = clip.GetClip();
     }
-    for (std::int32_t n = 0; n < nodes.poseCount; ++n)
+    for (std::int32_t n = 0; n < lists.poseCount; ++n)
     {
-        AnimationPosePlayable& pose = *nodes.poses[n];
+        AnimationPosePlayable& pose = *lists.poses[n];
         if (pose.HaveInputsChanged())
         {
             nodes.layers = nullptr;
@@ -318,7 +319,7 @@ bool AnimatorControllerPlayable::BeginPrivateNodes(const EvaluationConstant& con
         // Mostly there is nothing to capture and the memory is there.
         if (!pose.IsCaptureRequested() && pose.IsPrepared())
             continue;
-        const std::int32_t i = nodes.poseLayers[n];
+        const std::int32_t i = lists.poseLayers[n];
         const NodeOutput* kept = std::size_t(i) < layers.GetLayerResultCount() ? layers.GetLayerResult(i) : nullptr;
         pose.BeginWithoutInputs(constant, kept);
         // A capture with no kept result to take waits for the next visit.
@@ -448,6 +449,7 @@ void AnimatorControllerPlayable::FreeMixerTable()
     m_MixerTable = nullptr;
     m_MixerTableCount = 0;
     m_PrivateNodes = PrivateNodes();
+    m_NodeLists = PrivateNodeLists();
 }
 
 void AnimatorControllerPlayable::ReleaseClipTable()
@@ -592,14 +594,15 @@ void AnimatorControllerPlayable::BuildGraph()
     }
 
     PrivateNodes nodes;
-    nodes.mixers = MakeZeroed<AnimationMixerPlayable*>(m_GraphArena, 3 * builtLayers, kNodeAlignment);
-    nodes.clips = MakeZeroed<AnimationClipPlayable*>(m_GraphArena, clipNodes, alignof(void*));
-    nodes.poses = MakeZeroed<AnimationPosePlayable*>(m_GraphArena, 3 * builtLayers, alignof(void*));
-    nodes.poseLayers = MakeZeroed<std::int32_t>(m_GraphArena, 3 * builtLayers, kNodeAlignment);
+    PrivateNodeLists lists;
+    lists.mixers = MakeZeroed<AnimationMixerPlayable*>(m_GraphArena, 3 * builtLayers, kNodeAlignment);
+    lists.clips = MakeZeroed<AnimationClipPlayable*>(m_GraphArena, clipNodes, alignof(void*));
+    lists.poses = MakeZeroed<AnimationPosePlayable*>(m_GraphArena, 3 * builtLayers, alignof(void*));
+    lists.poseLayers = MakeZeroed<std::int32_t>(m_GraphArena, 3 * builtLayers, kNodeAlignment);
     nodes.clipAssets = MakeZeroed<AnimationClip*>(m_GraphArena, clipNodes, kNodeAlignment);
     const bool listed =
-        builtLayers == 0 || (nodes.mixers != nullptr && nodes.poses != nullptr && nodes.poseLayers != nullptr &&
-                             (clipNodes == 0 || (nodes.clips != nullptr && nodes.clipAssets != nullptr)));
+        builtLayers == 0 || (lists.mixers != nullptr && lists.poses != nullptr && lists.poseLayers != nullptr &&
+                             (clipNodes == 0 || (lists.clips != nullptr && nodes.clipAssets != nullptr)));
 
     AnimationLayerMixerPlayable* layers = MakeNode<AnimationLayerMixerPlayable>(std::int32_t(constant->m_LayerCount));
     ConnectInternal(layers, this, 0, GetInputCount() == 0 ? -1 : 0);
@@ -673,17 +676,17 @@ void AnimatorControllerPlayable::BuildGraph()
         if (listed)
         {
             const std::int32_t layerInput = layers->GetInputCount() - 1;
-            nodes.mixers[nodes.mixerCount++] = motionSet;
+            lists.mixers[lists.mixerCount++] = motionSet;
             for (int k = 0; k < 2; ++k)
             {
-                nodes.mixers[nodes.mixerCount++] = stateMixers[k];
+                lists.mixers[lists.mixerCount++] = stateMixers[k];
                 for (AnimationClipPlayable* clip : clips[k])
-                    nodes.clips[nodes.clipCount++] = clip;
-                nodes.poseLayers[nodes.poseCount] = layerInput;
-                nodes.poses[nodes.poseCount++] = poses[k];
+                    lists.clips[nodes.clipCount++] = clip;
+                lists.poseLayers[lists.poseCount] = layerInput;
+                lists.poses[lists.poseCount++] = poses[k];
             }
-            nodes.poseLayers[nodes.poseCount] = layerInput;
-            nodes.poses[nodes.poseCount++] = interruption;
+            lists.poseLayers[lists.poseCount] = layerInput;
+            lists.poses[lists.poseCount++] = interruption;
         }
     }
     if (listed && layers != nullptr)
@@ -691,12 +694,13 @@ void AnimatorControllerPlayable::BuildGraph()
         nodes.layers = layers;
         nodes.layerInputCount = layers->GetInputCount();
         m_PrivateNodes = nodes;
-        for (std::int32_t n = 0; n < nodes.mixerCount; ++n)
-            nodes.mixers[n]->SetChangeMark(&m_PrivateNodes.changed);
+        m_NodeLists = lists;
+        for (std::int32_t n = 0; n < lists.mixerCount; ++n)
+            lists.mixers[n]->SetChangeMark(&m_PrivateNodes.changed);
         for (std::int32_t n = 0; n < nodes.clipCount; ++n)
-            nodes.clips[n]->SetChangeMark(&m_PrivateNodes.changed);
-        for (std::int32_t n = 0; n < nodes.poseCount; ++n)
-            nodes.poses[n]->SetChangeMark(&m_PrivateNodes.changed);
+            lists.clips[n]->SetChangeMark(&m_PrivateNodes.changed);
+        for (std::int32_t n = 0; n < lists.poseCount; ++n)
+            lists.poses[n]->SetChangeMark(&m_PrivateNodes.changed);
     }
 }
 

@@ -56,11 +56,9 @@ public:
     // The runtime records of one controller; all null when there is none.
     struct Memory
     {
-        virtual ~Memory() = default;
-
         const rotavex::ControllerConstant* constant = nullptr;
-        rotavex::ControllerInput* input = nullptr;
         rotavex::ControllerMemory* memory = nullptr;
+        rotavex::ControllerInput* input = nullptr;
         rotavex::ControllerWorkspace* workspace = nullptr;
         dynamic_array<std::int32_t> behaviourInstances{kMemDynamicArray};
     };
@@ -170,31 +168,36 @@ private:
     // block. The state machines only reorder a motion set's inputs, so the
     // nodes below each layer stay the ones the graph was built with, and an
     // evaluation begins them from these lists without walking the ports.
-    // Null layers: no lists, or a connection made outside the build.
+    // Null layers: no lists, or a connection made outside the build. What
+    // every evaluation reads is apart from the lists, which only a visit of
+    // the nodes reads.
     struct PrivateNodes
     {
+        // Every listed node's change mark. Clear only after a visit that
+        // left each node prepared, bound to its clip's runtime data and
+        // with nothing to capture, which beginning it again would leave as
+        // it is.
+        std::uint8_t changed = 1;
+        // The clips' runtime data version at that visit: a clip's runtime
+        // data changes without its nodes knowing.
+        std::uint32_t clipDataVersion = 0;
         AnimationLayerMixerPlayable* layers = nullptr;
+        // Each clip node's clip as that visit left it: while nothing is
+        // marked, only these clips' events are read.
+        AnimationClip** clipAssets = nullptr;
+        std::int32_t clipCount = 0;
+        std::int32_t layerInputCount = 0;
+    };
+    struct PrivateNodeLists
+    {
         AnimationMixerPlayable** mixers = nullptr;
         AnimationClipPlayable** clips = nullptr;
         AnimationPosePlayable** poses = nullptr;
         // The layer mixer input above each pose, whose kept result it may
         // capture.
         std::int32_t* poseLayers = nullptr;
-        // Each clip node's clip as the last visit of the nodes left it:
-        // while nothing is marked, only these clips' events are read.
-        AnimationClip** clipAssets = nullptr;
         std::int32_t mixerCount = 0;
-        std::int32_t clipCount = 0;
         std::int32_t poseCount = 0;
-        std::int32_t layerInputCount = 0;
-        // The clips' runtime data version at that visit: a clip's runtime
-        // data changes without its nodes knowing.
-        std::uint32_t clipDataVersion = 0;
-        // Every listed node's change mark. Clear only after a visit that
-        // left each node prepared, bound to its clip's runtime data and
-        // with nothing to capture, which beginning it again would leave as
-        // it is.
-        std::uint8_t changed = 1;
     };
 
     // A private node with room for inputs inputs, from the graph's block.
@@ -209,23 +212,10 @@ private:
     bool BeginPrivateNodes(const EvaluationConstant& constant, AnimationLayerMixerPlayable& layers, bool& events);
     void DestroyPrivateGraph();
 
+    // In the order of what a frame reads: the evaluation reads the fields
+    // up to the records, in the two lines after the base's; the state
+    // machines read on to the mixer table.
     RuntimeAnimatorController* m_Controller = nullptr;
-    Memory m_Memory;
-    // The controller's runtime records (m_Memory's input, memory and
-    // workspace), packed together and freed as one.
-    rotavex::memory::ChainedAllocator m_RecordArena;
-    // The private graph's mixer table, nodes and their ports, freed as one.
-    rotavex::memory::ChainedAllocator m_GraphArena;
-    BehaviourMessageContext m_MessageContext;
-    MixerTableEntry* m_MixerTable = nullptr;
-    std::int32_t m_MixerTableCount = 0;
-    PrivateNodes m_PrivateNodes;
-    // The clips' runtime data by clip index, for blend tree durations.
-    const rotavex::ClipMuscleConstant** m_ClipConstants = nullptr;
-    std::uint32_t m_ClipConstantCount = 0;
-    // What the table was read from; read again when either moves.
-    const AnimationSetBindings* m_ClipTableSet = nullptr;
-    std::uint32_t m_ClipTableVersion = 0;
     bool m_ClipTableRead = false;
     // A behaviour may change the controller while the state machines run
     // on the records: the rebuild waits until they return.
@@ -234,4 +224,22 @@ private:
     // Some state keeps the values it does not write: its clips read layer
     // 0's kept result as their defaults, and its pose takes it.
     bool m_SomeStateKeepsValues = false;
+    std::uint32_t m_ClipTableVersion = 0;
+    PrivateNodes m_PrivateNodes;
+    Memory m_Memory;
+    // The clips' runtime data by clip index, for blend tree durations.
+    const rotavex::ClipMuscleConstant** m_ClipConstants = nullptr;
+    // What the table was read from; read again when it or the version
+    // moves.
+    const AnimationSetBindings* m_ClipTableSet = nullptr;
+    MixerTableEntry* m_MixerTable = nullptr;
+    std::uint32_t m_ClipConstantCount = 0;
+    std::int32_t m_MixerTableCount = 0;
+    PrivateNodeLists m_NodeLists;
+    BehaviourMessageContext m_MessageContext;
+    // The controller's runtime records (m_Memory's input, memory and
+    // workspace), packed together and freed as one.
+    rotavex::memory::ChainedAllocator m_RecordArena;
+    // The private graph's mixer table, nodes and their ports, freed as one.
+    rotavex::memory::ChainedAllocator m_GraphArena;
 };
