@@ -210,7 +210,7 @@ bool AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& const
     if (layers->HaveInputsChanged())
         m_PrivateNodes.layers = nullptr;
     layers->ClearInputsChanged();
-    layers->SetFirstResultWanted(FirstLayerResultWanted());
+    layers->SetFirstResultWanted(m_FirstLayerResultWanted);
     const std::uint32_t layerCount = m_Memory.constant->m_LayerCount;
     bool events = false;
     if (BeginPrivateNodes(constant, *layers, events))
@@ -546,6 +546,12 @@ void AnimatorControllerPlayable::DestroyPrivateGraph()
 
 void AnimatorControllerPlayable::BuildGraph()
 {
+    BuildPrivateGraph();
+    m_FirstLayerResultWanted = m_Memory.memory == nullptr || FirstLayerResultWanted();
+}
+
+void AnimatorControllerPlayable::BuildPrivateGraph()
+{
     FreeMixerTable();
     DestroyPrivateGraph();
     const ControllerConstant* constant = m_Memory.constant;
@@ -765,6 +771,7 @@ void AnimatorControllerPlayable::UpdateGraph(float dt)
         m_RebuildPending = false;
         Rebuild();
     }
+    m_FirstLayerResultWanted = m_Memory.memory == nullptr || FirstLayerResultWanted();
 }
 
 void AnimatorControllerPlayable::RunStateMachines(float dt)

@@ -207,6 +207,7 @@ private:
     void RefreshClipTable(const AnimationSetBindings* clipSet);
     void RunStateMachines(float dt);
     bool FirstLayerResultWanted() const;
+    void BuildPrivateGraph();
     // False, having begun nothing, where the lists no longer describe the
     // graph below layers.
     bool BeginPrivateNodes(const EvaluationConstant& constant, AnimationLayerMixerPlayable& layers, bool& events);
@@ -216,7 +217,6 @@ private:
     // up to the records, in the two lines after the base's; the state
     // machines read on to the mixer table.
     RuntimeAnimatorController* m_Controller = nullptr;
-    bool m_ClipTableRead = false;
     // A behaviour may change the controller while the state machines run
     // on the records: the rebuild waits until they return.
     bool m_RunningStateMachines = false;
@@ -224,6 +224,9 @@ private:
     // Some state keeps the values it does not write: its clips read layer
     // 0's kept result as their defaults, and its pose takes it.
     bool m_SomeStateKeepsValues = false;
+    // FirstLayerResultWanted's answer, worked out where the transition
+    // flags it reads move: after the state machines step and after a build.
+    bool m_FirstLayerResultWanted = true;
     std::uint32_t m_ClipTableVersion = 0;
     PrivateNodes m_PrivateNodes;
     Memory m_Memory;
@@ -235,6 +238,7 @@ private:
     MixerTableEntry* m_MixerTable = nullptr;
     std::uint32_t m_ClipConstantCount = 0;
     std::int32_t m_MixerTableCount = 0;
+    bool m_ClipTableRead = false;
     PrivateNodeLists m_NodeLists;
     BehaviourMessageContext m_MessageContext;
     // The controller's runtime records (m_Memory's input, memory and
