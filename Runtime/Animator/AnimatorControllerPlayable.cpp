@@ -256,24 +256,30 @@ bool AnimatorControllerPlayable::BeginPrivateNodes(const EvaluationConstant& con
                                                    AnimationLayerMixerPlayable& layers, bool& events)
 {
     PrivateNodes& nodes = m_PrivateNodes;
-    const PrivateNodeLists& lists = m_NodeLists;
     if (nodes.layers != &layers || layers.GetInputCount() != nodes.layerInputCount)
         return false;
     const std::uint32_t clipDataVersion = AnimationClip::GetRuntimeDataVersion();
+    if (nodes.changed != 0 || nodes.clipDataVersion != clipDataVersion)
+        return VisitPrivateNodes(constant, layers, clipDataVersion, events);
     // Unmarked, every node is as the last visit left it, which beginning
     // it would not change: only a clip's events may have, which no node
     // sees. The nodes' own lines stay unread.
-    if (nodes.changed == 0 && nodes.clipDataVersion == clipDataVersion)
+    bool found = false;
+    for (std::int32_t n = 0; n < nodes.clipCount; ++n)
     {
-        bool found = false;
-        for (std::int32_t n = 0; n < nodes.clipCount; ++n)
-        {
-            AnimationClip* clip = nodes.clipAssets[n];
-            found = found || (clip != nullptr && !clip->GetEvents().empty());
-        }
-        events = found;
-        return true;
+        AnimationClip* clip = nodes.clipAssets[n];
+        found = found || (clip != nullptr && !clip->GetEvents().empty());
     }
+    events = found;
+    return true;
+}
+
+bool AnimatorControllerPlayable::VisitPrivateNodes(const EvaluationConstant& constant,
+                                                   AnimationLayerMixerPlayable& layers, std::uint32_t clipDataVersion,
+                                                   bool& events)
+{
+    PrivateNodes& nodes = m_PrivateNodes;
+    const PrivateNodeLists& lists = m_NodeLists;
     // Cleared before the visit: a node the visit itself changes marks again.
     nodes.changed = 0;
     nodes.clipDataVersion = clipDataVersion;

@@ -211,6 +211,10 @@ private:
     // False, having begun nothing, where the lists no longer describe the
     // graph below layers.
     bool BeginPrivateNodes(const EvaluationConstant& constant, AnimationLayerMixerPlayable& layers, bool& events);
+    // Each node begun from the lists, where one may have changed. Out of
+    // line: mostly none has, and the check alone then saves no registers.
+    [[gnu::noinline]] bool VisitPrivateNodes(const EvaluationConstant& constant, AnimationLayerMixerPlayable& layers,
+                                             std::uint32_t clipDataVersion, bool& events);
     void DestroyPrivateGraph();
 
     // In the order of what a frame reads: the evaluation reads the fields
