@@ -97,25 +97,64 @@ constexpr std::size_t NodeBytes()
     return RoundUp(sizeof(T), 16);
 }
 
+// Room for one input more than the graph connects: a port block grows
+// when its last slot is taken.
+constexpr std::int32_t PortCapacity(std::int32_t inputs)
+{
+    return inputs > 0 ? inputs + 1 : 0;
+}
+
+// Lines of a node that the bytes [begin, end) from its start fall in.
+constexpr std::size_t LinesOf(std::size_t begin, std::size_t end)
+{
+    return end > begin ? (end - 1) / kNodeAlignment - begin / kNodeAlignment + 1 : 0;
+}
+
+// Where a node's ports start, from the node's start: the first 16-byte
+// step past the node at which what a walk reads of them, the connected
+// ports and the header of the input array in the block after the ports,
+// falls in the fewest lines.
+template <class T>
+std::size_t PortsOffset(std::int32_t inputs)
+{
+    const PortBlock layout = PortBlock();
+    const std::size_t header = std::size_t(reinterpret_cast<const char*>(&layout.inputs) -
+                                           reinterpret_cast<const char*>(&layout)) +
+                               RoundUp(std::size_t(PortCapacity(inputs) + 1) * sizeof(PlayablePort), 16);
+    const std::size_t headerBytes = sizeof(layout.inputs);
+    std::size_t best = NodeBytes<T>();
+    std::size_t fewest = ~std::size_t(0);
+    for (std::size_t offset = NodeBytes<T>(); offset < NodeBytes<T>() + kNodeAlignment; offset += 16)
+    {
+        const std::size_t portsEnd = offset + std::size_t(inputs) * sizeof(PlayablePort);
+        std::size_t lines = LinesOf(offset, portsEnd) + LinesOf(offset + header, offset + header + headerBytes);
+        if (inputs > 0 && (portsEnd - 1) / kNodeAlignment == (offset + header) / kNodeAlignment)
+            --lines;
+        if (lines < fewest)
+        {
+            fewest = lines;
+            best = offset;
+        }
+    }
+    return best;
+}
+
 // A node and its ports, as the private graph lays them out.
 template <class T>
-std::size_t PlacedNodeSize(std::int32_t inputCapacity)
+std::size_t PlacedNodeSize(std::int32_t inputs)
 {
-    return RoundUp(NodeBytes<T>() + Playable::PlacedPortsSize(inputCapacity), kNodeAlignment);
+    return RoundUp(PortsOffset<T>(inputs) + Playable::PlacedPortsSize(PortCapacity(inputs)), kNodeAlignment);
 }
 } // namespace
 
 template <class T>
 T* AnimatorControllerPlayable::MakeNode(std::int32_t inputs)
 {
-    // Room for one input more than the graph connects: a port block grows
-    // when its last slot is taken.
-    const std::int32_t capacity = inputs > 0 ? inputs + 1 : 0;
-    auto* memory = static_cast<char*>(m_GraphArena.Allocate(PlacedNodeSize<T>(capacity), kNodeAlignment));
+    auto* memory = static_cast<char*>(m_GraphArena.Allocate(PlacedNodeSize<T>(inputs), kNodeAlignment));
     if (memory == nullptr)
         return nullptr;
     T* node = new (memory) T();
-    node->PlacePorts(memory + NodeBytes<T>(), capacity);
+    node->PlacePorts(memory + PortsOffset<T>(inputs), PortCapacity(inputs));
     node->SetAccessLocks(kLockInputs | kLockWeights | kLockDestroy);
     return node;
 }
@@ -574,7 +613,7 @@ void AnimatorControllerPlayable::BuildPrivateGraph()
     auto tableBytes = [](std::size_t bytes) { return RoundUp(bytes, kNodeAlignment); };
     // The first allocation may start up to a line's alignment into the block.
     std::size_t graphBytes = kNodeAlignment + tableBytes(sizeof(MixerTableEntry) * machines) +
-                             PlacedNodeSize<AnimationLayerMixerPlayable>(std::int32_t(constant->m_LayerCount) + 1);
+                             PlacedNodeSize<AnimationLayerMixerPlayable>(std::int32_t(constant->m_LayerCount));
     for (std::uint32_t s = 0; s < machines; ++s)
         graphBytes += tableBytes(sizeof(Playable*) * constant->m_StateMachineArray[s]->m_MotionSetCount);
     std::uint32_t builtLayers = 0;
@@ -585,8 +624,7 @@ void AnimatorControllerPlayable::BuildPrivateGraph()
         if (layer.m_StateMachineIndex >= machines)
             continue;
         const std::int32_t stateInputs = std::int32_t(leafCount(layer)) + 1;
-        graphBytes += PlacedNodeSize<AnimationMixerPlayable>(4) +
-                      2 * PlacedNodeSize<AnimationMixerPlayable>(stateInputs + 1) +
+        graphBytes += PlacedNodeSize<AnimationMixerPlayable>(3) + 2 * PlacedNodeSize<AnimationMixerPlayable>(stateInputs) +
                       2 * leafCount(layer) * PlacedNodeSize<AnimationClipPlayable>(0) +
                       3 * PlacedNodeSize<AnimationPosePlayable>(0);
         ++builtLayers;
