@@ -404,10 +404,10 @@ void AnimatorControllerPlayable::CollectControllerPlayables(dynamic_array<Animat
 
 void AnimatorControllerPlayable::InstantiateBehaviours(Animator* animator)
 {
-    if (IsValid() && m_Memory.behaviourInstances.empty() && m_Controller != nullptr)
+    if (IsValid() && m_BehaviourInstances.empty() && m_Controller != nullptr)
     {
         const StateMachineBehaviourList& behaviours = m_Controller->GetStateMachineBehaviours();
-        m_Memory.behaviourInstances.reserve(behaviours.size());
+        m_BehaviourInstances.reserve(behaviours.size());
         m_MessageContext.animator = animator;
         m_MessageContext.playable = this;
         for (const PPtr<MonoBehaviour>& reference : behaviours)
@@ -416,11 +416,11 @@ void AnimatorControllerPlayable::InstantiateBehaviours(Animator* animator)
             const ScriptingClassPtr klass = behaviour != nullptr ? behaviour->GetClass() : nullptr;
             if (klass == nullptr || IsSharedBetweenAnimators(klass))
             {
-                m_Memory.behaviourInstances.push_back(reference.GetInstanceID());
+                m_BehaviourInstances.push_back(reference.GetInstanceID());
                 continue;
             }
             Object* clone = CloneObject(*behaviour);
-            m_Memory.behaviourInstances.push_back(ObjectCast<MonoBehaviour>(clone) != nullptr ? clone->GetInstanceID()
+            m_BehaviourInstances.push_back(ObjectCast<MonoBehaviour>(clone) != nullptr ? clone->GetInstanceID()
                                                                                               : 0);
             if (clone != nullptr)
                 clone->SetHideFlags(kBehaviourHideFlags);
@@ -431,15 +431,15 @@ void AnimatorControllerPlayable::InstantiateBehaviours(Animator* animator)
 
 void AnimatorControllerPlayable::DestroyBehaviours()
 {
-    for (std::int32_t id : m_Memory.behaviourInstances)
+    for (std::int32_t id : m_BehaviourInstances)
     {
         MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(ResolveInstance(id));
         const ScriptingClassPtr klass = behaviour != nullptr ? behaviour->GetClass() : nullptr;
         if (klass != nullptr && !IsSharedBetweenAnimators(klass))
             DestroyObject(behaviour);
     }
-    m_Memory.behaviourInstances.clear();
-    m_Memory.behaviourInstances.shrink_to_fit();
+    m_BehaviourInstances.clear();
+    m_BehaviourInstances.shrink_to_fit();
 }
 
 void AnimatorControllerPlayable::ResetBindings()
@@ -631,7 +631,8 @@ void AnimatorControllerPlayable::BuildPrivateGraph()
         clipNodes += 2 * leafCount(layer);
     }
     graphBytes += tableBytes(sizeof(Playable*) * (6 * builtLayers + clipNodes)) +
-                  tableBytes(sizeof(std::int32_t) * 3 * builtLayers) + tableBytes(sizeof(AnimationClip*) * clipNodes);
+                  tableBytes(sizeof(std::int32_t) * 3 * builtLayers) +
+                  (clipNodes <= std::uint32_t(kInlineClipAssets) ? 0 : tableBytes(sizeof(AnimationClip*) * clipNodes));
     m_GraphArena.Reserve(graphBytes);
 
     m_MixerTable = MakeZeroed<MixerTableEntry>(m_GraphArena, machines, kNodeAlignment);
@@ -649,7 +650,9 @@ void AnimatorControllerPlayable::BuildPrivateGraph()
     lists.clips = MakeZeroed<AnimationClipPlayable*>(m_GraphArena, clipNodes, alignof(void*));
     lists.poses = MakeZeroed<AnimationPosePlayable*>(m_GraphArena, 3 * builtLayers, alignof(void*));
     lists.poseLayers = MakeZeroed<std::int32_t>(m_GraphArena, 3 * builtLayers, kNodeAlignment);
-    nodes.clipAssets = MakeZeroed<AnimationClip*>(m_GraphArena, clipNodes, kNodeAlignment);
+    nodes.clipAssets = clipNodes <= std::uint32_t(kInlineClipAssets)
+                           ? m_InlineClipAssets
+                           : MakeZeroed<AnimationClip*>(m_GraphArena, clipNodes, kNodeAlignment);
     const bool listed =
         builtLayers == 0 || (lists.mixers != nullptr && lists.poses != nullptr && lists.poseLayers != nullptr &&
                              (clipNodes == 0 || (lists.clips != nullptr && nodes.clipAssets != nullptr)));

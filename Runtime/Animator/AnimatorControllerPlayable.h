@@ -60,7 +60,6 @@ public:
         rotavex::ControllerMemory* memory = nullptr;
         rotavex::ControllerInput* input = nullptr;
         rotavex::ControllerWorkspace* workspace = nullptr;
-        dynamic_array<std::int32_t> behaviourInstances{kMemDynamicArray};
     };
 
     AnimatorControllerPlayable();
@@ -102,8 +101,8 @@ public:
 
     // IStateMachineBehaviourSender.
     bool IsValid() const override;
-    bool HasBehaviourInstances() const override { return !m_Memory.behaviourInstances.empty(); }
-    const dynamic_array<std::int32_t>& GetBehaviourInstances() const override { return m_Memory.behaviourInstances; }
+    bool HasBehaviourInstances() const override { return !m_BehaviourInstances.empty(); }
+    const dynamic_array<std::int32_t>& GetBehaviourInstances() const override { return m_BehaviourInstances; }
     const StateMachineBehaviourVectorDescription* GetBehaviourVectorDescription() const override;
 
     // Rebuilds when the controller differs from the current one.
@@ -234,6 +233,10 @@ private:
     std::uint32_t m_ClipTableVersion = 0;
     PrivateNodes m_PrivateNodes;
     Memory m_Memory;
+    // The clip nodes' clips when they are few (a layer of one-clip states),
+    // kept in the line the evaluation reads anyway.
+    static constexpr std::int32_t kInlineClipAssets = 3;
+    AnimationClip* m_InlineClipAssets[kInlineClipAssets] = {};
     // The clips' runtime data by clip index, for blend tree durations.
     const rotavex::ClipMuscleConstant** m_ClipConstants = nullptr;
     // What the table was read from; read again when it or the version
@@ -245,6 +248,7 @@ private:
     bool m_ClipTableRead = false;
     PrivateNodeLists m_NodeLists;
     BehaviourMessageContext m_MessageContext;
+    dynamic_array<std::int32_t> m_BehaviourInstances{kMemDynamicArray};
     // The controller's runtime records (m_Memory's input, memory and
     // workspace), packed together and freed as one.
     rotavex::memory::ChainedAllocator m_RecordArena;
