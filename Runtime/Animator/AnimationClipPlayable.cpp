@@ -100,6 +100,8 @@ void AnimationClipPlayable::SetTime(double time)
 
 void AnimationClipPlayable::SetClip(AnimationClip* clip)
 {
+    if (clip != m_Clip)
+        MarkChanged();
     m_Clip = clip;
     Playable::SetDuration(clip != nullptr ? double(clip->GetLength()) : 0.0);
 }

@@ -54,20 +54,13 @@ public:
     const rotavex::ClipMuscleConstant* GetBoundClip() const { return m_ClipConstant; }
     bool HasClipMemory() const { return m_ClipMemory != nullptr; }
 
-    // Fields a state machine drives directly.
+    // Fields a state machine drives directly, and below the others, in
+    // the order of what an evaluation reads: it samples from the node's
+    // second and third lines.
     float m_Time = 0.f;
     float m_PreviousTime = 0.f;
     float m_Speed = 1.f;
     float m_CycleOffset = 0.f;
-    bool m_Mirror = false;
-    bool m_WriteDefaults = true;
-    // 0 not started, 1 the first evaluated frame, 2 later ones.
-    std::int32_t m_FirstEvaluation = 0;
-    std::int32_t m_MessageMask = kNoMessage;
-    const rotavex::StateMachineMemory* m_StateMachineMemory = nullptr;
-    AnimatorStateInfo m_StateInfo;
-    float m_PlaySpeed = 1.f;
-    bool m_IKOnFeet = true;
 
 protected:
     void ReleasePrepared() override;
@@ -82,10 +75,23 @@ private:
     // allocates nothing.
     rotavex::ClipOutput* m_Sampled = nullptr;
     AnimationClip* m_Clip = nullptr;
-    std::int32_t m_LastFrame = 0;
     // Learnt from the binding when it is made: whether a sample writes a
     // flag for every value of the output (none is a bool's), and whether
     // each of them comes from a curve.
     bool m_NoBoolValues = false;
     bool m_CurvesReachEveryValue = false;
+
+public:
+    bool m_Mirror = false;
+    bool m_WriteDefaults = true;
+    bool m_IKOnFeet = true;
+    // 0 not started, 1 the first evaluated frame, 2 later ones.
+    std::int32_t m_FirstEvaluation = 0;
+    std::int32_t m_MessageMask = kNoMessage;
+    const rotavex::StateMachineMemory* m_StateMachineMemory = nullptr;
+    AnimatorStateInfo m_StateInfo;
+    float m_PlaySpeed = 1.f;
+
+private:
+    std::int32_t m_LastFrame = 0;
 };

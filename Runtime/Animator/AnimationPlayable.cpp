@@ -6,8 +6,17 @@
 #include "Runtime/Animator/rotavex/MotionRecord.h"
 #include "Runtime/Animator/rotavex/ValueArray.h"
 
+namespace
+{
+rotavex::memory::RotavexAllocator& NodeAllocator()
+{
+    static rotavex::memory::RotavexAllocator allocator(kMemAnimation);
+    return allocator;
+}
+} // namespace
+
 AnimationPlayable::AnimationPlayable(std::uint32_t locks)
-    : Playable(nullptr, nullptr, kAnimationKind), m_Allocator(kMemAnimation)
+    : Playable(nullptr, nullptr, kAnimationKind), m_Allocator(NodeAllocator())
 {
     SetAccessLocks(locks);
     // Native: no script callbacks, so the director may run the graph in a job.
@@ -134,6 +143,7 @@ bool AnimationPlayable::ConnectInput(Playable* source, std::int32_t index)
     if (!Playable::ConnectInput(source, index))
         return false;
     m_InputsChanged = true;
+    MarkChanged();
     return true;
 }
 
@@ -147,6 +157,7 @@ void AnimationPlayable::ReleaseScriptObject()
     if (m_Prepared)
         ReleasePrepared();
     m_Prepared = false;
+    MarkChanged();
     Playable::ReleaseScriptObject();
 }
 

@@ -127,6 +127,11 @@ public:
     bool HaveInputsChanged() const { return m_InputsChanged; }
     void ClearInputsChanged() { m_InputsChanged = false; }
     bool IsPrepared() const { return m_Prepared; }
+    // A byte of the owner of a graph it lays out and begins itself, set to
+    // 1 whenever something its begin looks at may have moved (an input
+    // connected, the memory released, a clip set, a capture requested):
+    // until then the owner skips the nodes' records. Null elsewhere.
+    void SetChangeMark(std::uint8_t* mark) { m_ChangeMark = mark; }
 
 protected:
     explicit AnimationPlayable(std::uint32_t locks);
@@ -135,11 +140,19 @@ protected:
     void ProcessInputs(const EvaluationConstant& constant, const EvaluationInput& input, EvaluationOutput& output);
     // What a class frees on release when prepared; nothing in the base.
     virtual void ReleasePrepared() {}
+    void MarkChanged()
+    {
+        if (m_ChangeMark != nullptr)
+            *m_ChangeMark = 1;
+    }
 
     // The flags every evaluation walk reads first, in the base's first line.
     bool m_InputsChanged = false;
     bool m_Prepared = false;
-    rotavex::memory::RotavexAllocator m_Allocator;
+    // Every node allocates under one label, so one allocator serves them
+    // all: a reference keeps the node no larger for its change mark.
+    rotavex::memory::RotavexAllocator& m_Allocator;
+    std::uint8_t* m_ChangeMark = nullptr;
 
 private:
     // FindAnimationInput's chain on from a node of another kind.

@@ -21,7 +21,11 @@ public:
     void ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
                           EvaluationOutput& output) override;
 
-    void RequestCapture() { m_CaptureRequested = true; }
+    void RequestCapture()
+    {
+        m_CaptureRequested = true;
+        MarkChanged();
+    }
     bool IsCaptureRequested() const { return m_CaptureRequested; }
     const rotavex::NodeOutput* GetStoredPose() const { return m_StoredPose; }
 

@@ -97,25 +97,64 @@ constexpr std::size_t NodeBytes()
     return RoundUp(sizeof(T), 16);
 }
 
+// Room for one input more than the graph connects: a port block grows
+// when its last slot is taken.
+constexpr std::int32_t PortCapacity(std::int32_t inputs)
+{
+    return inputs > 0 ? inputs + 1 : 0;
+}
+
+// Lines of a node that the bytes [begin, end) from its start fall in.
+constexpr std::size_t LinesOf(std::size_t begin, std::size_t end)
+{
+    return end > begin ? (end - 1) / kNodeAlignment - begin / kNodeAlignment + 1 : 0;
+}
+
+// Where a node's ports start, from the node's start: the first 16-byte
+// step past the node at which what a walk reads of them, the connected
+// ports and the header of the input array in the block after the ports,
+// falls in the fewest lines.
+template <class T>
+std::size_t PortsOffset(std::int32_t inputs)
+{
+    const PortBlock layout = PortBlock();
+    const std::size_t header = std::size_t(reinterpret_cast<const char*>(&layout.inputs) -
+                                           reinterpret_cast<const char*>(&layout)) +
+                               RoundUp(std::size_t(PortCapacity(inputs) + 1) * sizeof(PlayablePort), 16);
+    const std::size_t headerBytes = sizeof(layout.inputs);
+    std::size_t best = NodeBytes<T>();
+    std::size_t fewest = ~std::size_t(0);
+    for (std::size_t offset = NodeBytes<T>(); offset < NodeBytes<T>() + kNodeAlignment; offset += 16)
+    {
+        const std::size_t portsEnd = offset + std::size_t(inputs) * sizeof(PlayablePort);
+        std::size_t lines = LinesOf(offset, portsEnd) + LinesOf(offset + header, offset + header + headerBytes);
+        if (inputs > 0 && (portsEnd - 1) / kNodeAlignment == (offset + header) / kNodeAlignment)
+            --lines;
+        if (lines < fewest)
+        {
+            fewest = lines;
+            best = offset;
+        }
+    }
+    return best;
+}
+
 // A node and its ports, as the private graph lays them out.
 template <class T>
-std::size_t PlacedNodeSize(std::int32_t inputCapacity)
+std::size_t PlacedNodeSize(std::int32_t inputs)
 {
-    return RoundUp(NodeBytes<T>() + Playable::PlacedPortsSize(inputCapacity), kNodeAlignment);
+    return RoundUp(PortsOffset<T>(inputs) + Playable::PlacedPortsSize(PortCapacity(inputs)), kNodeAlignment);
 }
 } // namespace
 
 template <class T>
 T* AnimatorControllerPlayable::MakeNode(std::int32_t inputs)
 {
-    // Room for one input more than the graph connects: a port block grows
-    // when its last slot is taken.
-    const std::int32_t capacity = inputs > 0 ? inputs + 1 : 0;
-    auto* memory = static_cast<char*>(m_GraphArena.Allocate(PlacedNodeSize<T>(capacity), kNodeAlignment));
+    auto* memory = static_cast<char*>(m_GraphArena.Allocate(PlacedNodeSize<T>(inputs), kNodeAlignment));
     if (memory == nullptr)
         return nullptr;
     T* node = new (memory) T();
-    node->PlacePorts(memory + NodeBytes<T>(), capacity);
+    node->PlacePorts(memory + PortsOffset<T>(inputs), PortCapacity(inputs));
     node->SetAccessLocks(kLockInputs | kLockWeights | kLockDestroy);
     return node;
 }
@@ -210,7 +249,7 @@ bool AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& const
     if (layers->HaveInputsChanged())
         m_PrivateNodes.layers = nullptr;
     layers->ClearInputsChanged();
-    layers->SetFirstResultWanted(FirstLayerResultWanted());
+    layers->SetFirstResultWanted(m_FirstLayerResultWanted);
     const std::uint32_t layerCount = m_Memory.constant->m_LayerCount;
     bool events = false;
     if (BeginPrivateNodes(constant, *layers, events))
@@ -258,10 +297,36 @@ bool AnimatorControllerPlayable::BeginPrivateNodes(const EvaluationConstant& con
     PrivateNodes& nodes = m_PrivateNodes;
     if (nodes.layers != &layers || layers.GetInputCount() != nodes.layerInputCount)
         return false;
+    const std::uint32_t clipDataVersion = AnimationClip::GetRuntimeDataVersion();
+    if (nodes.changed != 0 || nodes.clipDataVersion != clipDataVersion)
+        return VisitPrivateNodes(constant, layers, clipDataVersion, events);
+    // Unmarked, every node is as the last visit left it, which beginning
+    // it would not change: only a clip's events may have, which no node
+    // sees. The nodes' own lines stay unread.
     bool found = false;
-    for (std::int32_t n = 0; n < nodes.mixerCount; ++n)
+    for (std::int32_t n = 0; n < nodes.clipCount; ++n)
     {
-        AnimationMixerPlayable& mixer = *nodes.mixers[n];
+        AnimationClip* clip = nodes.clipAssets[n];
+        found = found || (clip != nullptr && !clip->GetEvents().empty());
+    }
+    events = found;
+    return true;
+}
+
+bool AnimatorControllerPlayable::VisitPrivateNodes(const EvaluationConstant& constant,
+                                                   AnimationLayerMixerPlayable& layers, std::uint32_t clipDataVersion,
+                                                   bool& events)
+{
+    PrivateNodes& nodes = m_PrivateNodes;
+    const PrivateNodeLists& lists = m_NodeLists;
+    // Cleared before the visit: a node the visit itself changes marks again.
+    nodes.changed = 0;
+    nodes.clipDataVersion = clipDataVersion;
+    bool settled = true;
+    bool found = false;
+    for (std::int32_t n = 0; n < lists.mixerCount; ++n)
+    {
+        AnimationMixerPlayable& mixer = *lists.mixers[n];
         if (mixer.HaveInputsChanged())
         {
             nodes.layers = nullptr;
@@ -269,10 +334,11 @@ bool AnimatorControllerPlayable::BeginPrivateNodes(const EvaluationConstant& con
         }
         if (!mixer.IsPrepared())
             mixer.AllocateMemory(constant);
+        settled = settled && mixer.IsPrepared();
     }
     for (std::int32_t n = 0; n < nodes.clipCount; ++n)
     {
-        AnimationClipPlayable& clip = *nodes.clips[n];
+        AnimationClipPlayable& clip = *lists.clips[n];
         if (clip.HaveInputsChanged())
         {
             nodes.layers = nullptr;
@@ -281,11 +347,15 @@ bool AnimatorControllerPlayable::BeginPrivateNodes(const EvaluationConstant& con
         if (KeepsItsBinding(clip))
             found = found || (clip.GetClip() != nullptr && !clip.GetClip()->GetEvents().empty());
         else
+        {
             found = clip.BeginWithoutInputs(constant) || found;
+            settled = settled && KeepsItsBinding(clip);
+        }
+        nodes.clipAssets[n] = clip.GetClip();
     }
-    for (std::int32_t n = 0; n < nodes.poseCount; ++n)
+    for (std::int32_t n = 0; n < lists.poseCount; ++n)
     {
-        AnimationPosePlayable& pose = *nodes.poses[n];
+        AnimationPosePlayable& pose = *lists.poses[n];
         if (pose.HaveInputsChanged())
         {
             nodes.layers = nullptr;
@@ -294,10 +364,14 @@ bool AnimatorControllerPlayable::BeginPrivateNodes(const EvaluationConstant& con
         // Mostly there is nothing to capture and the memory is there.
         if (!pose.IsCaptureRequested() && pose.IsPrepared())
             continue;
-        const std::int32_t i = nodes.poseLayers[n];
+        const std::int32_t i = lists.poseLayers[n];
         const NodeOutput* kept = std::size_t(i) < layers.GetLayerResultCount() ? layers.GetLayerResult(i) : nullptr;
         pose.BeginWithoutInputs(constant, kept);
+        // A capture with no kept result to take waits for the next visit.
+        settled = settled && !pose.IsCaptureRequested() && pose.IsPrepared();
     }
+    if (!settled)
+        nodes.changed = 1;
     events = found;
     return true;
 }
@@ -330,10 +404,10 @@ void AnimatorControllerPlayable::CollectControllerPlayables(dynamic_array<Animat
 
 void AnimatorControllerPlayable::InstantiateBehaviours(Animator* animator)
 {
-    if (IsValid() && m_Memory.behaviourInstances.empty() && m_Controller != nullptr)
+    if (IsValid() && m_BehaviourInstances.empty() && m_Controller != nullptr)
     {
         const StateMachineBehaviourList& behaviours = m_Controller->GetStateMachineBehaviours();
-        m_Memory.behaviourInstances.reserve(behaviours.size());
+        m_BehaviourInstances.reserve(behaviours.size());
         m_MessageContext.animator = animator;
         m_MessageContext.playable = this;
         for (const PPtr<MonoBehaviour>& reference : behaviours)
@@ -342,11 +416,11 @@ void AnimatorControllerPlayable::InstantiateBehaviours(Animator* animator)
             const ScriptingClassPtr klass = behaviour != nullptr ? behaviour->GetClass() : nullptr;
             if (klass == nullptr || IsSharedBetweenAnimators(klass))
             {
-                m_Memory.behaviourInstances.push_back(reference.GetInstanceID());
+                m_BehaviourInstances.push_back(reference.GetInstanceID());
                 continue;
             }
             Object* clone = CloneObject(*behaviour);
-            m_Memory.behaviourInstances.push_back(ObjectCast<MonoBehaviour>(clone) != nullptr ? clone->GetInstanceID()
+            m_BehaviourInstances.push_back(ObjectCast<MonoBehaviour>(clone) != nullptr ? clone->GetInstanceID()
                                                                                               : 0);
             if (clone != nullptr)
                 clone->SetHideFlags(kBehaviourHideFlags);
@@ -357,15 +431,15 @@ void AnimatorControllerPlayable::InstantiateBehaviours(Animator* animator)
 
 void AnimatorControllerPlayable::DestroyBehaviours()
 {
-    for (std::int32_t id : m_Memory.behaviourInstances)
+    for (std::int32_t id : m_BehaviourInstances)
     {
         MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(ResolveInstance(id));
         const ScriptingClassPtr klass = behaviour != nullptr ? behaviour->GetClass() : nullptr;
         if (klass != nullptr && !IsSharedBetweenAnimators(klass))
             DestroyObject(behaviour);
     }
-    m_Memory.behaviourInstances.clear();
-    m_Memory.behaviourInstances.shrink_to_fit();
+    m_BehaviourInstances.clear();
+    m_BehaviourInstances.shrink_to_fit();
 }
 
 void AnimatorControllerPlayable::ResetBindings()
@@ -420,6 +494,7 @@ void AnimatorControllerPlayable::FreeMixerTable()
     m_MixerTable = nullptr;
     m_MixerTableCount = 0;
     m_PrivateNodes = PrivateNodes();
+    m_NodeLists = PrivateNodeLists();
 }
 
 void AnimatorControllerPlayable::ReleaseClipTable()
@@ -516,6 +591,12 @@ void AnimatorControllerPlayable::DestroyPrivateGraph()
 
 void AnimatorControllerPlayable::BuildGraph()
 {
+    BuildPrivateGraph();
+    m_FirstLayerResultWanted = m_Memory.memory == nullptr || FirstLayerResultWanted();
+}
+
+void AnimatorControllerPlayable::BuildPrivateGraph()
+{
     FreeMixerTable();
     DestroyPrivateGraph();
     const ControllerConstant* constant = m_Memory.constant;
@@ -532,7 +613,7 @@ void AnimatorControllerPlayable::BuildGraph()
     auto tableBytes = [](std::size_t bytes) { return RoundUp(bytes, kNodeAlignment); };
     // The first allocation may start up to a line's alignment into the block.
     std::size_t graphBytes = kNodeAlignment + tableBytes(sizeof(MixerTableEntry) * machines) +
-                             PlacedNodeSize<AnimationLayerMixerPlayable>(std::int32_t(constant->m_LayerCount) + 1);
+                             PlacedNodeSize<AnimationLayerMixerPlayable>(std::int32_t(constant->m_LayerCount));
     for (std::uint32_t s = 0; s < machines; ++s)
         graphBytes += tableBytes(sizeof(Playable*) * constant->m_StateMachineArray[s]->m_MotionSetCount);
     std::uint32_t builtLayers = 0;
@@ -543,15 +624,15 @@ void AnimatorControllerPlayable::BuildGraph()
         if (layer.m_StateMachineIndex >= machines)
             continue;
         const std::int32_t stateInputs = std::int32_t(leafCount(layer)) + 1;
-        graphBytes += PlacedNodeSize<AnimationMixerPlayable>(4) +
-                      2 * PlacedNodeSize<AnimationMixerPlayable>(stateInputs + 1) +
+        graphBytes += PlacedNodeSize<AnimationMixerPlayable>(3) + 2 * PlacedNodeSize<AnimationMixerPlayable>(stateInputs) +
                       2 * leafCount(layer) * PlacedNodeSize<AnimationClipPlayable>(0) +
                       3 * PlacedNodeSize<AnimationPosePlayable>(0);
         ++builtLayers;
         clipNodes += 2 * leafCount(layer);
     }
     graphBytes += tableBytes(sizeof(Playable*) * (6 * builtLayers + clipNodes)) +
-                  tableBytes(sizeof(std::int32_t) * 3 * builtLayers);
+                  tableBytes(sizeof(std::int32_t) * 3 * builtLayers) +
+                  (clipNodes <= std::uint32_t(kInlineClipAssets) ? 0 : tableBytes(sizeof(AnimationClip*) * clipNodes));
     m_GraphArena.Reserve(graphBytes);
 
     m_MixerTable = MakeZeroed<MixerTableEntry>(m_GraphArena, machines, kNodeAlignment);
@@ -564,12 +645,17 @@ void AnimatorControllerPlayable::BuildGraph()
     }
 
     PrivateNodes nodes;
-    nodes.mixers = MakeZeroed<AnimationMixerPlayable*>(m_GraphArena, 3 * builtLayers, kNodeAlignment);
-    nodes.clips = MakeZeroed<AnimationClipPlayable*>(m_GraphArena, clipNodes, alignof(void*));
-    nodes.poses = MakeZeroed<AnimationPosePlayable*>(m_GraphArena, 3 * builtLayers, alignof(void*));
-    nodes.poseLayers = MakeZeroed<std::int32_t>(m_GraphArena, 3 * builtLayers, kNodeAlignment);
-    const bool listed = builtLayers == 0 || (nodes.mixers != nullptr && nodes.poses != nullptr &&
-                                             nodes.poseLayers != nullptr && (clipNodes == 0 || nodes.clips != nullptr));
+    PrivateNodeLists lists;
+    lists.mixers = MakeZeroed<AnimationMixerPlayable*>(m_GraphArena, 3 * builtLayers, kNodeAlignment);
+    lists.clips = MakeZeroed<AnimationClipPlayable*>(m_GraphArena, clipNodes, alignof(void*));
+    lists.poses = MakeZeroed<AnimationPosePlayable*>(m_GraphArena, 3 * builtLayers, alignof(void*));
+    lists.poseLayers = MakeZeroed<std::int32_t>(m_GraphArena, 3 * builtLayers, kNodeAlignment);
+    nodes.clipAssets = clipNodes <= std::uint32_t(kInlineClipAssets)
+                           ? m_InlineClipAssets
+                           : MakeZeroed<AnimationClip*>(m_GraphArena, clipNodes, kNodeAlignment);
+    const bool listed =
+        builtLayers == 0 || (lists.mixers != nullptr && lists.poses != nullptr && lists.poseLayers != nullptr &&
+                             (clipNodes == 0 || (lists.clips != nullptr && nodes.clipAssets != nullptr)));
 
     AnimationLayerMixerPlayable* layers = MakeNode<AnimationLayerMixerPlayable>(std::int32_t(constant->m_LayerCount));
     ConnectInternal(layers, this, 0, GetInputCount() == 0 ? -1 : 0);
@@ -643,17 +729,17 @@ void AnimatorControllerPlayable::BuildGraph()
         if (listed)
         {
             const std::int32_t layerInput = layers->GetInputCount() - 1;
-            nodes.mixers[nodes.mixerCount++] = motionSet;
+            lists.mixers[lists.mixerCount++] = motionSet;
             for (int k = 0; k < 2; ++k)
             {
-                nodes.mixers[nodes.mixerCount++] = stateMixers[k];
+                lists.mixers[lists.mixerCount++] = stateMixers[k];
                 for (AnimationClipPlayable* clip : clips[k])
-                    nodes.clips[nodes.clipCount++] = clip;
-                nodes.poseLayers[nodes.poseCount] = layerInput;
-                nodes.poses[nodes.poseCount++] = poses[k];
+                    lists.clips[nodes.clipCount++] = clip;
+                lists.poseLayers[lists.poseCount] = layerInput;
+                lists.poses[lists.poseCount++] = poses[k];
             }
-            nodes.poseLayers[nodes.poseCount] = layerInput;
-            nodes.poses[nodes.poseCount++] = interruption;
+            lists.poseLayers[lists.poseCount] = layerInput;
+            lists.poses[lists.poseCount++] = interruption;
         }
     }
     if (listed && layers != nullptr)
@@ -661,6 +747,13 @@ void AnimatorControllerPlayable::BuildGraph()
         nodes.layers = layers;
         nodes.layerInputCount = layers->GetInputCount();
         m_PrivateNodes = nodes;
+        m_NodeLists = lists;
+        for (std::int32_t n = 0; n < lists.mixerCount; ++n)
+            lists.mixers[n]->SetChangeMark(&m_PrivateNodes.changed);
+        for (std::int32_t n = 0; n < nodes.clipCount; ++n)
+            lists.clips[n]->SetChangeMark(&m_PrivateNodes.changed);
+        for (std::int32_t n = 0; n < lists.poseCount; ++n)
+            lists.poses[n]->SetChangeMark(&m_PrivateNodes.changed);
     }
 }
 
@@ -725,6 +818,7 @@ void AnimatorControllerPlayable::UpdateGraph(float dt)
         m_RebuildPending = false;
         Rebuild();
     }
+    m_FirstLayerResultWanted = m_Memory.memory == nullptr || FirstLayerResultWanted();
 }
 
 void AnimatorControllerPlayable::RunStateMachines(float dt)

@@ -56,13 +56,10 @@ public:
     // The runtime records of one controller; all null when there is none.
     struct Memory
     {
-        virtual ~Memory() = default;
-
         const rotavex::ControllerConstant* constant = nullptr;
-        rotavex::ControllerInput* input = nullptr;
         rotavex::ControllerMemory* memory = nullptr;
+        rotavex::ControllerInput* input = nullptr;
         rotavex::ControllerWorkspace* workspace = nullptr;
-        dynamic_array<std::int32_t> behaviourInstances{kMemDynamicArray};
     };
 
     AnimatorControllerPlayable();
@@ -104,8 +101,8 @@ public:
 
     // IStateMachineBehaviourSender.
     bool IsValid() const override;
-    bool HasBehaviourInstances() const override { return !m_Memory.behaviourInstances.empty(); }
-    const dynamic_array<std::int32_t>& GetBehaviourInstances() const override { return m_Memory.behaviourInstances; }
+    bool HasBehaviourInstances() const override { return !m_BehaviourInstances.empty(); }
+    const dynamic_array<std::int32_t>& GetBehaviourInstances() const override { return m_BehaviourInstances; }
     const StateMachineBehaviourVectorDescription* GetBehaviourVectorDescription() const override;
 
     // Rebuilds when the controller differs from the current one.
@@ -170,10 +167,28 @@ private:
     // block. The state machines only reorder a motion set's inputs, so the
     // nodes below each layer stay the ones the graph was built with, and an
     // evaluation begins them from these lists without walking the ports.
-    // Null layers: no lists, or a connection made outside the build.
+    // Null layers: no lists, or a connection made outside the build. What
+    // every evaluation reads is apart from the lists, which only a visit of
+    // the nodes reads.
     struct PrivateNodes
     {
+        // Every listed node's change mark. Clear only after a visit that
+        // left each node prepared, bound to its clip's runtime data and
+        // with nothing to capture, which beginning it again would leave as
+        // it is.
+        std::uint8_t changed = 1;
+        // The clips' runtime data version at that visit: a clip's runtime
+        // data changes without its nodes knowing.
+        std::uint32_t clipDataVersion = 0;
         AnimationLayerMixerPlayable* layers = nullptr;
+        // Each clip node's clip as that visit left it: while nothing is
+        // marked, only these clips' events are read.
+        AnimationClip** clipAssets = nullptr;
+        std::int32_t clipCount = 0;
+        std::int32_t layerInputCount = 0;
+    };
+    struct PrivateNodeLists
+    {
         AnimationMixerPlayable** mixers = nullptr;
         AnimationClipPlayable** clips = nullptr;
         AnimationPosePlayable** poses = nullptr;
@@ -181,9 +196,7 @@ private:
         // capture.
         std::int32_t* poseLayers = nullptr;
         std::int32_t mixerCount = 0;
-        std::int32_t clipCount = 0;
         std::int32_t poseCount = 0;
-        std::int32_t layerInputCount = 0;
     };
 
     // A private node with room for inputs inputs, from the graph's block.
@@ -193,29 +206,20 @@ private:
     void RefreshClipTable(const AnimationSetBindings* clipSet);
     void RunStateMachines(float dt);
     bool FirstLayerResultWanted() const;
+    void BuildPrivateGraph();
     // False, having begun nothing, where the lists no longer describe the
     // graph below layers.
     bool BeginPrivateNodes(const EvaluationConstant& constant, AnimationLayerMixerPlayable& layers, bool& events);
+    // Each node begun from the lists, where one may have changed. Out of
+    // line: mostly none has, and the check alone then saves no registers.
+    [[gnu::noinline]] bool VisitPrivateNodes(const EvaluationConstant& constant, AnimationLayerMixerPlayable& layers,
+                                             std::uint32_t clipDataVersion, bool& events);
     void DestroyPrivateGraph();
 
+    // In the order of what a frame reads: the evaluation reads the fields
+    // up to the records, in the two lines after the base's; the state
+    // machines read on to the mixer table.
     RuntimeAnimatorController* m_Controller = nullptr;
-    Memory m_Memory;
-    // The controller's runtime records (m_Memory's input, memory and
-    // workspace), packed together and freed as one.
-    rotavex::memory::ChainedAllocator m_RecordArena;
-    // The private graph's mixer table, nodes and their ports, freed as one.
-    rotavex::memory::ChainedAllocator m_GraphArena;
-    BehaviourMessageContext m_MessageContext;
-    MixerTableEntry* m_MixerTable = nullptr;
-    std::int32_t m_MixerTableCount = 0;
-    PrivateNodes m_PrivateNodes;
-    // The clips' runtime data by clip index, for blend tree durations.
-    const rotavex::ClipMuscleConstant** m_ClipConstants = nullptr;
-    std::uint32_t m_ClipConstantCount = 0;
-    // What the table was read from; read again when either moves.
-    const AnimationSetBindings* m_ClipTableSet = nullptr;
-    std::uint32_t m_ClipTableVersion = 0;
-    bool m_ClipTableRead = false;
     // A behaviour may change the controller while the state machines run
     // on the records: the rebuild waits until they return.
     bool m_RunningStateMachines = false;
@@ -223,4 +227,31 @@ private:
     // Some state keeps the values it does not write: its clips read layer
     // 0's kept result as their defaults, and its pose takes it.
     bool m_SomeStateKeepsValues = false;
+    // FirstLayerResultWanted's answer, worked out where the transition
+    // flags it reads move: after the state machines step and after a build.
+    bool m_FirstLayerResultWanted = true;
+    std::uint32_t m_ClipTableVersion = 0;
+    PrivateNodes m_PrivateNodes;
+    Memory m_Memory;
+    // The clip nodes' clips when they are few (a layer of one-clip states),
+    // kept in the line the evaluation reads anyway.
+    static constexpr std::int32_t kInlineClipAssets = 3;
+    AnimationClip* m_InlineClipAssets[kInlineClipAssets] = {};
+    // The clips' runtime data by clip index, for blend tree durations.
+    const rotavex::ClipMuscleConstant** m_ClipConstants = nullptr;
+    // What the table was read from; read again when it or the version
+    // moves.
+    const AnimationSetBindings* m_ClipTableSet = nullptr;
+    MixerTableEntry* m_MixerTable = nullptr;
+    std::uint32_t m_ClipConstantCount = 0;
+    std::int32_t m_MixerTableCount = 0;
+    bool m_ClipTableRead = false;
+    PrivateNodeLists m_NodeLists;
+    BehaviourMessageContext m_MessageContext;
+    dynamic_array<std::int32_t> m_BehaviourInstances{kMemDynamicArray};
+    // The controller's runtime records (m_Memory's input, memory and
+    // workspace), packed together and freed as one.
+    rotavex::memory::ChainedAllocator m_RecordArena;
+    // The private graph's mixer table, nodes and their ports, freed as one.
+    rotavex::memory::ChainedAllocator m_GraphArena;
 };

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -658,6 +659,70 @@ TEST_F(ControllerPlayableTest, ANodeConnectedIntoThePrivateGraphIsBegunByEveryEv
     // The graph's block does not hold the extra node: it leaves first.
     Playable::Disconnect(stateMixer, stateMixer->GetInputCount() - 1);
     FreePlayable(extra);
+    ReleaseGraph(&playable);
+}
+
+// An evaluation that finds no private node changed since the last one
+// reads none of them; each change a node can go through is still begun by
+// the evaluation after it, and so is what changes outside the nodes: a
+// clip's runtime data and its events.
+TEST_F(ControllerPlayableTest, EveryChangeToAPrivateNodeIsBegunByTheNextEvaluation)
+{
+    AnimatorController& controller = NewController(Crossfade());
+    AnimatorControllerPlayable& playable = NewPlayable(&controller);
+    const GraphEvaluation job(controller);
+    const ClipBindingSet& clipSet = *controller.GetClipSet()->clipSet;
+    EvaluationConstant evaluation = job.constant;
+    evaluation.clipBindings = clipSet.clipBindings;
+    evaluation.clipBindingCount = std::int32_t(clipSet.clipCount);
+    AnimationMixerPlayable* motionSet = playable.GetMotionSetMixer(0, 0);
+    AnimationClipPlayable* clip = Leaf(motionSet->GetInput(0));
+    auto* interruption = static_cast<AnimationPosePlayable*>(motionSet->GetInput(2));
+    AnimationClip* other = controller.GetAnimationClips()[1].Dereference();
+    AnimationLayerMixerPlayable* layers = playable.GetLayerMixer();
+    playable.UpdateGraph(kFrame);
+    // A first evaluation binds the clips, and a second finds them bound.
+    auto settle = [&] {
+        playable.BeginEvaluation(evaluation, nullptr);
+        playable.BeginEvaluation(evaluation, nullptr);
+    };
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        std::function<bool()> begun;
+    } kCases[] = {
+        {"capture requested", [&] { interruption->RequestCapture(); },
+         [&] { return !interruption->IsCaptureRequested(); }},
+        {"bindings released", [&] { clip->ResetBindings(); },
+         [&] { return clip->IsPrepared() && clip->GetBoundClip() == clip->GetClip()->GetMuscleClip(); }},
+        {"another clip", [&] { clip->SetClip(other); }, [&] { return clip->GetBoundClip() == other->GetMuscleClip(); }},
+        {"runtime data dropped", [&] { other->ReleaseRuntimeData(); }, [&] { return !clip->HasClipMemory(); }},
+    };
+    for (const auto& c : kCases)
+    {
+        settle();
+        c.change();
+        playable.BeginEvaluation(evaluation, nullptr);
+        EXPECT_TRUE(c.begun()) << c.name;
+    }
+
+    // Events are read from the clips on every evaluation.
+    settle();
+    EXPECT_FALSE(playable.BeginEvaluation(evaluation, nullptr));
+    other->GetEvents().push_back(AnimationEvent{});
+    EXPECT_TRUE(playable.BeginEvaluation(evaluation, nullptr));
+
+    // With the layers' kept results gone, a capture waits for the
+    // evaluation that has them again.
+    settle();
+    layers->ReleaseScriptObject();
+    interruption->RequestCapture();
+    playable.BeginEvaluation(evaluation, nullptr);
+    EXPECT_TRUE(interruption->IsCaptureRequested());
+    playable.BeginEvaluation(evaluation, nullptr);
+    EXPECT_FALSE(interruption->IsCaptureRequested());
     ReleaseGraph(&playable);
 }
 
