@@ -22,6 +22,9 @@ namespace
 {
 constexpr int kPreallocatedHandleNodes = 128;
 constexpr std::uint64_t kTopologyHashMultiplier = 0x106689D45497FDB5ull;
+// The lines of the next item's plan asked for ahead of its walk: its header
+// and the steps of a graph as an Animator's controller builds it.
+constexpr std::size_t kPlanLinesAhead = 4;
 constexpr const char* kCallbackNames[ScriptCallbackCache::kCount] = {"PrepareFrame", "ProcessFrame", "OnSetTime",
                                                                      "OnSetPlayState", "OnDestroy"};
 
@@ -32,6 +35,10 @@ DirectorModule* s_Module = nullptr;
 // reached. Relaxed: a walk only compares it with values its own thread read
 // or wrote, and the job fences order the main thread's changes before it.
 std::atomic<std::uint64_t> s_TopologyEpoch{1};
+// Raised by every change of a play state through Playable's SetPlayState:
+// a walk plan reads the play states it keeps again when it moved. Relaxed,
+// as the epoch.
+std::atomic<std::uint64_t> s_PlayStateEpoch{1};
 
 template <class T, class... Args>
 T* NewDirector(Args&&... args)
@@ -215,39 +222,74 @@ std::uint64_t InputHash(const Playable* source, std::size_t index)
 // under it are visited, instead of following the ports and hashing every
 // connection again. A node reached along two paths has a step for each, as
 // the walk visits it twice.
-struct WalkPlan
+//
+// A frame's walk reads the plan's first lines and the weights alone, and a
+// node only where its PrepareFrame does something or its play state may
+// change behind the plan: the nodes of a graph lie apart, and each read
+// there waits for a line of its own.
+struct alignas(64) WalkPlan
 {
     // A larger graph is walked by following its ports each frame.
     static constexpr std::size_t kMaxSteps = 64;
 
+    // What the class of a step's node told the plan.
+    static constexpr std::uint8_t kCallsPrepareFrame = 1u << 0;
+    static constexpr std::uint8_t kKeepsPlayState = 1u << 1;
+    // The kept play state is 1.
+    static constexpr std::uint8_t kPlaying = 1u << 2;
+
     struct Step
     {
-        Playable* node;
-        // The node's input in its parent's block; null for the root.
-        const PlayablePort* port;
-        // What that input adds to the topology hash.
-        std::uint64_t inputHash;
-        std::uint16_t parent;
+        std::uint8_t parent;
         // One past the node's last step below it.
-        std::uint16_t end;
-        std::uint32_t inputIndex;
+        std::uint8_t end;
+        std::uint8_t flags;
+        // Where the node is in the reached list, when the walk reads it.
+        std::uint8_t reached;
     };
-    // What the plan saw of a step's node, apart from the steps: only a
-    // check after a change of some graph reads it.
-    struct Seen
+    // What only a check, a change or a gathering walk reads of a step, and
+    // what the hot lines are laid out from.
+    struct Cold
     {
+        Playable* node;
         const PortBlock* ports;
         std::uint64_t stamp;
+        // What the node's input adds to the topology hash.
+        std::uint64_t inputHash;
+        // The node's input in its parent's block; null for the root.
+        const float* weight;
+        std::uint32_t inputIndex;
+        Step step;
     };
 
-    Playable* root = nullptr;
-    // The epoch at which the steps were last known to match the graph.
+    // The epoch at which the steps were last known to match the graph, and
+    // the play-state stamp at which the kept play states were read.
     std::uint64_t epoch = 0;
+    std::uint64_t playStates = 0;
+    Playable* root = nullptr;
+    // Every step's input hash together: a walk that skips a subtree takes
+    // the subtree's out.
+    std::uint64_t hash = 0;
+    std::uint8_t count = 0;
+    std::uint8_t reachedCount = 0;
     bool valid = false;
     // Past kMaxSteps at the epoch: not tried again before it moves.
     bool tooLarge = false;
-    dynamic_array<Step> steps{kMemDirector};
-    dynamic_array<Seen> seen{kMemDirector};
+    // Right after the header, in this order: each step's weight pointer,
+    // each step, and the nodes the walk reads.
+    alignas(8) unsigned char hot[kMaxSteps * (sizeof(const float*) + sizeof(Step) + sizeof(Playable*))];
+    dynamic_array<Cold> cold{kMemDirector};
+
+    const float* const* Weights() const { return reinterpret_cast<const float* const*>(hot); }
+    const Step* Steps() const { return reinterpret_cast<const Step*>(hot + count * sizeof(const float*)); }
+    Step* Steps() { return reinterpret_cast<Step*>(hot + count * sizeof(const float*)); }
+    std::size_t ReachedOffset() const
+    {
+        return (count * (sizeof(const float*) + sizeof(Step)) + alignof(Playable*) - 1) & ~(alignof(Playable*) - 1);
+    }
+    Playable* const* Reached() const { return reinterpret_cast<Playable* const*>(hot + ReachedOffset()); }
+    // One past the last byte a frame's walk reads.
+    const void* HotEnd() const { return Reached() + reachedCount; }
 };
 
 namespace
@@ -256,52 +298,97 @@ namespace
 // block that connects it was found unchanged, and so holds it still.
 bool PlanMatchesGraph(const WalkPlan& plan)
 {
-    for (std::size_t k = 0; k < plan.steps.size(); ++k)
-    {
-        const WalkPlan::Seen& seen = plan.seen[k];
-        if (plan.steps[k].node->GetPorts() != seen.ports || seen.ports->stamp != seen.stamp)
+    for (const WalkPlan::Cold& cold : plan.cold)
+        if (cold.node->GetPorts() != cold.ports || cold.ports->stamp != cold.stamp)
             return false;
-    }
     return true;
+}
+
+std::uint8_t StepFlags(const Playable* node)
+{
+    std::uint8_t flags = 0;
+    if (!node->HasQuietPrepareFrame())
+        flags |= WalkPlan::kCallsPrepareFrame;
+    if (node->KeepsBasePlayState())
+        flags |= WalkPlan::kKeepsPlayState;
+    return flags;
 }
 
 bool AddPlanInputs(WalkPlan& plan, std::size_t parent)
 {
-    const PortBlock* ports = plan.seen[parent].ports;
+    const PortBlock* ports = plan.cold[parent].ports;
     for (std::size_t i = 0; i < ports->inputs.size(); ++i)
     {
         const PlayablePort& input = ports->inputs[i];
         Playable* source = input.connection;
         if (source == nullptr)
             continue;
-        if (plan.steps.size() == WalkPlan::kMaxSteps)
+        if (plan.cold.size() == WalkPlan::kMaxSteps)
             return false;
-        const std::size_t step = plan.steps.size();
-        plan.steps.push_back(
-            WalkPlan::Step{source, &input, InputHash(source, i), std::uint16_t(parent), 0, std::uint32_t(i)});
+        const std::size_t step = plan.cold.size();
         const PortBlock* sourcePorts = source->GetPorts();
-        plan.seen.push_back(WalkPlan::Seen{sourcePorts, sourcePorts->stamp});
+        plan.cold.push_back(WalkPlan::Cold{source, sourcePorts, sourcePorts->stamp, InputHash(source, i),
+                                           &input.weight, std::uint32_t(i),
+                                           WalkPlan::Step{std::uint8_t(parent), 0, StepFlags(source), 0}});
         if (!AddPlanInputs(plan, step))
             return false;
-        plan.steps[step].end = std::uint16_t(plan.steps.size());
+        plan.cold[step].step.end = std::uint8_t(plan.cold.size());
     }
     return true;
+}
+
+// The kept play states as the nodes hold them now, at the stamp read before.
+void ReadPlayStates(WalkPlan& plan, std::uint64_t playStates)
+{
+    plan.playStates = playStates;
+    WalkPlan::Step* steps = plan.Steps();
+    for (std::size_t k = 1; k < plan.count; ++k)
+        if ((steps[k].flags & WalkPlan::kKeepsPlayState) != 0)
+        {
+            if (plan.cold[k].node->GetPlayState() == 1)
+                steps[k].flags |= WalkPlan::kPlaying;
+            else
+                steps[k].flags &= std::uint8_t(~WalkPlan::kPlaying);
+        }
 }
 
 // The plan of the graph as it is now, at the epoch read before.
 void MakePlan(WalkPlan& plan, Playable* root, std::uint64_t epoch)
 {
+    const std::uint64_t playStates = s_PlayStateEpoch.load(std::memory_order_relaxed);
     plan.root = root;
     plan.epoch = epoch;
-    plan.steps.clear();
-    plan.seen.clear();
-    plan.steps.push_back(WalkPlan::Step{root, nullptr, 0, 0, 0, 0});
+    plan.count = 0;
+    plan.reachedCount = 0;
+    plan.cold.clear();
     const PortBlock* ports = root->GetPorts();
-    plan.seen.push_back(WalkPlan::Seen{ports, ports->stamp});
+    plan.cold.push_back(
+        WalkPlan::Cold{root, ports, ports->stamp, 0, nullptr, 0, WalkPlan::Step{0, 0, StepFlags(root), 0}});
     plan.valid = AddPlanInputs(plan, 0);
     plan.tooLarge = !plan.valid;
-    if (plan.valid)
-        plan.steps[0].end = std::uint16_t(plan.steps.size());
+    if (!plan.valid)
+        return;
+    plan.count = std::uint8_t(plan.cold.size());
+    plan.cold[0].step.end = plan.count;
+    plan.hash = 0;
+    auto* weights = reinterpret_cast<const float**>(plan.hot);
+    WalkPlan::Step* steps = plan.Steps();
+    auto* reached = reinterpret_cast<Playable**>(plan.hot + plan.ReachedOffset());
+    for (std::size_t k = 0; k < plan.count; ++k)
+    {
+        WalkPlan::Cold& cold = plan.cold[k];
+        plan.hash ^= cold.inputHash;
+        // The root's play state is never asked for.
+        const std::uint8_t flags = cold.step.flags;
+        if ((flags & WalkPlan::kCallsPrepareFrame) != 0 || (k != 0 && (flags & WalkPlan::kKeepsPlayState) == 0))
+        {
+            cold.step.reached = plan.reachedCount;
+            reached[plan.reachedCount++] = cold.node;
+        }
+        weights[k] = cold.weight;
+        steps[k] = cold.step;
+    }
+    ReadPlayStates(plan, playStates);
 }
 
 void AddToFootprint(PlayableVisitor& visitor, const Playable* node, const PortBlock* ports)
@@ -318,35 +405,60 @@ template <class OnNode>
 void FinishWalkOffPlan(PlayableVisitor& visitor, const WalkPlan& plan, const float* weights, std::size_t step,
                        const OnNode& onNode)
 {
-    const WalkPlan::Step* steps = plan.steps.data();
-    Playable* node = steps[step].node;
+    Playable* node = plan.cold[step].node;
     const PortBlock* ports = node->GetPorts();
     if (visitor.footprint != nullptr)
         AddToFootprint(visitor, node, ports);
     VisitInputs(visitor, node, ports, weights[step], onNode);
     for (std::size_t child = step; child != 0;)
     {
-        const std::size_t parent = steps[child].parent;
-        VisitInputs(visitor, steps[parent].node, plan.seen[parent].ports, weights[parent], onNode,
-                    steps[child].inputIndex + 1);
+        const std::size_t parent = plan.cold[child].step.parent;
+        VisitInputs(visitor, plan.cold[parent].node, plan.cold[parent].ports, weights[parent], onNode,
+                    plan.cold[child].inputIndex + 1);
         child = parent;
     }
 }
 
-// After a call that moved the epoch: whether the plan still holds (then at
-// the new epoch), else the walk finished off it.
+// The input hashes of the steps from first to last, as a walk that skips
+// them leaves out.
+std::uint64_t HashOfSteps(const WalkPlan& plan, std::size_t first, std::size_t last)
+{
+    std::uint64_t hash = 0;
+    for (std::size_t k = first; k < last; ++k)
+        hash ^= plan.cold[k].inputHash;
+    return hash;
+}
+
+// After a call that moved the epoch or the play-state stamp: whether the
+// plan still holds (then at the new epoch, its play states read again),
+// else the walk finished off it. The hash handed in covers every step but
+// the subtrees skipped so far; the walk that follows the ports has reached
+// only those up to this one.
 [[gnu::noinline]] bool KeepPlanAfterChange(PlayableVisitor& visitor, WalkPlan& plan, const float* weights,
                                            std::size_t step, const FrameInfo& frame)
 {
     const std::uint64_t now = s_TopologyEpoch.load(std::memory_order_relaxed);
-    if (PlanMatchesGraph(plan))
+    if (now != plan.epoch)
     {
+        if (!PlanMatchesGraph(plan))
+        {
+            plan.valid = false;
+            visitor.topologyHash ^= HashOfSteps(plan, step + 1, plan.count);
+            FinishWalkOffPlan(visitor, plan, weights, step, [&frame](Playable& node) { node.PrepareFrame(frame); });
+            return false;
+        }
         plan.epoch = now;
-        return true;
     }
-    plan.valid = false;
-    FinishWalkOffPlan(visitor, plan, weights, step, [&frame](Playable& node) { node.PrepareFrame(frame); });
-    return false;
+    const std::uint64_t playStates = s_PlayStateEpoch.load(std::memory_order_relaxed);
+    if (playStates != plan.playStates)
+        ReadPlayStates(plan, playStates);
+    return true;
+}
+
+bool PlanMayHaveMoved(const WalkPlan& plan, std::uint64_t epoch)
+{
+    return s_TopologyEpoch.load(std::memory_order_relaxed) != epoch ||
+           s_PlayStateEpoch.load(std::memory_order_relaxed) != plan.playStates;
 }
 
 // The PrepareFrame walk by the plan: the same calls, in the same order, and
@@ -354,42 +466,55 @@ void FinishWalkOffPlan(PlayableVisitor& visitor, const WalkPlan& plan, const flo
 template <bool Gather>
 void WalkByPlan(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame)
 {
-    const WalkPlan::Step* const steps = plan.steps.data();
-    const std::size_t count = plan.steps.size();
+    const float* const* const inputWeights = plan.Weights();
+    const WalkPlan::Step* const steps = plan.Steps();
+    Playable* const* const reached = plan.Reached();
+    const std::size_t count = plan.count;
     float weights[WalkPlan::kMaxSteps];
     weights[0] = 1.0f;
     visitor.topologyHash = 0;
     visitor.visited = 1;
     visitor.allScriptless = true;
     std::uint64_t epoch = plan.epoch;
-    steps[0].node->PrepareFrame(frame);
-    if (s_TopologyEpoch.load(std::memory_order_relaxed) != epoch)
+    std::uint64_t hash = plan.hash;
+    if ((steps[0].flags & WalkPlan::kCallsPrepareFrame) != 0)
     {
-        if (!KeepPlanAfterChange(visitor, plan, weights, 0, frame))
-            return;
-        epoch = plan.epoch;
+        reached[steps[0].reached]->PrepareFrame(frame);
+        if (PlanMayHaveMoved(plan, epoch))
+        {
+            visitor.topologyHash = hash;
+            if (!KeepPlanAfterChange(visitor, plan, weights, 0, frame))
+                return;
+            epoch = plan.epoch;
+        }
     }
     if (Gather)
-        AddToFootprint(visitor, steps[0].node, plan.seen[0].ports);
-    std::uint64_t hash = 0;
+        AddToFootprint(visitor, plan.cold[0].node, plan.cold[0].ports);
     std::uint32_t visited = 1;
     for (std::size_t k = 1; k < count;)
     {
         const WalkPlan::Step& step = steps[k];
-        hash ^= step.inputHash;
-        const float weight = step.port->weight;
-        if (!(weight > 0.0f) && step.node->GetPlayState() != 1)
+        const float weight = *inputWeights[k];
+        if (!(weight > 0.0f))
         {
-            k = step.end;
-            continue;
+            const bool playing = (step.flags & WalkPlan::kKeepsPlayState) != 0
+                                     ? (step.flags & WalkPlan::kPlaying) != 0
+                                     : reached[step.reached]->GetPlayState() == 1;
+            if (!playing)
+            {
+                if (step.end > k + 1)
+                    hash ^= HashOfSteps(plan, k + 1, step.end);
+                k = step.end;
+                continue;
+            }
         }
         ++visited;
         const float sourceWeight = weight * weights[step.parent];
         weights[k] = sourceWeight;
-        if (sourceWeight > 0.0f)
+        if (sourceWeight > 0.0f && (step.flags & WalkPlan::kCallsPrepareFrame) != 0)
         {
-            step.node->PrepareFrame(frame);
-            if (s_TopologyEpoch.load(std::memory_order_relaxed) != epoch)
+            reached[step.reached]->PrepareFrame(frame);
+            if (PlanMayHaveMoved(plan, epoch))
             {
                 visitor.topologyHash = hash;
                 visitor.visited = visited;
@@ -399,7 +524,7 @@ void WalkByPlan(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame
             }
         }
         if (Gather)
-            AddToFootprint(visitor, step.node, plan.seen[k].ports);
+            AddToFootprint(visitor, plan.cold[k].node, plan.cold[k].ports);
         ++k;
     }
     visitor.topologyHash = hash;
@@ -434,6 +559,9 @@ void ProcessPrepareItem(PrepareFrameItem& item)
     }
     if (plan != nullptr && plan->valid && plan->root == item.root)
     {
+        const std::uint64_t playStates = s_PlayStateEpoch.load(std::memory_order_relaxed);
+        if (plan->playStates != playStates)
+            ReadPlayStates(*plan, playStates);
         if (visitor.footprint != nullptr)
             WalkByPlan<true>(visitor, *plan, frame);
         else
@@ -455,9 +583,8 @@ void ProcessPrepareItem(PrepareFrameItem& item)
             // The plan is read with the nodes, from memory of its own.
             if (plan != nullptr && plan->valid)
             {
-                footprint->Add(plan);
-                const char* first = reinterpret_cast<const char*>(plan->steps.data());
-                const char* last = reinterpret_cast<const char*>(plan->steps.data() + plan->steps.size()) - 1;
+                const char* first = reinterpret_cast<const char*>(plan);
+                const char* last = static_cast<const char*>(plan->HotEnd()) - 1;
                 for (const char* line = first; line <= last; line += 64)
                     footprint->Add(line);
                 footprint->Add(last);
@@ -480,9 +607,13 @@ void PrepareItemJob(void* userData, unsigned index)
 {
     dynamic_array<PrepareFrameItem>& items = *static_cast<dynamic_array<PrepareFrameItem>*>(userData);
     // The graphs of a batch are far apart in memory: the roots of the next
-    // items are asked for now, so that their loads overlap with this walk.
+    // items and the first lines of the next plan are asked for now, so that
+    // their loads overlap with this walk.
     for (unsigned ahead = index + 1; ahead < items.size() && ahead <= index + 2; ++ahead)
         __builtin_prefetch(items[ahead].root);
+    if (index + 1 < items.size())
+        if (const WalkPlan* plan = items[index + 1].plan)
+            PrefetchLines(plan, kPlanLinesAhead * 64);
     if (index + 1 < items.size())
         if (const AccessFootprint* next = FootprintOf(items[index + 1]))
             next->PrefetchSelf();
@@ -981,6 +1112,11 @@ void DirectorModule::RefillPortBlocks()
 void DirectorModule::StampPorts(PortBlock* block)
 {
     block->stamp = s_TopologyEpoch.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void DirectorModule::StampPlayStates()
+{
+    s_PlayStateEpoch.fetch_add(1, std::memory_order_relaxed);
 }
 
 HandleNode* DirectorModule::AcquireHandleNode()

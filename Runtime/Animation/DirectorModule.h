@@ -183,6 +183,10 @@ public:
     // Marks a change of the block's inputs (connections, count, storage):
     // a walk plan that reached the block checks it again. Any thread.
     static void StampPorts(PortBlock* block);
+    // Marks a change of some node's play state made by Playable's
+    // SetPlayState: the walk plans read again the play states they keep.
+    // Any thread.
+    static void StampPlayStates();
 
     // Disconnects and destroys the node's sources (but those whose ports
     // their owner placed, which stay with it, and those scripts may not

@@ -123,6 +123,15 @@ private:
     double m_Value;
 };
 
+// A node whose class sets its play state itself, as the controller
+// playable does, without Playable's SetPlayState.
+class OwnStatePlayable : public ValuePlayable
+{
+public:
+    using ValuePlayable::ValuePlayable;
+    void SetPlayState(std::int32_t state) override { m_PlayState = state; }
+};
+
 // Concrete players under the director player's class: the default one, and
 // one that processes in the fixed stages and counts its runs.
 class TestDirectorPlayer : public DirectorPlayer
@@ -541,6 +550,59 @@ TEST_F(DirectorTest, AWalkFollowsTheChangesItsOwnCallsMake)
         GetDirectorModule().DestroyPlayable(g.root);
         for (ValuePlayable* node : {g.first, g.second, g.leaf, g.spare})
             GetDirectorModule().DestroyPlayable(node);
+        Frame();
+    }
+}
+
+// A zero-weight input is walked, its inputs with it, only while it plays:
+// pausing it shows as a change of the topology in the very frame the walk
+// meets it paused, whether the pause came between frames or from an
+// earlier node's call in the same walk, and whichever class sets the state.
+TEST_F(DirectorTest, AWalkSeesEachPlayStateOfAZeroWeightInputAsItMeetsIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool ownState;
+        bool duringWalk;
+    };
+    const Case cases[] = {
+        {"paused between frames", false, false},
+        {"paused by the root's call", false, true},
+        {"paused by its own class between frames", true, false},
+        {"paused by its own class in the root's call", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* root = NewPlayable<ValuePlayable>("root", 0.0);
+        ValuePlayable* held = c.ownState ? NewPlayable<OwnStatePlayable>("held", 0.0)
+                                         : NewPlayable<ValuePlayable>("held", 0.0);
+        auto* leaf = NewPlayable<ValuePlayable>("leaf", 1.0);
+        ASSERT_TRUE(Playable::Connect(held, root, -1, -1));
+        ASSERT_TRUE(Playable::Connect(leaf, held, -1, -1));
+        root->SetInputWeight(0, 0.0f);
+        TestDirectorPlayer& player = NewPlayer();
+        player.Play(root, nullptr);
+        // The second frame walks the graph as the first one found it.
+        Frame();
+        Frame();
+        const int changes = player.topologyChanges;
+        std::function<void()> pause = [held] { held->SetPlayState(0); };
+        if (c.duringWalk)
+            root->onPrepare = &pause;
+        else
+            pause();
+        Frame();
+        EXPECT_EQ(player.topologyChanges - changes, 1) << "paused";
+        Frame();
+        EXPECT_EQ(player.topologyChanges - changes, 1) << "still paused";
+        held->SetPlayState(1);
+        Frame();
+        EXPECT_EQ(player.topologyChanges - changes, 2) << "playing again";
+
+        DestroyObjectHighLevel(&player);
+        GetDirectorModule().DestroyPlayable(root);
         Frame();
     }
 }
