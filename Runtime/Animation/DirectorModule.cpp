@@ -24,7 +24,7 @@ constexpr int kPreallocatedHandleNodes = 128;
 constexpr std::uint64_t kTopologyHashMultiplier = 0x106689D45497FDB5ull;
 // The lines of the next item's plan asked for ahead of its walk: its header
 // and the steps of a graph as an Animator's controller builds it.
-constexpr std::size_t kPlanLinesAhead = 4;
+constexpr std::size_t kPlanLinesAhead = 3;
 constexpr const char* kCallbackNames[ScriptCallbackCache::kCount] = {"PrepareFrame", "ProcessFrame", "OnSetTime",
                                                                      "OnSetPlayState", "OnDestroy"};
 
@@ -270,11 +270,16 @@ struct alignas(64) WalkPlan
     // Every step's input hash together: a walk that skips a subtree takes
     // the subtree's out.
     std::uint64_t hash = 0;
+    // The key of its item's footprint, while the footprint is keyed: only
+    // the walks of this plan change it, and a steady graph's walk need not
+    // read it to find it unchanged.
+    std::uint64_t footprintKey = 0;
     std::uint8_t count = 0;
     std::uint8_t reachedCount = 0;
     bool valid = false;
     // Past kMaxSteps at the epoch: not tried again before it moves.
     bool tooLarge = false;
+    bool footprintKeyed = false;
     // Right after the header, in this order: each step's weight pointer,
     // each step, and the nodes the walk reads.
     alignas(8) unsigned char hot[kMaxSteps * (sizeof(const float*) + sizeof(Step) + sizeof(Playable*))];
@@ -358,6 +363,7 @@ void MakePlan(WalkPlan& plan, Playable* root, std::uint64_t epoch)
     const std::uint64_t playStates = s_PlayStateEpoch.load(std::memory_order_relaxed);
     plan.root = root;
     plan.epoch = epoch;
+    plan.footprintKeyed = false;
     plan.count = 0;
     plan.reachedCount = 0;
     plan.cold.clear();
@@ -537,18 +543,6 @@ void ProcessPrepareItem(PrepareFrameItem& item)
     PlayableVisitor visitor;
     visitor.visitZeroWeightPlaying = true;
     visitor.testScriptless = false;
-    // The footprint is gathered again only after a walk that reached another
-    // shape than the one it holds: a steady graph's walk only asks for it.
-    AccessFootprint* footprint = FootprintOf(item);
-    if (footprint != nullptr)
-    {
-        footprint->Prefetch();
-        if (!footprint->IsKeyed())
-        {
-            footprint->Clear();
-            visitor.footprint = footprint;
-        }
-    }
     const FrameInfo& frame = record.frame;
     WalkPlan* plan = item.plan;
     const std::uint64_t epoch = s_TopologyEpoch.load(std::memory_order_relaxed);
@@ -557,7 +551,22 @@ void ProcessPrepareItem(PrepareFrameItem& item)
         plan->valid = plan->root == item.root && PlanMatchesGraph(*plan);
         plan->epoch = epoch;
     }
-    if (plan != nullptr && plan->valid && plan->root == item.root)
+    const bool byPlan = plan != nullptr && plan->valid && plan->root == item.root;
+    // The footprint is gathered again only after a walk that reached another
+    // shape than the one it holds: a steady graph's walk only asks for it,
+    // and a walk by the plan, which knows its key, does not even read it.
+    AccessFootprint* footprint = FootprintOf(item);
+    const bool keyKnown = footprint != nullptr && byPlan && plan->footprintKeyed;
+    if (footprint != nullptr && !keyKnown)
+    {
+        footprint->Prefetch();
+        if (!footprint->IsKeyed())
+        {
+            footprint->Clear();
+            visitor.footprint = footprint;
+        }
+    }
+    if (byPlan)
     {
         const std::uint64_t playStates = s_PlayStateEpoch.load(std::memory_order_relaxed);
         if (plan->playStates != playStates)
@@ -578,7 +587,12 @@ void ProcessPrepareItem(PrepareFrameItem& item)
     if (footprint != nullptr)
     {
         const std::uint64_t shape = WalkShape(visitor);
-        if (visitor.footprint != nullptr)
+        if (keyKnown)
+        {
+            if (plan->footprintKey != shape)
+                footprint->Unkey();
+        }
+        else if (visitor.footprint != nullptr)
         {
             // The plan is read with the nodes, from memory of its own.
             if (plan != nullptr && plan->valid)
@@ -593,6 +607,12 @@ void ProcessPrepareItem(PrepareFrameItem& item)
         }
         else if (!footprint->IsFilledFor(shape))
             footprint->Unkey();
+        if (plan != nullptr)
+        {
+            const bool keyed = keyKnown ? plan->footprintKey == shape : footprint->IsFilledFor(shape);
+            plan->footprintKeyed = plan->valid && keyed;
+            plan->footprintKey = shape;
+        }
     }
     if (visitor.topologyHash != item.topologyHash)
     {
@@ -614,9 +634,6 @@ void PrepareItemJob(void* userData, unsigned index)
     if (index + 1 < items.size())
         if (const WalkPlan* plan = items[index + 1].plan)
             PrefetchLines(plan, kPlanLinesAhead * 64);
-    if (index + 1 < items.size())
-        if (const AccessFootprint* next = FootprintOf(items[index + 1]))
-            next->PrefetchSelf();
     ProcessPrepareItem(items[index]);
 }
 
