@@ -237,6 +237,9 @@ struct alignas(64) WalkPlan
     static constexpr std::uint8_t kKeepsPlayState = 1u << 1;
     // The kept play state is 1.
     static constexpr std::uint8_t kPlaying = 1u << 2;
+    // Playing, without inputs, and with nothing to call: visited whatever its
+    // weight, and nothing below it or after it depends on that weight.
+    static constexpr std::uint8_t kVisitedAlways = 1u << 3;
 
     struct Step
     {
@@ -350,10 +353,14 @@ void ReadPlayStates(WalkPlan& plan, std::uint64_t playStates)
     for (std::size_t k = 1; k < plan.count; ++k)
         if ((steps[k].flags & WalkPlan::kKeepsPlayState) != 0)
         {
+            std::uint8_t flags = steps[k].flags & std::uint8_t(~(WalkPlan::kPlaying | WalkPlan::kVisitedAlways));
             if (plan.cold[k].node->GetPlayState() == 1)
-                steps[k].flags |= WalkPlan::kPlaying;
-            else
-                steps[k].flags &= std::uint8_t(~WalkPlan::kPlaying);
+            {
+                flags |= WalkPlan::kPlaying;
+                if ((flags & WalkPlan::kCallsPrepareFrame) == 0 && steps[k].end == k + 1)
+                    flags |= WalkPlan::kVisitedAlways;
+            }
+            steps[k].flags = flags;
         }
 }
 
@@ -500,6 +507,14 @@ void WalkByPlan(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame
     for (std::size_t k = 1; k < count;)
     {
         const WalkPlan::Step& step = steps[k];
+        if ((step.flags & WalkPlan::kVisitedAlways) != 0)
+        {
+            ++visited;
+            if (Gather)
+                AddToFootprint(visitor, plan.cold[k].node, plan.cold[k].ports);
+            ++k;
+            continue;
+        }
         const float weight = *inputWeights[k];
         if (!(weight > 0.0f))
         {

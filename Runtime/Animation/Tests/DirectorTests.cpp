@@ -318,26 +318,42 @@ TEST_F(DirectorTest, APlayerPlaysAMixerOverItsWeightedInputsOnceAFrame)
 // The player's footprint holds the lines of the nodes the last walk of a
 // new shape reached, and is gathered again only when the shape moves: a new
 // input (the topology hash moves), and a paused leaf let in by a weight
-// (only the count of nodes visited moves). A steady graph keeps it.
+// (only the count of nodes visited moves), whether or not the leaf has
+// anything to prepare, and a playing leaf with nothing to prepare paused at
+// weight 0. A steady graph keeps it.
 TEST_F(DirectorTest, AGraphFootprintIsGatheredAgainWhenTheWalkReachesAnotherShape)
 {
     // The nodes a step lets in lie on lines of their own, so that no
     // neighbour on the heap covers them beforehand.
-    std::vector<std::pair<void*, ValuePlayable*>> isolated;
-    const auto isolate = [&](const char* name, double value) {
-        void* memory = LabelledAlloc(256, 64, kMemDirector, 0, __FILE__, __LINE__);
-        auto* node = new (static_cast<char*>(memory) + 64) ValuePlayable(name, value);
+    std::vector<std::pair<void*, Playable*>> isolated;
+    const auto place = [&](auto* node, void* memory) {
         isolated.push_back({memory, node});
         return node;
+    };
+    const auto memory = [] { return LabelledAlloc(256, 64, kMemDirector, 0, __FILE__, __LINE__); };
+    const auto isolate = [&](const char* name, double value) {
+        void* block = memory();
+        return place(new (static_cast<char*>(block) + 64) ValuePlayable(name, value), block);
+    };
+    // A node of Playable's own class, which has nothing to prepare.
+    const auto isolateBare = [&] {
+        void* block = memory();
+        return place(new (static_cast<char*>(block) + 64) Playable(nullptr, nullptr, 0), block);
     };
     static_assert(sizeof(ValuePlayable) <= 128);
     auto* mixer = NewPlayable<ValuePlayable>("mixer", 0.0);
     auto* two = NewPlayable<ValuePlayable>("two", 2.0);
     ValuePlayable* paused = isolate("paused", 4.0);
     ASSERT_TRUE(Playable::Connect(two, mixer, -1, -1));
+    Playable* bare = isolateBare();
+    Playable* playingBare = isolateBare();
     ASSERT_TRUE(Playable::Connect(paused, mixer, -1, -1));
+    ASSERT_TRUE(Playable::Connect(bare, mixer, -1, -1));
+    ASSERT_TRUE(Playable::Connect(playingBare, mixer, -1, -1));
     paused->SetPlayState(0);
-    mixer->SetInputWeight(1, 0.0f);
+    bare->SetPlayState(0);
+    for (std::int32_t i = 1; i < mixer->GetInputCount(); ++i)
+        mixer->SetInputWeight(i, 0.0f);
     TestDirectorPlayer& player = NewPlayer();
     player.Play(mixer, nullptr);
     const AccessFootprint& footprint = player.GetGraphFootprint();
@@ -368,19 +384,36 @@ TEST_F(DirectorTest, AGraphFootprintIsGatheredAgainWhenTheWalkReachesAnotherShap
              mixer->SetInputWeight(1, 0.5f);
              return paused;
          }},
+        {"a paused leaf with nothing to prepare given a weight",
+         [&]() -> Playable* {
+             mixer->SetInputWeight(2, 0.5f);
+             return bare;
+         }},
+        // Nothing new is reached.
+        {"a playing leaf with nothing to prepare paused",
+         [&]() -> Playable* {
+             playingBare->SetPlayState(0);
+             return nullptr;
+         }},
     };
     for (const Step& step : steps)
     {
         SCOPED_TRACE(step.what);
         Playable* reached = step.change();
-        ASSERT_FALSE(footprint.Covers(reached));
+        if (reached != nullptr)
+        {
+            ASSERT_FALSE(footprint.Covers(reached));
+        }
         // The walk that finds the new shape lets the footprint go; the next
         // one gathers it.
         Frame();
         EXPECT_FALSE(footprint.IsKeyed());
         Frame();
         EXPECT_TRUE(footprint.IsKeyed());
-        EXPECT_TRUE(footprint.Covers(reached));
+        if (reached != nullptr)
+        {
+            EXPECT_TRUE(footprint.Covers(reached));
+        }
         EXPECT_TRUE(footprint.Covers(mixer->GetPorts()->inputs.data()));
     }
 
@@ -389,7 +422,7 @@ TEST_F(DirectorTest, AGraphFootprintIsGatheredAgainWhenTheWalkReachesAnotherShap
         Playable::Disconnect(mixer, i);
     for (auto [memory, node] : isolated)
     {
-        node->~ValuePlayable();
+        node->~Playable();
         LabelledFree(memory, kMemDirector);
     }
     GetDirectorModule().DestroyPlayable(mixer);
