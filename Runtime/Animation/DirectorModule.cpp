@@ -237,9 +237,10 @@ struct alignas(64) WalkPlan
     static constexpr std::uint8_t kKeepsPlayState = 1u << 1;
     // The kept play state is 1.
     static constexpr std::uint8_t kPlaying = 1u << 2;
-    // Playing, without inputs, and with nothing to call: visited whatever its
-    // weight, and nothing below it or after it depends on that weight.
+    // Playing and with nothing to call: visited whatever its weight, which
+    // only its inputs' weights depend on.
     static constexpr std::uint8_t kVisitedAlways = 1u << 3;
+    static constexpr std::uint8_t kHasInputs = 1u << 4;
 
     struct Step
     {
@@ -357,7 +358,7 @@ void ReadPlayStates(WalkPlan& plan, std::uint64_t playStates)
             if (plan.cold[k].node->GetPlayState() == 1)
             {
                 flags |= WalkPlan::kPlaying;
-                if ((flags & WalkPlan::kCallsPrepareFrame) == 0 && steps[k].end == k + 1)
+                if ((flags & WalkPlan::kCallsPrepareFrame) == 0)
                     flags |= WalkPlan::kVisitedAlways;
             }
             steps[k].flags = flags;
@@ -400,6 +401,8 @@ void MakePlan(WalkPlan& plan, Playable* root, std::uint64_t epoch)
         }
         weights[k] = cold.weight;
         steps[k] = cold.step;
+        if (cold.step.end > k + 1)
+            steps[k].flags |= WalkPlan::kHasInputs;
     }
     ReadPlayStates(plan, playStates);
 }
@@ -510,6 +513,9 @@ void WalkByPlan(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame
         if ((step.flags & WalkPlan::kVisitedAlways) != 0)
         {
             ++visited;
+            // A leaf's weight is not even read.
+            if ((step.flags & WalkPlan::kHasInputs) != 0)
+                weights[k] = *inputWeights[k] * weights[step.parent];
             if (Gather)
                 AddToFootprint(visitor, plan.cold[k].node, plan.cold[k].ports);
             ++k;

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -638,6 +639,53 @@ TEST_F(DirectorTest, AWalkSeesEachPlayStateOfAZeroWeightInputAsItMeetsIt)
         GetDirectorModule().DestroyPlayable(root);
         Frame();
     }
+}
+
+// A node of Playable's own class has nothing to prepare, and a walk may pass
+// it by; not the weight it hands down: an input below it is prepared only
+// while the product of the weights above it, as floats multiply, is above 0.
+TEST_F(DirectorTest, ANodeWithNothingToPrepareStillWeighsItsInputs)
+{
+    struct Case
+    {
+        const char* name;
+        float middleWeight;
+        float leafWeight;
+        std::int32_t middlePlayState;
+        bool prepared;
+    };
+    const Case cases[] = {
+        {"both weighted", 0.5f, 0.5f, 1, true},
+        {"middle at weight 0", 0.0f, 1.0f, 1, false},
+        {"leaf at weight 0", 1.0f, 0.0f, 1, false},
+        {"a product too small for a float", 1e-30f, 1e-30f, 1, false},
+        {"middle paused but weighted", 1.0f, 1.0f, 0, true},
+    };
+    auto* root = NewPlayable<ValuePlayable>("root", 0.0);
+    auto* middle = NewPlayable<Playable>(nullptr, nullptr, 0);
+    auto* leaf = NewPlayable<ValuePlayable>("leaf", 1.0);
+    ASSERT_TRUE(Playable::Connect(middle, root, -1, -1));
+    ASSERT_TRUE(Playable::Connect(leaf, middle, -1, -1));
+    TestDirectorPlayer& player = NewPlayer();
+    player.Play(root, nullptr);
+    Frame();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        root->SetInputWeight(0, c.middleWeight);
+        middle->SetInputWeight(0, c.leafWeight);
+        middle->SetPlayState(c.middlePlayState);
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            Trace().clear();
+            Frame();
+            const bool prepared = std::find(Trace().begin(), Trace().end(), "prepare leaf") != Trace().end();
+            EXPECT_EQ(prepared, c.prepared) << "frame " << frame;
+        }
+    }
+    DestroyObjectHighLevel(&player);
+    GetDirectorModule().DestroyPlayable(root);
+    Frame();
 }
 
 // The ports and handles of a node: growth into a larger block, a second
