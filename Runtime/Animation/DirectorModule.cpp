@@ -650,11 +650,16 @@ void PrepareItemJob(void* userData, unsigned index)
     // The graphs of a batch are far apart in memory: the roots of the next
     // items and the first lines of the next plan are asked for now, so that
     // their loads overlap with this walk.
-    for (unsigned ahead = index + 1; ahead < items.size() && ahead <= index + 2; ++ahead)
-        __builtin_prefetch(items[ahead].root);
-    if (index + 1 < items.size())
-        if (const WalkPlan* plan = items[index + 1].plan)
-            PrefetchLines(plan, kPlanLinesAhead * 64);
+    const std::size_t count = items.size();
+    if (index + 1 < count)
+    {
+        const PrepareFrameItem& next = items[index + 1];
+        __builtin_prefetch(next.root);
+        if (next.plan != nullptr)
+            PrefetchLines(next.plan, kPlanLinesAhead * 64);
+        if (index + 2 < count)
+            __builtin_prefetch(items[index + 2].root);
+    }
     ProcessPrepareItem(items[index]);
 }
 
