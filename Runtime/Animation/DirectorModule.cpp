@@ -270,7 +270,9 @@ struct alignas(64) WalkPlan
     // the play-state stamp at which the kept play states were read.
     std::uint64_t epoch = 0;
     std::uint64_t playStates = 0;
-    Playable* root = nullptr;
+    // What the last walk of the root hashed: the next one that hashes
+    // another topology tells the player.
+    std::uint64_t topologyHash = 0;
     // Every step's input hash together: a walk that skips a subtree takes
     // the subtree's out.
     std::uint64_t hash = 0;
@@ -369,7 +371,6 @@ void ReadPlayStates(WalkPlan& plan, std::uint64_t playStates)
 void MakePlan(WalkPlan& plan, Playable* root, std::uint64_t epoch)
 {
     const std::uint64_t playStates = s_PlayStateEpoch.load(std::memory_order_relaxed);
-    plan.root = root;
     plan.epoch = epoch;
     plan.footprintKeyed = false;
     plan.count = 0;
@@ -569,10 +570,11 @@ void ProcessPrepareItem(PrepareFrameItem& item)
     const std::uint64_t epoch = s_TopologyEpoch.load(std::memory_order_relaxed);
     if (plan != nullptr && plan->valid && plan->epoch != epoch)
     {
-        plan->valid = plan->root == item.root && PlanMatchesGraph(*plan);
+        plan->valid = plan->cold[0].node == item.root && PlanMatchesGraph(*plan);
         plan->epoch = epoch;
     }
-    const bool byPlan = plan != nullptr && plan->valid && plan->root == item.root;
+    // A plan is only ever made for its item's root, checked again above.
+    const bool byPlan = plan != nullptr && plan->valid;
     // The footprint is gathered again only after a walk that reached another
     // shape than the one it holds: a steady graph's walk only asks for it,
     // and a walk by the plan, which knows its key, does not even read it.
@@ -635,12 +637,14 @@ void ProcessPrepareItem(PrepareFrameItem& item)
             plan->footprintKey = shape;
         }
     }
-    if (visitor.topologyHash != item.topologyHash)
+    std::uint64_t unplanned = 0;
+    std::uint64_t& walked = plan != nullptr ? plan->topologyHash : unplanned;
+    if (visitor.topologyHash != walked)
     {
         record.frame.flags |= FrameInfo::kTopologyChanged;
         if (item.player != nullptr)
             item.player->OnGraphTopologyChanged(record.frame, item.root, item.outputIndex);
-        item.topologyHash = visitor.topologyHash;
+        walked = visitor.topologyHash;
     }
 }
 
@@ -927,8 +931,8 @@ void DirectorModule::ScheduleRecord(PlayerRecord* record)
         item.player = record->players[j];
         item.outputIndex = record->outputIndices[j];
         item.root = record->roots[j];
-        item.topologyHash = record->topologyHashes[j];
         item.plan = record->walkPlans[j];
+        item.plan->topologyHash = record->topologyHashes[j];
         (record->frame.allScriptless ? m_ParallelItems : m_MainThreadItems)[stage].push_back(item);
 
         dynamic_array<ProcessCallbackEntry> callbacks(kMemTempAlloc);
@@ -949,7 +953,6 @@ void DirectorModule::ScheduleRecord(PlayerRecord* record)
                 group->items.set_memory_label(kMemDirector);
             }
             PrepareFrameItem processItem = item;
-            processItem.topologyHash = 0;
             processItem.plan = nullptr;
             group->items.push_back(processItem);
         }

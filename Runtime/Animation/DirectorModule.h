@@ -47,16 +47,17 @@ struct FrameInfo
     ScriptingObjectPtr userData = nullptr;
 };
 
+// Kept small: every pass over a stage's items reads them all.
 struct PrepareFrameItem
 {
     PlayerRecord* record = nullptr;
     DirectorPlayer* player = nullptr;
-    std::int32_t outputIndex = 0;
     Playable* root = nullptr;
-    std::uint64_t topologyHash = 0;
-    // The record's flat visit order of this root, for the PrepareFrame walk;
-    // null in the processing groups' items.
+    // The record's flat visit order of this root, for the PrepareFrame walk,
+    // and the topology hash its last walk found; null in the processing
+    // groups' items.
     WalkPlan* plan = nullptr;
+    std::int32_t outputIndex = 0;
 };
 
 using ProcessCallback = void (*)(dynamic_array<PrepareFrameItem>& items);
