@@ -22,6 +22,9 @@ namespace
 {
 constexpr int kPreallocatedHandleNodes = 128;
 constexpr std::uint64_t kTopologyHashMultiplier = 0x106689D45497FDB5ull;
+// The lines of the next item's plan asked for ahead of its walk: its header
+// and the steps of a graph as an Animator's controller builds it.
+constexpr std::size_t kPlanLinesAhead = 3;
 constexpr const char* kCallbackNames[ScriptCallbackCache::kCount] = {"PrepareFrame", "ProcessFrame", "OnSetTime",
                                                                      "OnSetPlayState", "OnDestroy"};
 
@@ -32,6 +35,10 @@ DirectorModule* s_Module = nullptr;
 // reached. Relaxed: a walk only compares it with values its own thread read
 // or wrote, and the job fences order the main thread's changes before it.
 std::atomic<std::uint64_t> s_TopologyEpoch{1};
+// Raised by every change of a play state through Playable's SetPlayState:
+// a walk plan reads the play states it keeps again when it moved. Relaxed,
+// as the epoch.
+std::atomic<std::uint64_t> s_PlayStateEpoch{1};
 
 template <class T, class... Args>
 T* NewDirector(Args&&... args)
@@ -215,39 +222,85 @@ std::uint64_t InputHash(const Playable* source, std::size_t index)
 // under it are visited, instead of following the ports and hashing every
 // connection again. A node reached along two paths has a step for each, as
 // the walk visits it twice.
-struct WalkPlan
+//
+// A frame's walk reads the plan's first lines and the weights alone, and a
+// node only where its PrepareFrame does something or its play state may
+// change behind the plan: the nodes of a graph lie apart, and each read
+// there waits for a line of its own.
+struct alignas(64) WalkPlan
 {
     // A larger graph is walked by following its ports each frame.
     static constexpr std::size_t kMaxSteps = 64;
 
+    // What the class of a step's node told the plan.
+    static constexpr std::uint8_t kCallsPrepareFrame = 1u << 0;
+    static constexpr std::uint8_t kKeepsPlayState = 1u << 1;
+    // The kept play state is 1.
+    static constexpr std::uint8_t kPlaying = 1u << 2;
+    // Playing and with nothing to call: visited whatever its weight, which
+    // only its inputs' weights depend on.
+    static constexpr std::uint8_t kVisitedAlways = 1u << 3;
+    static constexpr std::uint8_t kHasInputs = 1u << 4;
+
     struct Step
     {
-        Playable* node;
-        // The node's input in its parent's block; null for the root.
-        const PlayablePort* port;
-        // What that input adds to the topology hash.
-        std::uint64_t inputHash;
-        std::uint16_t parent;
+        std::uint8_t parent;
         // One past the node's last step below it.
-        std::uint16_t end;
-        std::uint32_t inputIndex;
+        std::uint8_t end;
+        std::uint8_t flags;
+        // Where the node is in the reached list, when the walk reads it.
+        std::uint8_t reached;
     };
-    // What the plan saw of a step's node, apart from the steps: only a
-    // check after a change of some graph reads it.
-    struct Seen
+    // What only a check, a change or a gathering walk reads of a step, and
+    // what the hot lines are laid out from.
+    struct Cold
     {
+        Playable* node;
         const PortBlock* ports;
         std::uint64_t stamp;
+        // What the node's input adds to the topology hash.
+        std::uint64_t inputHash;
+        // The node's input in its parent's block; null for the root.
+        const float* weight;
+        std::uint32_t inputIndex;
+        Step step;
     };
 
-    Playable* root = nullptr;
-    // The epoch at which the steps were last known to match the graph.
+    // The epoch at which the steps were last known to match the graph, and
+    // the play-state stamp at which the kept play states were read.
     std::uint64_t epoch = 0;
+    std::uint64_t playStates = 0;
+    // What the last walk of the root hashed: the next one that hashes
+    // another topology tells the player.
+    std::uint64_t topologyHash = 0;
+    // Every step's input hash together: a walk that skips a subtree takes
+    // the subtree's out.
+    std::uint64_t hash = 0;
+    // The key of its item's footprint, while the footprint is keyed: only
+    // the walks of this plan change it, and a steady graph's walk need not
+    // read it to find it unchanged.
+    std::uint64_t footprintKey = 0;
+    std::uint8_t count = 0;
+    std::uint8_t reachedCount = 0;
     bool valid = false;
     // Past kMaxSteps at the epoch: not tried again before it moves.
     bool tooLarge = false;
-    dynamic_array<Step> steps{kMemDirector};
-    dynamic_array<Seen> seen{kMemDirector};
+    bool footprintKeyed = false;
+    // Right after the header, in this order: each step's weight pointer,
+    // each step, and the nodes the walk reads.
+    alignas(8) unsigned char hot[kMaxSteps * (sizeof(const float*) + sizeof(Step) + sizeof(Playable*))];
+    dynamic_array<Cold> cold{kMemDirector};
+
+    const float* const* Weights() const { return reinterpret_cast<const float* const*>(hot); }
+    const Step* Steps() const { return reinterpret_cast<const Step*>(hot + count * sizeof(const float*)); }
+    Step* Steps() { return reinterpret_cast<Step*>(hot + count * sizeof(const float*)); }
+    std::size_t ReachedOffset() const
+    {
+        return (count * (sizeof(const float*) + sizeof(Step)) + alignof(Playable*) - 1) & ~(alignof(Playable*) - 1);
+    }
+    Playable* const* Reached() const { return reinterpret_cast<Playable* const*>(hot + ReachedOffset()); }
+    // One past the last byte a frame's walk reads.
+    const void* HotEnd() const { return Reached() + reachedCount; }
 };
 
 namespace
@@ -256,52 +309,103 @@ namespace
 // block that connects it was found unchanged, and so holds it still.
 bool PlanMatchesGraph(const WalkPlan& plan)
 {
-    for (std::size_t k = 0; k < plan.steps.size(); ++k)
-    {
-        const WalkPlan::Seen& seen = plan.seen[k];
-        if (plan.steps[k].node->GetPorts() != seen.ports || seen.ports->stamp != seen.stamp)
+    for (const WalkPlan::Cold& cold : plan.cold)
+        if (cold.node->GetPorts() != cold.ports || cold.ports->stamp != cold.stamp)
             return false;
-    }
     return true;
+}
+
+std::uint8_t StepFlags(const Playable* node)
+{
+    std::uint8_t flags = 0;
+    if (!node->HasQuietPrepareFrame())
+        flags |= WalkPlan::kCallsPrepareFrame;
+    if (node->KeepsBasePlayState())
+        flags |= WalkPlan::kKeepsPlayState;
+    return flags;
 }
 
 bool AddPlanInputs(WalkPlan& plan, std::size_t parent)
 {
-    const PortBlock* ports = plan.seen[parent].ports;
+    const PortBlock* ports = plan.cold[parent].ports;
     for (std::size_t i = 0; i < ports->inputs.size(); ++i)
     {
         const PlayablePort& input = ports->inputs[i];
         Playable* source = input.connection;
         if (source == nullptr)
             continue;
-        if (plan.steps.size() == WalkPlan::kMaxSteps)
+        if (plan.cold.size() == WalkPlan::kMaxSteps)
             return false;
-        const std::size_t step = plan.steps.size();
-        plan.steps.push_back(
-            WalkPlan::Step{source, &input, InputHash(source, i), std::uint16_t(parent), 0, std::uint32_t(i)});
+        const std::size_t step = plan.cold.size();
         const PortBlock* sourcePorts = source->GetPorts();
-        plan.seen.push_back(WalkPlan::Seen{sourcePorts, sourcePorts->stamp});
+        plan.cold.push_back(WalkPlan::Cold{source, sourcePorts, sourcePorts->stamp, InputHash(source, i),
+                                           &input.weight, std::uint32_t(i),
+                                           WalkPlan::Step{std::uint8_t(parent), 0, StepFlags(source), 0}});
         if (!AddPlanInputs(plan, step))
             return false;
-        plan.steps[step].end = std::uint16_t(plan.steps.size());
+        plan.cold[step].step.end = std::uint8_t(plan.cold.size());
     }
     return true;
+}
+
+// The kept play states as the nodes hold them now, at the stamp read before.
+void ReadPlayStates(WalkPlan& plan, std::uint64_t playStates)
+{
+    plan.playStates = playStates;
+    WalkPlan::Step* steps = plan.Steps();
+    for (std::size_t k = 1; k < plan.count; ++k)
+        if ((steps[k].flags & WalkPlan::kKeepsPlayState) != 0)
+        {
+            std::uint8_t flags = steps[k].flags & std::uint8_t(~(WalkPlan::kPlaying | WalkPlan::kVisitedAlways));
+            if (plan.cold[k].node->GetPlayState() == 1)
+            {
+                flags |= WalkPlan::kPlaying;
+                if ((flags & WalkPlan::kCallsPrepareFrame) == 0)
+                    flags |= WalkPlan::kVisitedAlways;
+            }
+            steps[k].flags = flags;
+        }
 }
 
 // The plan of the graph as it is now, at the epoch read before.
 void MakePlan(WalkPlan& plan, Playable* root, std::uint64_t epoch)
 {
-    plan.root = root;
+    const std::uint64_t playStates = s_PlayStateEpoch.load(std::memory_order_relaxed);
     plan.epoch = epoch;
-    plan.steps.clear();
-    plan.seen.clear();
-    plan.steps.push_back(WalkPlan::Step{root, nullptr, 0, 0, 0, 0});
+    plan.footprintKeyed = false;
+    plan.count = 0;
+    plan.reachedCount = 0;
+    plan.cold.clear();
     const PortBlock* ports = root->GetPorts();
-    plan.seen.push_back(WalkPlan::Seen{ports, ports->stamp});
+    plan.cold.push_back(
+        WalkPlan::Cold{root, ports, ports->stamp, 0, nullptr, 0, WalkPlan::Step{0, 0, StepFlags(root), 0}});
     plan.valid = AddPlanInputs(plan, 0);
     plan.tooLarge = !plan.valid;
-    if (plan.valid)
-        plan.steps[0].end = std::uint16_t(plan.steps.size());
+    if (!plan.valid)
+        return;
+    plan.count = std::uint8_t(plan.cold.size());
+    plan.cold[0].step.end = plan.count;
+    plan.hash = 0;
+    auto* weights = reinterpret_cast<const float**>(plan.hot);
+    WalkPlan::Step* steps = plan.Steps();
+    auto* reached = reinterpret_cast<Playable**>(plan.hot + plan.ReachedOffset());
+    for (std::size_t k = 0; k < plan.count; ++k)
+    {
+        WalkPlan::Cold& cold = plan.cold[k];
+        plan.hash ^= cold.inputHash;
+        // The root's play state is never asked for.
+        const std::uint8_t flags = cold.step.flags;
+        if ((flags & WalkPlan::kCallsPrepareFrame) != 0 || (k != 0 && (flags & WalkPlan::kKeepsPlayState) == 0))
+        {
+            cold.step.reached = plan.reachedCount;
+            reached[plan.reachedCount++] = cold.node;
+        }
+        weights[k] = cold.weight;
+        steps[k] = cold.step;
+        if (cold.step.end > k + 1)
+            steps[k].flags |= WalkPlan::kHasInputs;
+    }
+    ReadPlayStates(plan, playStates);
 }
 
 void AddToFootprint(PlayableVisitor& visitor, const Playable* node, const PortBlock* ports)
@@ -318,35 +422,60 @@ template <class OnNode>
 void FinishWalkOffPlan(PlayableVisitor& visitor, const WalkPlan& plan, const float* weights, std::size_t step,
                        const OnNode& onNode)
 {
-    const WalkPlan::Step* steps = plan.steps.data();
-    Playable* node = steps[step].node;
+    Playable* node = plan.cold[step].node;
     const PortBlock* ports = node->GetPorts();
     if (visitor.footprint != nullptr)
         AddToFootprint(visitor, node, ports);
     VisitInputs(visitor, node, ports, weights[step], onNode);
     for (std::size_t child = step; child != 0;)
     {
-        const std::size_t parent = steps[child].parent;
-        VisitInputs(visitor, steps[parent].node, plan.seen[parent].ports, weights[parent], onNode,
-                    steps[child].inputIndex + 1);
+        const std::size_t parent = plan.cold[child].step.parent;
+        VisitInputs(visitor, plan.cold[parent].node, plan.cold[parent].ports, weights[parent], onNode,
+                    plan.cold[child].inputIndex + 1);
         child = parent;
     }
 }
 
-// After a call that moved the epoch: whether the plan still holds (then at
-// the new epoch), else the walk finished off it.
+// The input hashes of the steps from first to last, as a walk that skips
+// them leaves out.
+std::uint64_t HashOfSteps(const WalkPlan& plan, std::size_t first, std::size_t last)
+{
+    std::uint64_t hash = 0;
+    for (std::size_t k = first; k < last; ++k)
+        hash ^= plan.cold[k].inputHash;
+    return hash;
+}
+
+// After a call that moved the epoch or the play-state stamp: whether the
+// plan still holds (then at the new epoch, its play states read again),
+// else the walk finished off it. The hash handed in covers every step but
+// the subtrees skipped so far; the walk that follows the ports has reached
+// only those up to this one.
 [[gnu::noinline]] bool KeepPlanAfterChange(PlayableVisitor& visitor, WalkPlan& plan, const float* weights,
                                            std::size_t step, const FrameInfo& frame)
 {
     const std::uint64_t now = s_TopologyEpoch.load(std::memory_order_relaxed);
-    if (PlanMatchesGraph(plan))
+    if (now != plan.epoch)
     {
+        if (!PlanMatchesGraph(plan))
+        {
+            plan.valid = false;
+            visitor.topologyHash ^= HashOfSteps(plan, step + 1, plan.count);
+            FinishWalkOffPlan(visitor, plan, weights, step, [&frame](Playable& node) { node.PrepareFrame(frame); });
+            return false;
+        }
         plan.epoch = now;
-        return true;
     }
-    plan.valid = false;
-    FinishWalkOffPlan(visitor, plan, weights, step, [&frame](Playable& node) { node.PrepareFrame(frame); });
-    return false;
+    const std::uint64_t playStates = s_PlayStateEpoch.load(std::memory_order_relaxed);
+    if (playStates != plan.playStates)
+        ReadPlayStates(plan, playStates);
+    return true;
+}
+
+bool PlanMayHaveMoved(const WalkPlan& plan, std::uint64_t epoch)
+{
+    return s_TopologyEpoch.load(std::memory_order_relaxed) != epoch ||
+           s_PlayStateEpoch.load(std::memory_order_relaxed) != plan.playStates;
 }
 
 // The PrepareFrame walk by the plan: the same calls, in the same order, and
@@ -354,42 +483,66 @@ void FinishWalkOffPlan(PlayableVisitor& visitor, const WalkPlan& plan, const flo
 template <bool Gather>
 void WalkByPlan(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame)
 {
-    const WalkPlan::Step* const steps = plan.steps.data();
-    const std::size_t count = plan.steps.size();
+    const float* const* const inputWeights = plan.Weights();
+    const WalkPlan::Step* const steps = plan.Steps();
+    Playable* const* const reached = plan.Reached();
+    const std::size_t count = plan.count;
     float weights[WalkPlan::kMaxSteps];
     weights[0] = 1.0f;
     visitor.topologyHash = 0;
     visitor.visited = 1;
     visitor.allScriptless = true;
     std::uint64_t epoch = plan.epoch;
-    steps[0].node->PrepareFrame(frame);
-    if (s_TopologyEpoch.load(std::memory_order_relaxed) != epoch)
+    std::uint64_t hash = plan.hash;
+    if ((steps[0].flags & WalkPlan::kCallsPrepareFrame) != 0)
     {
-        if (!KeepPlanAfterChange(visitor, plan, weights, 0, frame))
-            return;
-        epoch = plan.epoch;
+        reached[steps[0].reached]->PrepareFrame(frame);
+        if (PlanMayHaveMoved(plan, epoch))
+        {
+            visitor.topologyHash = hash;
+            if (!KeepPlanAfterChange(visitor, plan, weights, 0, frame))
+                return;
+            epoch = plan.epoch;
+        }
     }
     if (Gather)
-        AddToFootprint(visitor, steps[0].node, plan.seen[0].ports);
-    std::uint64_t hash = 0;
+        AddToFootprint(visitor, plan.cold[0].node, plan.cold[0].ports);
     std::uint32_t visited = 1;
     for (std::size_t k = 1; k < count;)
     {
         const WalkPlan::Step& step = steps[k];
-        hash ^= step.inputHash;
-        const float weight = step.port->weight;
-        if (!(weight > 0.0f) && step.node->GetPlayState() != 1)
+        if ((step.flags & WalkPlan::kVisitedAlways) != 0)
         {
-            k = step.end;
+            ++visited;
+            // A leaf's weight is not even read.
+            if ((step.flags & WalkPlan::kHasInputs) != 0)
+                weights[k] = *inputWeights[k] * weights[step.parent];
+            if (Gather)
+                AddToFootprint(visitor, plan.cold[k].node, plan.cold[k].ports);
+            ++k;
             continue;
+        }
+        const float weight = *inputWeights[k];
+        if (!(weight > 0.0f))
+        {
+            const bool playing = (step.flags & WalkPlan::kKeepsPlayState) != 0
+                                     ? (step.flags & WalkPlan::kPlaying) != 0
+                                     : reached[step.reached]->GetPlayState() == 1;
+            if (!playing)
+            {
+                if (step.end > k + 1)
+                    hash ^= HashOfSteps(plan, k + 1, step.end);
+                k = step.end;
+                continue;
+            }
         }
         ++visited;
         const float sourceWeight = weight * weights[step.parent];
         weights[k] = sourceWeight;
-        if (sourceWeight > 0.0f)
+        if (sourceWeight > 0.0f && (step.flags & WalkPlan::kCallsPrepareFrame) != 0)
         {
-            step.node->PrepareFrame(frame);
-            if (s_TopologyEpoch.load(std::memory_order_relaxed) != epoch)
+            reached[step.reached]->PrepareFrame(frame);
+            if (PlanMayHaveMoved(plan, epoch))
             {
                 visitor.topologyHash = hash;
                 visitor.visited = visited;
@@ -399,7 +552,7 @@ void WalkByPlan(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame
             }
         }
         if (Gather)
-            AddToFootprint(visitor, step.node, plan.seen[k].ports);
+            AddToFootprint(visitor, plan.cold[k].node, plan.cold[k].ports);
         ++k;
     }
     visitor.topologyHash = hash;
@@ -412,10 +565,22 @@ void ProcessPrepareItem(PrepareFrameItem& item)
     PlayableVisitor visitor;
     visitor.visitZeroWeightPlaying = true;
     visitor.testScriptless = false;
+    const FrameInfo& frame = record.frame;
+    WalkPlan* plan = item.plan;
+    const std::uint64_t epoch = s_TopologyEpoch.load(std::memory_order_relaxed);
+    if (plan != nullptr && plan->valid && plan->epoch != epoch)
+    {
+        plan->valid = plan->cold[0].node == item.root && PlanMatchesGraph(*plan);
+        plan->epoch = epoch;
+    }
+    // A plan is only ever made for its item's root, checked again above.
+    const bool byPlan = plan != nullptr && plan->valid;
     // The footprint is gathered again only after a walk that reached another
-    // shape than the one it holds: a steady graph's walk only asks for it.
+    // shape than the one it holds: a steady graph's walk only asks for it,
+    // and a walk by the plan, which knows its key, does not even read it.
     AccessFootprint* footprint = FootprintOf(item);
-    if (footprint != nullptr)
+    const bool keyKnown = footprint != nullptr && byPlan && plan->footprintKeyed;
+    if (footprint != nullptr && !keyKnown)
     {
         footprint->Prefetch();
         if (!footprint->IsKeyed())
@@ -424,16 +589,11 @@ void ProcessPrepareItem(PrepareFrameItem& item)
             visitor.footprint = footprint;
         }
     }
-    const FrameInfo& frame = record.frame;
-    WalkPlan* plan = item.plan;
-    const std::uint64_t epoch = s_TopologyEpoch.load(std::memory_order_relaxed);
-    if (plan != nullptr && plan->valid && plan->epoch != epoch)
+    if (byPlan)
     {
-        plan->valid = plan->root == item.root && PlanMatchesGraph(*plan);
-        plan->epoch = epoch;
-    }
-    if (plan != nullptr && plan->valid && plan->root == item.root)
-    {
+        const std::uint64_t playStates = s_PlayStateEpoch.load(std::memory_order_relaxed);
+        if (plan->playStates != playStates)
+            ReadPlayStates(*plan, playStates);
         if (visitor.footprint != nullptr)
             WalkByPlan<true>(visitor, *plan, frame);
         else
@@ -450,14 +610,18 @@ void ProcessPrepareItem(PrepareFrameItem& item)
     if (footprint != nullptr)
     {
         const std::uint64_t shape = WalkShape(visitor);
-        if (visitor.footprint != nullptr)
+        if (keyKnown)
+        {
+            if (plan->footprintKey != shape)
+                footprint->Unkey();
+        }
+        else if (visitor.footprint != nullptr)
         {
             // The plan is read with the nodes, from memory of its own.
             if (plan != nullptr && plan->valid)
             {
-                footprint->Add(plan);
-                const char* first = reinterpret_cast<const char*>(plan->steps.data());
-                const char* last = reinterpret_cast<const char*>(plan->steps.data() + plan->steps.size()) - 1;
+                const char* first = reinterpret_cast<const char*>(plan);
+                const char* last = static_cast<const char*>(plan->HotEnd()) - 1;
                 for (const char* line = first; line <= last; line += 64)
                     footprint->Add(line);
                 footprint->Add(last);
@@ -466,13 +630,21 @@ void ProcessPrepareItem(PrepareFrameItem& item)
         }
         else if (!footprint->IsFilledFor(shape))
             footprint->Unkey();
+        if (plan != nullptr)
+        {
+            const bool keyed = keyKnown ? plan->footprintKey == shape : footprint->IsFilledFor(shape);
+            plan->footprintKeyed = plan->valid && keyed;
+            plan->footprintKey = shape;
+        }
     }
-    if (visitor.topologyHash != item.topologyHash)
+    std::uint64_t unplanned = 0;
+    std::uint64_t& walked = plan != nullptr ? plan->topologyHash : unplanned;
+    if (visitor.topologyHash != walked)
     {
         record.frame.flags |= FrameInfo::kTopologyChanged;
         if (item.player != nullptr)
             item.player->OnGraphTopologyChanged(record.frame, item.root, item.outputIndex);
-        item.topologyHash = visitor.topologyHash;
+        walked = visitor.topologyHash;
     }
 }
 
@@ -480,12 +652,18 @@ void PrepareItemJob(void* userData, unsigned index)
 {
     dynamic_array<PrepareFrameItem>& items = *static_cast<dynamic_array<PrepareFrameItem>*>(userData);
     // The graphs of a batch are far apart in memory: the roots of the next
-    // items are asked for now, so that their loads overlap with this walk.
-    for (unsigned ahead = index + 1; ahead < items.size() && ahead <= index + 2; ++ahead)
-        __builtin_prefetch(items[ahead].root);
-    if (index + 1 < items.size())
-        if (const AccessFootprint* next = FootprintOf(items[index + 1]))
-            next->PrefetchSelf();
+    // items and the first lines of the next plan are asked for now, so that
+    // their loads overlap with this walk.
+    const std::size_t count = items.size();
+    if (index + 1 < count)
+    {
+        const PrepareFrameItem& next = items[index + 1];
+        __builtin_prefetch(next.root);
+        if (next.plan != nullptr)
+            PrefetchLines(next.plan, kPlanLinesAhead * 64);
+        if (index + 2 < count)
+            __builtin_prefetch(items[index + 2].root);
+    }
     ProcessPrepareItem(items[index]);
 }
 
@@ -753,8 +931,8 @@ void DirectorModule::ScheduleRecord(PlayerRecord* record)
         item.player = record->players[j];
         item.outputIndex = record->outputIndices[j];
         item.root = record->roots[j];
-        item.topologyHash = record->topologyHashes[j];
         item.plan = record->walkPlans[j];
+        item.plan->topologyHash = record->topologyHashes[j];
         (record->frame.allScriptless ? m_ParallelItems : m_MainThreadItems)[stage].push_back(item);
 
         dynamic_array<ProcessCallbackEntry> callbacks(kMemTempAlloc);
@@ -775,7 +953,6 @@ void DirectorModule::ScheduleRecord(PlayerRecord* record)
                 group->items.set_memory_label(kMemDirector);
             }
             PrepareFrameItem processItem = item;
-            processItem.topologyHash = 0;
             processItem.plan = nullptr;
             group->items.push_back(processItem);
         }
@@ -981,6 +1158,11 @@ void DirectorModule::RefillPortBlocks()
 void DirectorModule::StampPorts(PortBlock* block)
 {
     block->stamp = s_TopologyEpoch.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void DirectorModule::StampPlayStates()
+{
+    s_PlayStateEpoch.fetch_add(1, std::memory_order_relaxed);
 }
 
 HandleNode* DirectorModule::AcquireHandleNode()

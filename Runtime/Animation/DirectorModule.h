@@ -47,16 +47,17 @@ struct FrameInfo
     ScriptingObjectPtr userData = nullptr;
 };
 
+// Kept small: every pass over a stage's items reads them all.
 struct PrepareFrameItem
 {
     PlayerRecord* record = nullptr;
     DirectorPlayer* player = nullptr;
-    std::int32_t outputIndex = 0;
     Playable* root = nullptr;
-    std::uint64_t topologyHash = 0;
-    // The record's flat visit order of this root, for the PrepareFrame walk;
-    // null in the processing groups' items.
+    // The record's flat visit order of this root, for the PrepareFrame walk,
+    // and the topology hash its last walk found; null in the processing
+    // groups' items.
     WalkPlan* plan = nullptr;
+    std::int32_t outputIndex = 0;
 };
 
 using ProcessCallback = void (*)(dynamic_array<PrepareFrameItem>& items);
@@ -183,6 +184,10 @@ public:
     // Marks a change of the block's inputs (connections, count, storage):
     // a walk plan that reached the block checks it again. Any thread.
     static void StampPorts(PortBlock* block);
+    // Marks a change of some node's play state made by Playable's
+    // SetPlayState: the walk plans read again the play states they keep.
+    // Any thread.
+    static void StampPlayStates();
 
     // Disconnects and destroys the node's sources (but those whose ports
     // their owner placed, which stay with it, and those scripts may not

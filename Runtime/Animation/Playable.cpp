@@ -8,12 +8,53 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
 namespace
 {
 ScriptingClassPtr s_PlayableClass = nullptr;
+// Playable's own virtual table, as every constructor sees it before a
+// derived class's takes over; the same value each time. Relaxed: nodes are
+// made on any thread, and a reader needs only some constructor's value.
+std::atomic<const void* const*> s_PlayableTable{nullptr};
+
+const void* const* VirtualTableOf(const Playable* node)
+{
+    const void* const* table;
+    std::memcpy(&table, static_cast<const void*>(node), sizeof(table));
+    return table;
+}
+
+// Whether the node's class runs Playable's own implementation of a virtual
+// member. In the Itanium C++ ABI (GCC and Clang on x86-64) a pointer to a
+// virtual member holds one more than its slot's offset in the table, and a
+// class that does not override the member keeps the base's address in that
+// slot. Elsewhere the answer is no, which only costs the skipped work.
+template <class Member>
+bool KeepsBaseMember(const Playable* node, Member member)
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    struct Representation
+    {
+        std::uintptr_t pointer;
+        std::ptrdiff_t adjustment;
+    };
+    static_assert(sizeof(Member) == sizeof(Representation));
+    Representation raw;
+    std::memcpy(&raw, &member, sizeof(raw));
+    const void* const* base = s_PlayableTable.load(std::memory_order_relaxed);
+    if ((raw.pointer & 1) == 0 || raw.adjustment != 0 || base == nullptr)
+        return false;
+    const std::size_t slot = (raw.pointer - 1) / sizeof(void*);
+    return VirtualTableOf(node)[slot] == base[slot];
+#else
+    (void)node;
+    (void)member;
+    return false;
+#endif
+}
 
 void LogError(const std::string& message)
 {
@@ -42,6 +83,8 @@ bool FeedsInto(const Playable* target, const Playable* node)
 
 Playable::Playable(ScriptingClassPtr scriptClass, ScriptingObjectPtr scriptObject, std::int32_t kind) : m_Kind(kind)
 {
+    if (s_PlayableTable.load(std::memory_order_relaxed) == nullptr)
+        s_PlayableTable.store(VirtualTableOf(this), std::memory_order_relaxed);
     DirectorModule& module = GetDirectorModule();
     m_Ports = module.AcquirePortBlock(0);
     m_Ports->outputs.push_back(PlayablePort());
@@ -109,6 +152,8 @@ void Playable::SetTime(double time)
 
 void Playable::SetPlayState(std::int32_t state)
 {
+    if (m_PlayState != state)
+        DirectorModule::StampPlayStates();
     m_PlayState = state;
     if (HasCallback(ScriptCallbackCache::kOnSetPlayState))
     {
@@ -149,6 +194,19 @@ void Playable::ProcessFrame(std::int32_t, const FrameInfo& frame, DirectorPlayer
     invocation.m_Arguments.AddValueReference(&data);
     invocation.m_Arguments.AddObject(frame.userData);
     invocation.InvokeDefault();
+}
+
+bool Playable::HasQuietPrepareFrame() const
+{
+    // Without a script object, or with one whose class has none of the
+    // callbacks, the node never calls back: the object is only ever given
+    // at construction, and its class's entry is found then.
+    return (m_CallbackIndex < 1 || m_ScriptObject == nullptr) && KeepsBaseMember(this, &Playable::PrepareFrame);
+}
+
+bool Playable::KeepsBasePlayState() const
+{
+    return KeepsBaseMember(this, &Playable::SetPlayState) && KeepsBaseMember(this, &Playable::GetPlayState);
 }
 
 ScriptingClassPtr Playable::GetScriptClass() const

@@ -148,6 +148,15 @@ public:
     // ports to a pooled block again. The memory must outlive the node.
     void PlacePorts(void* memory, std::int32_t inputCapacity);
 
+    // Whether PrepareFrame does nothing for this node, now and later: its
+    // class keeps Playable's own, and the node has no script callbacks. A
+    // walk plan made once skips the call (and the node's lines).
+    bool HasQuietPrepareFrame() const;
+    // Whether the play state changes only through Playable's SetPlayState,
+    // which stamps every change (DirectorModule::StampPlayStates): a walk
+    // plan may then keep a copy of it until the next stamp.
+    bool KeepsBasePlayState() const;
+
     PlayableHandle GetHandle();
     std::int32_t GetKind() const { return m_Kind; }
     std::int16_t GetCallbackIndex() const { return m_CallbackIndex; }
@@ -178,6 +187,7 @@ protected:
     PortBlock* m_Ports = nullptr;
     HandleNode* m_HandleNode = nullptr;
     double m_Duration = 0.0;
+    // Written by SetPlayState alone (see KeepsBasePlayState).
     std::int32_t m_PlayState = 1;
     std::int32_t m_Kind = 0;
     std::uint32_t m_AccessLocks = 0;

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -121,6 +122,15 @@ public:
 private:
     std::string m_Name;
     double m_Value;
+};
+
+// A node whose class sets its play state itself, as the controller
+// playable does, without Playable's SetPlayState.
+class OwnStatePlayable : public ValuePlayable
+{
+public:
+    using ValuePlayable::ValuePlayable;
+    void SetPlayState(std::int32_t state) override { m_PlayState = state; }
 };
 
 // Concrete players under the director player's class: the default one, and
@@ -309,26 +319,42 @@ TEST_F(DirectorTest, APlayerPlaysAMixerOverItsWeightedInputsOnceAFrame)
 // The player's footprint holds the lines of the nodes the last walk of a
 // new shape reached, and is gathered again only when the shape moves: a new
 // input (the topology hash moves), and a paused leaf let in by a weight
-// (only the count of nodes visited moves). A steady graph keeps it.
+// (only the count of nodes visited moves), whether or not the leaf has
+// anything to prepare, and a playing leaf with nothing to prepare paused at
+// weight 0. A steady graph keeps it.
 TEST_F(DirectorTest, AGraphFootprintIsGatheredAgainWhenTheWalkReachesAnotherShape)
 {
     // The nodes a step lets in lie on lines of their own, so that no
     // neighbour on the heap covers them beforehand.
-    std::vector<std::pair<void*, ValuePlayable*>> isolated;
-    const auto isolate = [&](const char* name, double value) {
-        void* memory = LabelledAlloc(256, 64, kMemDirector, 0, __FILE__, __LINE__);
-        auto* node = new (static_cast<char*>(memory) + 64) ValuePlayable(name, value);
+    std::vector<std::pair<void*, Playable*>> isolated;
+    const auto place = [&](auto* node, void* memory) {
         isolated.push_back({memory, node});
         return node;
+    };
+    const auto memory = [] { return LabelledAlloc(256, 64, kMemDirector, 0, __FILE__, __LINE__); };
+    const auto isolate = [&](const char* name, double value) {
+        void* block = memory();
+        return place(new (static_cast<char*>(block) + 64) ValuePlayable(name, value), block);
+    };
+    // A node of Playable's own class, which has nothing to prepare.
+    const auto isolateBare = [&] {
+        void* block = memory();
+        return place(new (static_cast<char*>(block) + 64) Playable(nullptr, nullptr, 0), block);
     };
     static_assert(sizeof(ValuePlayable) <= 128);
     auto* mixer = NewPlayable<ValuePlayable>("mixer", 0.0);
     auto* two = NewPlayable<ValuePlayable>("two", 2.0);
     ValuePlayable* paused = isolate("paused", 4.0);
     ASSERT_TRUE(Playable::Connect(two, mixer, -1, -1));
+    Playable* bare = isolateBare();
+    Playable* playingBare = isolateBare();
     ASSERT_TRUE(Playable::Connect(paused, mixer, -1, -1));
+    ASSERT_TRUE(Playable::Connect(bare, mixer, -1, -1));
+    ASSERT_TRUE(Playable::Connect(playingBare, mixer, -1, -1));
     paused->SetPlayState(0);
-    mixer->SetInputWeight(1, 0.0f);
+    bare->SetPlayState(0);
+    for (std::int32_t i = 1; i < mixer->GetInputCount(); ++i)
+        mixer->SetInputWeight(i, 0.0f);
     TestDirectorPlayer& player = NewPlayer();
     player.Play(mixer, nullptr);
     const AccessFootprint& footprint = player.GetGraphFootprint();
@@ -359,19 +385,36 @@ TEST_F(DirectorTest, AGraphFootprintIsGatheredAgainWhenTheWalkReachesAnotherShap
              mixer->SetInputWeight(1, 0.5f);
              return paused;
          }},
+        {"a paused leaf with nothing to prepare given a weight",
+         [&]() -> Playable* {
+             mixer->SetInputWeight(2, 0.5f);
+             return bare;
+         }},
+        // Nothing new is reached.
+        {"a playing leaf with nothing to prepare paused",
+         [&]() -> Playable* {
+             playingBare->SetPlayState(0);
+             return nullptr;
+         }},
     };
     for (const Step& step : steps)
     {
         SCOPED_TRACE(step.what);
         Playable* reached = step.change();
-        ASSERT_FALSE(footprint.Covers(reached));
+        if (reached != nullptr)
+        {
+            ASSERT_FALSE(footprint.Covers(reached));
+        }
         // The walk that finds the new shape lets the footprint go; the next
         // one gathers it.
         Frame();
         EXPECT_FALSE(footprint.IsKeyed());
         Frame();
         EXPECT_TRUE(footprint.IsKeyed());
-        EXPECT_TRUE(footprint.Covers(reached));
+        if (reached != nullptr)
+        {
+            EXPECT_TRUE(footprint.Covers(reached));
+        }
         EXPECT_TRUE(footprint.Covers(mixer->GetPorts()->inputs.data()));
     }
 
@@ -380,7 +423,7 @@ TEST_F(DirectorTest, AGraphFootprintIsGatheredAgainWhenTheWalkReachesAnotherShap
         Playable::Disconnect(mixer, i);
     for (auto [memory, node] : isolated)
     {
-        node->~ValuePlayable();
+        node->~Playable();
         LabelledFree(memory, kMemDirector);
     }
     GetDirectorModule().DestroyPlayable(mixer);
@@ -543,6 +586,106 @@ TEST_F(DirectorTest, AWalkFollowsTheChangesItsOwnCallsMake)
             GetDirectorModule().DestroyPlayable(node);
         Frame();
     }
+}
+
+// A zero-weight input is walked, its inputs with it, only while it plays:
+// pausing it shows as a change of the topology in the very frame the walk
+// meets it paused, whether the pause came between frames or from an
+// earlier node's call in the same walk, and whichever class sets the state.
+TEST_F(DirectorTest, AWalkSeesEachPlayStateOfAZeroWeightInputAsItMeetsIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool ownState;
+        bool duringWalk;
+    };
+    const Case cases[] = {
+        {"paused between frames", false, false},
+        {"paused by the root's call", false, true},
+        {"paused by its own class between frames", true, false},
+        {"paused by its own class in the root's call", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* root = NewPlayable<ValuePlayable>("root", 0.0);
+        ValuePlayable* held = c.ownState ? NewPlayable<OwnStatePlayable>("held", 0.0)
+                                         : NewPlayable<ValuePlayable>("held", 0.0);
+        auto* leaf = NewPlayable<ValuePlayable>("leaf", 1.0);
+        ASSERT_TRUE(Playable::Connect(held, root, -1, -1));
+        ASSERT_TRUE(Playable::Connect(leaf, held, -1, -1));
+        root->SetInputWeight(0, 0.0f);
+        TestDirectorPlayer& player = NewPlayer();
+        player.Play(root, nullptr);
+        // The second frame walks the graph as the first one found it.
+        Frame();
+        Frame();
+        const int changes = player.topologyChanges;
+        std::function<void()> pause = [held] { held->SetPlayState(0); };
+        if (c.duringWalk)
+            root->onPrepare = &pause;
+        else
+            pause();
+        Frame();
+        EXPECT_EQ(player.topologyChanges - changes, 1) << "paused";
+        Frame();
+        EXPECT_EQ(player.topologyChanges - changes, 1) << "still paused";
+        held->SetPlayState(1);
+        Frame();
+        EXPECT_EQ(player.topologyChanges - changes, 2) << "playing again";
+
+        DestroyObjectHighLevel(&player);
+        GetDirectorModule().DestroyPlayable(root);
+        Frame();
+    }
+}
+
+// A node of Playable's own class has nothing to prepare, and a walk may pass
+// it by; not the weight it hands down: an input below it is prepared only
+// while the product of the weights above it, as floats multiply, is above 0.
+TEST_F(DirectorTest, ANodeWithNothingToPrepareStillWeighsItsInputs)
+{
+    struct Case
+    {
+        const char* name;
+        float middleWeight;
+        float leafWeight;
+        std::int32_t middlePlayState;
+        bool prepared;
+    };
+    const Case cases[] = {
+        {"both weighted", 0.5f, 0.5f, 1, true},
+        {"middle at weight 0", 0.0f, 1.0f, 1, false},
+        {"leaf at weight 0", 1.0f, 0.0f, 1, false},
+        {"a product too small for a float", 1e-30f, 1e-30f, 1, false},
+        {"middle paused but weighted", 1.0f, 1.0f, 0, true},
+    };
+    auto* root = NewPlayable<ValuePlayable>("root", 0.0);
+    auto* middle = NewPlayable<Playable>(nullptr, nullptr, 0);
+    auto* leaf = NewPlayable<ValuePlayable>("leaf", 1.0);
+    ASSERT_TRUE(Playable::Connect(middle, root, -1, -1));
+    ASSERT_TRUE(Playable::Connect(leaf, middle, -1, -1));
+    TestDirectorPlayer& player = NewPlayer();
+    player.Play(root, nullptr);
+    Frame();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        root->SetInputWeight(0, c.middleWeight);
+        middle->SetInputWeight(0, c.leafWeight);
+        middle->SetPlayState(c.middlePlayState);
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            Trace().clear();
+            Frame();
+            const bool prepared = std::find(Trace().begin(), Trace().end(), "prepare leaf") != Trace().end();
+            EXPECT_EQ(prepared, c.prepared) << "frame " << frame;
+        }
+    }
+    DestroyObjectHighLevel(&player);
+    GetDirectorModule().DestroyPlayable(root);
+    Frame();
 }
 
 // The ports and handles of a node: growth into a larger block, a second
