@@ -1,7 +1,9 @@
+#include "Runtime/Animator/AnimationClipPlayable.h"
 #include "Runtime/Animator/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animator/AnimationMixerPlayable.h"
 #include "Runtime/Animator/AnimationPlayable.h"
 #include "Runtime/Animator/AnimationPosePlayable.h"
+#include "Runtime/Animator/AnimatorControllerPlayable.h"
 #include "Runtime/Animator/ClipEventWindow.h"
 
 #include "Runtime/Animation/DirectorModule.h"
@@ -187,6 +189,40 @@ protected:
 };
 
 // ---- Contract
+
+// The director's walk skips the PrepareFrame of a node whose class keeps
+// the base one and trusts its own copy of a play state only the base sets:
+// a class told wrongly either loses its calls or plays on when paused.
+TEST_F(AnimationPlayableTest, EachClassIsToldWhetherItPreparesFramesOrKeepsItsOwnPlayState)
+{
+    class OwnPlayState final : public AnimationPlayable
+    {
+    public:
+        OwnPlayState() : AnimationPlayable(0) {}
+        std::int32_t GetPlayState() const override { return 0; }
+    };
+    struct Case
+    {
+        const char* what;
+        const Playable* node;
+        bool quietPrepareFrame;
+        bool basePlayState;
+    };
+    const Case cases[] = {
+        {"a mixer", &Make<AnimationMixerPlayable>(), true, true},
+        {"a layer mixer", &Make<AnimationLayerMixerPlayable>(), true, true},
+        {"a leaf that only evaluates", &Values({1.f}), true, true},
+        {"a clip", &Make<AnimationClipPlayable>(), false, true},
+        {"a controller", &Make<AnimatorControllerPlayable>(), false, false},
+        {"a class with its own play state", &Make<OwnPlayState>(), true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.node->HasQuietPrepareFrame(), c.quietPrepareFrame);
+        EXPECT_EQ(c.node->KeepsBasePlayState(), c.basePlayState);
+    }
+}
 
 TEST_F(AnimationPlayableTest, AGenericMixerBetweenAnimationPlayablesIsLookedThrough)
 {
