@@ -55,20 +55,15 @@ public:
     // The lines stay as a hint; the next walker fills the footprint again.
     void Unkey() { m_Keyed = false; }
     // Four lines a step: the loop's own count otherwise costs more than
-    // the prefetches.
+    // the prefetches. An index loop the compiler unrolls: a hand-unrolled
+    // walk of pointers into the lines was dropped whole by GCC 12, so that
+    // no prefetch was ever made.
     void Prefetch() const
     {
-        const std::uintptr_t* line = m_Lines;
-        const std::uintptr_t* const end = m_Lines + m_Count;
-        for (; end - line >= 4; line += 4)
-        {
-            __builtin_prefetch(reinterpret_cast<const void*>(line[0]));
-            __builtin_prefetch(reinterpret_cast<const void*>(line[1]));
-            __builtin_prefetch(reinterpret_cast<const void*>(line[2]));
-            __builtin_prefetch(reinterpret_cast<const void*>(line[3]));
-        }
-        for (; line < end; ++line)
-            __builtin_prefetch(reinterpret_cast<const void*>(*line));
+        const int count = m_Count;
+#pragma GCC unroll 4
+        for (int i = 0; i < count; ++i)
+            __builtin_prefetch(reinterpret_cast<const void*>(m_Lines[i]));
     }
     // The footprint's own lines, ahead of a Prefetch; unrolled, as their
     // number is known.
