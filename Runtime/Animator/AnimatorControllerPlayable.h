@@ -198,22 +198,16 @@ private:
     bool BeginPrivateNodes(const EvaluationConstant& constant, AnimationLayerMixerPlayable& layers, bool& events);
     void DestroyPrivateGraph();
 
+    // What every update reads sits together right after the bases, so
+    // that an update finds the playable in its first few lines.
     RuntimeAnimatorController* m_Controller = nullptr;
-    Memory m_Memory;
-    // The controller's runtime records (m_Memory's input, memory and
-    // workspace), packed together and freed as one.
-    rotavex::memory::ChainedAllocator m_RecordArena;
-    // The private graph's mixer table, nodes and their ports, freed as one.
-    rotavex::memory::ChainedAllocator m_GraphArena;
-    BehaviourMessageContext m_MessageContext;
     MixerTableEntry* m_MixerTable = nullptr;
-    std::int32_t m_MixerTableCount = 0;
-    PrivateNodes m_PrivateNodes;
     // The clips' runtime data by clip index, for blend tree durations.
     const rotavex::ClipMuscleConstant** m_ClipConstants = nullptr;
-    std::uint32_t m_ClipConstantCount = 0;
     // What the table was read from; read again when either moves.
     const AnimationSetBindings* m_ClipTableSet = nullptr;
+    std::int32_t m_MixerTableCount = 0;
+    std::uint32_t m_ClipConstantCount = 0;
     std::uint32_t m_ClipTableVersion = 0;
     bool m_ClipTableRead = false;
     // A behaviour may change the controller while the state machines run
@@ -223,4 +217,12 @@ private:
     // Some state keeps the values it does not write: its clips read layer
     // 0's kept result as their defaults, and its pose takes it.
     bool m_SomeStateKeepsValues = false;
+    Memory m_Memory;
+    // The controller's runtime records (m_Memory's input, memory and
+    // workspace), packed together and freed as one.
+    rotavex::memory::ChainedAllocator m_RecordArena;
+    // The private graph's mixer table, nodes and their ports, freed as one.
+    rotavex::memory::ChainedAllocator m_GraphArena;
+    BehaviourMessageContext m_MessageContext;
+    PrivateNodes m_PrivateNodes;
 };
