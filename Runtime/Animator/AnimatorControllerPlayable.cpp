@@ -22,6 +22,7 @@
 #include "Runtime/Objects/ComponentUtility.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -806,22 +807,37 @@ void AnimatorControllerPlayable::RunStateMachines(float dt)
     AnimationLayerMixerPlayable* layers = GetLayerMixer();
     if (layers == nullptr)
         return;
+    auto layerWeight = [&](std::uint32_t j) {
+        if (j == 0)
+            return 1.f;
+        const LayerConstant& layer = *layerArray[j];
+        const StateMachineMemory* machine = layer.m_StateMachineIndex < constant.m_StateMachineCount
+                                                ? machineMemories[layer.m_StateMachineIndex].Get()
+                                                : nullptr;
+        const std::uint32_t m = layer.m_StateMachineMotionSetIndex;
+        const float autoWeight =
+            machine != nullptr && m < machine->m_MotionSetCount ? machine->m_MotionSetAutoWeightArray[m] : 0.f;
+        return autoWeight * layerWeights[j];
+    };
+    // The weights are compared bit for bit with those stored last, so that
+    // skipping the stores leaves the mixer exactly as storing would (a -0
+    // or a NaN included). The blending modes come from the constant:
+    // stored with the first weights, they stay right.
+    float* written = workspace.writtenLayerWeights;
+    bool changed = written == nullptr || workspace.writtenLayerMixer != layers;
+    for (std::uint32_t j = 0; j < constant.m_LayerCount && written != nullptr; ++j)
+    {
+        const float weight = layerWeight(j);
+        changed = changed || std::bit_cast<std::uint32_t>(written[j]) != std::bit_cast<std::uint32_t>(weight);
+        written[j] = weight;
+    }
+    if (!changed)
+        return;
+    workspace.writtenLayerMixer = layers;
     for (std::uint32_t j = 0; j < constant.m_LayerCount && std::int32_t(j) < layers->GetInputCount(); ++j)
     {
-        const LayerConstant& layer = *layerArray[j];
-        float weight = 1.f;
-        if (j != 0)
-        {
-            const StateMachineMemory* machine = layer.m_StateMachineIndex < constant.m_StateMachineCount
-                                                    ? machineMemories[layer.m_StateMachineIndex].Get()
-                                                    : nullptr;
-            const std::uint32_t m = layer.m_StateMachineMotionSetIndex;
-            const float autoWeight =
-                machine != nullptr && m < machine->m_MotionSetCount ? machine->m_MotionSetAutoWeightArray[m] : 0.f;
-            weight = autoWeight * layerWeights[j];
-        }
-        layers->SetInputWeight(std::int32_t(j), weight);
-        layers->GetLayerSettings(std::int32_t(j)).additive = layer.m_LayerBlendingMode == 1;
+        layers->SetInputWeight(std::int32_t(j), written != nullptr ? written[j] : layerWeight(j));
+        layers->GetLayerSettings(std::int32_t(j)).additive = layerArray[j]->m_LayerBlendingMode == 1;
     }
 }
 

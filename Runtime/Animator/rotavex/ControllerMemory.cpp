@@ -262,6 +262,7 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constan
     for (std::uint32_t i = 0; i < machines; ++i)
         largestMotionSets = std::max(largestMotionSets, constant.m_StateMachineArray[i]->m_MotionSetCount);
     workspace->motionSetWeights = MakeZeroed<float>(alloc, largestMotionSets, 4);
+    workspace->writtenLayerWeights = MakeZeroed<float>(alloc, constant.m_LayerCount, 4);
     if (machines != 0 && workspace->stateMachineWorkspaces != nullptr && workspace->stateMachineOutputs != nullptr)
     {
         workspace->stateMachineCount = machines;
@@ -295,6 +296,7 @@ void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocato
         DestroyStateMachineOutput(workspace->stateMachineOutputs[i], alloc);
         DestroyStateMachineWorkspace(workspace->stateMachineWorkspaces[i], alloc);
     }
+    Release(workspace->writtenLayerWeights, alloc);
     Release(workspace->motionSetWeights, alloc);
     Release(workspace->consumedTriggers, alloc);
     Release(workspace->stateMachineWorkspaces, alloc);

@@ -154,6 +154,12 @@ struct ControllerWorkspace
     std::uint8_t* consumedTriggers = nullptr;
     std::uint32_t stateMachineCount = 0;
     float* motionSetWeights = nullptr;
+    // The weight last stored per input of the layer mixer below, which
+    // only the state machine run sets after the build (its node is locked):
+    // an unchanged weight is not stored again, and the mixer's lines stay
+    // unread. Null mixer: nothing stored yet.
+    const void* writtenLayerMixer = nullptr;
+    float* writtenLayerWeights = nullptr;
 };
 
 // The curves of one clip by generic value (index of the first curve, -1
