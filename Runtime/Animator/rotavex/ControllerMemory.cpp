@@ -209,15 +209,25 @@ void DestroyBlendTreeWorkspaces(BlendTreeWorkspaces* workspaces, memory::Allocat
 
 ControllerMemory* CreateControllerMemory(const ControllerConstant& constant, memory::Allocator& alloc)
 {
+    // The parameter values and the layer weights first: the state machines
+    // of a frame read neither unless a condition, a parameter-driven state
+    // or a second layer asks, and made ahead of the records they do read,
+    // they leave those records a shorter run of lines, after the input's.
+    ValueArray* values = CreateValueArray(constant.m_Values.Get(), alloc);
+    float* layerWeights = MakeZeroed<float>(alloc, constant.m_LayerCount, 4);
     ControllerMemory* memory = MakeRecord<ControllerMemory>(alloc);
     if (memory == nullptr)
+    {
+        DestroyValueArray(values, alloc);
+        Release(layerWeights, alloc);
         return nullptr;
+    }
     memory->m_StateMachineCount = constant.m_StateMachineCount;
     memory->m_LayerCount = constant.m_LayerCount;
     memory->m_StateMachineMemory.Set(
         MakeZeroed<OffsetPtr<StateMachineMemory>>(alloc, constant.m_StateMachineCount, 8));
-    memory->m_LayerWeights.Set(MakeZeroed<float>(alloc, constant.m_LayerCount, 4));
-    memory->m_Values.Set(CreateValueArray(constant.m_Values.Get(), alloc));
+    memory->m_LayerWeights.Set(layerWeights);
+    memory->m_Values.Set(values);
     if (!memory->m_Values.IsNull() && !constant.m_DefaultValues.IsNull())
         CopyValueArray(constant.m_DefaultValues.Get(), memory->m_Values.Get());
     if (float* weights = memory->m_LayerWeights.Get())
