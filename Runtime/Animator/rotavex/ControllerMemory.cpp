@@ -173,19 +173,22 @@ BlendTreeWorkspaces* CreateBlendTreeWorkspaces(std::uint32_t motionSets, std::ui
     BlendTreeWorkspaces* workspaces = MakeRecord<BlendTreeWorkspaces>(alloc);
     if (workspaces == nullptr)
         return nullptr;
-    workspaces->m_Inputs = MakeZeroed<BlendTreeInput*>(alloc, motionSets, 8);
     workspaces->m_Outputs = MakeZeroed<BlendTreeOutput*>(alloc, motionSets, 8);
     workspaces->m_Workspaces = MakeZeroed<BlendTreeWorkspace*>(alloc, motionSets, 8);
+    // The inputs last: a state's evaluation passes the tree an input of its
+    // own, and these stay out of the lines it reads.
+    workspaces->m_Inputs = MakeZeroed<BlendTreeInput*>(alloc, motionSets, 8);
     if (motionSets != 0 && (workspaces->m_Inputs == nullptr || workspaces->m_Outputs == nullptr ||
                             workspaces->m_Workspaces == nullptr))
         return workspaces;
     workspaces->m_MotionSetCount = motionSets;
     for (std::uint32_t m = 0; m < motionSets; ++m)
     {
-        workspaces->m_Inputs[m] = CreateBlendTreeInput(alloc);
         workspaces->m_Outputs[m] = CreateBlendTreeOutput(leafCapacity, alloc);
         workspaces->m_Workspaces[m] = CreateBlendTreeWorkspace(nodeCapacity, alloc);
     }
+    for (std::uint32_t m = 0; m < motionSets; ++m)
+        workspaces->m_Inputs[m] = CreateBlendTreeInput(alloc);
     return workspaces;
 }
 

@@ -119,10 +119,10 @@ float EvaluateStateWeights(const StateConstant& state, StateMachineOutput& outpu
         const BlendTreeConstant* tree = GetStateBlendTree(state, i);
         if (tree == nullptr)
             continue;
-        BlendTreeInput& treeInput = *trees->m_Inputs[i];
+        // The tree reads the parameters through its input only during the
+        // call: a record made on the spot keeps the workspace's untouched.
+        const BlendTreeInput treeInput{valuesConstant, input.values};
         BlendTreeOutput& treeOutput = *trees->m_Outputs[i];
-        treeInput.m_Values = valuesConstant;
-        treeInput.m_ValueArray = input.values;
         EvaluateBlendTree(*tree, treeInput, treeOutput, *trees->m_Workspaces[i], input.clips);
         const std::int32_t clipInputs = stateMixer->GetInputCount() - 1;
         for (std::uint32_t l = 0; l < treeOutput.m_Capacity; ++l)
