@@ -369,15 +369,19 @@ std::int32_t GetInterruptionRank(std::int32_t source, std::int32_t kind)
 
 namespace
 {
+// The list's transitions and, in count, how many (GetTransitionCount's),
+// from one look-up of the state.
 const OffsetPtr<TransitionConstant>* TransitionList(std::int32_t list, const StateMachineConstant& constant,
-                                                    const StateMachineMemory& memory)
+                                                    const StateMachineMemory& memory, std::uint32_t& count)
 {
     if (list == kCurrentStateList || list == kNextStateList)
     {
         const StateConstant* state =
             StateAt(constant, list == kCurrentStateList ? memory.m_CurrentStateIndex : memory.m_NextStateIndex);
+        count = state != nullptr ? state->m_TransitionConstantCount : 0;
         return state != nullptr ? state->m_TransitionConstantArray.Get() : nullptr;
     }
+    count = constant.m_AnyStateTransitionConstantCount;
     return constant.m_AnyStateTransitionConstantArray.Get();
 }
 
@@ -432,7 +436,8 @@ bool ScanInPassOrder(const StateMachineConstant& constant, const StateMachineInp
     for (std::int32_t pass = 0; pass < passes; ++pass)
     {
         const std::int32_t list = PassList(active, pass);
-        std::uint32_t count = GetTransitionCount(list, constant, memory);
+        std::uint32_t count = 0;
+        const OffsetPtr<TransitionConstant>* transitions = TransitionList(list, constant, memory, count);
         if (active != nullptr && active->m_OrderedInterruption)
         {
             if (std::uint32_t(pass) > std::uint32_t(rank))
@@ -465,7 +470,7 @@ bool ScanInPassOrder(const StateMachineConstant& constant, const StateMachineInp
             timing.previousTime = previousCurrentTime;
             source = list == kAnyStateList ? -1 : memory.m_CurrentStateIndex;
         }
-        taken = ScanTransitions(TransitionList(list, constant, memory), count, timing, result, workspace.m_Values,
+        taken = ScanTransitions(transitions, count, timing, result, workspace.m_Values,
                                 constant, input, output, memory, workspace, source);
         // Behaviour code runs only for a transition that passed; a scan
         // that passed none leaves the sender as valid as it came.
