@@ -748,6 +748,12 @@ void AnimatorControllerPlayable::RunStateMachines(float dt)
     const OffsetPtr<StateMachineConstant>* machineArray = constant.m_StateMachineArray.Get();
     OffsetPtr<StateMachineMemory>* machineMemories = memory.m_StateMachineMemory.Get();
     const ValueArrayConstant* valuesConstant = constant.m_Values.Get();
+    // The mixer table lies with the graph, lines away from the records:
+    // each output keeps a copy of its motion-set mixers, made again only
+    // for a table other than the one copied, which only a rebuilt graph
+    // brings (the state machines reorder the mixers' inputs, never the
+    // table).
+    const bool mixersCopied = workspace.copiedMixerTable == m_MixerTable;
     for (std::uint32_t s = 0; s < constant.m_StateMachineCount && s < workspace.stateMachineCount; ++s)
     {
         const StateMachineConstant& machine = *machineArray[s];
@@ -785,7 +791,19 @@ void AnimatorControllerPlayable::RunStateMachines(float dt)
         machineWorkspace.m_Values = valuesConstant;
         machineWorkspace.m_ConsumedTriggers = workspace.consumedTriggers;
         StateMachineOutput& output = *workspace.stateMachineOutputs[s];
-        output.m_MotionSetMixers = s < std::uint32_t(m_MixerTableCount) ? m_MixerTable[s].mixers : nullptr;
+        if (!mixersCopied)
+        {
+            Playable** mixers = s < std::uint32_t(m_MixerTableCount) ? m_MixerTable[s].mixers : nullptr;
+            const std::uint32_t count = mixers != nullptr ? std::uint32_t(m_MixerTable[s].count) : 0;
+            auto* copy = static_cast<Playable**>(output.m_MotionSetMixerCopy);
+            if (mixers != nullptr && copy != nullptr && count == machine.m_MotionSetCount)
+            {
+                std::copy_n(mixers, count, copy);
+                output.m_MotionSetMixers = copy;
+            }
+            else
+                output.m_MotionSetMixers = mixers;
+        }
         StateMachineMemory& machineMemory = *machineMemories[s];
         EvaluateStateMachine(machine, input, output, machineMemory, machineWorkspace);
         machineMemory.m_ResetPlayableGraph = 0;
@@ -794,6 +812,7 @@ void AnimatorControllerPlayable::RunStateMachines(float dt)
         if (!IsValid())
             return;
     }
+    workspace.copiedMixerTable = m_MixerTable;
 
     if (workspace.consumedTriggers != nullptr && values != nullptr)
     {

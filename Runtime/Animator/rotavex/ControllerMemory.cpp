@@ -83,7 +83,10 @@ StateMachineOutput* CreateStateMachineOutput(memory::Allocator& alloc)
 
 void DestroyStateMachineOutput(StateMachineOutput* output, memory::Allocator& alloc)
 {
-    Release(output, alloc);
+    if (output == nullptr)
+        return;
+    Release(output->m_MotionSetMixerCopy, alloc);
+    alloc.Deallocate(output);
 }
 
 StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant& machine, std::uint32_t leafCapacity,
@@ -284,6 +287,8 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constan
             const StateMachineConstant& machine = *constant.m_StateMachineArray[i];
             const std::uint32_t capacity = GetLargestBlendTreeNodeCount(machine);
             workspace->stateMachineOutputs[i] = CreateStateMachineOutput(alloc);
+            if (StateMachineOutput* output = workspace->stateMachineOutputs[i])
+                output->m_MotionSetMixerCopy = MakeZeroed<void*>(alloc, machine.m_MotionSetCount, 8);
             workspace->stateMachineWorkspaces[i] = CreateStateMachineWorkspace(machine, capacity, alloc);
         }
     }
