@@ -292,8 +292,10 @@ namespace
     output.m_NextMessage = kStateEnterMessages;
     return true;
 }
-} // namespace
 
+// Local to this file, so that it inlines into the pass loop, its only
+// caller: most scans test one exit time and take nothing, and the call's
+// dozen arguments would cost more than the test.
 bool ScanTransitions(const OffsetPtr<TransitionConstant>* transitions, std::uint32_t count,
                      const TransitionTiming& timing, TransitionResult& result, const ValueArrayConstant* valuesConstant,
                      const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
@@ -318,6 +320,7 @@ bool ScanTransitions(const OffsetPtr<TransitionConstant>* transitions, std::uint
     }
     return false;
 }
+} // namespace
 
 // The state machine ---------------------------------------------------------------------------
 

@@ -108,10 +108,6 @@ bool SelectorTransitionPasses(const SelectorTransitionConstant& transition, cons
 std::uint32_t ResolveDestination(const StateMachineConstant& constant, const ValueArrayConstant* valuesConstant,
                                  const ValueArray* values, std::uint32_t destination, const StateMachineInput& input,
                                  StateMachineMemory& memory, StateMachineWorkspace& workspace);
-bool ScanTransitions(const OffsetPtr<TransitionConstant>* transitions, std::uint32_t count,
-                     const TransitionTiming& timing, TransitionResult& result, const ValueArrayConstant* valuesConstant,
-                     const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
-                     StateMachineMemory& memory, StateMachineWorkspace& workspace, std::int32_t sourceStateIndex);
 
 // State playback; current picks the state mixers at input 0, else input 1.
 void UpdateStateTime(const ValueArrayConstant* valuesConstant, const StateConstant& state,
