@@ -757,19 +757,21 @@ void AnimatorControllerPlayable::RunStateMachines(float dt)
     for (std::uint32_t s = 0; s < constant.m_StateMachineCount && s < workspace.stateMachineCount; ++s)
     {
         const StateMachineConstant& machine = *machineArray[s];
-        StateMachineInput input;
-        input.deltaTime = dt;
-        input.clipReplacementMap = static_cast<const ClipReplacementMap*>(m_Controller->GetClipReplacementMap());
-        input.clipTable = clipSet != nullptr ? clipSet->clipSet : nullptr;
-        input.clips = BlendTreeClips{m_ClipConstants, m_ClipConstantCount};
-        input.speed = m_Memory.input->speed;
-        input.values = values;
-        input.motionSetWeights = workspace.motionSetWeights;
-        input.firstEvaluation = std::int32_t(memory.m_FirstEval);
-        input.sender = &m_MessageContext;
-        input.allocator = &m_Allocator;
-        input.layerIndex = 0;
-        input.gotoInfo = nullptr;
+        // Asked before the input is made, so that each of its fields is
+        // stored once rather than given its default first.
+        const auto* replacements = static_cast<const ClipReplacementMap*>(m_Controller->GetClipReplacementMap());
+        StateMachineInput input{.deltaTime = dt,
+                                .clipReplacementMap = replacements,
+                                .clipTable = clipSet != nullptr ? clipSet->clipSet : nullptr,
+                                .clips = BlendTreeClips{m_ClipConstants, m_ClipConstantCount},
+                                .speed = m_Memory.input->speed,
+                                .values = values,
+                                .motionSetWeights = workspace.motionSetWeights,
+                                .firstEvaluation = std::int32_t(memory.m_FirstEval),
+                                .sender = &m_MessageContext,
+                                .allocator = &m_Allocator,
+                                .layerIndex = 0,
+                                .gotoInfo = nullptr};
         for (std::uint32_t j = 0; j < constant.m_LayerCount; ++j)
         {
             const LayerConstant& layer = *layerArray[j];
