@@ -45,6 +45,54 @@ const ValueConstant* FindParameter(const ValueArrayConstant* constant, std::uint
 }
 } // namespace
 
+namespace
+{
+// A state mixer's inputs are clip playables but for the last, its pose,
+// which keeps no mask: the clips' masks are stored without a dispatch.
+void MarkClipsUndecided(const Playable* stateMixer)
+{
+    if (stateMixer == nullptr)
+        return;
+    const dynamic_array<PlayablePort>& inputs = stateMixer->GetPorts()->inputs;
+    for (std::size_t k = 0; k + 1 < inputs.size(); ++k)
+    {
+        if (auto* clip = static_cast<AnimationClipPlayable*>(inputs[k].connection))
+            clip->m_MessageMask = kNoMessageYet;
+    }
+}
+
+// Local to the state machine, its one caller, once a step: the call
+// inlines.
+void ClearStateMessages(StateMachineMemory& memory, StateMachineOutput& output)
+{
+    // SetStateMessages with kNoMessageYet for the current and then the next
+    // state, in one walk: the mask is the same whatever an input's weight,
+    // no playable is under both state mixers (so the order of the stores
+    // does not matter), and the walk of the next state mixers never goes
+    // further than that of the current ones. Out of a transition the next
+    // state mixers' clips keep the masks the last walk gave them, and are
+    // passed by.
+    Playable** mixers = static_cast<Playable**>(output.m_MotionSetMixers);
+    if (mixers == nullptr)
+        return;
+    bool next = memory.m_NextMessagesClear == 0;
+    memory.m_NextMessagesClear = 1;
+    for (std::uint32_t i = 0; i < memory.m_MotionSetCount; ++i)
+    {
+        const Playable* mixer = mixers[i];
+        if (mixer == nullptr)
+            break;
+        const dynamic_array<PlayablePort>& inputs = mixer->GetPorts()->inputs;
+        if (inputs.empty())
+            break;
+        MarkClipsUndecided(inputs[0].connection);
+        next = next && inputs.size() > 1;
+        if (next)
+            MarkClipsUndecided(inputs[1].connection);
+    }
+}
+} // namespace
+
 // Beside the state machine, whose every step asks it, rather than with the
 // rest of the state playback: the calls inline.
 bool HasWeightedInput(const StateMachineOutput& output, const StateMachineMemory& memory, std::uint32_t motionSet,

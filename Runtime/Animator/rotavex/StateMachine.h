@@ -116,8 +116,6 @@ void UpdateStateTime(const ValueArrayConstant* valuesConstant, const StateConsta
 void BindStateClips(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
                     const StateMachineMemory& memory, bool current);
 void SetStateMessages(std::int32_t mask, StateMachineMemory& memory, StateMachineOutput& output, bool current);
-// SetStateMessages with kNoMessageYet for the current and the next state.
-void ClearStateMessages(StateMachineMemory& memory, StateMachineOutput& output);
 // Whether an input of the state mixer has a weight other than 0.
 bool HasWeightedInput(const StateMachineOutput& output, const StateMachineMemory& memory, std::uint32_t motionSet,
                       bool current);
