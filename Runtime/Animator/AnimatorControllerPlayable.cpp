@@ -22,6 +22,7 @@
 #include "Runtime/Objects/ComponentUtility.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -841,22 +842,30 @@ void AnimatorControllerPlayable::RunStateMachines(float dt)
     const OffsetPtr<StateMachineConstant>* machineArray = constant.m_StateMachineArray.Get();
     OffsetPtr<StateMachineMemory>* machineMemories = memory.m_StateMachineMemory.Get();
     const ValueArrayConstant* valuesConstant = constant.m_Values.Get();
+    // The mixer table lies with the graph, lines away from the records:
+    // each output keeps a copy of its motion-set mixers, made again only
+    // for a table other than the one copied, which only a rebuilt graph
+    // brings (the state machines reorder the mixers' inputs, never the
+    // table).
+    const bool mixersCopied = workspace.copiedMixerTable == m_MixerTable;
     for (std::uint32_t s = 0; s < constant.m_StateMachineCount && s < workspace.stateMachineCount; ++s)
     {
         const StateMachineConstant& machine = *machineArray[s];
-        StateMachineInput input;
-        input.deltaTime = dt;
-        input.clipReplacementMap = static_cast<const ClipReplacementMap*>(m_Controller->GetClipReplacementMap());
-        input.clipTable = clipSet != nullptr ? clipSet->clipSet : nullptr;
-        input.clips = BlendTreeClips{m_ClipConstants, m_ClipConstantCount};
-        input.speed = m_Memory.input->speed;
-        input.values = values;
-        input.motionSetWeights = workspace.motionSetWeights;
-        input.firstEvaluation = std::int32_t(memory.m_FirstEval);
-        input.sender = &m_MessageContext;
-        input.allocator = &m_Allocator;
-        input.layerIndex = 0;
-        input.gotoInfo = nullptr;
+        // Asked before the input is made, so that each of its fields is
+        // stored once rather than given its default first.
+        const auto* replacements = static_cast<const ClipReplacementMap*>(m_Controller->GetClipReplacementMap());
+        StateMachineInput input{.deltaTime = dt,
+                                .clipReplacementMap = replacements,
+                                .clipTable = clipSet != nullptr ? clipSet->clipSet : nullptr,
+                                .clips = BlendTreeClips{m_ClipConstants, m_ClipConstantCount},
+                                .speed = m_Memory.input->speed,
+                                .values = values,
+                                .motionSetWeights = workspace.motionSetWeights,
+                                .firstEvaluation = std::int32_t(memory.m_FirstEval),
+                                .sender = &m_MessageContext,
+                                .allocator = &m_Allocator,
+                                .layerIndex = 0,
+                                .gotoInfo = nullptr};
         for (std::uint32_t j = 0; j < constant.m_LayerCount; ++j)
         {
             const LayerConstant& layer = *layerArray[j];
@@ -878,7 +887,19 @@ void AnimatorControllerPlayable::RunStateMachines(float dt)
         machineWorkspace.m_Values = valuesConstant;
         machineWorkspace.m_ConsumedTriggers = workspace.consumedTriggers;
         StateMachineOutput& output = *workspace.stateMachineOutputs[s];
-        output.m_MotionSetMixers = s < std::uint32_t(m_MixerTableCount) ? m_MixerTable[s].mixers : nullptr;
+        if (!mixersCopied)
+        {
+            Playable** mixers = s < std::uint32_t(m_MixerTableCount) ? m_MixerTable[s].mixers : nullptr;
+            const std::uint32_t count = mixers != nullptr ? std::uint32_t(m_MixerTable[s].count) : 0;
+            auto* copy = static_cast<Playable**>(output.m_MotionSetMixerCopy);
+            if (mixers != nullptr && copy != nullptr && count == machine.m_MotionSetCount)
+            {
+                std::copy_n(mixers, count, copy);
+                output.m_MotionSetMixers = copy;
+            }
+            else
+                output.m_MotionSetMixers = mixers;
+        }
         StateMachineMemory& machineMemory = *machineMemories[s];
         EvaluateStateMachine(machine, input, output, machineMemory, machineWorkspace);
         machineMemory.m_ResetPlayableGraph = 0;
@@ -887,6 +908,7 @@ void AnimatorControllerPlayable::RunStateMachines(float dt)
         if (!IsValid())
             return;
     }
+    workspace.copiedMixerTable = m_MixerTable;
 
     if (workspace.consumedTriggers != nullptr && values != nullptr)
     {
@@ -900,22 +922,37 @@ void AnimatorControllerPlayable::RunStateMachines(float dt)
     AnimationLayerMixerPlayable* layers = GetLayerMixer();
     if (layers == nullptr)
         return;
+    auto layerWeight = [&](std::uint32_t j) {
+        if (j == 0)
+            return 1.f;
+        const LayerConstant& layer = *layerArray[j];
+        const StateMachineMemory* machine = layer.m_StateMachineIndex < constant.m_StateMachineCount
+                                                ? machineMemories[layer.m_StateMachineIndex].Get()
+                                                : nullptr;
+        const std::uint32_t m = layer.m_StateMachineMotionSetIndex;
+        const float autoWeight =
+            machine != nullptr && m < machine->m_MotionSetCount ? machine->m_MotionSetAutoWeightArray[m] : 0.f;
+        return autoWeight * layerWeights[j];
+    };
+    // The weights are compared bit for bit with those stored last, so that
+    // skipping the stores leaves the mixer exactly as storing would (a -0
+    // or a NaN included). The blending modes come from the constant:
+    // stored with the first weights, they stay right.
+    float* written = workspace.writtenLayerWeights;
+    bool changed = written == nullptr || workspace.writtenLayerMixer != layers;
+    for (std::uint32_t j = 0; j < constant.m_LayerCount && written != nullptr; ++j)
+    {
+        const float weight = layerWeight(j);
+        changed = changed || std::bit_cast<std::uint32_t>(written[j]) != std::bit_cast<std::uint32_t>(weight);
+        written[j] = weight;
+    }
+    if (!changed)
+        return;
+    workspace.writtenLayerMixer = layers;
     for (std::uint32_t j = 0; j < constant.m_LayerCount && std::int32_t(j) < layers->GetInputCount(); ++j)
     {
-        const LayerConstant& layer = *layerArray[j];
-        float weight = 1.f;
-        if (j != 0)
-        {
-            const StateMachineMemory* machine = layer.m_StateMachineIndex < constant.m_StateMachineCount
-                                                    ? machineMemories[layer.m_StateMachineIndex].Get()
-                                                    : nullptr;
-            const std::uint32_t m = layer.m_StateMachineMotionSetIndex;
-            const float autoWeight =
-                machine != nullptr && m < machine->m_MotionSetCount ? machine->m_MotionSetAutoWeightArray[m] : 0.f;
-            weight = autoWeight * layerWeights[j];
-        }
-        layers->SetInputWeight(std::int32_t(j), weight);
-        layers->GetLayerSettings(std::int32_t(j)).additive = layer.m_LayerBlendingMode == 1;
+        layers->SetInputWeight(std::int32_t(j), written != nullptr ? written[j] : layerWeight(j));
+        layers->GetLayerSettings(std::int32_t(j)).additive = layerArray[j]->m_LayerBlendingMode == 1;
     }
 }
 

@@ -265,6 +265,8 @@ TEST_F(ControllerPlayableTest, ThePrivateGraphLiesInOneRunInWalkOrderAndIsLaidOu
     for (int frame = 0; frame < 3; ++frame)
         playable.UpdateGraph(kFrame);
     EXPECT_EQ(CurrentState(playable), kA);
+    // The state machines weigh the new graph's mixers, not the old graph's.
+    EXPECT_EQ(playable.GetMotionSetMixer(0, 0)->GetInput(0)->GetInputWeight(0), 1.f);
 }
 
 // A script may destroy a controller playable it was handed: the private

@@ -83,7 +83,10 @@ StateMachineOutput* CreateStateMachineOutput(memory::Allocator& alloc)
 
 void DestroyStateMachineOutput(StateMachineOutput* output, memory::Allocator& alloc)
 {
-    Release(output, alloc);
+    if (output == nullptr)
+        return;
+    Release(output->m_MotionSetMixerCopy, alloc);
+    alloc.Deallocate(output);
 }
 
 StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant& machine, std::uint32_t leafCapacity,
@@ -173,19 +176,22 @@ BlendTreeWorkspaces* CreateBlendTreeWorkspaces(std::uint32_t motionSets, std::ui
     BlendTreeWorkspaces* workspaces = MakeRecord<BlendTreeWorkspaces>(alloc);
     if (workspaces == nullptr)
         return nullptr;
-    workspaces->m_Inputs = MakeZeroed<BlendTreeInput*>(alloc, motionSets, 8);
     workspaces->m_Outputs = MakeZeroed<BlendTreeOutput*>(alloc, motionSets, 8);
     workspaces->m_Workspaces = MakeZeroed<BlendTreeWorkspace*>(alloc, motionSets, 8);
+    // The inputs last: a state's evaluation passes the tree an input of its
+    // own, and these stay out of the lines it reads.
+    workspaces->m_Inputs = MakeZeroed<BlendTreeInput*>(alloc, motionSets, 8);
     if (motionSets != 0 && (workspaces->m_Inputs == nullptr || workspaces->m_Outputs == nullptr ||
                             workspaces->m_Workspaces == nullptr))
         return workspaces;
     workspaces->m_MotionSetCount = motionSets;
     for (std::uint32_t m = 0; m < motionSets; ++m)
     {
-        workspaces->m_Inputs[m] = CreateBlendTreeInput(alloc);
         workspaces->m_Outputs[m] = CreateBlendTreeOutput(leafCapacity, alloc);
         workspaces->m_Workspaces[m] = CreateBlendTreeWorkspace(nodeCapacity, alloc);
     }
+    for (std::uint32_t m = 0; m < motionSets; ++m)
+        workspaces->m_Inputs[m] = CreateBlendTreeInput(alloc);
     return workspaces;
 }
 
@@ -209,15 +215,25 @@ void DestroyBlendTreeWorkspaces(BlendTreeWorkspaces* workspaces, memory::Allocat
 
 ControllerMemory* CreateControllerMemory(const ControllerConstant& constant, memory::Allocator& alloc)
 {
+    // The parameter values and the layer weights first: the state machines
+    // of a frame read neither unless a condition, a parameter-driven state
+    // or a second layer asks, and made ahead of the records they do read,
+    // they leave those records a shorter run of lines, after the input's.
+    ValueArray* values = CreateValueArray(constant.m_Values.Get(), alloc);
+    float* layerWeights = MakeZeroed<float>(alloc, constant.m_LayerCount, 4);
     ControllerMemory* memory = MakeRecord<ControllerMemory>(alloc);
     if (memory == nullptr)
+    {
+        DestroyValueArray(values, alloc);
+        Release(layerWeights, alloc);
         return nullptr;
+    }
     memory->m_StateMachineCount = constant.m_StateMachineCount;
     memory->m_LayerCount = constant.m_LayerCount;
     memory->m_StateMachineMemory.Set(
         MakeZeroed<OffsetPtr<StateMachineMemory>>(alloc, constant.m_StateMachineCount, 8));
-    memory->m_LayerWeights.Set(MakeZeroed<float>(alloc, constant.m_LayerCount, 4));
-    memory->m_Values.Set(CreateValueArray(constant.m_Values.Get(), alloc));
+    memory->m_LayerWeights.Set(layerWeights);
+    memory->m_Values.Set(values);
     if (!memory->m_Values.IsNull() && !constant.m_DefaultValues.IsNull())
         CopyValueArray(constant.m_DefaultValues.Get(), memory->m_Values.Get());
     if (float* weights = memory->m_LayerWeights.Get())
@@ -262,6 +278,7 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constan
     for (std::uint32_t i = 0; i < machines; ++i)
         largestMotionSets = std::max(largestMotionSets, constant.m_StateMachineArray[i]->m_MotionSetCount);
     workspace->motionSetWeights = MakeZeroed<float>(alloc, largestMotionSets, 4);
+    workspace->writtenLayerWeights = MakeZeroed<float>(alloc, constant.m_LayerCount, 4);
     if (machines != 0 && workspace->stateMachineWorkspaces != nullptr && workspace->stateMachineOutputs != nullptr)
     {
         workspace->stateMachineCount = machines;
@@ -270,6 +287,8 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constan
             const StateMachineConstant& machine = *constant.m_StateMachineArray[i];
             const std::uint32_t capacity = GetLargestBlendTreeNodeCount(machine);
             workspace->stateMachineOutputs[i] = CreateStateMachineOutput(alloc);
+            if (StateMachineOutput* output = workspace->stateMachineOutputs[i])
+                output->m_MotionSetMixerCopy = MakeZeroed<void*>(alloc, machine.m_MotionSetCount, 8);
             workspace->stateMachineWorkspaces[i] = CreateStateMachineWorkspace(machine, capacity, alloc);
         }
     }
@@ -295,6 +314,7 @@ void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocato
         DestroyStateMachineOutput(workspace->stateMachineOutputs[i], alloc);
         DestroyStateMachineWorkspace(workspace->stateMachineWorkspaces[i], alloc);
     }
+    Release(workspace->writtenLayerWeights, alloc);
     Release(workspace->motionSetWeights, alloc);
     Release(workspace->consumedTriggers, alloc);
     Release(workspace->stateMachineWorkspaces, alloc);

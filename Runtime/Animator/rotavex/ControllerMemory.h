@@ -78,6 +78,10 @@ struct StateMachineOutput
     // The controller playable's motion-set mixers of the state machine.
     void* m_MotionSetMixers = nullptr;
     bool m_Interrupted = false;
+    // Room for a copy of those mixers, one per motion set, made beside the
+    // output: the playable's mixer table lies with its graph, lines away
+    // from the records a frame reads. Null: none, the table is used.
+    void* m_MotionSetMixerCopy = nullptr;
 };
 
 struct BlendTreeInput
@@ -154,6 +158,14 @@ struct ControllerWorkspace
     std::uint8_t* consumedTriggers = nullptr;
     std::uint32_t stateMachineCount = 0;
     float* motionSetWeights = nullptr;
+    // The weight last stored per input of the layer mixer below, which
+    // only the state machine run sets after the build (its node is locked):
+    // an unchanged weight is not stored again, and the mixer's lines stay
+    // unread. Null mixer: nothing stored yet.
+    const void* writtenLayerMixer = nullptr;
+    float* writtenLayerWeights = nullptr;
+    // The mixer table the outputs' mixer copies were made from; null none.
+    const void* copiedMixerTable = nullptr;
 };
 
 // The curves of one clip by generic value (index of the first curve, -1

@@ -45,6 +45,54 @@ const ValueConstant* FindParameter(const ValueArrayConstant* constant, std::uint
 }
 } // namespace
 
+namespace
+{
+// A state mixer's inputs are clip playables but for the last, its pose,
+// which keeps no mask: the clips' masks are stored without a dispatch.
+void MarkClipsUndecided(const Playable* stateMixer)
+{
+    if (stateMixer == nullptr)
+        return;
+    const dynamic_array<PlayablePort>& inputs = stateMixer->GetPorts()->inputs;
+    for (std::size_t k = 0; k + 1 < inputs.size(); ++k)
+    {
+        if (auto* clip = static_cast<AnimationClipPlayable*>(inputs[k].connection))
+            clip->m_MessageMask = kNoMessageYet;
+    }
+}
+
+// Local to the state machine, its one caller, once a step: the call
+// inlines.
+void ClearStateMessages(StateMachineMemory& memory, StateMachineOutput& output)
+{
+    // SetStateMessages with kNoMessageYet for the current and then the next
+    // state, in one walk: the mask is the same whatever an input's weight,
+    // no playable is under both state mixers (so the order of the stores
+    // does not matter), and the walk of the next state mixers never goes
+    // further than that of the current ones. Out of a transition the next
+    // state mixers' clips keep the masks the last walk gave them, and are
+    // passed by.
+    Playable** mixers = static_cast<Playable**>(output.m_MotionSetMixers);
+    if (mixers == nullptr)
+        return;
+    bool next = memory.m_NextMessagesClear == 0;
+    memory.m_NextMessagesClear = 1;
+    for (std::uint32_t i = 0; i < memory.m_MotionSetCount; ++i)
+    {
+        const Playable* mixer = mixers[i];
+        if (mixer == nullptr)
+            break;
+        const dynamic_array<PlayablePort>& inputs = mixer->GetPorts()->inputs;
+        if (inputs.empty())
+            break;
+        MarkClipsUndecided(inputs[0].connection);
+        next = next && inputs.size() > 1;
+        if (next)
+            MarkClipsUndecided(inputs[1].connection);
+    }
+}
+} // namespace
+
 // Beside the state machine, whose every step asks it, rather than with the
 // rest of the state playback: the calls inline.
 bool HasWeightedInput(const StateMachineOutput& output, const StateMachineMemory& memory, std::uint32_t motionSet,
@@ -292,8 +340,10 @@ namespace
     output.m_NextMessage = kStateEnterMessages;
     return true;
 }
-} // namespace
 
+// Local to this file, so that it inlines into the pass loop, its only
+// caller: most scans test one exit time and take nothing, and the call's
+// dozen arguments would cost more than the test.
 bool ScanTransitions(const OffsetPtr<TransitionConstant>* transitions, std::uint32_t count,
                      const TransitionTiming& timing, TransitionResult& result, const ValueArrayConstant* valuesConstant,
                      const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
@@ -318,6 +368,7 @@ bool ScanTransitions(const OffsetPtr<TransitionConstant>* transitions, std::uint
     }
     return false;
 }
+} // namespace
 
 // The state machine ---------------------------------------------------------------------------
 
@@ -369,15 +420,19 @@ std::int32_t GetInterruptionRank(std::int32_t source, std::int32_t kind)
 
 namespace
 {
+// The list's transitions and, in count, how many (GetTransitionCount's),
+// from one look-up of the state.
 const OffsetPtr<TransitionConstant>* TransitionList(std::int32_t list, const StateMachineConstant& constant,
-                                                    const StateMachineMemory& memory)
+                                                    const StateMachineMemory& memory, std::uint32_t& count)
 {
     if (list == kCurrentStateList || list == kNextStateList)
     {
         const StateConstant* state =
             StateAt(constant, list == kCurrentStateList ? memory.m_CurrentStateIndex : memory.m_NextStateIndex);
+        count = state != nullptr ? state->m_TransitionConstantCount : 0;
         return state != nullptr ? state->m_TransitionConstantArray.Get() : nullptr;
     }
+    count = constant.m_AnyStateTransitionConstantCount;
     return constant.m_AnyStateTransitionConstantArray.Get();
 }
 
@@ -432,7 +487,8 @@ bool ScanInPassOrder(const StateMachineConstant& constant, const StateMachineInp
     for (std::int32_t pass = 0; pass < passes; ++pass)
     {
         const std::int32_t list = PassList(active, pass);
-        std::uint32_t count = GetTransitionCount(list, constant, memory);
+        std::uint32_t count = 0;
+        const OffsetPtr<TransitionConstant>* transitions = TransitionList(list, constant, memory, count);
         if (active != nullptr && active->m_OrderedInterruption)
         {
             if (std::uint32_t(pass) > std::uint32_t(rank))
@@ -465,7 +521,7 @@ bool ScanInPassOrder(const StateMachineConstant& constant, const StateMachineInp
             timing.previousTime = previousCurrentTime;
             source = list == kAnyStateList ? -1 : memory.m_CurrentStateIndex;
         }
-        taken = ScanTransitions(TransitionList(list, constant, memory), count, timing, result, workspace.m_Values,
+        taken = ScanTransitions(transitions, count, timing, result, workspace.m_Values,
                                 constant, input, output, memory, workspace, source);
         // Behaviour code runs only for a transition that passed; a scan
         // that passed none leaves the sender as valid as it came.

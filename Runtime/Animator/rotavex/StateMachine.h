@@ -108,10 +108,6 @@ bool SelectorTransitionPasses(const SelectorTransitionConstant& transition, cons
 std::uint32_t ResolveDestination(const StateMachineConstant& constant, const ValueArrayConstant* valuesConstant,
                                  const ValueArray* values, std::uint32_t destination, const StateMachineInput& input,
                                  StateMachineMemory& memory, StateMachineWorkspace& workspace);
-bool ScanTransitions(const OffsetPtr<TransitionConstant>* transitions, std::uint32_t count,
-                     const TransitionTiming& timing, TransitionResult& result, const ValueArrayConstant* valuesConstant,
-                     const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
-                     StateMachineMemory& memory, StateMachineWorkspace& workspace, std::int32_t sourceStateIndex);
 
 // State playback; current picks the state mixers at input 0, else input 1.
 void UpdateStateTime(const ValueArrayConstant* valuesConstant, const StateConstant& state,
@@ -120,8 +116,6 @@ void UpdateStateTime(const ValueArrayConstant* valuesConstant, const StateConsta
 void BindStateClips(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
                     const StateMachineMemory& memory, bool current);
 void SetStateMessages(std::int32_t mask, StateMachineMemory& memory, StateMachineOutput& output, bool current);
-// SetStateMessages with kNoMessageYet for the current and the next state.
-void ClearStateMessages(StateMachineMemory& memory, StateMachineOutput& output);
 // Whether an input of the state mixer has a weight other than 0.
 bool HasWeightedInput(const StateMachineOutput& output, const StateMachineMemory& memory, std::uint32_t motionSet,
                       bool current);

@@ -119,10 +119,10 @@ float EvaluateStateWeights(const StateConstant& state, StateMachineOutput& outpu
         const BlendTreeConstant* tree = GetStateBlendTree(state, i);
         if (tree == nullptr)
             continue;
-        BlendTreeInput& treeInput = *trees->m_Inputs[i];
+        // The tree reads the parameters through its input only during the
+        // call: a record made on the spot keeps the workspace's untouched.
+        const BlendTreeInput treeInput{valuesConstant, input.values};
         BlendTreeOutput& treeOutput = *trees->m_Outputs[i];
-        treeInput.m_Values = valuesConstant;
-        treeInput.m_ValueArray = input.values;
         EvaluateBlendTree(*tree, treeInput, treeOutput, *trees->m_Workspaces[i], input.clips);
         const std::int32_t clipInputs = stateMixer->GetInputCount() - 1;
         for (std::uint32_t l = 0; l < treeOutput.m_Capacity; ++l)
@@ -195,34 +195,42 @@ void UpdateStateTime(const ValueArrayConstant* valuesConstant, const StateConsta
     std::int32_t& slot = current ? output.m_CurrentMessage : output.m_NextMessage;
     if (!current)
         memory.m_NextMessagesClear = 0;
+    // Read once: the stores into the clips below could, for all the
+    // compiler knows, reach the memory record these live in.
+    const float previousTime = previous;
+    const float stateDuration = duration;
+    const std::int32_t message = StateMessage(input);
     for (std::uint32_t i = 0; i < state.m_BlendTreeCount; ++i)
     {
         Playable* stateMixer = i < memory.m_MotionSetCount ? StateMixer(output, i, current) : nullptr;
         if (stateMixer == nullptr)
             continue;
-        const std::int32_t n = stateMixer->GetInputCount();
+        // A state mixer's clip inputs, all within the ports: no index is
+        // checked again.
+        const dynamic_array<PlayablePort>& ports = stateMixer->GetPorts()->inputs;
+        const std::int32_t n = std::int32_t(ports.size());
         const bool hasTree = GetStateBlendTree(state, i) != nullptr;
         bool anyWeighted = false;
         if (hasTree && n > 1)
         {
             for (std::int32_t k = 0; k < n - 1; ++k)
             {
-                const float weight = stateMixer->GetInputWeight(k);
+                const float weight = ports[std::size_t(k)].weight;
                 anyWeighted = anyWeighted || weight > 0.f;
-                AnimationClipPlayable* clip = ClipInput(stateMixer, k);
+                auto* clip = static_cast<AnimationClipPlayable*>(ports[std::size_t(k)].connection);
                 if (clip == nullptr || clip->GetClip() == nullptr)
                     continue;
                 if ((clip->m_MessageMask & kNoMessageYet) != 0 && weight > 0.f)
-                    clip->m_MessageMask = StateMessage(input);
+                    clip->m_MessageMask = message;
                 const float length = ClipLength(clip->GetClip());
                 clip->m_IKOnFeet = state.m_IKOnFeet;
                 clip->m_Time = o * length;
-                clip->m_PreviousTime = previous * length;
+                clip->m_PreviousTime = previousTime * length;
                 clip->m_StateMachineMemory = &memory;
                 clip->m_FirstEvaluation = input.firstEvaluation;
                 clip->m_WriteDefaults = state.m_WriteDefaultValues;
                 clip->m_StateInfo.normalizedTime = o;
-                clip->m_StateInfo.duration = duration;
+                clip->m_StateInfo.duration = stateDuration;
                 clip->m_StateInfo.speed = state.m_Speed;
                 clip->m_StateInfo.speedMultiplier = g;
             }
@@ -239,7 +247,7 @@ void UpdateStateTime(const ValueArrayConstant* valuesConstant, const StateConsta
             }
         }
         if ((slot & 0xFF & kNoMessageYet) != 0)
-            slot = StateMessage(input);
+            slot = message;
     }
     previous = o;
 }
@@ -306,49 +314,6 @@ void SetStateMessages(std::int32_t mask, StateMachineMemory& memory, StateMachin
                 static_cast<AnimationPlayable*>(input)->SetMessageMask(stateMixer->GetInputWeight(k) > 0.f ? mask
                                                                                                     : kNoMessageYet);
         }
-    }
-}
-
-namespace
-{
-// A state mixer's inputs are clip playables but for the last, its pose,
-// which keeps no mask: the clips' masks are stored without a dispatch.
-void MarkClipsUndecided(const Playable* stateMixer)
-{
-    if (stateMixer == nullptr)
-        return;
-    const dynamic_array<PlayablePort>& inputs = stateMixer->GetPorts()->inputs;
-    for (std::size_t k = 0; k + 1 < inputs.size(); ++k)
-    {
-        if (auto* clip = static_cast<AnimationClipPlayable*>(inputs[k].connection))
-            clip->m_MessageMask = kNoMessageYet;
-    }
-}
-} // namespace
-
-void ClearStateMessages(StateMachineMemory& memory, StateMachineOutput& output)
-{
-    // SetStateMessages with kNoMessageYet for the current and then the next
-    // state, in one walk: the mask is the same whatever an input's weight,
-    // no playable is under both state mixers (so the order of the stores
-    // does not matter), and the walk of the next state mixers never goes
-    // further than that of the current ones. Out of a transition the next
-    // state mixers' clips keep the masks the last walk gave them, and are
-    // passed by.
-    Playable** mixers = static_cast<Playable**>(output.m_MotionSetMixers);
-    if (mixers == nullptr)
-        return;
-    bool next = memory.m_NextMessagesClear == 0;
-    memory.m_NextMessagesClear = 1;
-    for (std::uint32_t i = 0; i < memory.m_MotionSetCount; ++i)
-    {
-        const Playable* mixer = mixers[i];
-        if (mixer == nullptr || mixer->GetInputCount() <= 0)
-            break;
-        MarkClipsUndecided(mixer->GetInput(0));
-        next = next && mixer->GetInputCount() > 1;
-        if (next)
-            MarkClipsUndecided(mixer->GetInput(1));
     }
 }
 } // namespace rotavex
