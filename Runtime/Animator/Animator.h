@@ -46,6 +46,7 @@ struct AnimatorBindings;
 struct AnimatorStateInfo;
 struct ClipEventWindow;
 struct SkeletonTransformBindings;
+struct TransformTRS;
 namespace rotavex
 {
 struct AvatarConstant;
@@ -274,6 +275,7 @@ private:
         return FindOwnTransform();
     }
     Transform* FindOwnTransform();
+    static constexpr std::uint64_t kNoStamp = ~std::uint64_t(0);
     void UnlinkUsers();
     bool AnyRendererVisible() const;
     Transform* GetAvatarRoot() const;
@@ -330,6 +332,15 @@ private:
     bool m_LinearVelocityBlending = false;
     bool m_HasTransformHierarchy = true;
     dynamic_array<ClipEventWindow> m_FiredEvents;
+    // What the update job's idle test reads of the own transform, kept by
+    // it: the transform's local values when it is a root (null when not),
+    // found with the transform layout stamp at m_OwnRootStamp, as they stay
+    // where they are until the stamp moves (none matches while the own
+    // transform is found again); and whether the bindings write any root
+    // transform value, as built.
+    const TransformTRS* m_OwnRootValues = nullptr;
+    std::uint64_t m_OwnRootStamp = kNoStamp;
+    bool m_BindingsWriteRoot = false;
     EvaluationConstant m_EvaluationConstant;
     Vector3f m_DeltaPosition;
     Vector3f m_Velocity;

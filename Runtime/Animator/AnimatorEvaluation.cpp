@@ -323,21 +323,29 @@ struct AnimatorPasses
     // values (its world ones) the avatar holds already bit for bit, and no
     // first evaluation to mark done. Only main-thread code changes any of
     // it, and the jobs' main thread waits for them.
-    static bool RootMotionIdle(const Animator& a)
+    static bool RootMotionIdle(Animator& a)
     {
         const GameObject* gameObject = a.m_GameObject;
         if (gameObject == nullptr || (gameObject->GetSupportedMessages() & kSupportsAnimatorMove) != 0 ||
-            a.m_ApplyRootMotion || !a.m_AvatarBound || a.m_GenericBindings == nullptr ||
-            HasRootTransformValues(*a.m_GenericBindings, RootMotionWrite::All))
+            a.m_ApplyRootMotion || !a.m_AvatarBound || a.m_GenericBindings == nullptr || a.m_BindingsWriteRoot)
             return false;
         // OwnTransform's answer, as long as it needs no search.
         const Transform* transform = a.m_OwnTransform;
         if (transform == nullptr || a.m_OwnTransformErasures != GetIDMapErasureCount())
             return false;
-        const TransformAccess access = transform->GetTransformAccess();
-        if (access.hierarchy == nullptr || access.hierarchy->parentIndices[access.index] != -1)
+        // Its node and block are found again only after the layout moved,
+        // so that the transform and the hierarchy's head are not read.
+        if (const std::uint64_t stamp = GetTransformLayoutStamp(); a.m_OwnRootStamp != stamp)
+        {
+            const TransformAccess access = transform->GetTransformAccess();
+            a.m_OwnRootValues = access.hierarchy != nullptr && access.hierarchy->parentIndices[access.index] == -1
+                                    ? &access.hierarchy->localTransforms[access.index]
+                                    : nullptr;
+            a.m_OwnRootStamp = stamp;
+        }
+        if (a.m_OwnRootValues == nullptr)
             return false;
-        const TransformTRS& trs = access.hierarchy->localTransforms[access.index];
+        const TransformTRS& trs = *a.m_OwnRootValues;
         const math::float4 t{trs.position.x, trs.position.y, trs.position.z, 0.f};
         const math::float4 q{trs.rotation.x, trs.rotation.y, trs.rotation.z, trs.rotation.w};
         const xform& avatarX = a.m_AvatarMemory->m_AvatarX;
