@@ -336,10 +336,15 @@ private:
     // it: the transform's local values when it is a root (null when not),
     // found with the transform layout stamp at m_OwnRootStamp, as they stay
     // where they are until the stamp moves (none matches while the own
-    // transform is found again); and whether the bindings write any root
-    // transform value, as built.
+    // transform is found again).
     const TransformTRS* m_OwnRootValues = nullptr;
     std::uint64_t m_OwnRootStamp = kNoStamp;
+    // Whether the game object takes the move message, as its supported
+    // messages were with the component structure version at
+    // m_MoveMessageVersion.
+    std::uint64_t m_MoveMessageVersion = kNoStamp;
+    bool m_GameObjectTakesMove = false;
+    // Whether the bindings write any root transform value, as built.
     bool m_BindingsWriteRoot = false;
     EvaluationConstant m_EvaluationConstant;
     Vector3f m_DeltaPosition;

@@ -19,6 +19,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Memory/AccessFootprint.h"
+#include "Runtime/Objects/ComponentStructureVersion.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -326,8 +327,18 @@ struct AnimatorPasses
     static bool RootMotionIdle(Animator& a)
     {
         const GameObject* gameObject = a.m_GameObject;
-        if (gameObject == nullptr || (gameObject->GetSupportedMessages() & kSupportsAnimatorMove) != 0 ||
-            a.m_ApplyRootMotion || !a.m_AvatarBound || a.m_GenericBindings == nullptr || a.m_BindingsWriteRoot)
+        if (gameObject == nullptr || a.m_ApplyRootMotion || !a.m_AvatarBound || a.m_GenericBindings == nullptr ||
+            a.m_BindingsWriteRoot)
+            return false;
+        // A game object's supported messages change only with some
+        // component list, which moves the structure version: its line is
+        // read again only then.
+        if (const std::uint64_t version = ComponentStructure::GetVersion(); a.m_MoveMessageVersion != version)
+        {
+            a.m_GameObjectTakesMove = (gameObject->GetSupportedMessages() & kSupportsAnimatorMove) != 0;
+            a.m_MoveMessageVersion = version;
+        }
+        if (a.m_GameObjectTakesMove)
             return false;
         // OwnTransform's answer, as long as it needs no search.
         const Transform* transform = a.m_OwnTransform;

@@ -780,6 +780,20 @@ TEST_F(AnimatorTest, AnOnAnimatorMoveScriptTakesOverTheMove)
     EXPECT_NEAR(avatar.t.x, 4.f, 1e-5f) << "the next frame starts where the script left the object";
 }
 
+// Frames that had nothing to move leave no trace: a move script added
+// after them takes the next one.
+TEST_F(AnimatorTest, AMoveScriptAddedAfterIdleFramesTakesTheNextMove)
+{
+    Play(SlideClip());
+    Frame();
+    Frame();
+    ASSERT_TRUE(Calls().empty());
+    rootRef->AddComponent<MoveProbe>();
+    Frame();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"OnAnimatorMove"}));
+    EXPECT_NEAR(RootPosition().x, 1.f, 1e-5f);
+}
+
 TEST_F(AnimatorTest, AnAnimatorDestroyedByAnotherOnAnimatorMoveLeavesThePass)
 {
     Play(SlideClip());
