@@ -279,9 +279,34 @@ struct AnimatorPasses
     static void UpdateJob(void* userData)
     {
         Animator& animator = *static_cast<Animator*>(userData);
-        // The evaluation's first steps each wait on one of these otherwise.
+        PrefetchForUpdate(animator);
+        Update(animator);
+    }
+
+    // What the evaluation's first steps would each wait on in turn
+    // otherwise: the records, the graph's lines as the director's walk found
+    // them, the root transform's values.
+    static void PrefetchForUpdate(const Animator& animator)
+    {
         PrefetchRecords(animator);
         animator.GetGraphFootprint().Prefetch();
+        __builtin_prefetch(animator.m_OwnRootValues);
+    }
+
+    // The object's lines an update job reads, ahead of PrefetchForUpdate,
+    // which reads the records' addresses and the footprint from them.
+    static void PrefetchUpdateObject(const Animator* a)
+    {
+        PrefetchObject(a, true);
+        a->GetGraphFootprint().PrefetchSelf();
+        const char* first = reinterpret_cast<const char*>(&a->m_ControllerPlayables);
+        const char* last = reinterpret_cast<const char*>(&a->m_AngularVelocity + 1) - 1;
+        PrefetchLines(first, std::size_t(last - first));
+        __builtin_prefetch(last);
+    }
+
+    static void Update(Animator& animator)
+    {
         const bool mayHaveEvents = Animator::EvaluateGraphJob(animator);
         if (mayHaveEvents && animator.m_CurrentPlayable != nullptr &&
             (animator.m_StateFlags & Animator::kFiringEvents) == 0)
@@ -305,17 +330,60 @@ struct AnimatorPasses
     // records, its update job, then whether its root motion step may be
     // skipped: the job has these lines in its processor's cache, where the
     // main thread would fetch each again.
-    static void UpdateAndSettleJob(void* userData)
+    static void UpdateAndSettle(Animator& a)
     {
-        Animator& a = *static_cast<Animator*>(userData);
         StoreChanged(a.m_AvatarInput->deltaTime,
                      a.m_UpdateMode == Animator::kUnscaledTime ? s_UpdateSteps.unscaled : s_UpdateSteps.scaled);
         StoreChanged(a.m_AvatarInput->linearVelocityBlending,
                      decltype(a.m_AvatarInput->linearVelocityBlending)(a.m_LinearVelocityBlending ? 1 : 0));
         StoreChanged(a.m_AvatarMemory->m_SkeletonPoseOutputReady,
                      decltype(a.m_AvatarMemory->m_SkeletonPoseOutputReady)(0));
-        UpdateJob(userData);
+        Update(a);
         a.m_RootMotionIdle = RootMotionIdle(a);
+    }
+
+    // Outside a manual evaluation each update job takes a run of listed
+    // Animators in batch order: it evaluates one with the next one's
+    // records and the one after's object on their way, and the queue's
+    // cost is paid once a run.
+    static constexpr std::size_t kUpdateRunLength = 8;
+
+    struct UpdateRun
+    {
+        const Member* first;
+        std::size_t count;
+    };
+
+    static void UpdateRunJob(void* userData)
+    {
+        const UpdateRun& run = *static_cast<const UpdateRun*>(userData);
+        const Member* const members = run.first;
+        if (run.count > 1)
+            PrefetchUpdateObject(members[1].animator);
+        PrefetchForUpdate(*members[0].animator);
+        for (std::size_t i = 0; i < run.count; ++i)
+        {
+            if (i + 2 < run.count)
+                PrefetchUpdateObject(members[i + 2].animator);
+            if (i + 1 < run.count)
+                PrefetchForUpdate(*members[i + 1].animator);
+            UpdateAndSettle(*members[i].animator);
+        }
+    }
+
+    static void RunUpdateRuns(const dynamic_array<Member>& members)
+    {
+        const std::size_t count = (members.size() + kUpdateRunLength - 1) / kUpdateRunLength;
+        dynamic_array<UpdateRun> runs(kMemTempAlloc);
+        runs.resize_uninitialized(count, false);
+        JobList jobs(count);
+        for (std::size_t r = 0; r < count; ++r)
+        {
+            const std::size_t first = r * kUpdateRunLength;
+            runs[r] = UpdateRun{members.data() + first, std::min(kUpdateRunLength, members.size() - first)};
+            jobs.Add(&UpdateRunJob, &runs[r]);
+        }
+        jobs.Run();
     }
 
     // Whether ApplyRootMotion (with no behaviour to listen) and
@@ -765,7 +833,6 @@ struct AnimatorPasses
         list.resize_uninitialized(batch.size(), false);
         // Filled through this and cut to length after the loop.
         Member* listed = list.data();
-        JobList jobs(manual ? 0 : batch.size());
         const std::uint32_t erasures = GetIDMapErasureCount();
         for (std::size_t i = 0; i < batch.size(); ++i)
         {
@@ -806,10 +873,7 @@ struct AnimatorPasses
             // Bound with generic bindings: EnsureBound said so. Outside a
             // manual evaluation the job stores the inputs, after the fence.
             if (!manual)
-            {
-                jobs.Add(&UpdateAndSettleJob, &a);
                 continue;
-            }
             StoreChanged(a.m_AvatarInput->deltaTime, stepOf(a));
             StoreChanged(a.m_AvatarInput->linearVelocityBlending,
                          decltype(a.m_AvatarInput->linearVelocityBlending)(a.m_LinearVelocityBlending ? 1 : 0));
@@ -834,7 +898,7 @@ struct AnimatorPasses
             RunJobs(&UpdateJob, list, true);
         }
         else
-            jobs.Run();
+            RunUpdateRuns(list);
         // Read before any script runs: one may start a nested pass.
         const bool eventsOrMessages = s_EventsOrMessagesWanted.load(std::memory_order_relaxed);
 
