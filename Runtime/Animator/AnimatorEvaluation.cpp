@@ -352,35 +352,41 @@ struct AnimatorPasses
     {
         const Member* first;
         std::size_t count;
+        // Found by the job: every Animator of the run is idle.
+        bool idle;
     };
 
     static void UpdateRunJob(void* userData)
     {
-        const UpdateRun& run = *static_cast<const UpdateRun*>(userData);
+        UpdateRun& run = *static_cast<UpdateRun*>(userData);
         const Member* const members = run.first;
         if (run.count > 1)
             PrefetchUpdateObject(members[1].animator);
         PrefetchForUpdate(*members[0].animator);
+        bool idle = true;
         for (std::size_t i = 0; i < run.count; ++i)
         {
             if (i + 2 < run.count)
                 PrefetchUpdateObject(members[i + 2].animator);
             if (i + 1 < run.count)
                 PrefetchForUpdate(*members[i + 1].animator);
-            UpdateAndSettle(*members[i].animator);
+            Animator& a = *members[i].animator;
+            UpdateAndSettle(a);
+            idle = idle && a.m_RootMotionIdle;
         }
+        run.idle = idle;
     }
 
-    static void RunUpdateRuns(const dynamic_array<Member>& members)
+    // The runs of members, one for each kUpdateRunLength of them, evaluated.
+    static void RunUpdateRuns(const dynamic_array<Member>& members, dynamic_array<UpdateRun>& runs)
     {
         const std::size_t count = (members.size() + kUpdateRunLength - 1) / kUpdateRunLength;
-        dynamic_array<UpdateRun> runs(kMemTempAlloc);
         runs.resize_uninitialized(count, false);
         JobList jobs(count);
         for (std::size_t r = 0; r < count; ++r)
         {
             const std::size_t first = r * kUpdateRunLength;
-            runs[r] = UpdateRun{members.data() + first, std::min(kUpdateRunLength, members.size() - first)};
+            runs[r] = UpdateRun{members.data() + first, std::min(kUpdateRunLength, members.size() - first), false};
             jobs.Add(&UpdateRunJob, &runs[r]);
         }
         jobs.Run();
@@ -890,6 +896,7 @@ struct AnimatorPasses
         // when some Animator has either: outside a manual evaluation every
         // listed Animator's job said whether it has.
         s_EventsOrMessagesWanted.store(manual, std::memory_order_relaxed);
+        dynamic_array<UpdateRun> runs(kMemTempAlloc);
         if (manual)
         {
             for (const Member& member : list)
@@ -898,7 +905,7 @@ struct AnimatorPasses
             RunJobs(&UpdateJob, list, true);
         }
         else
-            RunUpdateRuns(list);
+            RunUpdateRuns(list, runs);
         // Read before any script runs: one may start a nested pass.
         const bool eventsOrMessages = s_EventsOrMessagesWanted.load(std::memory_order_relaxed);
 
@@ -919,11 +926,17 @@ struct AnimatorPasses
         }
 
         // Until some script may have run, an Animator its job found idle
-        // is passed over, and its records are not asked for.
+        // is passed over, and its records are not asked for; a run of them
+        // is passed over whole, without a look at its Animators.
         bool behavioursMayListen = eventsOrMessages;
         const auto skips = [&](const Animator& a) { return !behavioursMayListen && !manual && a.m_RootMotionIdle; };
         for (std::size_t i = 0; i < list.size(); ++i)
         {
+            if (!behavioursMayListen && !manual && runs[i / kUpdateRunLength].idle)
+            {
+                i = (i / kUpdateRunLength + 1) * kUpdateRunLength - 1;
+                continue;
+            }
             if (i + 2 * kPrefetchStride < list.size())
                 PrefetchObject(list[i + 2 * kPrefetchStride].animator, false);
             if (i + kPrefetchStride < list.size())
