@@ -198,9 +198,10 @@ struct AnimatorPasses
     {
         if (i + 2 * kPrefetchStride < members.size())
             PrefetchObject(members[i + 2 * kPrefetchStride].animator, (kRecords & kFarRecords) != 0);
-        if (i + kPrefetchStride < members.size())
-            if (const Animator* ahead = members[i + kPrefetchStride].Alive())
-                PrefetchRecords<kRecords>(*ahead);
+        if constexpr (kRecords != 0)
+            if (i + kPrefetchStride < members.size())
+                if (const Animator* ahead = members[i + kPrefetchStride].Alive())
+                    PrefetchRecords<kRecords>(*ahead);
     }
 
     // The same over a batch, whose players all live when its callback
@@ -212,9 +213,10 @@ struct AnimatorPasses
         if (i + 2 * kPrefetchStride < batch.size() && batch[i + 2 * kPrefetchStride].player != nullptr)
             PrefetchObject(static_cast<const Animator*>(batch[i + 2 * kPrefetchStride].player),
                            (kRecords & kFarRecords) != 0);
-        if (i + kPrefetchStride < batch.size() && batch[i + kPrefetchStride].player != nullptr &&
-            GetIDMapErasureCount() == erasures)
-            PrefetchRecords<kRecords>(*static_cast<const Animator*>(batch[i + kPrefetchStride].player));
+        if constexpr (kRecords != 0)
+            if (i + kPrefetchStride < batch.size() && batch[i + kPrefetchStride].player != nullptr &&
+                GetIDMapErasureCount() == erasures)
+                PrefetchRecords<kRecords>(*static_cast<const Animator*>(batch[i + kPrefetchStride].player));
     }
     // A job list for count jobs: on the stack up to its size, else from the
     // temporary allocator until the batch ends.
