@@ -254,9 +254,9 @@ void Animator::SetAvatarInstanceID(int instanceID)
     m_Avatar.SetInstanceID(instanceID);
 }
 
-bool Animator::HasHumanAvatar() const
+bool Animator::AvatarAssetHasHuman() const
 {
-    if (m_Avatar.IsNull() || s_AvatarLookup == nullptr)
+    if (s_AvatarLookup == nullptr)
         return false;
     return rotavex::AvatarHasHuman(s_AvatarLookup(m_Avatar.GetInstanceID()));
 }

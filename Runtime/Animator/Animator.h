@@ -148,7 +148,9 @@ public:
     int GetAvatarInstanceID() const { return m_Avatar.GetInstanceID(); }
     void SetAvatarInstanceID(int instanceID);
     const rotavex::AvatarConstant* GetAvatarConstant();
-    bool HasHumanAvatar() const;
+    // Inline up to the lookup: the write pass asks it of every Animator,
+    // and most have no avatar asset.
+    bool HasHumanAvatar() const { return !m_Avatar.IsNull() && AvatarAssetHasHuman(); }
 
     // Visibility.
     void SetVisible(bool visible);
@@ -245,6 +247,7 @@ private:
     friend struct AnimatorPasses;
 
     bool BindMissing();
+    bool AvatarAssetHasHuman() const;
     void BuildAvatarData();
     void BuildGenericBindings();
     void BuildControllerPlayable();
