@@ -330,10 +330,15 @@ private:
     SkeletonTransformBindings* m_AvatarBindings = nullptr;
     std::int32_t m_StateFlags = 0;
     std::int32_t m_UpdateMode = kNormal;
-    PPtr<RuntimeAnimatorController> m_Controller;
     bool m_ApplyRootMotion = false;
     bool m_LinearVelocityBlending = false;
     bool m_HasTransformHierarchy = true;
+    // Whether the game object takes the move message, as its supported
+    // messages were with the component structure version at
+    // m_MoveMessageVersion.
+    bool m_GameObjectTakesMove = false;
+    // Whether the bindings write any root transform value, as built.
+    bool m_BindingsWriteRoot = false;
     dynamic_array<ClipEventWindow> m_FiredEvents;
     // What the update job's idle test reads of the own transform, kept by
     // it: the transform's local values when it is a root (null when not),
@@ -342,18 +347,13 @@ private:
     // transform is found again).
     const TransformTRS* m_OwnRootValues = nullptr;
     std::uint64_t m_OwnRootStamp = kNoStamp;
-    // Whether the game object takes the move message, as its supported
-    // messages were with the component structure version at
-    // m_MoveMessageVersion.
     std::uint64_t m_MoveMessageVersion = kNoStamp;
-    bool m_GameObjectTakesMove = false;
-    // Whether the bindings write any root transform value, as built.
-    bool m_BindingsWriteRoot = false;
     EvaluationConstant m_EvaluationConstant;
     Vector3f m_DeltaPosition;
     Vector3f m_Velocity;
     Vector3f m_AngularVelocity;
 
+    PPtr<RuntimeAnimatorController> m_Controller;
     rotavex::memory::RotavexAllocator m_Allocator;
     bool m_OwnsDefaultConstant = false;
     rotavex::memory::RotavexAllocator m_AvatarAllocator;
