@@ -106,18 +106,27 @@ void StoreChanged(T& slot, const T& value)
         slot = value;
 }
 
-// A hierarchy's handful of pending bytes in two overlapping stores, where
-// the call of a memset would cost more than the clearing.
+// A hierarchy's few dozen pending bytes in two overlapping stores of the
+// widest size that fits, where the call of a memset would cost more than
+// the clearing.
+template <std::size_t kSize>
+void ClearBytesWith(std::uint8_t* bytes, std::uint32_t count)
+{
+    const std::uint8_t zero[kSize] = {};
+    std::memcpy(bytes, zero, kSize);
+    std::memcpy(bytes + count - kSize, zero, kSize);
+}
+
 void ClearBytes(std::uint8_t* bytes, std::uint32_t count)
 {
-    if (count < 8 || count > 16)
-    {
+    if (count >= 16 && count <= 32)
+        ClearBytesWith<16>(bytes, count);
+    else if (count >= 8 && count < 16)
+        ClearBytesWith<8>(bytes, count);
+    else if (count >= 4 && count < 8)
+        ClearBytesWith<4>(bytes, count);
+    else
         std::memset(bytes, 0, count);
-        return;
-    }
-    const std::uint64_t zero = 0;
-    std::memcpy(bytes, &zero, sizeof(zero));
-    std::memcpy(bytes + count - sizeof(zero), &zero, sizeof(zero));
 }
 
 // Whether an object last known alive with the id map at erasures still is.
