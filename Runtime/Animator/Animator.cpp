@@ -254,9 +254,9 @@ void Animator::SetAvatarInstanceID(int instanceID)
     m_Avatar.SetInstanceID(instanceID);
 }
 
-bool Animator::HasHumanAvatar() const
+bool Animator::AvatarAssetHasHuman() const
 {
-    if (m_Avatar.IsNull() || s_AvatarLookup == nullptr)
+    if (s_AvatarLookup == nullptr)
         return false;
     return rotavex::AvatarHasHuman(s_AvatarLookup(m_Avatar.GetInstanceID()));
 }
@@ -383,6 +383,7 @@ void Animator::BuildGenericBindings()
         m_GenericBindings = nullptr;
         return;
     }
+    m_BindingsWriteRoot = HasRootTransformValues(*m_GenericBindings, RootMotionWrite::All);
     const bool withMotion = m_ApplyRootMotion || !m_AvatarConstant->m_HumanDescription.IsNull() ||
                             m_AvatarConstant->m_MotionNodeIndex != -1 ||
                             (set->clipSet != nullptr && set->clipSet->hasMotionCurves != 0);
@@ -619,6 +620,7 @@ Transform* Animator::FindOwnTransform()
 {
     m_OwnTransform = m_GameObject != nullptr ? m_GameObject->QueryTransform() : nullptr;
     m_OwnTransformErasures = GetIDMapErasureCount();
+    m_OwnRootStamp = kNoStamp;
     return m_OwnTransform;
 }
 

@@ -4,9 +4,10 @@
 // it owns) or from a graph of animation playables handed to it by Play. The
 // director advances its player record and calls its two passes: the update
 // pass (stage 3, or 0 when it animates physics) evaluates every Animator's
-// graph in one job each, fires the clips' events, sends the state behaviour
-// messages and applies root motion; the write pass (stage 4, or 1) runs the
-// humanoid steps and writes the values into transforms and properties.
+// graph in jobs of a few Animators each, fires the clips' events, sends the
+// state behaviour messages and applies root motion; the write pass (stage 4,
+// or 1) runs the humanoid steps and writes the values into transforms and
+// properties.
 //
 // Avatar data, value bindings and the owned playable are built lazily (on
 // awake, on the first evaluation, after a graph change) and released
@@ -46,6 +47,7 @@ struct AnimatorBindings;
 struct AnimatorStateInfo;
 struct ClipEventWindow;
 struct SkeletonTransformBindings;
+struct TransformTRS;
 namespace rotavex
 {
 struct AvatarConstant;
@@ -147,7 +149,9 @@ public:
     int GetAvatarInstanceID() const { return m_Avatar.GetInstanceID(); }
     void SetAvatarInstanceID(int instanceID);
     const rotavex::AvatarConstant* GetAvatarConstant();
-    bool HasHumanAvatar() const;
+    // Inline up to the lookup: the write pass asks it of every Animator,
+    // and most have no avatar asset.
+    bool HasHumanAvatar() const { return !m_Avatar.IsNull() && AvatarAssetHasHuman(); }
 
     // Visibility.
     void SetVisible(bool visible);
@@ -244,6 +248,7 @@ private:
     friend struct AnimatorPasses;
 
     bool BindMissing();
+    bool AvatarAssetHasHuman() const;
     void BuildAvatarData();
     void BuildGenericBindings();
     void BuildControllerPlayable();
@@ -274,6 +279,7 @@ private:
         return FindOwnTransform();
     }
     Transform* FindOwnTransform();
+    static constexpr std::uint64_t kNoStamp = ~std::uint64_t(0);
     void UnlinkUsers();
     bool AnyRendererVisible() const;
     Transform* GetAvatarRoot() const;
@@ -325,16 +331,30 @@ private:
     SkeletonTransformBindings* m_AvatarBindings = nullptr;
     std::int32_t m_StateFlags = 0;
     std::int32_t m_UpdateMode = kNormal;
-    PPtr<RuntimeAnimatorController> m_Controller;
     bool m_ApplyRootMotion = false;
     bool m_LinearVelocityBlending = false;
     bool m_HasTransformHierarchy = true;
+    // Whether the game object takes the move message, as its supported
+    // messages were with the component structure version at
+    // m_MoveMessageVersion.
+    bool m_GameObjectTakesMove = false;
+    // Whether the bindings write any root transform value, as built.
+    bool m_BindingsWriteRoot = false;
     dynamic_array<ClipEventWindow> m_FiredEvents;
+    // What the update job's idle test reads of the own transform, kept by
+    // it: the transform's local values when it is a root (null when not),
+    // found with the transform layout stamp at m_OwnRootStamp, as they stay
+    // where they are until the stamp moves (none matches while the own
+    // transform is found again).
+    const TransformTRS* m_OwnRootValues = nullptr;
+    std::uint64_t m_OwnRootStamp = kNoStamp;
+    std::uint64_t m_MoveMessageVersion = kNoStamp;
     EvaluationConstant m_EvaluationConstant;
     Vector3f m_DeltaPosition;
     Vector3f m_Velocity;
     Vector3f m_AngularVelocity;
 
+    PPtr<RuntimeAnimatorController> m_Controller;
     rotavex::memory::RotavexAllocator m_Allocator;
     bool m_OwnsDefaultConstant = false;
     rotavex::memory::RotavexAllocator m_AvatarAllocator;

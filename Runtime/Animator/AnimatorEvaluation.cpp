@@ -19,6 +19,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Memory/AccessFootprint.h"
+#include "Runtime/Objects/ComponentStructureVersion.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -105,18 +106,27 @@ void StoreChanged(T& slot, const T& value)
         slot = value;
 }
 
-// A hierarchy's handful of pending bytes in two overlapping stores, where
-// the call of a memset would cost more than the clearing.
+// A hierarchy's few dozen pending bytes in two overlapping stores of the
+// widest size that fits, where the call of a memset would cost more than
+// the clearing.
+template <std::size_t kSize>
+void ClearBytesWith(std::uint8_t* bytes, std::uint32_t count)
+{
+    const std::uint8_t zero[kSize] = {};
+    std::memcpy(bytes, zero, kSize);
+    std::memcpy(bytes + count - kSize, zero, kSize);
+}
+
 void ClearBytes(std::uint8_t* bytes, std::uint32_t count)
 {
-    if (count < 8 || count > 16)
-    {
+    if (count >= 16 && count <= 32)
+        ClearBytesWith<16>(bytes, count);
+    else if (count >= 8 && count < 16)
+        ClearBytesWith<8>(bytes, count);
+    else if (count >= 4 && count < 8)
+        ClearBytesWith<4>(bytes, count);
+    else
         std::memset(bytes, 0, count);
-        return;
-    }
-    const std::uint64_t zero = 0;
-    std::memcpy(bytes, &zero, sizeof(zero));
-    std::memcpy(bytes + count - sizeof(zero), &zero, sizeof(zero));
 }
 
 // Whether an object last known alive with the id map at erasures still is.
@@ -197,9 +207,10 @@ struct AnimatorPasses
     {
         if (i + 2 * kPrefetchStride < members.size())
             PrefetchObject(members[i + 2 * kPrefetchStride].animator, (kRecords & kFarRecords) != 0);
-        if (i + kPrefetchStride < members.size())
-            if (const Animator* ahead = members[i + kPrefetchStride].Alive())
-                PrefetchRecords<kRecords>(*ahead);
+        if constexpr (kRecords != 0)
+            if (i + kPrefetchStride < members.size())
+                if (const Animator* ahead = members[i + kPrefetchStride].Alive())
+                    PrefetchRecords<kRecords>(*ahead);
     }
 
     // The same over a batch, whose players all live when its callback
@@ -211,9 +222,10 @@ struct AnimatorPasses
         if (i + 2 * kPrefetchStride < batch.size() && batch[i + 2 * kPrefetchStride].player != nullptr)
             PrefetchObject(static_cast<const Animator*>(batch[i + 2 * kPrefetchStride].player),
                            (kRecords & kFarRecords) != 0);
-        if (i + kPrefetchStride < batch.size() && batch[i + kPrefetchStride].player != nullptr &&
-            GetIDMapErasureCount() == erasures)
-            PrefetchRecords<kRecords>(*static_cast<const Animator*>(batch[i + kPrefetchStride].player));
+        if constexpr (kRecords != 0)
+            if (i + kPrefetchStride < batch.size() && batch[i + kPrefetchStride].player != nullptr &&
+                GetIDMapErasureCount() == erasures)
+                PrefetchRecords<kRecords>(*static_cast<const Animator*>(batch[i + kPrefetchStride].player));
     }
     // A job list for count jobs: on the stack up to its size, else from the
     // temporary allocator until the batch ends.
@@ -278,9 +290,34 @@ struct AnimatorPasses
     static void UpdateJob(void* userData)
     {
         Animator& animator = *static_cast<Animator*>(userData);
-        // The evaluation's first steps each wait on one of these otherwise.
+        PrefetchForUpdate(animator);
+        Update(animator);
+    }
+
+    // What the evaluation's first steps would each wait on in turn
+    // otherwise: the records, the graph's lines as the director's walk found
+    // them, the root transform's values.
+    static void PrefetchForUpdate(const Animator& animator)
+    {
         PrefetchRecords(animator);
         animator.GetGraphFootprint().Prefetch();
+        __builtin_prefetch(animator.m_OwnRootValues);
+    }
+
+    // The object's lines an update job reads, ahead of PrefetchForUpdate,
+    // which reads the records' addresses and the footprint from them.
+    static void PrefetchUpdateObject(const Animator* a)
+    {
+        PrefetchObject(a, true);
+        a->GetGraphFootprint().PrefetchSelf();
+        const char* first = reinterpret_cast<const char*>(&a->m_ControllerPlayables);
+        const char* last = reinterpret_cast<const char*>(&a->m_AngularVelocity + 1) - 1;
+        PrefetchLines(first, std::size_t(last - first));
+        __builtin_prefetch(last);
+    }
+
+    static void Update(Animator& animator)
+    {
         const bool mayHaveEvents = Animator::EvaluateGraphJob(animator);
         if (mayHaveEvents && animator.m_CurrentPlayable != nullptr &&
             (animator.m_StateFlags & Animator::kFiringEvents) == 0)
@@ -304,17 +341,66 @@ struct AnimatorPasses
     // records, its update job, then whether its root motion step may be
     // skipped: the job has these lines in its processor's cache, where the
     // main thread would fetch each again.
-    static void UpdateAndSettleJob(void* userData)
+    static void UpdateAndSettle(Animator& a)
     {
-        Animator& a = *static_cast<Animator*>(userData);
         StoreChanged(a.m_AvatarInput->deltaTime,
                      a.m_UpdateMode == Animator::kUnscaledTime ? s_UpdateSteps.unscaled : s_UpdateSteps.scaled);
         StoreChanged(a.m_AvatarInput->linearVelocityBlending,
                      decltype(a.m_AvatarInput->linearVelocityBlending)(a.m_LinearVelocityBlending ? 1 : 0));
         StoreChanged(a.m_AvatarMemory->m_SkeletonPoseOutputReady,
                      decltype(a.m_AvatarMemory->m_SkeletonPoseOutputReady)(0));
-        UpdateJob(userData);
+        Update(a);
         a.m_RootMotionIdle = RootMotionIdle(a);
+    }
+
+    // Outside a manual evaluation each update job takes a run of listed
+    // Animators in batch order: it evaluates one with the next one's
+    // records and the one after's object on their way, and the queue's
+    // cost is paid once a run.
+    static constexpr std::size_t kUpdateRunLength = 8;
+
+    struct UpdateRun
+    {
+        const Member* first;
+        std::size_t count;
+        // Found by the job: every Animator of the run is idle.
+        bool idle;
+    };
+
+    static void UpdateRunJob(void* userData)
+    {
+        UpdateRun& run = *static_cast<UpdateRun*>(userData);
+        const Member* const members = run.first;
+        if (run.count > 1)
+            PrefetchUpdateObject(members[1].animator);
+        PrefetchForUpdate(*members[0].animator);
+        bool idle = true;
+        for (std::size_t i = 0; i < run.count; ++i)
+        {
+            if (i + 2 < run.count)
+                PrefetchUpdateObject(members[i + 2].animator);
+            if (i + 1 < run.count)
+                PrefetchForUpdate(*members[i + 1].animator);
+            Animator& a = *members[i].animator;
+            UpdateAndSettle(a);
+            idle = idle && a.m_RootMotionIdle;
+        }
+        run.idle = idle;
+    }
+
+    // The runs of members, one for each kUpdateRunLength of them, evaluated.
+    static void RunUpdateRuns(const dynamic_array<Member>& members, dynamic_array<UpdateRun>& runs)
+    {
+        const std::size_t count = (members.size() + kUpdateRunLength - 1) / kUpdateRunLength;
+        runs.resize_uninitialized(count, false);
+        JobList jobs(count);
+        for (std::size_t r = 0; r < count; ++r)
+        {
+            const std::size_t first = r * kUpdateRunLength;
+            runs[r] = UpdateRun{members.data() + first, std::min(kUpdateRunLength, members.size() - first), false};
+            jobs.Add(&UpdateRunJob, &runs[r]);
+        }
+        jobs.Run();
     }
 
     // Whether ApplyRootMotion (with no behaviour to listen) and
@@ -323,21 +409,39 @@ struct AnimatorPasses
     // values (its world ones) the avatar holds already bit for bit, and no
     // first evaluation to mark done. Only main-thread code changes any of
     // it, and the jobs' main thread waits for them.
-    static bool RootMotionIdle(const Animator& a)
+    static bool RootMotionIdle(Animator& a)
     {
         const GameObject* gameObject = a.m_GameObject;
-        if (gameObject == nullptr || (gameObject->GetSupportedMessages() & kSupportsAnimatorMove) != 0 ||
-            a.m_ApplyRootMotion || !a.m_AvatarBound || a.m_GenericBindings == nullptr ||
-            HasRootTransformValues(*a.m_GenericBindings, RootMotionWrite::All))
+        if (gameObject == nullptr || a.m_ApplyRootMotion || !a.m_AvatarBound || a.m_GenericBindings == nullptr ||
+            a.m_BindingsWriteRoot)
+            return false;
+        // A game object's supported messages change only with some
+        // component list, which moves the structure version: its line is
+        // read again only then.
+        if (const std::uint64_t version = ComponentStructure::GetVersion(); a.m_MoveMessageVersion != version)
+        {
+            a.m_GameObjectTakesMove = (gameObject->GetSupportedMessages() & kSupportsAnimatorMove) != 0;
+            a.m_MoveMessageVersion = version;
+        }
+        if (a.m_GameObjectTakesMove)
             return false;
         // OwnTransform's answer, as long as it needs no search.
         const Transform* transform = a.m_OwnTransform;
         if (transform == nullptr || a.m_OwnTransformErasures != GetIDMapErasureCount())
             return false;
-        const TransformAccess access = transform->GetTransformAccess();
-        if (access.hierarchy == nullptr || access.hierarchy->parentIndices[access.index] != -1)
+        // Its node and block are found again only after the layout moved,
+        // so that the transform and the hierarchy's head are not read.
+        if (const std::uint64_t stamp = GetTransformLayoutStamp(); a.m_OwnRootStamp != stamp)
+        {
+            const TransformAccess access = transform->GetTransformAccess();
+            a.m_OwnRootValues = access.hierarchy != nullptr && access.hierarchy->parentIndices[access.index] == -1
+                                    ? &access.hierarchy->localTransforms[access.index]
+                                    : nullptr;
+            a.m_OwnRootStamp = stamp;
+        }
+        if (a.m_OwnRootValues == nullptr)
             return false;
-        const TransformTRS& trs = access.hierarchy->localTransforms[access.index];
+        const TransformTRS& trs = *a.m_OwnRootValues;
         const math::float4 t{trs.position.x, trs.position.y, trs.position.z, 0.f};
         const math::float4 q{trs.rotation.x, trs.rotation.y, trs.rotation.z, trs.rotation.w};
         const xform& avatarX = a.m_AvatarMemory->m_AvatarX;
@@ -810,7 +914,6 @@ struct AnimatorPasses
         list.resize_uninitialized(batch.size(), false);
         // Filled through this and cut to length after the loop.
         Member* listed = list.data();
-        JobList jobs(manual ? 0 : batch.size());
         const std::uint32_t erasures = GetIDMapErasureCount();
         for (std::size_t i = 0; i < batch.size(); ++i)
         {
@@ -851,10 +954,7 @@ struct AnimatorPasses
             // Bound with generic bindings: EnsureBound said so. Outside a
             // manual evaluation the job stores the inputs, after the fence.
             if (!manual)
-            {
-                jobs.Add(&UpdateAndSettleJob, &a);
                 continue;
-            }
             StoreChanged(a.m_AvatarInput->deltaTime, stepOf(a));
             StoreChanged(a.m_AvatarInput->linearVelocityBlending,
                          decltype(a.m_AvatarInput->linearVelocityBlending)(a.m_LinearVelocityBlending ? 1 : 0));
@@ -871,6 +971,7 @@ struct AnimatorPasses
         // when some Animator has either: outside a manual evaluation every
         // listed Animator's job said whether it has.
         s_EventsOrMessagesWanted.store(manual, std::memory_order_relaxed);
+        dynamic_array<UpdateRun> runs(kMemTempAlloc);
         if (manual)
         {
             for (const Member& member : list)
@@ -879,7 +980,7 @@ struct AnimatorPasses
             RunJobs(&UpdateJob, list, true);
         }
         else
-            jobs.Run();
+            RunUpdateRuns(list, runs);
         // Read before any script runs: one may start a nested pass.
         const bool eventsOrMessages = s_EventsOrMessagesWanted.load(std::memory_order_relaxed);
 
@@ -900,11 +1001,17 @@ struct AnimatorPasses
         }
 
         // Until some script may have run, an Animator its job found idle
-        // is passed over, and its records are not asked for.
+        // is passed over, and its records are not asked for; a run of them
+        // is passed over whole, without a look at its Animators.
         bool behavioursMayListen = eventsOrMessages;
         const auto skips = [&](const Animator& a) { return !behavioursMayListen && !manual && a.m_RootMotionIdle; };
         for (std::size_t i = 0; i < list.size(); ++i)
         {
+            if (!behavioursMayListen && !manual && runs[i / kUpdateRunLength].idle)
+            {
+                i = (i / kUpdateRunLength + 1) * kUpdateRunLength - 1;
+                continue;
+            }
             if (i + 2 * kPrefetchStride < list.size())
                 PrefetchObject(list[i + 2 * kPrefetchStride].animator, false);
             if (i + kPrefetchStride < list.size())

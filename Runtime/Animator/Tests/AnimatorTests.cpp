@@ -780,6 +780,48 @@ TEST_F(AnimatorTest, AnOnAnimatorMoveScriptTakesOverTheMove)
     EXPECT_NEAR(avatar.t.x, 4.f, 1e-5f) << "the next frame starts where the script left the object";
 }
 
+// Frames that had nothing to move leave no trace: a move script added
+// after them takes the next one.
+TEST_F(AnimatorTest, AMoveScriptAddedAfterIdleFramesTakesTheNextMove)
+{
+    Play(SlideClip());
+    Frame();
+    Frame();
+    ASSERT_TRUE(Calls().empty());
+    rootRef->AddComponent<MoveProbe>();
+    Frame();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"OnAnimatorMove"}));
+    EXPECT_NEAR(RootPosition().x, 1.f, 1e-5f);
+}
+
+// Among Animators with nothing to move, the one whose object takes the
+// move message still receives it, each frame, and the others are still
+// moved by nothing.
+TEST_F(AnimatorTest, OneMovingAnimatorAmongIdleOnesIsMoved)
+{
+    AnimationClip& clip = SlideClip();
+    std::vector<Scripting::Ref<OrvanEngine::GameObject>> tops;
+    for (int i = 0; i < 12; ++i)
+    {
+        Scripting::Ref<OrvanEngine::GameObject> top = UiTestScene::NewObject("Root");
+        Scripting::Ref<OrvanEngine::GameObject> own = UiTestScene::NewObject("Child");
+        own->get_transform()->SetParent(top->get_transform(), false);
+        PlayOn(top, clip);
+        tops.push_back(top);
+    }
+    tops[5]->AddComponent<MoveProbe>();
+    for (int k = 1; k <= 3; ++k)
+    {
+        Frame();
+        EXPECT_EQ(Calls().size(), std::size_t(k)) << "frame " << k;
+        for (std::size_t i = 0; i < tops.size(); ++i)
+            EXPECT_EQ(tops[i]->get_transform()->get_position().x, i == 5 ? float(k) : 0.f)
+                << "Animator " << i << " frame " << k;
+    }
+    for (const auto& top : tops)
+        DestroyObject(&NativeOf(top));
+}
+
 TEST_F(AnimatorTest, AnAnimatorDestroyedByAnotherOnAnimatorMoveLeavesThePass)
 {
     Play(SlideClip());
