@@ -4,10 +4,9 @@
 // it owns) or from a graph of animation playables handed to it by Play. The
 // director advances its player record and calls its two passes: the update
 // pass (stage 3, or 0 when it animates physics) evaluates every Animator's
-// graph in jobs of a few Animators each, fires the clips' events, sends the
-// state behaviour messages and applies root motion; the write pass (stage 4,
-// or 1) runs the humanoid steps and writes the values into transforms and
-// properties.
+// graph in one job each, fires the clips' events, sends the state behaviour
+// messages and applies root motion; the write pass (stage 4, or 1) runs the
+// humanoid steps and writes the values into transforms and properties.
 //
 // Avatar data, value bindings and the owned playable are built lazily (on
 // awake, on the first evaluation, after a graph change) and released

@@ -353,52 +353,42 @@ struct AnimatorPasses
         a.m_RootMotionIdle = RootMotionIdle(a);
     }
 
-    // Outside a manual evaluation each update job takes a run of listed
-    // Animators in batch order: it evaluates one with the next one's
-    // records and the one after's object on their way, and the queue's
-    // cost is paid once a run.
-    static constexpr std::size_t kUpdateRunLength = 8;
-
-    struct UpdateRun
+    // Outside a manual evaluation each listed Animator has its job, which
+    // asks for the next one's records and the object of the one after
+    // while it evaluates its own: the thread that takes a job mostly takes
+    // the next ones too, and each would otherwise start cold. Its step
+    // keeps whether the job found it idle, which the root motion loop reads
+    // there instead of in each Animator.
+    struct UpdateStep
     {
-        const Member* first;
-        std::size_t count;
-        // Found by the job: every Animator of the run is idle.
+        Animator* animator;
+        const UpdateStep* end;
         bool idle;
     };
 
-    static void UpdateRunJob(void* userData)
+    static void UpdateStepJob(void* userData)
     {
-        UpdateRun& run = *static_cast<UpdateRun*>(userData);
-        const Member* const members = run.first;
-        if (run.count > 1)
-            PrefetchUpdateObject(members[1].animator);
-        PrefetchForUpdate(*members[0].animator);
-        bool idle = true;
-        for (std::size_t i = 0; i < run.count; ++i)
-        {
-            if (i + 2 < run.count)
-                PrefetchUpdateObject(members[i + 2].animator);
-            if (i + 1 < run.count)
-                PrefetchForUpdate(*members[i + 1].animator);
-            Animator& a = *members[i].animator;
-            UpdateAndSettle(a);
-            idle = idle && a.m_RootMotionIdle;
-        }
-        run.idle = idle;
+        UpdateStep& step = *static_cast<UpdateStep*>(userData);
+        const std::ptrdiff_t ahead = step.end - &step;
+        if (ahead > 2)
+            PrefetchUpdateObject((&step)[2].animator);
+        if (ahead > 1)
+            PrefetchForUpdate(*(&step)[1].animator);
+        Animator& a = *step.animator;
+        UpdateAndSettle(a);
+        step.idle = a.m_RootMotionIdle;
     }
 
-    // The runs of members, one for each kUpdateRunLength of them, evaluated.
-    static void RunUpdateRuns(const dynamic_array<Member>& members, dynamic_array<UpdateRun>& runs)
+    // A step and a job for each of members, evaluated.
+    static void RunUpdateSteps(const dynamic_array<Member>& members, dynamic_array<UpdateStep>& steps)
     {
-        const std::size_t count = (members.size() + kUpdateRunLength - 1) / kUpdateRunLength;
-        runs.resize_uninitialized(count, false);
-        JobList jobs(count);
-        for (std::size_t r = 0; r < count; ++r)
+        steps.resize_uninitialized(members.size(), false);
+        const UpdateStep* const end = steps.data() + steps.size();
+        JobList jobs(members.size());
+        for (std::size_t i = 0; i < members.size(); ++i)
         {
-            const std::size_t first = r * kUpdateRunLength;
-            runs[r] = UpdateRun{members.data() + first, std::min(kUpdateRunLength, members.size() - first), false};
-            jobs.Add(&UpdateRunJob, &runs[r]);
+            steps[i] = UpdateStep{members[i].animator, end, false};
+            jobs.Add(&UpdateStepJob, &steps[i]);
         }
         jobs.Run();
     }
@@ -971,7 +961,7 @@ struct AnimatorPasses
         // when some Animator has either: outside a manual evaluation every
         // listed Animator's job said whether it has.
         s_EventsOrMessagesWanted.store(manual, std::memory_order_relaxed);
-        dynamic_array<UpdateRun> runs(kMemTempAlloc);
+        dynamic_array<UpdateStep> steps(kMemTempAlloc);
         if (manual)
         {
             for (const Member& member : list)
@@ -980,7 +970,7 @@ struct AnimatorPasses
             RunJobs(&UpdateJob, list, true);
         }
         else
-            RunUpdateRuns(list, runs);
+            RunUpdateSteps(list, steps);
         // Read before any script runs: one may start a nested pass.
         const bool eventsOrMessages = s_EventsOrMessagesWanted.load(std::memory_order_relaxed);
 
@@ -1001,17 +991,14 @@ struct AnimatorPasses
         }
 
         // Until some script may have run, an Animator its job found idle
-        // is passed over, and its records are not asked for; a run of them
-        // is passed over whole, without a look at its Animators.
+        // is passed over by its step, without a look at the Animator, and
+        // its records are not asked for.
         bool behavioursMayListen = eventsOrMessages;
         const auto skips = [&](const Animator& a) { return !behavioursMayListen && !manual && a.m_RootMotionIdle; };
         for (std::size_t i = 0; i < list.size(); ++i)
         {
-            if (!behavioursMayListen && !manual && runs[i / kUpdateRunLength].idle)
-            {
-                i = (i / kUpdateRunLength + 1) * kUpdateRunLength - 1;
+            if (!behavioursMayListen && !manual && steps[i].idle)
                 continue;
-            }
             if (i + 2 * kPrefetchStride < list.size())
                 PrefetchObject(list[i + 2 * kPrefetchStride].animator, false);
             if (i + kPrefetchStride < list.size())
