@@ -60,6 +60,23 @@ float4 AxisRotation(int axis, float degrees)
     q.w = std::cos(degrees * 0.017453292f * 0.5f);
     return q;
 }
+// A binding over lists the test holds, with three object references.
+ClipValueBinding BindingOf(std::int16_t* positions, std::int16_t* quaternions, std::int16_t* eulers,
+                           std::int16_t* orders, std::int16_t* scales, std::int16_t* floats, std::int16_t* ints,
+                           const std::int32_t* table)
+{
+    ClipValueBinding binding{};
+    binding.positionCurves = positions;
+    binding.quaternionCurves = quaternions;
+    binding.eulerCurves = eulers;
+    binding.rotationOrders = orders;
+    binding.scaleCurves = scales;
+    binding.floatCurves = floats;
+    binding.intCurves = ints;
+    binding.objectReferences = table;
+    binding.objectReferenceCount = 3;
+    return binding;
+}
 } // namespace
 
 TEST(ClipValues, EulerAnglesOfOrderZeroTurnAboutXFirst)
@@ -87,17 +104,8 @@ TEST(ClipValues, CurvesFillTheirValuesAndTheRestTakeDefaults)
     std::int16_t floats[] = {13, -1};
     std::int16_t ints[] = {14, 15, 16};
     const std::int32_t table[] = {100, 101, 102};
-    ClipValueBinding binding{};
+    ClipValueBinding binding = BindingOf(positions, quaternions, eulers, orders, scales, floats, ints, table);
     binding.curveCount = std::uint32_t(sampled.size());
-    binding.positionCurves = positions;
-    binding.quaternionCurves = quaternions;
-    binding.eulerCurves = eulers;
-    binding.rotationOrders = orders;
-    binding.scaleCurves = scales;
-    binding.floatCurves = floats;
-    binding.intCurves = ints;
-    binding.objectReferences = table;
-    binding.objectReferenceCount = 3;
 
     for (const std::uint8_t defaultMark : {0, 1})
     {
@@ -316,16 +324,7 @@ TEST(ClipValues, AWritePlanWritesWhatTheListsWrite)
         std::int16_t floats[] = {c.float1, 10};
         std::int16_t ints[] = {17, 11, 18};
         const std::int32_t table[] = {100, 101, 102};
-        ClipValueBinding binding{};
-        binding.positionCurves = positions;
-        binding.quaternionCurves = quaternions;
-        binding.eulerCurves = eulers;
-        binding.rotationOrders = orders;
-        binding.scaleCurves = scales;
-        binding.floatCurves = floats;
-        binding.intCurves = ints;
-        binding.objectReferences = table;
-        binding.objectReferenceCount = 3;
+        ClipValueBinding binding = BindingOf(positions, quaternions, eulers, orders, scales, floats, ints, table);
 
         SetValueArrayMask(lists.mask, 7);
         WriteCurveValues(lists.defaults, values, binding, 4, lists.out, lists.mask, 2);
