@@ -11,6 +11,7 @@
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSPathUtilities.h"
+#include "Platform/Foundation/NSURLConnection.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Platform/GLES/FrameSink.h"
 #include "Platform/GLES/ShellGL.h"
@@ -293,10 +294,12 @@ int main(int argc, const char** argv)
         LogLine(summary);
     }
 
-    // Shutdown: the standard defaults are written and released while the
+    // Shutdown: the analytics' URL sends end and their threads let go of
+    // the heap, the standard defaults are written and released while the
     // heap they came from still runs; the last frame maintenance checks for
     // leaked job memory, then the main thread's end hands every label back to
     // the bootstrap heap.
+    NSURLConnection::finishAsynchronousRequests();
     NSUserDefaults::resetStandardUserDefaults();
     GetMemoryManager()->FrameMaintenance(true);
     EndThreadMemory();

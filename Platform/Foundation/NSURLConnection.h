@@ -224,10 +224,13 @@ public:
                                         AsynchronousCompletion handler);
     // Cancels the asynchronous sends still loading (their handlers hear
     // NSURLErrorCancelled) and waits until every send made so far has
-    // returned from its handler. Runs at process exit, registered when the
-    // first load starts the transfer library and so before that library's
-    // own exit clean-up, which a load still running would race. Not from a
-    // send's handler.
+    // returned from its handler and its queue has let go of it; a queue
+    // kept only for a send is released, its thread joined. A program that
+    // ends its memory manager calls it first, since a send's thread frees
+    // into that heap after its handler. Also runs at process exit,
+    // registered when the first load starts the transfer library and so
+    // before that library's own exit clean-up, which a load still running
+    // would race. Not from a send's handler.
     static void finishAsynchronousRequests();
 
     // sendSynchronousRequest:returningResponse:error: the body, or nil with

@@ -104,10 +104,21 @@ void NSURLConnection::sendAsynchronousRequest(const NSURLRequest& request, std::
 void NSURLConnection::finishAsynchronousRequests()
 {
     Sends& sends = TheSends();
-    std::unique_lock lock(sends.lock);
-    ++sends.finishers;
-    for (NSURLConnection* connection : sends.loading)
-        connection->cancel();
-    sends.ended.wait(lock, [&sends] { return sends.inFlight == 0; });
-    --sends.finishers;
+    std::vector<std::shared_ptr<NSOperationQueue>> finished;
+    {
+        std::unique_lock lock(sends.lock);
+        ++sends.finishers;
+        for (NSURLConnection* connection : sends.loading)
+            connection->cancel();
+        sends.ended.wait(lock, [&sends] { return sends.inFlight == 0; });
+        --sends.finishers;
+        finished.swap(sends.finished);
+    }
+    // A send counts as ended while its queue's thread still frees the block
+    // and what it captured. Waiting for each queue to fall idle, and joining
+    // its thread where the queue was kept only here, leaves no send's thread
+    // in the heap: the caller may be about to end the memory manager.
+    for (const std::shared_ptr<NSOperationQueue>& queue : finished)
+        queue->waitUntilAllOperationsAreFinished();
+    finished.clear();
 }

@@ -1,3 +1,4 @@
+#include "Platform/Foundation/NSURLConnection.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Files/BackgroundJobQueue.h"
@@ -18,6 +19,9 @@ int main(int argc, char** argv)
     // while the allocators go away.
     if (BackgroundJobQueue* background = GetBackgroundJobQueueIfCreated())
         background->Stop();
+    // Likewise a URL send's thread: its handler may have told a test it was
+    // answered while the thread still frees what the send held.
+    NSURLConnection::finishAsynchronousRequests();
     // As the player's shutdown does: the standard defaults a test left open
     // go back to the heap they came from while it still runs.
     NSUserDefaults::resetStandardUserDefaults();

@@ -186,4 +186,23 @@ TEST(NSURLConnectionTest, FinishingCancelsTheSendsStillLoadingAndWaitsForTheirHa
     NSURLConnection::finishAsynchronousRequests();
     ::close(listener);
 }
+
+// A send counts as ended while its queue's thread still frees the block and
+// what it captured, so a program that ends its heap right after finishing
+// needs that thread gone too: a queue kept only for the send goes with it.
+TEST(NSURLConnectionTest, FinishingReleasesTheQueueKeptOnlyForASend)
+{
+    auto queue = std::make_shared<NSOperationQueue>();
+    const std::weak_ptr<NSOperationQueue> watched = queue;
+    std::optional<NSError> seen;
+    NSURLConnection::sendAsynchronousRequest(
+        NSMutableURLRequest::requestWithURL(S("")), std::move(queue),
+        [&](const std::optional<NSHTTPURLResponse>&, const NSData&, const std::optional<NSError>& error) {
+            seen = error;
+        });
+    NSURLConnection::finishAsynchronousRequests();
+    // Bad or cancelled, depending on whether the load began before the finish.
+    EXPECT_TRUE(seen.has_value());
+    EXPECT_TRUE(watched.expired()) << "the send's queue and its thread outlived the finish";
+}
 } // namespace
