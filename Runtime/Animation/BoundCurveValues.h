@@ -54,9 +54,10 @@ void NoteGenericTargetEnds(AnimatorBindings& bindings);
 void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values,
                                 const Transform* skip);
 // Asks for the lines that the next SetTransformPropertyValues of these
-// bindings stores into, where its slots are taken; for a job that writes
-// several Animators, one ahead. The other asks for the bindings' own lines
-// that hold what the slots took (nothing for null).
+// bindings stores into, where its slots are taken; it reads the slots, so
+// only from the thread about to write them. The other asks for the
+// bindings' own lines that hold what the slots took (nothing for null),
+// reading nothing of them.
 void PrefetchTransformWrite(const AnimatorBindings& bindings);
 void PrefetchTransformWriteRecord(const AnimatorBindings* bindings);
 // Whether FlushOnlyClearsPending(own) holds, told from what the bindings

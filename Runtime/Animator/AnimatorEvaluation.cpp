@@ -291,17 +291,19 @@ struct AnimatorPasses
     {
         Animator& animator = *static_cast<Animator*>(userData);
         PrefetchForUpdate(animator);
+        __builtin_prefetch(animator.m_OwnRootValues);
         Update(animator);
     }
 
     // What the evaluation's first steps would each wait on in turn
     // otherwise: the records, the graph's lines as the director's walk found
-    // them, the root transform's values.
+    // them. It reads only what no update job writes, so it may be asked for
+    // an Animator whose job another thread is running; the root transform's
+    // values, which the job itself finds, are asked for by that job.
     static void PrefetchForUpdate(const Animator& animator)
     {
         PrefetchRecords(animator);
         animator.GetGraphFootprint().Prefetch();
-        __builtin_prefetch(animator.m_OwnRootValues);
     }
 
     // The object's lines an update job reads, ahead of PrefetchForUpdate,
@@ -369,6 +371,7 @@ struct AnimatorPasses
     static void UpdateStepJob(void* userData)
     {
         UpdateStep& step = *static_cast<UpdateStep*>(userData);
+        __builtin_prefetch(step.animator->m_OwnRootValues);
         const std::ptrdiff_t ahead = step.end - &step;
         if (ahead > 2)
             PrefetchUpdateObject((&step)[2].animator);
@@ -638,12 +641,17 @@ struct AnimatorPasses
 
     // A run's job: it asks for the records of the runs after it in the
     // batch while its own writes are made (the object three runs ahead, its
-    // records two ahead, the lines its transform write stores and reads one
-    // ahead), as the thread that takes a job mostly takes the next ones too
-    // and each would otherwise start cold.
+    // records two ahead, the line of values one ahead), as the thread that
+    // takes a job mostly takes the next ones too and each would otherwise
+    // start cold. Only addresses that no job writes are read for them: the
+    // slots a write stores into are taken by that run's own job, perhaps
+    // on another thread at this moment, so those are asked for by the run
+    // itself, for its first write, before anything else.
     static void PrefetchingWriteRunJob(void* userData)
     {
         const WriteRun& run = *static_cast<const WriteRun*>(userData);
+        if (const AnimatorBindings* own = run.first->animator->m_GenericBindings; own != nullptr)
+            PrefetchTransformWrite(*own);
         const std::ptrdiff_t ahead = run.end - &run;
         if (ahead > 3)
             PrefetchObject((&run)[3].first->animator, true);
@@ -656,8 +664,6 @@ struct AnimatorPasses
         if (ahead > 1)
         {
             const Animator& next = *(&run)[1].first->animator;
-            if (next.m_GenericBindings != nullptr)
-                PrefetchTransformWrite(*next.m_GenericBindings);
             if (next.m_AvatarOutput != nullptr)
                 __builtin_prefetch(next.m_AvatarOutput->values);
         }
