@@ -289,8 +289,8 @@ private:
     // two lines of it: the update pass's first loop reads from the job
     // fence to the bindings, its root motion loop the bound and idle flags,
     // the write pass's list loop the transform, the avatar, the flags and
-    // the bindings, its last loop the flags, the bindings and what its
-    // write job settled.
+    // the bindings, its last loop (for an Animator its write job left to
+    // it) the flags and the bindings.
     //
     // The game object's transform as last found (OwnTransform), and the id
     // map's erasure count then: a game object's transform changes only by
@@ -310,13 +310,6 @@ private:
     // evaluation to mark done, so the main thread skips it.
     bool m_RootMotionIdle = false;
     AnimatorBindings* m_GenericBindings = nullptr;
-    // Found by the Animator's write job: with no script run since it, the
-    // write pass's last step would set no property and store nothing, and
-    // its flush would only clear these pending bytes of its hierarchy (none
-    // when null).
-    std::uint32_t m_SettledPendingCount = 0;
-    bool m_WriteSettled = false;
-    std::uint8_t* m_SettledPending = nullptr;
 
     // Then what the jobs add, the records first: a loop that asks for an
     // Animator's records finds their addresses on the line after.
