@@ -157,7 +157,7 @@ struct AnimatorPasses
         __builtin_prefetch(a);
         __builtin_prefetch(reinterpret_cast<const char*>(a) + 48);
         const char* first = reinterpret_cast<const char*>(&a->m_OwnTransform);
-        const char* last = reinterpret_cast<const char*>(&a->m_GenericBindings + 1) - 1;
+        const char* last = reinterpret_cast<const char*>(&a->m_OwnHierarchyStamp + 1) - 1;
         ASSERT(last - first < 64, "the Animator's loop fields outgrew their prefetch");
         __builtin_prefetch(first);
         __builtin_prefetch(last);
@@ -1069,7 +1069,7 @@ struct AnimatorPasses
         const std::uint32_t erasures = GetIDMapErasureCount();
         for (std::size_t i = 0; i < batch.size(); ++i)
         {
-            PrefetchAhead<kOwnTransform>(batch, i, erasures);
+            PrefetchAhead<0>(batch, i, erasures);
             PrepareFrameItem& entry = batch[i];
             auto* animator = static_cast<Animator*>(entry.player);
             if (animator == nullptr || (!animator->GetEnabled() && !manual))
@@ -1092,7 +1092,16 @@ struct AnimatorPasses
             // The pending mark of a listed write is set by its job, or
             // below before the humanoid steps.
             if (const Transform* transform = animator->OwnTransform())
-                *written++ = PendingWrite{transform->GetTransformAccess().hierarchy, animator, transform, note};
+            {
+                // The transform's line is read only after the layout moved.
+                if (const std::uint64_t layoutStamp = GetTransformLayoutStamp();
+                    animator->m_OwnHierarchyStamp != layoutStamp)
+                {
+                    animator->m_OwnHierarchy = transform->GetTransformAccess().hierarchy;
+                    animator->m_OwnHierarchyStamp = layoutStamp;
+                }
+                *written++ = PendingWrite{animator->m_OwnHierarchy, animator, transform, note};
+            }
             else
                 animator->m_AvatarWorkspace->writePending = 1;
         }
