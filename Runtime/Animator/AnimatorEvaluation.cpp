@@ -506,9 +506,11 @@ struct AnimatorPasses
         const void* hierarchy;
         Animator* animator;
         const Transform* transform;
-        // Where the write job notes what it found; null outside the write
-        // list's batch.
+        // Where the write job notes what it found, and the game object it
+        // looks at for it, as the list loop read it beside the enabled flag:
+        // null outside the write list's batch.
         WriteNote* note;
+        const GameObject* gameObject;
     };
 
     struct WriteRun
@@ -554,7 +556,7 @@ struct AnimatorPasses
             const Transform* transform = animator->m_GameObject->QueryTransform();
             if (transform == nullptr)
                 continue;
-            byHierarchy.push_back({transform->GetTransformAccess().hierarchy, animator, transform, nullptr});
+            byHierarchy.push_back({transform->GetTransformAccess().hierarchy, animator, transform, nullptr, nullptr});
         }
         RunWrites(byHierarchy);
     }
@@ -622,20 +624,22 @@ struct AnimatorPasses
         }
         // Another Animator's write in the hierarchy may follow one's own.
         for (std::size_t i = 0; i < run.count; ++i)
-            Settle(*run.first[i].animator, run.count == 1 ? run.first[i].transform : nullptr, *run.first[i].note);
+        {
+            const PendingWrite& write = run.first[i];
+            Settle(*write.animator, run.count == 1 ? write.transform : nullptr, write.gameObject, *write.note);
+        }
     }
 
     // What the write pass's last step, with no script run since, would do
     // of the Animator: pass it over, or set no generic property, store no
     // first evaluation flag and flush by clearing the hierarchy's pending
     // bytes only. own: the Animator's transform as the list loop found it,
-    // alone in its hierarchy's run.
-    static void Settle(const Animator& a, const Transform* own, WriteNote& note)
+    // alone in its hierarchy's run; gameObject: the Animator's.
+    static void Settle(const Animator& a, const Transform* own, const GameObject* gameObject, WriteNote& note)
     {
         note.outcome = WriteOutcome::Look;
         const AnimatorBindings* bindings = a.m_GenericBindings;
-        if (a.m_GameObject == nullptr || !a.m_GameObject->IsActiveInHierarchy() || !a.m_AvatarBound ||
-            bindings == nullptr)
+        if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || !a.m_AvatarBound || bindings == nullptr)
         {
             note.outcome = WriteOutcome::PassOver;
             return;
@@ -1100,7 +1104,7 @@ struct AnimatorPasses
                     animator->m_OwnHierarchy = transform->GetTransformAccess().hierarchy;
                     animator->m_OwnHierarchyStamp = layoutStamp;
                 }
-                *written++ = PendingWrite{animator->m_OwnHierarchy, animator, transform, note};
+                *written++ = PendingWrite{animator->m_OwnHierarchy, animator, transform, note, animator->m_GameObject};
             }
             else
                 animator->m_AvatarWorkspace->writePending = 1;
