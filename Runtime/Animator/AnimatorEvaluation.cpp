@@ -1175,15 +1175,16 @@ struct AnimatorPasses
                 else if (const Animator* ahead = writeList[i + kPrefetchStride].Alive())
                     PrefetchRecords<kGameObject | kBindings | kOutput | kOwnTransform | kMemory>(*ahead);
             }
-            const Member& member = writeList[i];
+            // With no script run since its write job, a noted Animator is
+            // alive still: its entry of the list is not read.
             if (noted(i))
             {
                 const WriteNote& note = notes[i];
-                if (note.outcome == WriteOutcome::ClearPending && note.pending != nullptr &&
-                    member.Alive() != nullptr)
+                if (note.outcome == WriteOutcome::ClearPending && note.pending != nullptr)
                     ClearBytes(note.pending, note.pendingCount);
                 continue;
             }
+            const Member& member = writeList[i];
             Animator* a = member.Alive();
             if (a == nullptr || a->m_GameObject == nullptr || !a->m_GameObject->IsActiveInHierarchy() ||
                 !a->m_AvatarBound || a->m_GenericBindings == nullptr)
