@@ -621,6 +621,7 @@ Transform* Animator::FindOwnTransform()
     m_OwnTransform = m_GameObject != nullptr ? m_GameObject->QueryTransform() : nullptr;
     m_OwnTransformErasures = GetIDMapErasureCount();
     m_OwnRootStamp = kNoStamp;
+    m_OwnHierarchyStamp = kNoStamp;
     return m_OwnTransform;
 }
 

@@ -46,6 +46,7 @@ struct AnimatorBindings;
 struct AnimatorStateInfo;
 struct ClipEventWindow;
 struct SkeletonTransformBindings;
+struct TransformHierarchy;
 struct TransformTRS;
 namespace rotavex
 {
@@ -288,9 +289,9 @@ private:
     // comes first, in a few dozen bytes, so that each loop brings in one or
     // two lines of it: the update pass's first loop reads from the job
     // fence to the bindings, its root motion loop the bound and idle flags,
-    // the write pass's list loop the transform, the avatar, the flags and
-    // the bindings, its last loop the flags, the bindings and what its
-    // write job settled.
+    // the write pass's list loop the transform and its hierarchy, the
+    // avatar, the flags and the bindings, its last loop (for an Animator its write job left to
+    // it) the flags and the bindings.
     //
     // The game object's transform as last found (OwnTransform), and the id
     // map's erasure count then: a game object's transform changes only by
@@ -310,13 +311,12 @@ private:
     // evaluation to mark done, so the main thread skips it.
     bool m_RootMotionIdle = false;
     AnimatorBindings* m_GenericBindings = nullptr;
-    // Found by the Animator's write job: with no script run since it, the
-    // write pass's last step would set no property and store nothing, and
-    // its flush would only clear these pending bytes of its hierarchy (none
-    // when null).
-    std::uint32_t m_SettledPendingCount = 0;
-    bool m_WriteSettled = false;
-    std::uint8_t* m_SettledPending = nullptr;
+    // The own transform's hierarchy as last read from it, and the transform
+    // layout stamp then (kNoStamp once the transform is found again): the
+    // write pass's list loop groups the writes by it without a look at the
+    // transform.
+    const TransformHierarchy* m_OwnHierarchy = nullptr;
+    std::uint64_t m_OwnHierarchyStamp = kNoStamp;
 
     // Then what the jobs add, the records first: a loop that asks for an
     // Animator's records finds their addresses on the line after.

@@ -157,7 +157,7 @@ struct AnimatorPasses
         __builtin_prefetch(a);
         __builtin_prefetch(reinterpret_cast<const char*>(a) + 48);
         const char* first = reinterpret_cast<const char*>(&a->m_OwnTransform);
-        const char* last = reinterpret_cast<const char*>(&a->m_SettledPending + 1) - 1;
+        const char* last = reinterpret_cast<const char*>(&a->m_OwnHierarchyStamp + 1) - 1;
         ASSERT(last - first < 64, "the Animator's loop fields outgrew their prefetch");
         __builtin_prefetch(first);
         __builtin_prefetch(last);
@@ -481,11 +481,39 @@ struct AnimatorPasses
     // writes stay in one job, the Animators in batch order; every other
     // Animator has a job of its own.
 
+    // What a write job found of its Animator for the write pass's last
+    // loop, kept in the write list's order: while no script has run since,
+    // that loop reads this and the pending bytes only, not the Animator nor
+    // its game object, whose lines it would otherwise fetch one after the
+    // other on the main thread.
+    enum class WriteOutcome : std::uint8_t
+    {
+        // The loop's whole step, which looks at the Animator again.
+        Look,
+        // Gone inactive or unbound: the step would pass it over.
+        PassOver,
+        // The step would set no property, store nothing and flush by
+        // clearing these pending bytes only (none when null).
+        ClearPending,
+    };
+
+    struct WriteNote
+    {
+        std::uint8_t* pending;
+        std::uint32_t pendingCount;
+        WriteOutcome outcome;
+    };
+
     struct PendingWrite
     {
         const void* hierarchy;
         Animator* animator;
         const Transform* transform;
+        // Where the write job notes what it found, and the game object it
+        // looks at for it, as the list loop read it beside the enabled flag:
+        // null outside the write list's batch.
+        WriteNote* note;
+        const GameObject* gameObject;
     };
 
     struct WriteRun
@@ -531,7 +559,7 @@ struct AnimatorPasses
             const Transform* transform = animator->m_GameObject->QueryTransform();
             if (transform == nullptr)
                 continue;
-            byHierarchy.push_back({transform->GetTransformAccess().hierarchy, animator, transform});
+            byHierarchy.push_back({transform->GetTransformAccess().hierarchy, animator, transform, nullptr, nullptr});
         }
         RunWrites(byHierarchy);
     }
@@ -599,44 +627,53 @@ struct AnimatorPasses
         }
         // Another Animator's write in the hierarchy may follow one's own.
         for (std::size_t i = 0; i < run.count; ++i)
-            Settle(*run.first[i].animator, run.count == 1 ? run.first[i].transform : nullptr);
+        {
+            const PendingWrite& write = run.first[i];
+            Settle(*write.animator, run.count == 1 ? write.transform : nullptr, write.gameObject, *write.note);
+        }
     }
 
-    // Whether the write pass's last step, with no script run since, would
-    // set no generic property, store no first evaluation flag and flush by
-    // clearing the hierarchy's pending bytes only. own: the Animator's
-    // transform as the list loop found it, alone in its hierarchy's run.
-    static void Settle(Animator& a, const Transform* own)
+    // What the write pass's last step, with no script run since, would do
+    // of the Animator: pass it over, or set no generic property, store no
+    // first evaluation flag and flush by clearing the hierarchy's pending
+    // bytes only. own: the Animator's transform as the list loop found it,
+    // alone in its hierarchy's run; gameObject: the Animator's.
+    static void Settle(const Animator& a, const Transform* own, const GameObject* gameObject, WriteNote& note)
     {
-        a.m_WriteSettled = false;
+        note.outcome = WriteOutcome::Look;
         const AnimatorBindings* bindings = a.m_GenericBindings;
-        if (own == nullptr || bindings == nullptr)
+        if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || !a.m_AvatarBound || bindings == nullptr)
+        {
+            note.outcome = WriteOutcome::PassOver;
+            return;
+        }
+        if (own == nullptr)
             return;
         if (a.m_AvatarOutput->values != nullptr &&
             (bindings->genericPPtrTargetEnd != 0 || bindings->genericTargetEnd != 0))
             return;
         if (a.m_AvatarMemory != nullptr && a.m_AvatarMemory->m_FirstEval != 0)
             return;
-        a.m_SettledPending = nullptr;
+        note.pending = nullptr;
         if (a.m_HasTransformHierarchy || a.m_AvatarConstant != nullptr)
         {
             // What the transform write took with its slots tells it, mostly,
             // with no line of the transform or its hierarchy's bookkeeping.
             if (SlotWritesLeaveOnlyQuietLeaves(*bindings, *own))
             {
-                a.m_SettledPending = bindings->slotPendingMasks;
-                a.m_SettledPendingCount = bindings->slotCapacity;
+                note.pending = bindings->slotPendingMasks;
+                note.pendingCount = bindings->slotCapacity;
             }
             else
             {
                 if (!FlushOnlyClearsPending(*own))
                     return;
                 const TransformHierarchy& hierarchy = *own->GetTransformAccess().hierarchy;
-                a.m_SettledPending = hierarchy.pendingChangeMasks;
-                a.m_SettledPendingCount = hierarchy.capacity;
+                note.pending = hierarchy.pendingChangeMasks;
+                note.pendingCount = hierarchy.capacity;
             }
         }
-        a.m_WriteSettled = true;
+        note.outcome = WriteOutcome::ClearPending;
     }
 
     // A run's job: it asks for the records of the runs after it in the
@@ -1031,6 +1068,9 @@ struct AnimatorPasses
         // while no script has run since (no IK list).
         dynamic_array<PendingWrite> writes(kMemTempAlloc);
         writes.resize_uninitialized(batch.size(), false);
+        // The write jobs' notes, one for each of the write list.
+        dynamic_array<WriteNote> notes(kMemTempAlloc);
+        notes.resize_uninitialized(batch.size(), false);
         // Both filled through these and cut to length after the loop, whose
         // stores would otherwise have each array's size and data loaded
         // again for every Animator.
@@ -1039,7 +1079,7 @@ struct AnimatorPasses
         const std::uint32_t erasures = GetIDMapErasureCount();
         for (std::size_t i = 0; i < batch.size(); ++i)
         {
-            PrefetchAhead<kOwnTransform>(batch, i, erasures);
+            PrefetchAhead<0>(batch, i, erasures);
             PrepareFrameItem& entry = batch[i];
             auto* animator = static_cast<Animator*>(entry.player);
             if (animator == nullptr || (!animator->GetEnabled() && !manual))
@@ -1047,6 +1087,8 @@ struct AnimatorPasses
             if (!animator->EnsureBound() || !animator->m_Visible)
                 continue;
             const Member member(animator);
+            WriteNote* const note = &notes[std::size_t(listed - writeList.data())];
+            *note = WriteNote{nullptr, 0, WriteOutcome::Look};
             *listed++ = member;
             const bool human = animator->HasHumanAvatar();
             if (human)
@@ -1060,12 +1102,18 @@ struct AnimatorPasses
             // The pending mark of a listed write is set by its job, or
             // below before the humanoid steps.
             if (const Transform* transform = animator->OwnTransform())
-                *written++ = PendingWrite{transform->GetTransformAccess().hierarchy, animator, transform};
-            else
             {
-                animator->m_AvatarWorkspace->writePending = 1;
-                animator->m_WriteSettled = false;
+                // The transform's line is read only after the layout moved.
+                if (const std::uint64_t layoutStamp = GetTransformLayoutStamp();
+                    animator->m_OwnHierarchyStamp != layoutStamp)
+                {
+                    animator->m_OwnHierarchy = transform->GetTransformAccess().hierarchy;
+                    animator->m_OwnHierarchyStamp = layoutStamp;
+                }
+                *written++ = PendingWrite{animator->m_OwnHierarchy, animator, transform, note, animator->m_GameObject};
             }
+            else
+                animator->m_AvatarWorkspace->writePending = 1;
         }
         writeList.resize_uninitialized(std::size_t(listed - writeList.data()), false);
         writes.resize_uninitialized(std::size_t(written - writes.data()), false);
@@ -1118,36 +1166,35 @@ struct AnimatorPasses
 
         DestroyImmediateDisallowed disallowed;
         // Until some script may have run (the humanoid steps send messages),
-        // an Animator its write job found settled has only its pending
-        // bytes to clear, and only those and its game object are asked for.
+        // an Animator its write job noted has at most its pending bytes to
+        // clear, and only those are asked for.
         bool scriptMayHaveRun = !ikList.empty();
-        const auto settled = [&](const Animator& a) { return !scriptMayHaveRun && a.m_WriteSettled; };
+        const auto noted = [&](std::size_t i) { return !scriptMayHaveRun && notes[i].outcome != WriteOutcome::Look; };
         for (std::size_t i = 0; i < writeList.size(); ++i)
         {
-            if (i + 2 * kPrefetchStride < writeList.size())
+            if (i + 2 * kPrefetchStride < writeList.size() && !noted(i + 2 * kPrefetchStride))
                 PrefetchObject(writeList[i + 2 * kPrefetchStride].animator, false);
             if (i + kPrefetchStride < writeList.size())
-                if (const Animator* ahead = writeList[i + kPrefetchStride].Alive())
-                {
-                    if (!settled(*ahead))
-                        PrefetchRecords<kGameObject | kBindings | kOutput | kOwnTransform | kMemory>(*ahead);
-                    else
-                    {
-                        PrefetchRecords<kGameObject>(*ahead);
-                        __builtin_prefetch(ahead->m_SettledPending);
-                    }
-                }
+            {
+                if (noted(i + kPrefetchStride))
+                    __builtin_prefetch(notes[i + kPrefetchStride].pending);
+                else if (const Animator* ahead = writeList[i + kPrefetchStride].Alive())
+                    PrefetchRecords<kGameObject | kBindings | kOutput | kOwnTransform | kMemory>(*ahead);
+            }
+            // With no script run since its write job, a noted Animator is
+            // alive still: its entry of the list is not read.
+            if (noted(i))
+            {
+                const WriteNote& note = notes[i];
+                if (note.outcome == WriteOutcome::ClearPending && note.pending != nullptr)
+                    ClearBytes(note.pending, note.pendingCount);
+                continue;
+            }
             const Member& member = writeList[i];
             Animator* a = member.Alive();
             if (a == nullptr || a->m_GameObject == nullptr || !a->m_GameObject->IsActiveInHierarchy() ||
                 !a->m_AvatarBound || a->m_GenericBindings == nullptr)
                 continue;
-            if (settled(*a))
-            {
-                if (a->m_SettledPending != nullptr)
-                    ClearBytes(a->m_SettledPending, a->m_SettledPendingCount);
-                continue;
-            }
             // Curves that drive only the controller's parameters leave no
             // binding of either kind with a target. A property's setter
             // may run a script (an object's activation does).
