@@ -158,7 +158,10 @@ struct AnimatorPasses
         __builtin_prefetch(reinterpret_cast<const char*>(a) + 48);
         const char* first = reinterpret_cast<const char*>(&a->m_OwnTransform);
         const char* last = reinterpret_cast<const char*>(&a->m_OwnHierarchyStamp + 1) - 1;
-        ASSERT(last - first < 64, "the Animator's loop fields outgrew their prefetch");
+        // The block starts at a multiple of the object's alignment within a
+        // line, so up to 64 plus that many bytes never reach a third line.
+        ASSERT(last - first < std::ptrdiff_t(64 + alignof(Animator)),
+               "the Animator's loop fields outgrew their prefetch");
         __builtin_prefetch(first);
         __builtin_prefetch(last);
         // The records' addresses lie from just after last to the controller
