@@ -25,6 +25,9 @@ constexpr std::uint64_t kTopologyHashMultiplier = 0x106689D45497FDB5ull;
 // The lines of the next item's plan asked for ahead of its walk: its header
 // and the steps of a graph as an Animator's controller builds it.
 constexpr std::size_t kPlanLinesAhead = 3;
+// The lines of each node the walk reads, asked for before its first call:
+// a clip's fields that a state machine drives lie past its first line.
+constexpr std::size_t kReachedNodeBytes = 4 * 64;
 constexpr const char* kCallbackNames[ScriptCallbackCache::kCount] = {"PrepareFrame", "ProcessFrame", "OnSetTime",
                                                                      "OnSetPlayState", "OnDestroy"};
 
@@ -478,6 +481,29 @@ bool PlanMayHaveMoved(const WalkPlan& plan, std::uint64_t epoch)
            s_PlayStateEpoch.load(std::memory_order_relaxed) != plan.playStates;
 }
 
+// A node whose call does work of its own (an Animator's controller runs
+// its state machines there) goes down the graph below it one pointer at a
+// time, each load waiting for the one before. The plan holds the addresses
+// already: the ports (each step's weight lies in its parent's ports) and
+// the nodes the walk reads are asked for before the first call, so that
+// their misses overlap. A hint only: the walk and the calls read these
+// lines anyway.
+void PrefetchPlannedNodes(const WalkPlan& plan)
+{
+    const float* const* weights = plan.Weights();
+    const int count = plan.count;
+    for (int k = 1; k < count; ++k)
+        __builtin_prefetch(weights[k]);
+    Playable* const* reached = plan.Reached();
+    const int reachedCount = plan.reachedCount;
+    for (int r = 0; r < reachedCount; ++r)
+        PrefetchLines(reached[r], kReachedNodeBytes);
+    // GCC 12 counts a function of prefetches alone as pure and drops its
+    // call, loops and all, where it inlines: the empty volatile statement
+    // keeps them, and orders nothing else.
+    asm volatile("");
+}
+
 // The PrepareFrame walk by the plan: the same calls, in the same order, and
 // the same hash, count and footprint as following the ports.
 template <bool Gather>
@@ -494,6 +520,7 @@ void WalkByPlan(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame
     visitor.allScriptless = true;
     std::uint64_t epoch = plan.epoch;
     std::uint64_t hash = plan.hash;
+    PrefetchPlannedNodes(plan);
     if ((steps[0].flags & WalkPlan::kCallsPrepareFrame) != 0)
     {
         reached[steps[0].reached]->PrepareFrame(frame);
