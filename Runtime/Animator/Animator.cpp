@@ -410,6 +410,10 @@ void Animator::BuildControllerPlayable()
         auto& owned = *static_cast<AnimatorControllerPlayable*>(m_OwnedPlayable);
         owned.SetAnimatorObject(this);
         owned.SetController(controller);
+        // The speed is handed over here rather than on every pass: nothing
+        // changes it after this, and a controller input is made at the
+        // same 1 it holds.
+        owned.SetSpeed(m_Speed);
         m_CurrentPlayable = &owned;
         owned.InstantiateBehaviours(this);
         if (IsAddedToManager())

@@ -330,6 +330,7 @@ private:
     SkeletonTransformBindings* m_AvatarBindings = nullptr;
     std::int32_t m_StateFlags = 0;
     std::int32_t m_UpdateMode = kNormal;
+    float m_Speed = 1.0f;
     bool m_ApplyRootMotion = false;
     bool m_LinearVelocityBlending = false;
     bool m_HasTransformHierarchy = true;
