@@ -418,11 +418,13 @@ void AnimatorControllerPlayable::InstantiateBehaviours(Animator* animator)
             if (klass == nullptr || IsSharedBetweenAnimators(klass))
             {
                 m_BehaviourInstances.push_back(reference.GetInstanceID());
+                m_HasBehaviourInstances = true;
                 continue;
             }
             Object* clone = CloneObject(*behaviour);
             m_BehaviourInstances.push_back(ObjectCast<MonoBehaviour>(clone) != nullptr ? clone->GetInstanceID()
                                                                                               : 0);
+            m_HasBehaviourInstances = true;
             if (clone != nullptr)
                 clone->SetHideFlags(kBehaviourHideFlags);
         }
@@ -441,6 +443,7 @@ void AnimatorControllerPlayable::DestroyBehaviours()
     }
     m_BehaviourInstances.clear();
     m_BehaviourInstances.shrink_to_fit();
+    m_HasBehaviourInstances = false;
 }
 
 void AnimatorControllerPlayable::ResetBindings()
