@@ -251,16 +251,21 @@ bool AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& const
         m_PrivateNodes.layers = nullptr;
     layers->ClearInputsChanged();
     layers->SetFirstResultWanted(m_FirstLayerResultWanted);
-    const std::uint32_t layerCount = m_Memory.constant->m_LayerCount;
     bool events = false;
     if (BeginPrivateNodes(constant, *layers, events))
     {
-        const std::int32_t sources = std::min(m_PrivateNodes.layerInputCount, std::int32_t(layerCount));
-        for (std::int32_t i = 0; i < sources; ++i)
-            layers->GetLayerSettings(i).bodyMask = &LayerAt(*m_Memory.constant, i).m_BodyMask;
+        if (!m_PrivateNodes.bodyMasksSet)
+        {
+            const std::int32_t sources =
+                std::min(m_PrivateNodes.layerInputCount, std::int32_t(m_Memory.constant->m_LayerCount));
+            for (std::int32_t i = 0; i < sources; ++i)
+                layers->GetLayerSettings(i).bodyMask = &LayerAt(*m_Memory.constant, i).m_BodyMask;
+            m_PrivateNodes.bodyMasksSet = true;
+        }
     }
     else
     {
+        const std::uint32_t layerCount = m_Memory.constant->m_LayerCount;
         for (std::int32_t i = 0; i < layers->GetInputCount(); ++i)
         {
             AnimationPlayable* source = FindAnimationInput(layers, i);

@@ -177,6 +177,11 @@ private:
         // with nothing to capture, which beginning it again would leave as
         // it is.
         std::uint8_t changed = 1;
+        // Whether the layers' body masks point into the constant already:
+        // nothing else sets them and the lists go with any new constant, so
+        // they are stored once per build; stored each frame, the same
+        // pointers dirtied the settings' line in every evaluation.
+        bool bodyMasksSet = false;
         // The clips' runtime data version at that visit: a clip's runtime
         // data changes without its nodes knowing.
         std::uint32_t clipDataVersion = 0;
