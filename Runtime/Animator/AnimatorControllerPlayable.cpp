@@ -251,16 +251,21 @@ bool AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& const
         m_PrivateNodes.layers = nullptr;
     layers->ClearInputsChanged();
     layers->SetFirstResultWanted(m_FirstLayerResultWanted);
-    const std::uint32_t layerCount = m_Memory.constant->m_LayerCount;
     bool events = false;
     if (BeginPrivateNodes(constant, *layers, events))
     {
-        const std::int32_t sources = std::min(m_PrivateNodes.layerInputCount, std::int32_t(layerCount));
-        for (std::int32_t i = 0; i < sources; ++i)
-            layers->GetLayerSettings(i).bodyMask = &LayerAt(*m_Memory.constant, i).m_BodyMask;
+        if (!m_PrivateNodes.bodyMasksSet)
+        {
+            const std::int32_t sources =
+                std::min(m_PrivateNodes.layerInputCount, std::int32_t(m_Memory.constant->m_LayerCount));
+            for (std::int32_t i = 0; i < sources; ++i)
+                layers->GetLayerSettings(i).bodyMask = &LayerAt(*m_Memory.constant, i).m_BodyMask;
+            m_PrivateNodes.bodyMasksSet = true;
+        }
     }
     else
     {
+        const std::uint32_t layerCount = m_Memory.constant->m_LayerCount;
         for (std::int32_t i = 0; i < layers->GetInputCount(); ++i)
         {
             AnimationPlayable* source = FindAnimationInput(layers, i);
@@ -418,11 +423,13 @@ void AnimatorControllerPlayable::InstantiateBehaviours(Animator* animator)
             if (klass == nullptr || IsSharedBetweenAnimators(klass))
             {
                 m_BehaviourInstances.push_back(reference.GetInstanceID());
+                m_HasBehaviourInstances = true;
                 continue;
             }
             Object* clone = CloneObject(*behaviour);
             m_BehaviourInstances.push_back(ObjectCast<MonoBehaviour>(clone) != nullptr ? clone->GetInstanceID()
                                                                                               : 0);
+            m_HasBehaviourInstances = true;
             if (clone != nullptr)
                 clone->SetHideFlags(kBehaviourHideFlags);
         }
@@ -441,6 +448,7 @@ void AnimatorControllerPlayable::DestroyBehaviours()
     }
     m_BehaviourInstances.clear();
     m_BehaviourInstances.shrink_to_fit();
+    m_HasBehaviourInstances = false;
 }
 
 void AnimatorControllerPlayable::ResetBindings()

@@ -101,7 +101,7 @@ public:
 
     // IStateMachineBehaviourSender.
     bool IsValid() const override;
-    bool HasBehaviourInstances() const override { return !m_BehaviourInstances.empty(); }
+    bool HasBehaviourInstances() const override { return m_HasBehaviourInstances; }
     const dynamic_array<std::int32_t>& GetBehaviourInstances() const override { return m_BehaviourInstances; }
     const StateMachineBehaviourVectorDescription* GetBehaviourVectorDescription() const override;
 
@@ -177,6 +177,11 @@ private:
         // with nothing to capture, which beginning it again would leave as
         // it is.
         std::uint8_t changed = 1;
+        // Whether the layers' body masks point into the constant already:
+        // nothing else sets them and the lists go with any new constant, so
+        // they are stored once per build; stored each frame, the same
+        // pointers dirtied the settings' line in every evaluation.
+        bool bodyMasksSet = false;
         // The clips' runtime data version at that visit: a clip's runtime
         // data changes without its nodes knowing.
         std::uint32_t clipDataVersion = 0;
@@ -230,7 +235,9 @@ private:
     // FirstLayerResultWanted's answer, worked out where the transition
     // flags it reads move: after the state machines step and after a build.
     bool m_FirstLayerResultWanted = true;
-    std::uint32_t m_ClipTableVersion = 0;
+    // Whether m_BehaviourInstances has any, which every update job asks:
+    // the list itself lies lines past what the evaluation reads.
+    bool m_HasBehaviourInstances = false;
     PrivateNodes m_PrivateNodes;
     Memory m_Memory;
     // The clip nodes' clips when they are few (a layer of one-clip states),
@@ -246,6 +253,7 @@ private:
     std::uint32_t m_ClipConstantCount = 0;
     std::int32_t m_MixerTableCount = 0;
     bool m_ClipTableRead = false;
+    std::uint32_t m_ClipTableVersion = 0;
     PrivateNodeLists m_NodeLists;
     BehaviourMessageContext m_MessageContext;
     dynamic_array<std::int32_t> m_BehaviourInstances{kMemDynamicArray};
