@@ -305,11 +305,6 @@ private:
     std::atomic<bool> m_GraphChangePending{false};
     bool m_Visible = false;
     bool m_AvatarBound = false;
-    // Found by the Animator's update job: with no script run since it, the
-    // root motion step would send nothing, write nothing, read back the
-    // position and rotation the avatar has already and find no first
-    // evaluation to mark done, so the main thread skips it.
-    bool m_RootMotionIdle = false;
     AnimatorBindings* m_GenericBindings = nullptr;
     // The own transform's hierarchy as last read from it, and the transform
     // layout stamp then (kNoStamp once the transform is found again): the

@@ -346,7 +346,7 @@ struct AnimatorPasses
     // records, its update job, then whether its root motion step may be
     // skipped: the job has these lines in its processor's cache, where the
     // main thread would fetch each again.
-    static void UpdateAndSettle(Animator& a)
+    static bool UpdateAndSettle(Animator& a)
     {
         StoreChanged(a.m_AvatarInput->deltaTime,
                      a.m_UpdateMode == Animator::kUnscaledTime ? s_UpdateSteps.unscaled : s_UpdateSteps.scaled);
@@ -355,7 +355,7 @@ struct AnimatorPasses
         StoreChanged(a.m_AvatarMemory->m_SkeletonPoseOutputReady,
                      decltype(a.m_AvatarMemory->m_SkeletonPoseOutputReady)(0));
         Update(a);
-        a.m_RootMotionIdle = RootMotionIdle(a);
+        return RootMotionIdle(a);
     }
 
     // Outside a manual evaluation each listed Animator has its job, which
@@ -380,9 +380,7 @@ struct AnimatorPasses
             PrefetchUpdateObject((&step)[2].animator);
         if (ahead > 1)
             PrefetchForUpdate(*(&step)[1].animator);
-        Animator& a = *step.animator;
-        UpdateAndSettle(a);
-        step.idle = a.m_RootMotionIdle;
+        step.idle = UpdateAndSettle(*step.animator);
     }
 
     // A step and a job for each of members, evaluated.
@@ -1040,19 +1038,19 @@ struct AnimatorPasses
         // is passed over by its step, without a look at the Animator, and
         // its records are not asked for.
         bool behavioursMayListen = eventsOrMessages;
-        const auto skips = [&](const Animator& a) { return !behavioursMayListen && !manual && a.m_RootMotionIdle; };
+        const auto skips = [&](std::size_t i) { return !behavioursMayListen && !manual && steps[i].idle; };
         for (std::size_t i = 0; i < list.size(); ++i)
         {
-            if (!behavioursMayListen && !manual && steps[i].idle)
+            if (skips(i))
                 continue;
             if (i + 2 * kPrefetchStride < list.size())
                 PrefetchObject(list[i + 2 * kPrefetchStride].animator, false);
-            if (i + kPrefetchStride < list.size())
-                if (const Animator* ahead = list[i + kPrefetchStride].Alive(); ahead != nullptr && !skips(*ahead))
+            if (i + kPrefetchStride < list.size() && !skips(i + kPrefetchStride))
+                if (const Animator* ahead = list[i + kPrefetchStride].Alive())
                     PrefetchRecords<kGameObject | kBindings | kMemory | kOwnTransform | kControllerList>(*ahead);
             const Member& member = list[i];
             Animator* a = member.Alive();
-            if (a == nullptr || !a->m_AvatarBound || skips(*a))
+            if (a == nullptr || !a->m_AvatarBound)
                 continue;
             if (Animator::ApplyRootMotion(*a, behavioursMayListen))
                 behavioursMayListen = true;
