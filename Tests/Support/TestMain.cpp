@@ -3,8 +3,37 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Files/BackgroundJobQueue.h"
 #include "Tests/Support/SanitizerDefaults.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace
+{
+// Whatever a test leaves in the temporary folder or the app's home (the
+// analytics store, the defaults, folders made with mkdtemp) goes to a folder
+// of this process's own, removed when it ends: the user's home is never
+// written, and processes run side by side share nothing. Children a test
+// starts inherit both. The paths die here, while the engine's heap that
+// holds them still lives.
+void UseScratchFolders()
+{
+    const std::filesystem::path scratch = TestTempDir();
+    std::error_code ignored;
+    std::filesystem::create_directories(scratch / "tmp", ignored);
+    std::filesystem::create_directories(scratch / "home", ignored);
+    ::setenv("TMPDIR", (scratch / "tmp").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (scratch / "home").c_str(), 1);
+}
+
+void RemoveScratchFolders()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(TestTempDir(), ignored);
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -13,6 +42,7 @@ int main(int argc, char** argv)
     // last, which hands every label back to the bootstrap heap.
     StartMainThreadMemory();
     testing::InitGoogleTest(&argc, argv);
+    UseScratchFolders();
     int result = RUN_ALL_TESTS();
     // The player stops the background workers before its memory ends; a
     // test that started them must not leave a worker still starting up
@@ -25,6 +55,7 @@ int main(int argc, char** argv)
     // As the player's shutdown does: the standard defaults a test left open
     // go back to the heap they came from while it still runs.
     NSUserDefaults::resetStandardUserDefaults();
+    RemoveScratchFolders();
     GetMemoryManager()->FrameMaintenance(true);
     EndThreadMemory();
     return result;

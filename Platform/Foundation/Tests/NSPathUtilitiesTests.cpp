@@ -1,10 +1,12 @@
 #include "Platform/Foundation/NSPathUtilities.h"
 
 #include "Runtime/Core/Utilities/CommandLine.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -103,4 +105,15 @@ TEST(NSPathUtilitiesTest, SearchPathsFollowTheDeviceLayoutUnderTheHome)
     ScopedEnvironment home("HOME", nullptr);
     SetupArgv(1, kNoArguments);
     EXPECT_TRUE(NSSearchPathForDirectoriesInDomains(NSDocumentDirectory, NSUserDomainMask, true).empty());
+}
+
+// The test programs' main keeps what tests write out of the user's home and
+// the shared temporary folder: the shell tests' analytics store grew in the
+// real home with every run, and mkdtemp folders piled up in /tmp.
+TEST(NSPathUtilitiesTest, ATestProcessWritesUnderAFolderOfItsOwn)
+{
+    const std::string scratch = TestTempDir() + "/";
+    EXPECT_EQ(NSHomeDirectory().rfind(scratch, 0), 0u) << NSHomeDirectory();
+    EXPECT_EQ(std::filesystem::temp_directory_path().string().rfind(scratch, 0), 0u);
+    EXPECT_EQ(testing::TempDir().rfind(scratch, 0), 0u) << testing::TempDir();
 }
