@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Tests/Support/LoopbackHttpServer.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -147,14 +148,14 @@ TEST_F(WWWConnectionTest, ErrorStatusIsReportedBeforeTheResponseAndItsBody)
 
 TEST_F(WWWConnectionTest, FileURLAnswers200WithoutHeaderText)
 {
-    char path[] = "/tmp/orvan-www-XXXXXX";
-    const int fd = mkstemp(path);
+    std::string path = TestTempPattern("orvan-www");
+    const int fd = mkstemp(path.data());
     ASSERT_GE(fd, 0);
     const std::string content(300000, 'w');
     ASSERT_EQ(write(fd, content.data(), content.size()), ssize_t(content.size()));
     close(fd);
     Run(std::string("file://") + path, false);
-    std::remove(path);
+    std::remove(path.c_str());
 
     EXPECT_EQ(recorder.Events(), std::vector<std::string>({"response 200", "data", "finished"}));
     EXPECT_FALSE(recorder.header.has_value());

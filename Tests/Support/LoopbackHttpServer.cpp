@@ -1,5 +1,7 @@
 #include "Tests/Support/LoopbackHttpServer.h"
 
+#include "Tests/Support/TestTempDir.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
@@ -117,8 +119,8 @@ struct LoopbackHttpServer::Tls
                                             security == Security::TlsWrongHost ? "DNS:elsewhere.invalid" : "IP:127.0.0.1",
                                             expired ? -kDay * 3 : -3600, expired ? -kDay : kDay, false);
 
-        char path[] = "/tmp/orvan-loopback-ca-XXXXXX";
-        const int fd = mkstemp(path);
+        std::string path = TestTempPattern("orvan-loopback-ca");
+        const int fd = mkstemp(path.data());
         if (fd < 0)
             throw std::runtime_error("loopback server: no certificate file");
         std::FILE* file = fdopen(fd, "w");

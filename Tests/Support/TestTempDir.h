@@ -22,3 +22,10 @@ inline const std::string& TestTempDir()
     }();
     return folder;
 }
+
+// A mkdtemp or mkstemp pattern for a name in the temporary folder: the test
+// main points it at a folder of the process's own, removed when it ends.
+inline std::string TestTempPattern(const char* prefix)
+{
+    return (std::filesystem::temp_directory_path() / prefix).string() + "-XXXXXX";
+}

@@ -1,6 +1,7 @@
 #include "Platform/Foundation/NSDictionary.h"
 #include "Platform/Foundation/NSOperationQueue.h"
 #include "Platform/Foundation/NSURLConnection.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -102,8 +103,8 @@ TEST(NSOperationQueueTest, DestroyingWaitsForAddedBlocks)
 
 TEST(NSURLConnectionTest, FileURLsAreServedAndOthersAreOffline)
 {
-    char pattern[] = "/tmp/orvan-url-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = TestTempPattern("orvan-url");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::string path = std::string(pattern) + "/body.txt";
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
@@ -141,7 +142,7 @@ TEST(NSURLConnectionTest, FileURLsAreServedAndOthersAreOffline)
             EXPECT_EQ(error->code, c.code) << c.name;
     }
     std::remove(path.c_str());
-    rmdir(pattern);
+    rmdir(pattern.c_str());
 }
 // What the exit step must leave: no load still running inside the transfer
 // library, and every handler returned. The peer takes the connection and

@@ -1,6 +1,7 @@
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Files/AsyncReadSeam.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +66,8 @@ protected:
     void SetUp() override
     {
         s_Record = &m_Record;
-        char pattern[] = "/tmp/asyncread-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = TestTempPattern("asyncread");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_Folder = pattern;
     }
 

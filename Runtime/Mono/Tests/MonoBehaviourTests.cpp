@@ -32,6 +32,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -757,8 +758,8 @@ namespace
         if (ownsReadManager)
             CreateAsyncReadManager();
         CreatePersistentManager();
-        char pattern[] = "/tmp/orvan-scriptfields-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = TestTempPattern("orvan-scriptfields");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         const std::string folder = pattern;
         std::vector<std::string> paths;
         for (const bool bigEndian : {false, true})

@@ -922,8 +922,8 @@ protected:
         CreateFileSystem();
         CreateAsyncReadManager();
         CreatePersistentManager();
-        char pattern[] = "/tmp/orvan-spot-builtins-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = TestTempPattern("orvan-spot-builtins");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_Folder = pattern;
         const std::string data = m_Folder + "/Data";
         std::string error;

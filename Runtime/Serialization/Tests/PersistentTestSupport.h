@@ -17,6 +17,7 @@
 #include "Runtime/Serialization/StreamingInfo.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Tools/SerializedWriter/SerializedFileWriter.h"
+#include "Tests/Support/TestTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -100,8 +101,8 @@ protected:
         CreateAsyncReadManager();
         CreatePersistentManager();
 
-        char pattern[] = "/tmp/orvan-persistent-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = TestTempPattern("orvan-persistent");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_Folder = pattern;
     }
 

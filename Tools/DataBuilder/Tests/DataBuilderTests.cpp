@@ -54,6 +54,7 @@
 #include "Runtime/Shaders/ShaderPropertyID.h"
 #include "Runtime/Shaders/Tests/QuillmarkTestSupport.h"
 #include "Runtime/Serialization/PreloadData.h"
+#include "Tests/Support/TestTempDir.h"
 
 
 #include <gtest/gtest.h>
@@ -92,8 +93,8 @@ protected:
         FinishObjectModelClasses();
         CreateAsyncReadManager();
         CreatePersistentManager();
-        char pattern[] = "/tmp/orvan-databuild-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = TestTempPattern("orvan-databuild");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_Temp = pattern;
     }
 
