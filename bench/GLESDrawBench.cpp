@@ -230,10 +230,11 @@ int main(int argc, char** argv)
     // With the allocator's adaptive thresholds, whether those are mapped
     // fresh (and page-faulted in again) each frame depends on the history,
     // and lands on either side of the comparison at random: fixed
-    // thresholds keep both sides on the same reused memory.
+    // thresholds keep both sides on the same reused memory. They are set
+    // after the memory start, which sets the heap's own.
+    StartMainThreadMemory();
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-    StartMainThreadMemory();
     RatioReporter reporter;
     const int result = RunWithRatios(argc, argv, reporter);
     reporter.PrintRatio("BM_DeviceDraws/real_time", "BM_RawGLDraws/real_time", "aim: within 1.2x per draw");

@@ -214,9 +214,9 @@ BENCHMARK(BM_ThreadedFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
 int main(int argc, char** argv)
 {
     // As the draw bench: fixed thresholds keep both sides on reused memory.
+    StartMainThreadMemory();
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-    StartMainThreadMemory();
     if (!Prepare())
         std::printf("no OpenGL ES context: the frames are skipped\n");
     RatioReporter reporter;

@@ -126,6 +126,7 @@ void LinkNewDeleteOperators();
 MemoryManager::MemoryManager()
 {
     LinkNewDeleteOperators();
+    LowLevelAllocator::StartBigPages();
     m_CustomSlotMutex = CarveNew<Mutex>();
     m_BootstrapAllocator = CarveNew<BootstrapAllocator>(kBootstrapPoolSize, 0, true, "ALLOC_FALLBACK");
     for (int i = 0; i < kMemCustomLabelCount; ++i)

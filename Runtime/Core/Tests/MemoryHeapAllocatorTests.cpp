@@ -18,8 +18,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <random>
+#include <sstream>
+#include <string>
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 #include <thread>
@@ -94,6 +97,43 @@ std::uint64_t HeaderWord(const void* ptr)
 }
 
 constexpr std::int64_t kFullPathNodeBytes = PointerRegistry::kUpperNodeBytes * 2 + PointerRegistry::kMiddleNodeBytes + PointerRegistry::kLeafNodeBytes;
+}
+
+// Blocks the heap grows for lie in a mapping marked for big pages ("hg" in
+// its flags); the heap grows by the pad that keeps those pages whole.
+TEST(LowLevelAllocator, TheHeapAsksForBigPagesWhereItGrows)
+{
+#if !ORVAN_HEAP_BIG_PAGES
+    GTEST_SKIP() << "the heap keeps the system's pages here";
+#else
+    std::vector<void*> blocks;
+    for (int i = 0; i < 48; ++i)
+        blocks.push_back(LowLevelAllocator::Malloc(std::size_t(1) << 20));
+    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(blocks.back());
+    std::ifstream maps("/proc/self/smaps");
+    bool inside = false;
+    bool found = false;
+    std::string flags;
+    for (std::string line; std::getline(maps, line);)
+    {
+        std::uintptr_t start = 0;
+        std::uintptr_t end = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> start >> dash >> end && dash == '-')
+            inside = start <= last && last < end;
+        else if (inside && line.rfind("VmFlags:", 0) == 0)
+        {
+            flags = line;
+            found = true;
+            break;
+        }
+    }
+    for (void* block : blocks)
+        LowLevelAllocator::Free(block);
+    ASSERT_TRUE(found) << "no mapping holds the block";
+    EXPECT_NE((flags + " ").find(" hg "), std::string::npos) << flags;
+#endif
 }
 
 TEST(OrvanDefaultAllocator, HeaderGapIsFilledAndMeasured)
