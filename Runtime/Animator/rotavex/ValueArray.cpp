@@ -878,15 +878,97 @@ bool FirstTouch(std::uint8_t& touched, float& weightSum, T& value, float startSu
     return true;
 }
 
+constexpr std::uint32_t kFourFlags = 0x01010101u;
+
+inline std::uint32_t FourFlags(const std::uint8_t* flags)
+{
+    std::uint32_t word;
+    std::memcpy(&word, flags, sizeof word);
+    return word;
+}
+
+#if defined(__SSE2__)
+// A transition's blend spends most of its work on four dot products at a
+// time: the pairs' products are transposed and summed column by column,
+// which adds them in the scalar Dot's order, x + y, then z, then w.
+inline __m128 FourDots(const __m128 (&a)[4], const __m128 (&b)[4])
+{
+    __m128 p0 = _mm_mul_ps(a[0], b[0]);
+    __m128 p1 = _mm_mul_ps(a[1], b[1]);
+    __m128 p2 = _mm_mul_ps(a[2], b[2]);
+    __m128 p3 = _mm_mul_ps(a[3], b[3]);
+    _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+    return _mm_add_ps(_mm_add_ps(_mm_add_ps(p0, p1), p2), p3);
+}
+
+template <int kLane>
+inline __m128 Lane(__m128 v)
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(kLane, kLane, kLane, kLane));
+}
+
+// Each of other negated where its dot with the reference has the sign bit
+// set, as QuatAlign does it, by flipping the sign bits.
+inline void AlignFour(const __m128 (&reference)[4], __m128 (&other)[4])
+{
+    const __m128 signs = _mm_and_ps(FourDots(reference, other), _mm_set1_ps(-0.f));
+    other[0] = _mm_xor_ps(other[0], Lane<0>(signs));
+    other[1] = _mm_xor_ps(other[1], Lane<1>(signs));
+    other[2] = _mm_xor_ps(other[2], Lane<2>(signs));
+    other[3] = _mm_xor_ps(other[3], Lane<3>(signs));
+}
+
+inline void LoadFour(const float4* v, __m128 (&out)[4])
+{
+    for (int j = 0; j < 4; ++j)
+        out[j] = _mm_loadu_ps(&v[j].x);
+}
+
+// Four values that the source sets, all untouched (first) or all touched
+// before: the scalar steps for each, with the same roundings.
+template <bool kRotation>
+void AccumulateFour(float4* acc, float* sums, std::uint8_t* touched, const float4* src, float w, bool first)
+{
+    const __m128 weight = _mm_set1_ps(w);
+    __m128 a[4];
+    __m128 b[4];
+    if (first)
+        a[0] = a[1] = a[2] = a[3] = _mm_setzero_ps();
+    else
+        LoadFour(acc, a);
+    LoadFour(src, b);
+    if (kRotation)
+        AlignFour(a, b);
+    for (int j = 0; j < 4; ++j)
+        _mm_storeu_ps(&acc[j].x, _mm_add_ps(a[j], _mm_mul_ps(b[j], weight)));
+    const __m128 sum = first ? _mm_setzero_ps() : _mm_loadu_ps(sums);
+    _mm_storeu_ps(sums, _mm_add_ps(sum, weight));
+    if (first)
+        std::memcpy(touched, &kFourFlags, sizeof kFourFlags);
+}
+#endif
+
 // A transition blends two inputs every frame: the kind is fixed per loop and
-// the source's flags are read without a bounds test per value.
+// the source's flags are read without a bounds test per value. Mostly the
+// source sets every value and the first input touches them all, so values
+// go four at a time where their flags agree.
 template <bool kRotation>
 void AccumulateVectors(float4* acc, float* sums, std::uint8_t* touched, const float4* src,
                        const OffsetPtr<std::uint8_t>& srcMask, std::uint32_t maskCount, std::uint32_t n, float w)
 {
     const std::uint8_t* flags = srcMask.Get();
     const std::uint32_t flagged = flags != nullptr ? std::min(n, maskCount) : 0;
-    for (std::uint32_t i = 0; i < flagged; ++i)
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= flagged; i += 4)
+    {
+        const std::uint32_t before = FourFlags(touched + i);
+        if (FourFlags(flags + i) != kFourFlags || (before != 0 && before != kFourFlags))
+            break;
+        AccumulateFour<kRotation>(acc + i, sums + i, touched + i, src + i, w, before == 0);
+    }
+#endif
+    for (; i < flagged; ++i)
     {
         if (flags[i] == 0)
             continue;
@@ -894,6 +976,119 @@ void AccumulateVectors(float4* acc, float* sums, std::uint8_t* touched, const fl
         sums[i] += w;
         acc[i] = acc[i] + w * (kRotation ? math::QuatAlign(acc[i], src[i]) : src[i]);
     }
+}
+
+// As AccumulateVectors, for floats: the arrays are reached once, not
+// through their records for every value, which the flag stores could alias.
+void AccumulateFloats(float* acc, float* sums, std::uint8_t* touched, const float* src,
+                      const OffsetPtr<std::uint8_t>& srcMask, std::uint32_t maskCount, std::uint32_t n, float w)
+{
+    const std::uint8_t* flags = srcMask.Get();
+    const std::uint32_t flagged = flags != nullptr ? std::min(n, maskCount) : 0;
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 weight = _mm_set1_ps(w);
+    for (; i + 4 <= flagged; i += 4)
+    {
+        const std::uint32_t before = FourFlags(touched + i);
+        if (FourFlags(flags + i) != kFourFlags || (before != 0 && before != kFourFlags))
+            break;
+        const bool first = before == 0;
+        const __m128 value = first ? _mm_setzero_ps() : _mm_loadu_ps(acc + i);
+        _mm_storeu_ps(acc + i, _mm_add_ps(value, _mm_mul_ps(weight, _mm_loadu_ps(src + i))));
+        const __m128 sum = first ? _mm_setzero_ps() : _mm_loadu_ps(sums + i);
+        _mm_storeu_ps(sums + i, _mm_add_ps(sum, weight));
+        if (first)
+            std::memcpy(touched + i, &kFourFlags, sizeof kFourFlags);
+    }
+#endif
+    for (; i < flagged; ++i)
+    {
+        if (flags[i] == 0)
+            continue;
+        FirstTouch(touched[i], sums[i], acc[i], 0.f, 0.f);
+        sums[i] += w;
+        acc[i] += w * src[i];
+    }
+}
+
+#if defined(__SSE2__)
+// Four touched values completed against their defaults where their sums
+// fall short of 1; the others are stored back unchanged.
+template <bool kRotation>
+void CompleteFour(float4* acc, const float* sums, const float4* def)
+{
+    const __m128 one = _mm_set1_ps(1.f);
+    const __m128 sum = _mm_loadu_ps(sums);
+    const __m128 short4 = _mm_cmplt_ps(sum, one);
+    if (_mm_movemask_ps(short4) == 0)
+        return;
+    const __m128 rest = _mm_sub_ps(one, sum);
+    __m128 a[4];
+    __m128 d[4];
+    LoadFour(acc, a);
+    LoadFour(def, d);
+    if (kRotation)
+        AlignFour(a, d);
+    const __m128 rests[4] = {Lane<0>(rest), Lane<1>(rest), Lane<2>(rest), Lane<3>(rest)};
+    const __m128 shorts[4] = {Lane<0>(short4), Lane<1>(short4), Lane<2>(short4), Lane<3>(short4)};
+    for (int j = 0; j < 4; ++j)
+    {
+        const __m128 completed = _mm_add_ps(a[j], _mm_mul_ps(d[j], rests[j]));
+        _mm_storeu_ps(&acc[j].x, _mm_or_ps(_mm_and_ps(shorts[j], completed), _mm_andnot_ps(shorts[j], a[j])));
+    }
+}
+
+// QuatNormalize of four rotations, RSqrt's steps lane by lane.
+void NormalizeFour(float4* q)
+{
+    __m128 v[4];
+    LoadFour(q, v);
+    const __m128 len2 = FourDots(v, v);
+    const __m128i exponent = _mm_set1_epi32(0x7F800000);
+    const __m128i notFinite = _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(len2), exponent), exponent);
+    const __m128 usable = _mm_andnot_ps(_mm_castsi128_ps(notFinite), _mm_cmpgt_ps(len2, _mm_setzero_ps()));
+    __m128 y = _mm_div_ps(_mm_set1_ps(1.f), _mm_sqrt_ps(len2));
+    y = _mm_and_ps(y, _mm_castsi128_ps(_mm_set1_epi32(int(0xFFFFF000u))));
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 threeHalves = _mm_set1_ps(1.5f);
+    const __m128 halfLen2 = _mm_mul_ps(half, len2);
+    y = _mm_mul_ps(y, _mm_sub_ps(threeHalves, _mm_mul_ps(_mm_mul_ps(halfLen2, y), y)));
+    y = _mm_mul_ps(y, _mm_sub_ps(threeHalves, _mm_mul_ps(_mm_mul_ps(halfLen2, y), y)));
+    const __m128 identity = _mm_set_ps(1.f, 0.f, 0.f, 0.f);
+    const __m128 scales[4] = {Lane<0>(y), Lane<1>(y), Lane<2>(y), Lane<3>(y)};
+    const __m128 usables[4] = {Lane<0>(usable), Lane<1>(usable), Lane<2>(usable), Lane<3>(usable)};
+    for (int j = 0; j < 4; ++j)
+    {
+        const __m128 scaled = _mm_mul_ps(v[j], scales[j]);
+        _mm_storeu_ps(&q[j].x, _mm_or_ps(_mm_and_ps(usables[j], scaled), _mm_andnot_ps(usables[j], identity)));
+    }
+}
+#endif
+
+template <bool kRotation>
+void CompleteVectors(float4* acc, const float* sums, const std::uint8_t* flags, const float4* def, std::uint32_t n)
+{
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n && FourFlags(flags + i) == kFourFlags; i += 4)
+        CompleteFour<kRotation>(acc + i, sums + i, def + i);
+#endif
+    for (; i < n; ++i)
+        if (flags[i] != 0 && sums[i] < 1.f)
+            acc[i] = acc[i] + (1.f - sums[i]) * (kRotation ? math::QuatAlign(acc[i], def[i]) : def[i]);
+}
+
+void NormalizeTouched(float4* q, const std::uint8_t* flags, std::uint32_t n)
+{
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n && FourFlags(flags + i) == kFourFlags; i += 4)
+        NormalizeFour(q + i);
+#endif
+    for (; i < n; ++i)
+        if (flags[i] != 0)
+            q[i] = math::QuatNormalize(q[i]);
 }
 } // namespace
 
@@ -911,14 +1106,9 @@ void AccumulateValueArray(ValueArray* accumulator, ValueArrayWeight* weightSums,
     AccumulateVectors<false>(accumulator->m_ScaleValues.Get(), weightSums->m_ScaleValues.Get(),
                              touched->m_ScaleValues.Get(), source->m_ScaleValues.Get(), sourceMask->m_ScaleValues,
                              sourceMask->m_ScaleCount, accumulator->m_ScaleCount, weight);
-    for (std::uint32_t i = 0; i < accumulator->m_FloatCount; ++i)
-    {
-        if (!Flag(sourceMask->m_FloatValues, sourceMask->m_FloatCount, i))
-            continue;
-        FirstTouch(touched->m_FloatValues[i], weightSums->m_FloatValues[i], accumulator->m_FloatValues[i], 0.f, 0.f);
-        weightSums->m_FloatValues[i] += weight;
-        accumulator->m_FloatValues[i] += weight * source->m_FloatValues[i];
-    }
+    AccumulateFloats(accumulator->m_FloatValues.Get(), weightSums->m_FloatValues.Get(), touched->m_FloatValues.Get(),
+                     source->m_FloatValues.Get(), sourceMask->m_FloatValues, sourceMask->m_FloatCount,
+                     accumulator->m_FloatCount, weight);
     for (std::uint32_t i = 0; i < accumulator->m_IntCount; ++i)
     {
         if (!Flag(sourceMask->m_IntValues, sourceMask->m_IntCount, i))
@@ -936,29 +1126,23 @@ void AccumulateValueArray(ValueArray* accumulator, ValueArrayWeight* weightSums,
 void FinishValueArrayBlend(ValueArray* accumulator, const ValueArrayMask* touched, const ValueArrayWeight* weightSums,
                            const ValueArray* defaults)
 {
-    auto complete = [&](float4* acc, const float* sums, const std::uint8_t* flags, const float4* def,
-                        std::uint32_t n, bool rotation) {
-        for (std::uint32_t i = 0; i < n; ++i)
-            if (flags[i] != 0 && sums[i] < 1.f)
-                acc[i] = acc[i] + (1.f - sums[i]) * (rotation ? math::QuatAlign(acc[i], def[i]) : def[i]);
-    };
     if (defaults != nullptr)
     {
-        complete(accumulator->m_PositionValues.Get(), weightSums->m_PositionValues.Get(),
-                 touched->m_PositionValues.Get(), defaults->m_PositionValues.Get(), accumulator->m_PositionCount,
-                 false);
-        complete(accumulator->m_QuaternionValues.Get(), weightSums->m_QuaternionValues.Get(),
-                 touched->m_QuaternionValues.Get(), defaults->m_QuaternionValues.Get(),
-                 accumulator->m_QuaternionCount, true);
-        complete(accumulator->m_ScaleValues.Get(), weightSums->m_ScaleValues.Get(), touched->m_ScaleValues.Get(),
-                 defaults->m_ScaleValues.Get(), accumulator->m_ScaleCount, false);
+        CompleteVectors<false>(accumulator->m_PositionValues.Get(), weightSums->m_PositionValues.Get(),
+                               touched->m_PositionValues.Get(), defaults->m_PositionValues.Get(),
+                               accumulator->m_PositionCount);
+        CompleteVectors<true>(accumulator->m_QuaternionValues.Get(), weightSums->m_QuaternionValues.Get(),
+                              touched->m_QuaternionValues.Get(), defaults->m_QuaternionValues.Get(),
+                              accumulator->m_QuaternionCount);
+        CompleteVectors<false>(accumulator->m_ScaleValues.Get(), weightSums->m_ScaleValues.Get(),
+                               touched->m_ScaleValues.Get(), defaults->m_ScaleValues.Get(),
+                               accumulator->m_ScaleCount);
         for (std::uint32_t i = 0; i < accumulator->m_FloatCount; ++i)
             if (touched->m_FloatValues[i] != 0 && weightSums->m_FloatValues[i] < 1.f)
                 accumulator->m_FloatValues[i] += (1.f - weightSums->m_FloatValues[i]) * defaults->m_FloatValues[i];
     }
-    for (std::uint32_t i = 0; i < accumulator->m_QuaternionCount; ++i)
-        if (touched->m_QuaternionValues[i] != 0)
-            accumulator->m_QuaternionValues[i] = math::QuatNormalize(accumulator->m_QuaternionValues[i]);
+    NormalizeTouched(accumulator->m_QuaternionValues.Get(), touched->m_QuaternionValues.Get(),
+                     accumulator->m_QuaternionCount);
 }
 
 void BlendValueArrayLayer(const ValueArray* defaults, const ValueArray* layer, const ValueArrayMask* layerMask,
