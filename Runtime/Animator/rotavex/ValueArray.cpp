@@ -681,14 +681,43 @@ void InvertValueArrayMask(ValueArrayMask* mask)
     ForEachMaskKindOfBoth(mask, mask, InvertFlags());
 }
 
+namespace
+{
+// A mixer resets its scratch values for every blend: a few floats, where
+// the library fill's call and dispatch cost more than the stores.
+void ZeroFloats(float* values, std::uint32_t count)
+{
+#if defined(__SSE2__)
+    if (count >= 4)
+    {
+        // The last four overlap the ones before.
+        const __m128 zero = _mm_setzero_ps();
+        for (std::uint32_t i = 0; i + 4 < count; i += 4)
+            _mm_storeu_ps(values + i, zero);
+        _mm_storeu_ps(values + count - 4, zero);
+        return;
+    }
+#endif
+    for (std::uint32_t i = 0; i < count; ++i)
+        values[i] = 0.f;
+}
+
+void FillVectors(float4* values, std::uint32_t count, const float4& value)
+{
+#pragma GCC unroll 2
+    for (std::uint32_t i = 0; i < count; ++i)
+        values[i] = value;
+}
+} // namespace
+
 void ResetValueArray(ValueArray* values)
 {
     std::fill_n(values->m_BoolValues.Get(), values->m_BoolCount, std::uint8_t(0));
     std::fill_n(values->m_IntValues.Get(), values->m_IntCount, 0);
-    std::fill_n(values->m_FloatValues.Get(), values->m_FloatCount, 0.f);
-    std::fill_n(values->m_PositionValues.Get(), values->m_PositionCount, float4{});
-    std::fill_n(values->m_QuaternionValues.Get(), values->m_QuaternionCount, math::QuatIdentity());
-    std::fill_n(values->m_ScaleValues.Get(), values->m_ScaleCount, float4{1.f, 1.f, 1.f, 1.f});
+    ZeroFloats(values->m_FloatValues.Get(), values->m_FloatCount);
+    FillVectors(values->m_PositionValues.Get(), values->m_PositionCount, float4{});
+    FillVectors(values->m_QuaternionValues.Get(), values->m_QuaternionCount, math::QuatIdentity());
+    FillVectors(values->m_ScaleValues.Get(), values->m_ScaleCount, float4{1.f, 1.f, 1.f, 1.f});
 }
 
 void CopyValueArray(const ValueArray* source, ValueArray* destination)
