@@ -47,27 +47,6 @@ T* AllocArray(memory::Allocator& alloc, std::uint32_t count, std::size_t alignme
     return count == 0 ? nullptr : static_cast<T*>(alloc.Allocate(sizeof(T) * count, alignment));
 }
 
-template <class T>
-T* SizeArray(OffsetPtr<T>& field, std::uint32_t& countField, std::uint32_t count, memory::Allocator& alloc,
-             std::size_t alignment)
-{
-    countField = count;
-    T* data = AllocArray<T>(alloc, count, alignment);
-    if (data == nullptr)
-        countField = 0;
-    field.Set(data);
-    return data;
-}
-
-template <class T>
-void FillArray(OffsetPtr<T>& field, std::uint32_t& countField, std::uint32_t count, memory::Allocator& alloc,
-               std::size_t alignment, const T& value)
-{
-    T* data = SizeArray(field, countField, count, alloc, alignment);
-    for (std::uint32_t i = 0; i < countField; ++i)
-        data[i] = value;
-}
-
 struct KindCounts
 {
     std::uint32_t bools = 0, ints = 0, floats = 0, positions = 0, quaternions = 0, scales = 0;
@@ -551,24 +530,30 @@ void DestroyValueArrayMask(ValueArrayMask* mask, memory::Allocator& alloc)
 
 ValueArrayWeight* CreateValueArrayWeight(const ValueArrayConstant* constant, memory::Allocator& alloc)
 {
-    ValueArrayWeight* weight = Make<ValueArrayWeight>(alloc);
-    if (weight == nullptr)
-        return nullptr;
+    // A mixer's sums are written for every value of every blend: the record
+    // and the sums share one block, in the order the blend reaches them.
+    // Without room for it the record is made alone, with no sums.
     const KindCounts c = CountKinds(constant);
-    FillArray<float>(weight->m_IntValues, weight->m_IntCount, c.ints, alloc, 4, 0.f);
-    FillArray<float>(weight->m_FloatValues, weight->m_FloatCount, c.floats, alloc, 4, 0.f);
-    FillArray<float>(weight->m_PositionValues, weight->m_PositionCount, c.positions, alloc, 4, 0.f);
-    FillArray<float>(weight->m_QuaternionValues, weight->m_QuaternionCount, c.quaternions, alloc, 4, 0.f);
-    FillArray<float>(weight->m_ScaleValues, weight->m_ScaleCount, c.scales, alloc, 4, 0.f);
+    const std::size_t total = std::size_t(c.positions) + c.quaternions + c.scales + c.floats + c.ints;
+    void* memory = alloc.Allocate(kDataOffset<ValueArrayWeight> + sizeof(float) * total, kBlockAlignment);
+    if (memory == nullptr)
+        return Make<ValueArrayWeight>(alloc);
+    ValueArrayWeight* weight = new (memory) ValueArrayWeight();
+    std::uint8_t* at = static_cast<std::uint8_t*>(memory) + kDataOffset<ValueArrayWeight>;
+    std::memset(at, 0, sizeof(float) * total);
+    PlaceArray(weight->m_PositionValues, weight->m_PositionCount, c.positions, at);
+    PlaceArray(weight->m_QuaternionValues, weight->m_QuaternionCount, c.quaternions, at);
+    PlaceArray(weight->m_ScaleValues, weight->m_ScaleCount, c.scales, at);
+    PlaceArray(weight->m_FloatValues, weight->m_FloatCount, c.floats, at);
+    PlaceArray(weight->m_IntValues, weight->m_IntCount, c.ints, at);
     return weight;
 }
 
 void DestroyValueArrayWeight(ValueArrayWeight* weight, memory::Allocator& alloc)
 {
-    if (weight == nullptr)
-        return;
-    ForEachMaskKind(weight, [&](OffsetPtr<float>& f, std::uint32_t&) { Release(f, alloc); });
-    alloc.Deallocate(weight);
+    // CreateValueArrayWeight puts the sums in the record's block.
+    if (weight != nullptr)
+        alloc.Deallocate(weight);
 }
 
 namespace
