@@ -3,6 +3,7 @@
 #include "Runtime/Animator/rotavex/Memory.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <type_traits>
@@ -568,10 +569,24 @@ namespace
 
 void SetValueArrayMask(ValueArrayMask* mask, std::uint8_t value)
 {
-    std::uint32_t total = 0;
-    if (std::uint8_t* block = FlagBlock(mask, total))
+    // Every evaluation clears its result's mask twice and a clip's write
+    // sets it: a mask laid out by CreateValueArrayMask, its flags right past
+    // the record, is told from two offsets, with neither pointer decoded.
+    constexpr std::int64_t kFlagsAt = kDataOffset<ValueArrayMask>;
+    const std::uint32_t total = mask->m_IntCount + mask->m_FloatCount + mask->m_PositionCount +
+                                mask->m_QuaternionCount + mask->m_ScaleCount;
+    const std::int64_t start = std::int64_t(offsetof(ValueArrayMask, m_IntValues)) + mask->m_IntValues.GetOffset();
+    const std::int64_t end = std::int64_t(offsetof(ValueArrayMask, m_ScaleValues)) +
+                             mask->m_ScaleValues.GetOffset() + mask->m_ScaleCount;
+    if (start == kFlagsAt && end == kFlagsAt + total)
     {
-        FillFlags(block, total, value);
+        FillFlags(reinterpret_cast<std::uint8_t*>(mask) + kFlagsAt, total, value);
+        return;
+    }
+    std::uint32_t blockTotal = 0;
+    if (std::uint8_t* block = FlagBlock(mask, blockTotal))
+    {
+        FillFlags(block, blockTotal, value);
         return;
     }
     FillEachKind(mask, value);
