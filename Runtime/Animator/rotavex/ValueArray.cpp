@@ -720,21 +720,61 @@ void ResetValueArray(ValueArray* values)
     FillVectors(values->m_ScaleValues.Get(), values->m_ScaleCount, float4{1.f, 1.f, 1.f, 1.f});
 }
 
+namespace
+{
+#if defined(__SSE2__)
+// A node's values are copied on every transition frame: a few floats and
+// vectors, by hand, where the library copy's call and dispatch cost more
+// than the loads and stores.
+void CopyFloats(const float* from, float* to, std::uint32_t count)
+{
+    if (count >= 4)
+    {
+        // The last four overlap the ones before; copied again, they are
+        // the same.
+        const __m128 last = _mm_loadu_ps(from + count - 4);
+        for (std::uint32_t i = 0; i + 4 < count; i += 4)
+            _mm_storeu_ps(to + i, _mm_loadu_ps(from + i));
+        _mm_storeu_ps(to + count - 4, last);
+        return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i)
+        to[i] = from[i];
+}
+
+void CopyVectors(const float4* from, float4* to, std::uint32_t count)
+{
+#pragma GCC unroll 2
+    for (std::uint32_t i = 0; i < count; ++i)
+        _mm_storeu_ps(&to[i].x, _mm_loadu_ps(&from[i].x));
+}
+#else
+void CopyFloats(const float* from, float* to, std::uint32_t count)
+{
+    std::copy_n(from, count, to);
+}
+
+void CopyVectors(const float4* from, float4* to, std::uint32_t count)
+{
+    std::copy_n(from, count, to);
+}
+#endif
+} // namespace
+
 void CopyValueArray(const ValueArray* source, ValueArray* destination)
 {
     std::copy_n(source->m_BoolValues.Get(), std::min(source->m_BoolCount, destination->m_BoolCount),
                 destination->m_BoolValues.Get());
     std::copy_n(source->m_IntValues.Get(), std::min(source->m_IntCount, destination->m_IntCount),
                 destination->m_IntValues.Get());
-    std::copy_n(source->m_FloatValues.Get(), std::min(source->m_FloatCount, destination->m_FloatCount),
-                destination->m_FloatValues.Get());
-    std::copy_n(source->m_PositionValues.Get(), std::min(source->m_PositionCount, destination->m_PositionCount),
-                destination->m_PositionValues.Get());
-    std::copy_n(source->m_QuaternionValues.Get(),
-                std::min(source->m_QuaternionCount, destination->m_QuaternionCount),
-                destination->m_QuaternionValues.Get());
-    std::copy_n(source->m_ScaleValues.Get(), std::min(source->m_ScaleCount, destination->m_ScaleCount),
-                destination->m_ScaleValues.Get());
+    CopyFloats(source->m_FloatValues.Get(), destination->m_FloatValues.Get(),
+               std::min(source->m_FloatCount, destination->m_FloatCount));
+    CopyVectors(source->m_PositionValues.Get(), destination->m_PositionValues.Get(),
+                std::min(source->m_PositionCount, destination->m_PositionCount));
+    CopyVectors(source->m_QuaternionValues.Get(), destination->m_QuaternionValues.Get(),
+                std::min(source->m_QuaternionCount, destination->m_QuaternionCount));
+    CopyVectors(source->m_ScaleValues.Get(), destination->m_ScaleValues.Get(),
+                std::min(source->m_ScaleCount, destination->m_ScaleCount));
 }
 
 namespace
