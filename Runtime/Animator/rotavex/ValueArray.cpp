@@ -957,9 +957,9 @@ inline std::uint32_t FourFlags(const std::uint8_t* flags)
 }
 
 #if defined(__SSE2__)
-// A transition's blend spends most of its work on four dot products at a
-// time: the pairs' products are transposed and summed column by column,
-// which adds them in the scalar Dot's order, x + y, then z, then w.
+// Most of a transition's blend is dot products, taken here four at once:
+// the pairs' products are transposed and summed column by column, which
+// adds them in the scalar Dot's order, x + y, then z, then w.
 inline __m128 FourDots(const __m128 (&a)[4], const __m128 (&b)[4])
 {
     __m128 p0 = _mm_mul_ps(a[0], b[0]);
