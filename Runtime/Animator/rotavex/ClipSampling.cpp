@@ -233,18 +233,15 @@ float SampleClipCurve(const Clip& clip, float time, ClipMemory& memory, std::uin
 
 std::uint32_t SampledValueCount(const Clip& clip, const ClipMemory& memory, const ClipOutput& output)
 {
-    std::uint32_t room = output.values != nullptr ? output.count : 0;
-    std::uint32_t written = 0;
+    // The parts fill the room in turn, so together they write their sum up
+    // to the room: one sum, in 64 bits, where a part at a time took a test
+    // and a subtraction each.
+    const std::uint32_t room = output.values != nullptr ? output.count : 0;
     const ConstantClip& constants = clip.m_ConstantClip;
     const std::uint32_t storedConstants = constants.m_Data.IsNull() ? 0 : constants.m_DataCount;
-    for (const std::uint32_t part : {memory.streamed.keyCount, clip.m_DenseClip.m_CurveCount,
-                                     std::min(memory.constantCount, storedConstants)})
-    {
-        const std::uint32_t n = std::min(part, room);
-        written += n;
-        room -= n;
-    }
-    return written;
+    const std::uint64_t parts = std::uint64_t(memory.streamed.keyCount) + clip.m_DenseClip.m_CurveCount +
+                                std::min(memory.constantCount, storedConstants);
+    return std::uint32_t(std::min<std::uint64_t>(parts, room));
 }
 
 void SampleClipCurves(const Clip& clip, float time, ClipMemory& memory, ClipOutput& output)
