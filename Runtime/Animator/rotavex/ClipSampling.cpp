@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace rotavex
 {
@@ -44,16 +45,46 @@ float DenseValue(const DenseFrames& frames, std::uint32_t curve)
 {
     return frames.a[curve] + (frames.b[curve] - frames.a[curve]) * frames.fraction;
 }
+
+// A playable's sample reads its memory's record and then every key, and
+// writes its output's record and values, after the other Animators' samples
+// have pushed them all out of the cache: each record and its array share
+// one block on a line boundary, so that the record costs no line of its
+// own. Without room for the block the record is made alone, with no array,
+// as it was when only the array found no room.
+constexpr std::size_t kBlockAlignment = 64;
+
+template <class Record, class T>
+constexpr std::size_t kArrayOffset = (sizeof(Record) + alignof(T) - 1) & ~(alignof(T) - 1);
+
+template <class Record, class T>
+Record* MakeRecordWithArray(memory::Allocator& alloc, std::uint32_t count, T*& array)
+{
+    array = nullptr;
+    if (count != 0)
+    {
+        const std::size_t arrayBytes = sizeof(T) * std::size_t(count);
+        if (void* block = alloc.Allocate(kArrayOffset<Record, T> + arrayBytes, kBlockAlignment))
+        {
+            auto* bytes = static_cast<std::uint8_t*>(block);
+            array = reinterpret_cast<T*>(bytes + kArrayOffset<Record, T>);
+            std::memset(array, 0, arrayBytes);
+            return new (block) Record();
+        }
+    }
+    return MakeRecord<Record>(alloc);
+}
 } // namespace
 
 ClipMemory* CreateClipMemory(const Clip& clip, std::uint32_t curveCount, memory::Allocator& alloc)
 {
-    ClipMemory* memory = MakeRecord<ClipMemory>(alloc);
+    const std::uint32_t streamed = clip.m_StreamedClip.m_CurveCount;
+    StreamedCacheKey* keys = nullptr;
+    ClipMemory* memory = MakeRecordWithArray<ClipMemory>(alloc, streamed, keys);
     if (memory == nullptr)
         return nullptr;
-    const std::uint32_t streamed = clip.m_StreamedClip.m_CurveCount;
-    memory->streamed.keys = MakeZeroed<StreamedCacheKey>(alloc, streamed, 4);
-    memory->streamed.keyCount = memory->streamed.keys != nullptr ? streamed : 0;
+    memory->streamed.keys = keys;
+    memory->streamed.keyCount = keys != nullptr ? streamed : 0;
     memory->streamed.time = -std::numeric_limits<float>::infinity();
     const std::uint64_t sampled = std::uint64_t(streamed) + clip.m_DenseClip.m_CurveCount;
     memory->constantCount = curveCount > sampled ? std::uint32_t(curveCount - sampled) : 0;
@@ -62,29 +93,28 @@ ClipMemory* CreateClipMemory(const Clip& clip, std::uint32_t curveCount, memory:
 
 void DestroyClipMemory(ClipMemory* memory, memory::Allocator& alloc)
 {
-    if (memory == nullptr)
-        return;
-    ReleaseIfSet(memory->streamed.keys, alloc);
-    alloc.Deallocate(memory);
+    // The keys live in the record's block.
+    if (memory != nullptr)
+        alloc.Deallocate(memory);
 }
 
 ClipOutput* CreateClipOutput(const Clip& clip, memory::Allocator& alloc)
 {
-    ClipOutput* output = MakeRecord<ClipOutput>(alloc);
+    const std::uint32_t count = clip.GetCurveCount();
+    float* values = nullptr;
+    ClipOutput* output = MakeRecordWithArray<ClipOutput>(alloc, count, values);
     if (output == nullptr)
         return nullptr;
-    const std::uint32_t count = clip.GetCurveCount();
-    output->values = MakeZeroed<float>(alloc, count, 4);
-    output->count = output->values != nullptr ? count : 0;
+    output->values = values;
+    output->count = values != nullptr ? count : 0;
     return output;
 }
 
 void DestroyClipOutput(ClipOutput* output, memory::Allocator& alloc)
 {
-    if (output == nullptr)
-        return;
-    ReleaseIfSet(output->values, alloc);
-    alloc.Deallocate(output);
+    // The values live in the record's block.
+    if (output != nullptr)
+        alloc.Deallocate(output);
 }
 
 void SeekStreamedClip(const StreamedClip& clip, StreamedClipCache& cache, float time)
@@ -203,18 +233,15 @@ float SampleClipCurve(const Clip& clip, float time, ClipMemory& memory, std::uin
 
 std::uint32_t SampledValueCount(const Clip& clip, const ClipMemory& memory, const ClipOutput& output)
 {
-    std::uint32_t room = output.values != nullptr ? output.count : 0;
-    std::uint32_t written = 0;
+    // The parts fill the room in turn, so together they write their sum up
+    // to the room: one sum, in 64 bits, where a part at a time took a test
+    // and a subtraction each.
+    const std::uint32_t room = output.values != nullptr ? output.count : 0;
     const ConstantClip& constants = clip.m_ConstantClip;
     const std::uint32_t storedConstants = constants.m_Data.IsNull() ? 0 : constants.m_DataCount;
-    for (const std::uint32_t part : {memory.streamed.keyCount, clip.m_DenseClip.m_CurveCount,
-                                     std::min(memory.constantCount, storedConstants)})
-    {
-        const std::uint32_t n = std::min(part, room);
-        written += n;
-        room -= n;
-    }
-    return written;
+    const std::uint64_t parts = std::uint64_t(memory.streamed.keyCount) + clip.m_DenseClip.m_CurveCount +
+                                std::min(memory.constantCount, storedConstants);
+    return std::uint32_t(std::min<std::uint64_t>(parts, room));
 }
 
 void SampleClipCurves(const Clip& clip, float time, ClipMemory& memory, ClipOutput& output)

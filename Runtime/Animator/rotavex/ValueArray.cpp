@@ -3,6 +3,7 @@
 #include "Runtime/Animator/rotavex/Memory.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <type_traits>
@@ -45,27 +46,6 @@ template <class T>
 T* AllocArray(memory::Allocator& alloc, std::uint32_t count, std::size_t alignment)
 {
     return count == 0 ? nullptr : static_cast<T*>(alloc.Allocate(sizeof(T) * count, alignment));
-}
-
-template <class T>
-T* SizeArray(OffsetPtr<T>& field, std::uint32_t& countField, std::uint32_t count, memory::Allocator& alloc,
-             std::size_t alignment)
-{
-    countField = count;
-    T* data = AllocArray<T>(alloc, count, alignment);
-    if (data == nullptr)
-        countField = 0;
-    field.Set(data);
-    return data;
-}
-
-template <class T>
-void FillArray(OffsetPtr<T>& field, std::uint32_t& countField, std::uint32_t count, memory::Allocator& alloc,
-               std::size_t alignment, const T& value)
-{
-    T* data = SizeArray(field, countField, count, alloc, alignment);
-    for (std::uint32_t i = 0; i < countField; ++i)
-        data[i] = value;
 }
 
 struct KindCounts
@@ -551,24 +531,30 @@ void DestroyValueArrayMask(ValueArrayMask* mask, memory::Allocator& alloc)
 
 ValueArrayWeight* CreateValueArrayWeight(const ValueArrayConstant* constant, memory::Allocator& alloc)
 {
-    ValueArrayWeight* weight = Make<ValueArrayWeight>(alloc);
-    if (weight == nullptr)
-        return nullptr;
+    // A mixer's sums are written for every value of every blend: the record
+    // and the sums share one block, in the order the blend reaches them.
+    // Without room for it the record is made alone, with no sums.
     const KindCounts c = CountKinds(constant);
-    FillArray<float>(weight->m_IntValues, weight->m_IntCount, c.ints, alloc, 4, 0.f);
-    FillArray<float>(weight->m_FloatValues, weight->m_FloatCount, c.floats, alloc, 4, 0.f);
-    FillArray<float>(weight->m_PositionValues, weight->m_PositionCount, c.positions, alloc, 4, 0.f);
-    FillArray<float>(weight->m_QuaternionValues, weight->m_QuaternionCount, c.quaternions, alloc, 4, 0.f);
-    FillArray<float>(weight->m_ScaleValues, weight->m_ScaleCount, c.scales, alloc, 4, 0.f);
+    const std::size_t total = std::size_t(c.positions) + c.quaternions + c.scales + c.floats + c.ints;
+    void* memory = alloc.Allocate(kDataOffset<ValueArrayWeight> + sizeof(float) * total, kBlockAlignment);
+    if (memory == nullptr)
+        return Make<ValueArrayWeight>(alloc);
+    ValueArrayWeight* weight = new (memory) ValueArrayWeight();
+    std::uint8_t* at = static_cast<std::uint8_t*>(memory) + kDataOffset<ValueArrayWeight>;
+    std::memset(at, 0, sizeof(float) * total);
+    PlaceArray(weight->m_PositionValues, weight->m_PositionCount, c.positions, at);
+    PlaceArray(weight->m_QuaternionValues, weight->m_QuaternionCount, c.quaternions, at);
+    PlaceArray(weight->m_ScaleValues, weight->m_ScaleCount, c.scales, at);
+    PlaceArray(weight->m_FloatValues, weight->m_FloatCount, c.floats, at);
+    PlaceArray(weight->m_IntValues, weight->m_IntCount, c.ints, at);
     return weight;
 }
 
 void DestroyValueArrayWeight(ValueArrayWeight* weight, memory::Allocator& alloc)
 {
-    if (weight == nullptr)
-        return;
-    ForEachMaskKind(weight, [&](OffsetPtr<float>& f, std::uint32_t&) { Release(f, alloc); });
-    alloc.Deallocate(weight);
+    // CreateValueArrayWeight puts the sums in the record's block.
+    if (weight != nullptr)
+        alloc.Deallocate(weight);
 }
 
 namespace
@@ -583,10 +569,24 @@ namespace
 
 void SetValueArrayMask(ValueArrayMask* mask, std::uint8_t value)
 {
-    std::uint32_t total = 0;
-    if (std::uint8_t* block = FlagBlock(mask, total))
+    // Every evaluation clears its result's mask twice and a clip's write
+    // sets it: a mask laid out by CreateValueArrayMask, its flags right past
+    // the record, is told from two offsets, with neither pointer decoded.
+    constexpr std::int64_t kFlagsAt = kDataOffset<ValueArrayMask>;
+    const std::uint32_t total = mask->m_IntCount + mask->m_FloatCount + mask->m_PositionCount +
+                                mask->m_QuaternionCount + mask->m_ScaleCount;
+    const std::int64_t start = std::int64_t(offsetof(ValueArrayMask, m_IntValues)) + mask->m_IntValues.GetOffset();
+    const std::int64_t end = std::int64_t(offsetof(ValueArrayMask, m_ScaleValues)) +
+                             mask->m_ScaleValues.GetOffset() + mask->m_ScaleCount;
+    if (start == kFlagsAt && end == kFlagsAt + total)
     {
-        FillFlags(block, total, value);
+        FillFlags(reinterpret_cast<std::uint8_t*>(mask) + kFlagsAt, total, value);
+        return;
+    }
+    std::uint32_t blockTotal = 0;
+    if (std::uint8_t* block = FlagBlock(mask, blockTotal))
+    {
+        FillFlags(block, blockTotal, value);
         return;
     }
     FillEachKind(mask, value);
@@ -681,15 +681,85 @@ void InvertValueArrayMask(ValueArrayMask* mask)
     ForEachMaskKindOfBoth(mask, mask, InvertFlags());
 }
 
+namespace
+{
+// A mixer resets its scratch values for every blend: a few floats, where
+// the library fill's call and dispatch cost more than the stores.
+void ZeroFloats(float* values, std::uint32_t count)
+{
+#if defined(__SSE2__)
+    if (count >= 4)
+    {
+        // The last four overlap the ones before.
+        const __m128 zero = _mm_setzero_ps();
+        for (std::uint32_t i = 0; i + 4 < count; i += 4)
+            _mm_storeu_ps(values + i, zero);
+        _mm_storeu_ps(values + count - 4, zero);
+        return;
+    }
+#endif
+    for (std::uint32_t i = 0; i < count; ++i)
+        values[i] = 0.f;
+}
+
+void FillVectors(float4* values, std::uint32_t count, const float4& value)
+{
+#pragma GCC unroll 2
+    for (std::uint32_t i = 0; i < count; ++i)
+        values[i] = value;
+}
+} // namespace
+
 void ResetValueArray(ValueArray* values)
 {
     std::fill_n(values->m_BoolValues.Get(), values->m_BoolCount, std::uint8_t(0));
     std::fill_n(values->m_IntValues.Get(), values->m_IntCount, 0);
-    std::fill_n(values->m_FloatValues.Get(), values->m_FloatCount, 0.f);
-    std::fill_n(values->m_PositionValues.Get(), values->m_PositionCount, float4{});
-    std::fill_n(values->m_QuaternionValues.Get(), values->m_QuaternionCount, math::QuatIdentity());
-    std::fill_n(values->m_ScaleValues.Get(), values->m_ScaleCount, float4{1.f, 1.f, 1.f, 1.f});
+    ZeroFloats(values->m_FloatValues.Get(), values->m_FloatCount);
+    FillVectors(values->m_PositionValues.Get(), values->m_PositionCount, float4{});
+    FillVectors(values->m_QuaternionValues.Get(), values->m_QuaternionCount, math::QuatIdentity());
+    FillVectors(values->m_ScaleValues.Get(), values->m_ScaleCount, float4{1.f, 1.f, 1.f, 1.f});
 }
+
+namespace
+{
+#if defined(__SSE2__)
+// A node's values are copied on every transition frame: a few floats and
+// vectors, by hand, where the library copy's call and dispatch cost more
+// than the loads and stores.
+void CopyFloats(const float* from, float* to, std::uint32_t count)
+{
+    if (count >= 4)
+    {
+        // The last four overlap the ones before; copied again, they are
+        // the same.
+        const __m128 last = _mm_loadu_ps(from + count - 4);
+        for (std::uint32_t i = 0; i + 4 < count; i += 4)
+            _mm_storeu_ps(to + i, _mm_loadu_ps(from + i));
+        _mm_storeu_ps(to + count - 4, last);
+        return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i)
+        to[i] = from[i];
+}
+
+void CopyVectors(const float4* from, float4* to, std::uint32_t count)
+{
+#pragma GCC unroll 2
+    for (std::uint32_t i = 0; i < count; ++i)
+        _mm_storeu_ps(&to[i].x, _mm_loadu_ps(&from[i].x));
+}
+#else
+void CopyFloats(const float* from, float* to, std::uint32_t count)
+{
+    std::copy_n(from, count, to);
+}
+
+void CopyVectors(const float4* from, float4* to, std::uint32_t count)
+{
+    std::copy_n(from, count, to);
+}
+#endif
+} // namespace
 
 void CopyValueArray(const ValueArray* source, ValueArray* destination)
 {
@@ -697,15 +767,14 @@ void CopyValueArray(const ValueArray* source, ValueArray* destination)
                 destination->m_BoolValues.Get());
     std::copy_n(source->m_IntValues.Get(), std::min(source->m_IntCount, destination->m_IntCount),
                 destination->m_IntValues.Get());
-    std::copy_n(source->m_FloatValues.Get(), std::min(source->m_FloatCount, destination->m_FloatCount),
-                destination->m_FloatValues.Get());
-    std::copy_n(source->m_PositionValues.Get(), std::min(source->m_PositionCount, destination->m_PositionCount),
-                destination->m_PositionValues.Get());
-    std::copy_n(source->m_QuaternionValues.Get(),
-                std::min(source->m_QuaternionCount, destination->m_QuaternionCount),
-                destination->m_QuaternionValues.Get());
-    std::copy_n(source->m_ScaleValues.Get(), std::min(source->m_ScaleCount, destination->m_ScaleCount),
-                destination->m_ScaleValues.Get());
+    CopyFloats(source->m_FloatValues.Get(), destination->m_FloatValues.Get(),
+               std::min(source->m_FloatCount, destination->m_FloatCount));
+    CopyVectors(source->m_PositionValues.Get(), destination->m_PositionValues.Get(),
+                std::min(source->m_PositionCount, destination->m_PositionCount));
+    CopyVectors(source->m_QuaternionValues.Get(), destination->m_QuaternionValues.Get(),
+                std::min(source->m_QuaternionCount, destination->m_QuaternionCount));
+    CopyVectors(source->m_ScaleValues.Get(), destination->m_ScaleValues.Get(),
+                std::min(source->m_ScaleCount, destination->m_ScaleCount));
 }
 
 namespace
@@ -878,15 +947,97 @@ bool FirstTouch(std::uint8_t& touched, float& weightSum, T& value, float startSu
     return true;
 }
 
+constexpr std::uint32_t kFourFlags = 0x01010101u;
+
+inline std::uint32_t FourFlags(const std::uint8_t* flags)
+{
+    std::uint32_t word;
+    std::memcpy(&word, flags, sizeof word);
+    return word;
+}
+
+#if defined(__SSE2__)
+// Most of a transition's blend is dot products, taken here four at once:
+// the pairs' products are transposed and summed column by column, which
+// adds them in the scalar Dot's order, x + y, then z, then w.
+inline __m128 FourDots(const __m128 (&a)[4], const __m128 (&b)[4])
+{
+    __m128 p0 = _mm_mul_ps(a[0], b[0]);
+    __m128 p1 = _mm_mul_ps(a[1], b[1]);
+    __m128 p2 = _mm_mul_ps(a[2], b[2]);
+    __m128 p3 = _mm_mul_ps(a[3], b[3]);
+    _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+    return _mm_add_ps(_mm_add_ps(_mm_add_ps(p0, p1), p2), p3);
+}
+
+template <int kLane>
+inline __m128 Lane(__m128 v)
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(kLane, kLane, kLane, kLane));
+}
+
+// Each of other negated where its dot with the reference has the sign bit
+// set, as QuatAlign does it, by flipping the sign bits.
+inline void AlignFour(const __m128 (&reference)[4], __m128 (&other)[4])
+{
+    const __m128 signs = _mm_and_ps(FourDots(reference, other), _mm_set1_ps(-0.f));
+    other[0] = _mm_xor_ps(other[0], Lane<0>(signs));
+    other[1] = _mm_xor_ps(other[1], Lane<1>(signs));
+    other[2] = _mm_xor_ps(other[2], Lane<2>(signs));
+    other[3] = _mm_xor_ps(other[3], Lane<3>(signs));
+}
+
+inline void LoadFour(const float4* v, __m128 (&out)[4])
+{
+    for (int j = 0; j < 4; ++j)
+        out[j] = _mm_loadu_ps(&v[j].x);
+}
+
+// Four values that the source sets, all untouched (first) or all touched
+// before: the scalar steps for each, with the same roundings.
+template <bool kRotation>
+void AccumulateFour(float4* acc, float* sums, std::uint8_t* touched, const float4* src, float w, bool first)
+{
+    const __m128 weight = _mm_set1_ps(w);
+    __m128 a[4];
+    __m128 b[4];
+    if (first)
+        a[0] = a[1] = a[2] = a[3] = _mm_setzero_ps();
+    else
+        LoadFour(acc, a);
+    LoadFour(src, b);
+    if (kRotation)
+        AlignFour(a, b);
+    for (int j = 0; j < 4; ++j)
+        _mm_storeu_ps(&acc[j].x, _mm_add_ps(a[j], _mm_mul_ps(b[j], weight)));
+    const __m128 sum = first ? _mm_setzero_ps() : _mm_loadu_ps(sums);
+    _mm_storeu_ps(sums, _mm_add_ps(sum, weight));
+    if (first)
+        std::memcpy(touched, &kFourFlags, sizeof kFourFlags);
+}
+#endif
+
 // A transition blends two inputs every frame: the kind is fixed per loop and
-// the source's flags are read without a bounds test per value.
+// the source's flags are read without a bounds test per value. Mostly the
+// source sets every value and the first input touches them all, so values
+// go four at a time where their flags agree.
 template <bool kRotation>
 void AccumulateVectors(float4* acc, float* sums, std::uint8_t* touched, const float4* src,
                        const OffsetPtr<std::uint8_t>& srcMask, std::uint32_t maskCount, std::uint32_t n, float w)
 {
     const std::uint8_t* flags = srcMask.Get();
     const std::uint32_t flagged = flags != nullptr ? std::min(n, maskCount) : 0;
-    for (std::uint32_t i = 0; i < flagged; ++i)
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= flagged; i += 4)
+    {
+        const std::uint32_t before = FourFlags(touched + i);
+        if (FourFlags(flags + i) != kFourFlags || (before != 0 && before != kFourFlags))
+            break;
+        AccumulateFour<kRotation>(acc + i, sums + i, touched + i, src + i, w, before == 0);
+    }
+#endif
+    for (; i < flagged; ++i)
     {
         if (flags[i] == 0)
             continue;
@@ -894,6 +1045,119 @@ void AccumulateVectors(float4* acc, float* sums, std::uint8_t* touched, const fl
         sums[i] += w;
         acc[i] = acc[i] + w * (kRotation ? math::QuatAlign(acc[i], src[i]) : src[i]);
     }
+}
+
+// As AccumulateVectors, for floats: the arrays are reached once, not
+// through their records for every value, which the flag stores could alias.
+void AccumulateFloats(float* acc, float* sums, std::uint8_t* touched, const float* src,
+                      const OffsetPtr<std::uint8_t>& srcMask, std::uint32_t maskCount, std::uint32_t n, float w)
+{
+    const std::uint8_t* flags = srcMask.Get();
+    const std::uint32_t flagged = flags != nullptr ? std::min(n, maskCount) : 0;
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 weight = _mm_set1_ps(w);
+    for (; i + 4 <= flagged; i += 4)
+    {
+        const std::uint32_t before = FourFlags(touched + i);
+        if (FourFlags(flags + i) != kFourFlags || (before != 0 && before != kFourFlags))
+            break;
+        const bool first = before == 0;
+        const __m128 value = first ? _mm_setzero_ps() : _mm_loadu_ps(acc + i);
+        _mm_storeu_ps(acc + i, _mm_add_ps(value, _mm_mul_ps(weight, _mm_loadu_ps(src + i))));
+        const __m128 sum = first ? _mm_setzero_ps() : _mm_loadu_ps(sums + i);
+        _mm_storeu_ps(sums + i, _mm_add_ps(sum, weight));
+        if (first)
+            std::memcpy(touched + i, &kFourFlags, sizeof kFourFlags);
+    }
+#endif
+    for (; i < flagged; ++i)
+    {
+        if (flags[i] == 0)
+            continue;
+        FirstTouch(touched[i], sums[i], acc[i], 0.f, 0.f);
+        sums[i] += w;
+        acc[i] += w * src[i];
+    }
+}
+
+#if defined(__SSE2__)
+// Four touched values completed against their defaults where their sums
+// fall short of 1; the others are stored back unchanged.
+template <bool kRotation>
+void CompleteFour(float4* acc, const float* sums, const float4* def)
+{
+    const __m128 one = _mm_set1_ps(1.f);
+    const __m128 sum = _mm_loadu_ps(sums);
+    const __m128 short4 = _mm_cmplt_ps(sum, one);
+    if (_mm_movemask_ps(short4) == 0)
+        return;
+    const __m128 rest = _mm_sub_ps(one, sum);
+    __m128 a[4];
+    __m128 d[4];
+    LoadFour(acc, a);
+    LoadFour(def, d);
+    if (kRotation)
+        AlignFour(a, d);
+    const __m128 rests[4] = {Lane<0>(rest), Lane<1>(rest), Lane<2>(rest), Lane<3>(rest)};
+    const __m128 shorts[4] = {Lane<0>(short4), Lane<1>(short4), Lane<2>(short4), Lane<3>(short4)};
+    for (int j = 0; j < 4; ++j)
+    {
+        const __m128 completed = _mm_add_ps(a[j], _mm_mul_ps(d[j], rests[j]));
+        _mm_storeu_ps(&acc[j].x, _mm_or_ps(_mm_and_ps(shorts[j], completed), _mm_andnot_ps(shorts[j], a[j])));
+    }
+}
+
+// QuatNormalize of four rotations, RSqrt's steps lane by lane.
+void NormalizeFour(float4* q)
+{
+    __m128 v[4];
+    LoadFour(q, v);
+    const __m128 len2 = FourDots(v, v);
+    const __m128i exponent = _mm_set1_epi32(0x7F800000);
+    const __m128i notFinite = _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(len2), exponent), exponent);
+    const __m128 usable = _mm_andnot_ps(_mm_castsi128_ps(notFinite), _mm_cmpgt_ps(len2, _mm_setzero_ps()));
+    __m128 y = _mm_div_ps(_mm_set1_ps(1.f), _mm_sqrt_ps(len2));
+    y = _mm_and_ps(y, _mm_castsi128_ps(_mm_set1_epi32(int(0xFFFFF000u))));
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 threeHalves = _mm_set1_ps(1.5f);
+    const __m128 halfLen2 = _mm_mul_ps(half, len2);
+    y = _mm_mul_ps(y, _mm_sub_ps(threeHalves, _mm_mul_ps(_mm_mul_ps(halfLen2, y), y)));
+    y = _mm_mul_ps(y, _mm_sub_ps(threeHalves, _mm_mul_ps(_mm_mul_ps(halfLen2, y), y)));
+    const __m128 identity = _mm_set_ps(1.f, 0.f, 0.f, 0.f);
+    const __m128 scales[4] = {Lane<0>(y), Lane<1>(y), Lane<2>(y), Lane<3>(y)};
+    const __m128 usables[4] = {Lane<0>(usable), Lane<1>(usable), Lane<2>(usable), Lane<3>(usable)};
+    for (int j = 0; j < 4; ++j)
+    {
+        const __m128 scaled = _mm_mul_ps(v[j], scales[j]);
+        _mm_storeu_ps(&q[j].x, _mm_or_ps(_mm_and_ps(usables[j], scaled), _mm_andnot_ps(usables[j], identity)));
+    }
+}
+#endif
+
+template <bool kRotation>
+void CompleteVectors(float4* acc, const float* sums, const std::uint8_t* flags, const float4* def, std::uint32_t n)
+{
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n && FourFlags(flags + i) == kFourFlags; i += 4)
+        CompleteFour<kRotation>(acc + i, sums + i, def + i);
+#endif
+    for (; i < n; ++i)
+        if (flags[i] != 0 && sums[i] < 1.f)
+            acc[i] = acc[i] + (1.f - sums[i]) * (kRotation ? math::QuatAlign(acc[i], def[i]) : def[i]);
+}
+
+void NormalizeTouched(float4* q, const std::uint8_t* flags, std::uint32_t n)
+{
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n && FourFlags(flags + i) == kFourFlags; i += 4)
+        NormalizeFour(q + i);
+#endif
+    for (; i < n; ++i)
+        if (flags[i] != 0)
+            q[i] = math::QuatNormalize(q[i]);
 }
 } // namespace
 
@@ -911,14 +1175,9 @@ void AccumulateValueArray(ValueArray* accumulator, ValueArrayWeight* weightSums,
     AccumulateVectors<false>(accumulator->m_ScaleValues.Get(), weightSums->m_ScaleValues.Get(),
                              touched->m_ScaleValues.Get(), source->m_ScaleValues.Get(), sourceMask->m_ScaleValues,
                              sourceMask->m_ScaleCount, accumulator->m_ScaleCount, weight);
-    for (std::uint32_t i = 0; i < accumulator->m_FloatCount; ++i)
-    {
-        if (!Flag(sourceMask->m_FloatValues, sourceMask->m_FloatCount, i))
-            continue;
-        FirstTouch(touched->m_FloatValues[i], weightSums->m_FloatValues[i], accumulator->m_FloatValues[i], 0.f, 0.f);
-        weightSums->m_FloatValues[i] += weight;
-        accumulator->m_FloatValues[i] += weight * source->m_FloatValues[i];
-    }
+    AccumulateFloats(accumulator->m_FloatValues.Get(), weightSums->m_FloatValues.Get(), touched->m_FloatValues.Get(),
+                     source->m_FloatValues.Get(), sourceMask->m_FloatValues, sourceMask->m_FloatCount,
+                     accumulator->m_FloatCount, weight);
     for (std::uint32_t i = 0; i < accumulator->m_IntCount; ++i)
     {
         if (!Flag(sourceMask->m_IntValues, sourceMask->m_IntCount, i))
@@ -936,29 +1195,23 @@ void AccumulateValueArray(ValueArray* accumulator, ValueArrayWeight* weightSums,
 void FinishValueArrayBlend(ValueArray* accumulator, const ValueArrayMask* touched, const ValueArrayWeight* weightSums,
                            const ValueArray* defaults)
 {
-    auto complete = [&](float4* acc, const float* sums, const std::uint8_t* flags, const float4* def,
-                        std::uint32_t n, bool rotation) {
-        for (std::uint32_t i = 0; i < n; ++i)
-            if (flags[i] != 0 && sums[i] < 1.f)
-                acc[i] = acc[i] + (1.f - sums[i]) * (rotation ? math::QuatAlign(acc[i], def[i]) : def[i]);
-    };
     if (defaults != nullptr)
     {
-        complete(accumulator->m_PositionValues.Get(), weightSums->m_PositionValues.Get(),
-                 touched->m_PositionValues.Get(), defaults->m_PositionValues.Get(), accumulator->m_PositionCount,
-                 false);
-        complete(accumulator->m_QuaternionValues.Get(), weightSums->m_QuaternionValues.Get(),
-                 touched->m_QuaternionValues.Get(), defaults->m_QuaternionValues.Get(),
-                 accumulator->m_QuaternionCount, true);
-        complete(accumulator->m_ScaleValues.Get(), weightSums->m_ScaleValues.Get(), touched->m_ScaleValues.Get(),
-                 defaults->m_ScaleValues.Get(), accumulator->m_ScaleCount, false);
+        CompleteVectors<false>(accumulator->m_PositionValues.Get(), weightSums->m_PositionValues.Get(),
+                               touched->m_PositionValues.Get(), defaults->m_PositionValues.Get(),
+                               accumulator->m_PositionCount);
+        CompleteVectors<true>(accumulator->m_QuaternionValues.Get(), weightSums->m_QuaternionValues.Get(),
+                              touched->m_QuaternionValues.Get(), defaults->m_QuaternionValues.Get(),
+                              accumulator->m_QuaternionCount);
+        CompleteVectors<false>(accumulator->m_ScaleValues.Get(), weightSums->m_ScaleValues.Get(),
+                               touched->m_ScaleValues.Get(), defaults->m_ScaleValues.Get(),
+                               accumulator->m_ScaleCount);
         for (std::uint32_t i = 0; i < accumulator->m_FloatCount; ++i)
             if (touched->m_FloatValues[i] != 0 && weightSums->m_FloatValues[i] < 1.f)
                 accumulator->m_FloatValues[i] += (1.f - weightSums->m_FloatValues[i]) * defaults->m_FloatValues[i];
     }
-    for (std::uint32_t i = 0; i < accumulator->m_QuaternionCount; ++i)
-        if (touched->m_QuaternionValues[i] != 0)
-            accumulator->m_QuaternionValues[i] = math::QuatNormalize(accumulator->m_QuaternionValues[i]);
+    NormalizeTouched(accumulator->m_QuaternionValues.Get(), touched->m_QuaternionValues.Get(),
+                     accumulator->m_QuaternionCount);
 }
 
 void BlendValueArrayLayer(const ValueArray* defaults, const ValueArray* layer, const ValueArrayMask* layerMask,

@@ -186,6 +186,53 @@ TEST(ClipSampling, DamagedDenseAndConstantBlocksStayInsideTheirArrays)
     DestroyClipOutput(nullptr, alloc);
 }
 
+TEST(ClipSampling, AMemoryOrOutputWithoutRoomForItsArraySamplesWhatItCan)
+{
+    // Refuses any block larger than a record alone, and counts what it
+    // hands out and takes back.
+    class SmallBlocks final : public memory::Allocator
+    {
+    public:
+        void* Allocate(std::size_t size, std::size_t alignment) override
+        {
+            if (size > sizeof(ClipMemory))
+                return nullptr;
+            ++live;
+            return m_Heap.Allocate(size, alignment);
+        }
+        void Deallocate(void* p) override
+        {
+            live -= p != nullptr ? 1 : 0;
+            m_Heap.Deallocate(p);
+        }
+        int live = 0;
+
+    private:
+        memory::RotavexAllocator m_Heap{kMemAnimation};
+    };
+
+    HandStreamedClip streamed;
+    DenseAndConstants arrays;
+    Clip& clip = streamed.clip;
+    arrays.Into(clip, 2);
+    SmallBlocks small;
+    ClipMemory* memory = CreateClipMemory(clip, 5, small);
+    ClipOutput* output = CreateClipOutput(clip, small);
+    ASSERT_NE(memory, nullptr);
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(memory->streamed.keyCount, 0u);
+    EXPECT_EQ(output->count, 0u);
+    EXPECT_EQ(SampledValueCount(clip, *memory, *output), 0u);
+    SampleClipCurves(clip, 0.5f, *memory, *output);
+    // Without keys the streamed curve reads 0; the others need none.
+    EXPECT_EQ(SampleClipCurve(clip, 0.5f, *memory, 0), 0.f);
+    EXPECT_FLOAT_EQ(SampleClipCurve(clip, 0.5f, *memory, 1), 2.f);
+    EXPECT_EQ(SampleClipCurve(clip, 0.5f, *memory, 4), 6.f);
+    DestroyClipOutput(output, small);
+    DestroyClipMemory(memory, small);
+    EXPECT_EQ(small.live, 0);
+}
+
 TEST(ClipSampling, TheSampledValueCountIsWhatAWholeSampleWrites)
 {
     // One streamed curve, two dense ones and two constants.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -184,6 +185,90 @@ TEST(ValueArray, ZeroWeightRotationNormalisesToIdentity)
     blend.Add(0.f);
     FinishValueArrayBlend(blend.acc, blend.touched, blend.sums, nullptr);
     ExpectQuat({0, 0, 0, 1}, blend.acc->m_QuaternionValues[0]);
+}
+
+// Rotations, positions and floats blend several at a time where their
+// flags agree: each must come out bit for bit as it does blended alone,
+// whatever its neighbours' flags, weight sums and alignments.
+TEST(ValueArray, EveryValueBlendsAsItWouldAlone)
+{
+    constexpr std::uint32_t kCount = 10;
+    std::vector<std::uint32_t> kinds;
+    for (const std::uint32_t kind : {kPositionType, kQuaternionType, kFloatType})
+        kinds.insert(kinds.end(), kCount, kind);
+    Shape wide(kinds);
+    const auto position = [](int input, std::uint32_t i) {
+        return float4{0.1f * float(i) - 0.3f, float(input) - 0.7f * float(i), 1.f / float(i + 3), 0.f};
+    };
+    const auto rotation = [](int input, std::uint32_t i) {
+        // Lane 1 gives the -0 dot, lane 4 a zero rotation; odd lanes of the
+        // second input point away from the first.
+        if (i == 1)
+            return input == 0 ? float4{1, 0, 0, 0} : float4{-0.f, -1, -1, -1};
+        if (i == 4)
+            return float4{};
+        const float4 q = math::QuatNormalize({0.2f * float(i), -0.1f * float(input), 0.3f, 1.f - 0.05f * float(i)});
+        return input == 1 && i % 2 == 1 ? q * -1.f : q;
+    };
+    const auto scalar = [](int input, std::uint32_t i) { return float(i) * 1.5f - float(input) * 2.25f; };
+    // The second input leaves a rotation and a float unset: those fall
+    // short of a weight sum of 1, the others pass it.
+    const auto flagged = [](int input, std::uint32_t kind, std::uint32_t i) {
+        return input == 0 || !((kind == kQuaternionType && i == 2) || (kind == kFloatType && i == 3));
+    };
+    const float weights[] = {0.75f, 0.5f};
+
+    struct Run
+    {
+        Blend blend;
+        ValueArray* defaults;
+        explicit Run(Shape& shape) : blend(shape), defaults(CreateValueArray(shape.constant, shape.alloc)) {}
+        ~Run() { DestroyValueArray(defaults, blend.shape.alloc); }
+    };
+    const auto fill = [&](ValueArray* values, ValueArrayMask* mask, int input, std::uint32_t from, std::uint32_t n) {
+        for (std::uint32_t i = 0; i < n; ++i)
+        {
+            values->m_PositionValues[i] = position(input, from + i);
+            values->m_QuaternionValues[i] = rotation(input, from + i);
+            values->m_FloatValues[i] = scalar(input, from + i);
+            if (mask == nullptr)
+                continue;
+            mask->m_PositionValues[i] = flagged(input, kPositionType, from + i) ? 1 : 0;
+            mask->m_QuaternionValues[i] = flagged(input, kQuaternionType, from + i) ? 1 : 0;
+            mask->m_FloatValues[i] = flagged(input, kFloatType, from + i) ? 1 : 0;
+        }
+    };
+    // Two frames, as a mixer blends them: the second starts from the
+    // first's sums and values, with nothing touched.
+    const auto blendInto = [&](Run& run, std::uint32_t from, std::uint32_t n) {
+        fill(run.defaults, nullptr, 7, from, n);
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            ClearValueArrayMask(run.blend.touched);
+            for (int input = 0; input < 2; ++input)
+            {
+                fill(run.blend.in, run.blend.all, input, from, n);
+                run.blend.Add(weights[input]);
+            }
+            FinishValueArrayBlend(run.blend.acc, run.blend.touched, run.blend.sums, run.defaults);
+        }
+    };
+
+    Run all(wide);
+    blendInto(all, 0, kCount);
+    Shape one({kPositionType, kQuaternionType, kFloatType});
+    for (std::uint32_t i = 0; i < kCount; ++i)
+    {
+        Run alone(one);
+        blendInto(alone, i, 1);
+        const ValueArray& a = *all.blend.acc;
+        const ValueArray& b = *alone.blend.acc;
+        EXPECT_EQ(std::memcmp(&a.m_PositionValues[i], &b.m_PositionValues[0], sizeof(float4)), 0) << "position " << i;
+        EXPECT_EQ(std::memcmp(&a.m_QuaternionValues[i], &b.m_QuaternionValues[0], sizeof(float4)), 0)
+            << "rotation " << i;
+        EXPECT_EQ(std::memcmp(&a.m_FloatValues[i], &b.m_FloatValues[0], sizeof(float)), 0) << "float " << i;
+    }
+    ExpectQuat({0, 0, 0, 1}, all.blend.acc->m_QuaternionValues[4]);
 }
 
 TEST(ValueArray, LayerBlendOverridesAndAdds)
