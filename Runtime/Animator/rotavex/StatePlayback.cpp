@@ -53,16 +53,19 @@ bool ReadParameter(const ValueArrayConstant* constant, std::uint32_t id, const T
     return true;
 }
 
+// Most states name no parameter: the id is asked before the array is
+// found, which ReadParameter would then only refuse.
 void ReadFloatParameter(const ValueArrayConstant* constant, const ValueArray* values, std::uint32_t id, float& out)
 {
-    if (values != nullptr)
+    if (values != nullptr && id != 0)
         ReadParameter(constant, id, values->m_FloatValues.Get(), values->m_FloatCount, out);
 }
 
 void ReadBoolParameter(const ValueArrayConstant* constant, const ValueArray* values, std::uint32_t id, bool& out)
 {
     std::uint8_t value = 0;
-    if (values != nullptr && ReadParameter(constant, id, values->m_BoolValues.Get(), values->m_BoolCount, value))
+    if (values != nullptr && id != 0 &&
+        ReadParameter(constant, id, values->m_BoolValues.Get(), values->m_BoolCount, value))
         out = value != 0;
 }
 
