@@ -963,7 +963,7 @@ TEST_F(ControllerPlayableTest, KeptStatePlaybackMatchesAFullEvaluationWhateverCh
     const std::uint32_t kAgain = CRC32("Again");
     // A blends clips 0 and 1 by a parameter, B plays clip 1 with its mirror
     // flag and cycle offset from parameters; Go takes one to the other,
-    // Again takes A to itself.
+    // Again takes A to itself, also out of its transition to B.
     ControllerBuilder builder = Crossfade();
     builder.parameters.push_back({kBlend, kFloatType, 0.f});
     builder.parameters.push_back({kMirror, kBoolType, 0.f});
@@ -975,12 +975,15 @@ TEST_F(ControllerPlayableTest, KeptStatePlaybackMatchesAFullEvaluationWhateverCh
     ControllerBuilder::State& b = builder.machines[0].states[1];
     b.mirrorParamID = kMirror;
     b.cycleOffsetParamID = kCycle;
-    b.transitions.push_back(a.transitions[0]);
+    ControllerBuilder::Transition go = a.transitions[0];
+    go.interruptionSource = std::int32_t(InterruptionSource::Source);
+    ControllerBuilder::Transition again = go;
+    again.destination = 0;
+    again.conditions = {Trigger(kAgain)};
+    again.canTransitionToSelf = true;
+    a.transitions = {again, go};
+    b.transitions = {go};
     b.transitions[0].destination = 0;
-    a.transitions.push_back(a.transitions[0]);
-    a.transitions[1].destination = 0;
-    a.transitions[1].conditions = {Trigger(kAgain)};
-    a.transitions[1].canTransitionToSelf = true;
     AnimatorController& controller = NewController(builder);
     AnimatorControllerPlayable& kept = NewPlayable(&controller);
     AnimatorControllerPlayable& fresh = NewPlayable(&controller);
@@ -1005,7 +1008,8 @@ TEST_F(ControllerPlayableTest, KeptStatePlaybackMatchesAFullEvaluationWhateverCh
         AnimationMixerPlayable* freshMixer = fresh.GetMotionSetMixer(0, 0);
         for (std::int32_t j = 0; j < 3; ++j)
             EXPECT_EQ(keptMixer->GetInputWeight(j), freshMixer->GetInputWeight(j)) << "motion set input " << j;
-        for (std::int32_t j = 0; j < 2; ++j)
+        // The state mixers and, in an interrupted transition, the pose.
+        for (std::int32_t j = 0; j < 3; ++j)
         {
             const Playable* keptState = keptMixer->GetInput(j);
             const Playable* freshState = freshMixer->GetInput(j);
@@ -1044,6 +1048,8 @@ TEST_F(ControllerPlayableTest, KeptStatePlaybackMatchesAFullEvaluationWhateverCh
         // The spare state mixer comes back for the same state.
         {"a transition to the same state", [&](AnimatorControllerPlayable& p) { p.SetTrigger(kAgain); }, 10},
         {"and again", [&](AnimatorControllerPlayable& p) { p.SetTrigger(kAgain); }, 10},
+        {"a transition that is interrupted", [&](AnimatorControllerPlayable& p) { p.SetTrigger(kGo); }, 3},
+        {"by one to the state it leaves", [&](AnimatorControllerPlayable& p) { p.SetTrigger(kAgain); }, 12},
         {"a clip's runtime data",
          [&](AnimatorControllerPlayable&) {
              GenericBinding binding;
