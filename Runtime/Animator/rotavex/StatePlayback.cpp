@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace rotavex
@@ -143,16 +144,24 @@ bool AddKeyParameter(StatePlaybackKey& key, const ValueArrayConstant* constant, 
     return true;
 }
 
+static_assert(offsetof(StatePlaybackKey, m_ClipLengths) + sizeof(float) <= 48,
+              "a frame of a one-clip state reads the key's first 48 bytes alone");
+
 // Whether the key still describes what the state mixer and its clips hold
 // for the state, with these inputs.
 bool KeyHolds(const StatePlaybackKey& key, const StateConstant& state, const Playable* stateMixer,
               const ValueArrayConstant* valuesConstant, const StateMachineInput& input, std::uint32_t clipDataVersion)
 {
-    if (key.m_State != &state || key.m_StateMixer != stateMixer || key.m_ValuesConstant != valuesConstant ||
-        key.m_Values != input.values || key.m_Clips != input.clips.clips || key.m_ClipCount != input.clips.count ||
-        key.m_ClipDataVersion != clipDataVersion || input.motionSetWeights == nullptr ||
+    if (key.m_State != &state || key.m_StateMixer != stateMixer || key.m_Clips != input.clips.clips ||
+        key.m_ClipCount != input.clips.count || key.m_ClipDataVersion != clipDataVersion ||
+        input.motionSetWeights == nullptr ||
         std::bit_cast<std::uint32_t>(input.motionSetWeights[0]) != key.m_MotionSetWeight ||
         key.m_InputCount != stateMixer->GetInputCount())
+        return false;
+    // A state that names no parameter reads none, whatever the tables.
+    if (key.m_NamesParameters == 0)
+        return true;
+    if (key.m_ValuesConstant != valuesConstant || key.m_Values != input.values)
         return false;
     for (std::uint32_t p = 0; p < key.m_ParameterCount; ++p)
     {
@@ -193,6 +202,7 @@ bool KeyHolds(const StatePlaybackKey& key, const StateConstant& state, const Pla
         if (!AddKeyParameter(key, valuesConstant, input.values, ids[i], ParameterRead::TreeFloat))
             return;
     }
+    key.m_NamesParameters = state.m_MirrorParamID != 0 || state.m_CycleOffsetParamID != 0 || found != 0 ? 1 : 0;
     key.m_StateMixer = stateMixer;
     key.m_ValuesConstant = valuesConstant;
     key.m_Values = input.values;
