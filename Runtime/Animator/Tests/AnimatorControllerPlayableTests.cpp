@@ -951,6 +951,144 @@ TEST_F(ControllerPlayableTest, AStatesDurationComesFromItsTreesSpeedsAndSynchron
     }
 }
 
+// A state's weights, clip settings and lengths are kept from frame to
+// frame while nothing they come from changes: against the same controller
+// worked out in full every frame (its keys dropped before each update),
+// with each input changed between two frames in turn.
+TEST_F(ControllerPlayableTest, KeptStatePlaybackMatchesAFullEvaluationWhateverChangesBetweenFrames)
+{
+    const std::uint32_t kBlend = CRC32("Blend");
+    const std::uint32_t kMirror = CRC32("Mirror");
+    const std::uint32_t kCycle = CRC32("Cycle");
+    const std::uint32_t kAgain = CRC32("Again");
+    // A blends clips 0 and 1 by a parameter, B plays clip 1 with its mirror
+    // flag and cycle offset from parameters; Go takes one to the other,
+    // Again takes A to itself, also out of its transition to B.
+    ControllerBuilder builder = Crossfade();
+    builder.parameters.push_back({kBlend, kFloatType, 0.f});
+    builder.parameters.push_back({kMirror, kBoolType, 0.f});
+    builder.parameters.push_back({kCycle, kFloatType, 0.f});
+    builder.parameters.push_back({kAgain, kTriggerType, 0.f});
+    ControllerBuilder::State& a = builder.machines[0].states[0];
+    a.trees = {{ControllerBuilder::Node{.eventID = kBlend, .children = {1, 2}, .thresholds = {0.f, 1.f}},
+                ControllerBuilder::Node{.clipID = 0}, ControllerBuilder::Node{.clipID = 1}}};
+    ControllerBuilder::State& b = builder.machines[0].states[1];
+    b.mirrorParamID = kMirror;
+    b.cycleOffsetParamID = kCycle;
+    ControllerBuilder::Transition go = a.transitions[0];
+    go.interruptionSource = std::int32_t(InterruptionSource::Source);
+    ControllerBuilder::Transition again = go;
+    again.destination = 0;
+    again.conditions = {Trigger(kAgain)};
+    again.canTransitionToSelf = true;
+    a.transitions = {again, go};
+    b.transitions = {go};
+    b.transitions[0].destination = 0;
+    AnimatorController& controller = NewController(builder);
+    AnimatorControllerPlayable& kept = NewPlayable(&controller);
+    AnimatorControllerPlayable& fresh = NewPlayable(&controller);
+    AnimationClip& shared = *controller.GetAnimationClips()[1].Dereference();
+
+    auto settings = [](const AnimationClipPlayable& clip) {
+        const AnimatorStateInfo& info = clip.m_StateInfo;
+        return std::vector<double>{clip.m_Time, clip.m_PreviousTime, clip.m_Speed, clip.m_CycleOffset,
+                                   double(clip.m_Mirror), double(clip.m_WriteDefaults), double(clip.m_IKOnFeet),
+                                   double(clip.m_FirstEvaluation), double(clip.m_MessageMask), double(info.nameID),
+                                   info.normalizedTime, info.duration, info.speed, info.speedMultiplier,
+                                   double(info.loop)};
+    };
+    auto expectSame = [&] {
+        const StateMachineMemory& keptMemory = *kept.GetStateMachineMemory(0);
+        const StateMachineMemory& freshMemory = *fresh.GetStateMachineMemory(0);
+        EXPECT_EQ((std::vector<double>{keptMemory.m_CurrentStateDuration, keptMemory.m_NextStateDuration,
+                                       keptMemory.m_CurrentStatePreviousTime, keptMemory.m_NextStatePreviousTime}),
+                  (std::vector<double>{freshMemory.m_CurrentStateDuration, freshMemory.m_NextStateDuration,
+                                       freshMemory.m_CurrentStatePreviousTime, freshMemory.m_NextStatePreviousTime}));
+        AnimationMixerPlayable* keptMixer = kept.GetMotionSetMixer(0, 0);
+        AnimationMixerPlayable* freshMixer = fresh.GetMotionSetMixer(0, 0);
+        for (std::int32_t j = 0; j < 3; ++j)
+            EXPECT_EQ(keptMixer->GetInputWeight(j), freshMixer->GetInputWeight(j)) << "motion set input " << j;
+        // The state mixers and, in an interrupted transition, the pose.
+        for (std::int32_t j = 0; j < 3; ++j)
+        {
+            const Playable* keptState = keptMixer->GetInput(j);
+            const Playable* freshState = freshMixer->GetInput(j);
+            ASSERT_EQ(keptState->GetInputCount(), freshState->GetInputCount());
+            for (std::int32_t k = 0; k < keptState->GetInputCount(); ++k)
+            {
+                EXPECT_EQ(keptState->GetInputWeight(k), freshState->GetInputWeight(k))
+                    << "state " << j << " input " << k;
+                if (k + 1 == keptState->GetInputCount())
+                    continue;
+                const auto& keptClip = *static_cast<const AnimationClipPlayable*>(keptState->GetInput(k));
+                const auto& freshClip = *static_cast<const AnimationClipPlayable*>(freshState->GetInput(k));
+                EXPECT_EQ(keptClip.GetClip(), freshClip.GetClip()) << "state " << j << " clip " << k;
+                EXPECT_EQ(settings(keptClip), settings(freshClip)) << "state " << j << " clip " << k;
+            }
+        }
+    };
+
+    const struct
+    {
+        const char* name;
+        std::function<void(AnimatorControllerPlayable&)> change;
+        int frames;
+    } kSteps[] = {
+        {"nothing", [](AnimatorControllerPlayable&) {}, 3},
+        {"a parameter of the blend tree", [&](AnimatorControllerPlayable& p) { p.SetFloat(kBlend, 0.3f); }, 2},
+        {"a transition's start and end", [&](AnimatorControllerPlayable& p) { p.SetTrigger(kGo); }, 10},
+        {"the mirror and cycle parameters",
+         [&](AnimatorControllerPlayable& p) {
+             p.SetBool(kMirror, true);
+             p.SetFloat(kCycle, 0.4f);
+         },
+         2},
+        {"a transition back", [&](AnimatorControllerPlayable& p) { p.SetTrigger(kGo); }, 3},
+        {"the next state's blend parameter", [&](AnimatorControllerPlayable& p) { p.SetFloat(kBlend, 0.8f); }, 8},
+        // The spare state mixer comes back for the same state.
+        {"a transition to the same state", [&](AnimatorControllerPlayable& p) { p.SetTrigger(kAgain); }, 10},
+        {"and again", [&](AnimatorControllerPlayable& p) { p.SetTrigger(kAgain); }, 10},
+        {"a transition that is interrupted", [&](AnimatorControllerPlayable& p) { p.SetTrigger(kGo); }, 3},
+        {"by one to the state it leaves", [&](AnimatorControllerPlayable& p) { p.SetTrigger(kAgain); }, 12},
+        {"a clip's runtime data",
+         [&](AnimatorControllerPlayable&) {
+             GenericBinding binding;
+             binding.classID = 95;
+             binding.attribute = CRC32("Value");
+             ClipBuilder()
+                 .SetTiming(0.f, 2.f, true)
+                 .AddFloat(ClipBuilder::Encoding::Constant, binding, {{0.f, 2.f}})
+                 .Build(shared);
+         },
+         2},
+        {"a cross-fade asked by GotoState",
+         [&](AnimatorControllerPlayable& p) { EXPECT_TRUE(p.GotoState(0, kB, 0.f, 0.25f, 0.f)); }, 10},
+        {"a jump asked by GotoState",
+         [&](AnimatorControllerPlayable& p) { EXPECT_TRUE(p.GotoState(0, kA, 0.5f, 0.f, 0.f)); }, 3},
+    };
+    for (const auto& step : kSteps)
+    {
+        step.change(kept);
+        step.change(fresh);
+        for (int frame = 0; frame < step.frames; ++frame)
+        {
+            SCOPED_TRACE(std::string(step.name) + ", frame " + std::to_string(frame));
+            StateMachineMemory& freshMemory = *fresh.GetStateMachineMemory(0);
+            freshMemory.m_PlaybackKeys[0].m_State = nullptr;
+            freshMemory.m_PlaybackKeys[1].m_State = nullptr;
+            kept.UpdateGraph(kFrame);
+            fresh.UpdateGraph(kFrame);
+            expectSame();
+        }
+        // The comparison is of the kept path: outside transitions the
+        // playing state's key holds.
+        if (!kept.IsInTransition(0))
+        {
+            EXPECT_NE(kept.GetStateMachineMemory(0)->m_PlaybackKeys[0].m_State, nullptr) << step.name;
+        }
+    }
+}
+
 // A motion set that only one side of a transition plays fades its layer
 // with the transition instead of crossfading inside it.
 TEST_F(ControllerPlayableTest, AMotionSetOnlyOneSidePlaysFadesWithTheTransition)

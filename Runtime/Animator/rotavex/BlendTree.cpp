@@ -432,6 +432,49 @@ namespace
 }
 } // namespace
 
+std::uint32_t GetBlendTreeParameterIDs(const BlendTreeConstant& tree, std::uint32_t* ids, std::uint32_t capacity)
+{
+    std::uint32_t found = 0;
+    auto add = [&](std::uint32_t id) {
+        if (found < capacity)
+            ids[found] = id;
+        ++found;
+    };
+    const std::uint32_t nodeCount = tree.m_NodeArray.IsNull() ? 0 : tree.m_NodeCount;
+    // The walk's reads, node by node, whatever the weight a node gets; a
+    // node past the workspace's capacity only adds an id the walk skips.
+    for (std::uint32_t i = 0; i < nodeCount; ++i)
+    {
+        const BlendTreeNodeConstant* node = tree.m_NodeArray[i].Get();
+        if (node == nullptr || node->m_ClipID != kNone || node->m_ChildIndices.IsNull() || node->m_ChildCount == 0)
+            continue;
+        switch (node->m_BlendType)
+        {
+            case BlendTypeCode(BlendTreeType::Simple1D):
+                add(node->m_BlendEventID);
+                break;
+            case BlendTypeCode(BlendTreeType::SimpleDirectional2D):
+            case BlendTypeCode(BlendTreeType::FreeformDirectional2D):
+            case BlendTypeCode(BlendTreeType::FreeformCartesian2D):
+                add(node->m_BlendEventID);
+                add(node->m_BlendEventYID);
+                break;
+            case BlendTypeCode(BlendTreeType::Direct):
+                if (const BlendDirectDataConstant* data = node->m_BlendDirectData.Get();
+                    data != nullptr && !data->m_ChildBlendEventIDArray.IsNull())
+                {
+                    const std::uint32_t n = std::min(node->m_ChildCount, data->m_ChildBlendEventIDCount);
+                    for (std::uint32_t j = 0; j < n; ++j)
+                        add(data->m_ChildBlendEventIDArray[j]);
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return found;
+}
+
 void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& input, BlendTreeOutput& output,
                        BlendTreeWorkspace& workspace, const BlendTreeClips& clips)
 {

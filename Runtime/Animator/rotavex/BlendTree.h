@@ -31,6 +31,10 @@ struct BlendTreeClips
 
 void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& input, BlendTreeOutput& output,
                        BlendTreeWorkspace& workspace, const BlendTreeClips& clips);
+// The ids of the parameters EvaluateBlendTree may read for the tree, into
+// ids (at most capacity of them, repeats kept); the count found, which may
+// exceed capacity. Whatever else the weights depend on is the constant's.
+std::uint32_t GetBlendTreeParameterIDs(const BlendTreeConstant& tree, std::uint32_t* ids, std::uint32_t capacity);
 // Types 0 to 3 of the node at (x, y) into childWeights.
 void ComputeChildWeights(const BlendTreeNodeConstant& node, BlendTreeWorkspace& workspace, float* childWeights,
                          float x, float y);

@@ -33,6 +33,44 @@ struct GotoStateInfo
     bool m_FixedDuration = false;
 };
 
+// What one side's state weights and clip settings were last worked out
+// from (UpdateStateTime): while every input named here holds, the state
+// mixer and its clips still hold what working them out again would store,
+// and m_Duration is what it would return. Whatever else writes those
+// weights or clips drops the key.
+struct StatePlaybackKey
+{
+    static constexpr std::uint32_t kParameters = 2;
+    static constexpr std::uint32_t kClips = 4;
+    static constexpr std::uint32_t kBoolElement = 0x80000000u;
+    // What every frame compares comes first, in 48 bytes with the first
+    // clip's length: most states play one clip and name no parameter, and
+    // their frames then read no more of the key.
+    // Null: nothing kept.
+    const StateConstant* m_State = nullptr;
+    const void* m_StateMixer = nullptr;
+    const void* m_Clips = nullptr;
+    std::uint32_t m_ClipCount = 0;
+    std::uint32_t m_ClipDataVersion = 0;
+    float m_Duration = 0.f;
+    // Bit for bit, as every compare here: a NaN holds too.
+    std::uint32_t m_MotionSetWeight = 0;
+    // The state mixer's input count: its clip inputs and its pose.
+    std::uint16_t m_InputCount = 0;
+    // Whether the state names a parameter, found or not: only then do the
+    // parameter tables and the values below count.
+    std::uint8_t m_NamesParameters = 0;
+    std::uint8_t m_ParameterCount = 0;
+    // Per clip input of the state mixer, the length of the clip it plays.
+    float m_ClipLengths[kClips] = {};
+    const ValueArrayConstant* m_ValuesConstant = nullptr;
+    const ValueArray* m_Values = nullptr;
+    // Per parameter read, its element (kBoolElement set: of the bool
+    // values, else of the float values) and the value's bits.
+    std::uint32_t m_Parameters[kParameters] = {};
+    std::uint32_t m_ParameterBits[kParameters] = {};
+};
+
 struct StateMachineMemory
 {
     std::uint32_t m_MotionSetCount = 0;
@@ -67,6 +105,8 @@ struct StateMachineMemory
     // but the undecided one: the clear at each evaluation may pass them by.
     // Whatever writes their masks or reconnects the motion-set mixers sets 0.
     std::uint8_t m_NextMessagesClear = 0;
+    // 0 the current state's side, 1 the next state's.
+    StatePlaybackKey m_PlaybackKeys[2];
 };
 
 struct StateMachineOutput

@@ -614,6 +614,10 @@ void CleanAfterTransition(StateMachineOutput& output, StateMachineMemory& memory
         mixer->SetInputWeight(1, 0.f);
         mixer->SetInputWeight(2, 0.f);
     }
+    // The next state's mixer now plays the current state, as its key
+    // says; the mixer that comes next lost its weights and clips.
+    memory.m_PlaybackKeys[0] = memory.m_PlaybackKeys[1];
+    memory.m_PlaybackKeys[1].m_State = nullptr;
     memory.m_CleanAfterTransition = 0;
     memory.m_InInterruptedTransition = 0;
     memory.m_NextMessagesClear = 0;

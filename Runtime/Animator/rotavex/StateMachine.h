@@ -114,7 +114,7 @@ void UpdateStateTime(const ValueArrayConstant* valuesConstant, const StateConsta
                      const StateMachineInput& input, StateMachineMemory& memory, StateMachineOutput& output,
                      StateMachineWorkspace& workspace, bool current, bool reset);
 void BindStateClips(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
-                    const StateMachineMemory& memory, bool current);
+                    StateMachineMemory& memory, bool current);
 void SetStateMessages(std::int32_t mask, StateMachineMemory& memory, StateMachineOutput& output, bool current);
 // Whether an input of the state mixer has a weight other than 0.
 bool HasWeightedInput(const StateMachineOutput& output, const StateMachineMemory& memory, std::uint32_t motionSet,

@@ -7,7 +7,9 @@
 #include "Runtime/Objects/Object.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace rotavex
@@ -52,16 +54,19 @@ bool ReadParameter(const ValueArrayConstant* constant, std::uint32_t id, const T
     return true;
 }
 
+// Most states name no parameter: the id is asked before the array is
+// found, which ReadParameter would then only refuse.
 void ReadFloatParameter(const ValueArrayConstant* constant, const ValueArray* values, std::uint32_t id, float& out)
 {
-    if (values != nullptr)
+    if (values != nullptr && id != 0)
         ReadParameter(constant, id, values->m_FloatValues.Get(), values->m_FloatCount, out);
 }
 
 void ReadBoolParameter(const ValueArrayConstant* constant, const ValueArray* values, std::uint32_t id, bool& out)
 {
     std::uint8_t value = 0;
-    if (values != nullptr && ReadParameter(constant, id, values->m_BoolValues.Get(), values->m_BoolCount, value))
+    if (values != nullptr && id != 0 &&
+        ReadParameter(constant, id, values->m_BoolValues.Get(), values->m_BoolCount, value))
         out = value != 0;
 }
 
@@ -93,11 +98,131 @@ std::int32_t StateMessage(const StateMachineInput& input)
     return input.firstEvaluation == 1 ? kStateEnterMessages : kStateUpdateMessages;
 }
 
+// Where a parameter read takes its value from, as ReadParameter (a state's
+// flag or float, whatever the parameter's kind) and the blend trees (float
+// parameters only) find it.
+enum class ParameterRead
+{
+    StateBool,
+    StateFloat,
+    TreeFloat,
+};
+
+// The element the read of id takes its value from joins the key's; a read
+// that takes none leaves the constant's value, and adds nothing. False
+// when the key has no room for it.
+bool AddKeyParameter(StatePlaybackKey& key, const ValueArrayConstant* constant, const ValueArray* values,
+                     std::uint32_t id, ParameterRead read)
+{
+    if (values == nullptr || (read == ParameterRead::TreeFloat ? id == 0xFFFFFFFFu : id == 0))
+        return true;
+    const std::int32_t index = FindValueIndex(constant, id);
+    if (index < 0)
+        return true;
+    const ValueConstant& entry = constant->m_ValueArray[index];
+    std::uint32_t element = entry.m_Index;
+    std::uint32_t bits = 0;
+    if (read == ParameterRead::StateBool)
+    {
+        if (values->m_BoolValues.IsNull() || element >= values->m_BoolCount)
+            return true;
+        bits = values->m_BoolValues[element];
+        element |= StatePlaybackKey::kBoolElement;
+    }
+    else
+    {
+        if ((read == ParameterRead::StateFloat ? values->m_FloatValues.IsNull() : entry.m_Type != kFloatType) ||
+            element >= values->m_FloatCount)
+            return true;
+        bits = std::bit_cast<std::uint32_t>(values->m_FloatValues[element]);
+    }
+    if (entry.m_Index >= StatePlaybackKey::kBoolElement || key.m_ParameterCount == StatePlaybackKey::kParameters)
+        return false;
+    key.m_Parameters[key.m_ParameterCount] = element;
+    key.m_ParameterBits[key.m_ParameterCount] = bits;
+    ++key.m_ParameterCount;
+    return true;
+}
+
+static_assert(offsetof(StatePlaybackKey, m_ClipLengths) + sizeof(float) <= 48,
+              "a frame of a one-clip state reads the key's first 48 bytes alone");
+
+// Whether the key still describes what the state mixer and its clips hold
+// for the state, with these inputs.
+bool KeyHolds(const StatePlaybackKey& key, const StateConstant& state, const Playable* stateMixer,
+              const ValueArrayConstant* valuesConstant, const StateMachineInput& input, std::uint32_t clipDataVersion)
+{
+    if (key.m_State != &state || key.m_StateMixer != stateMixer || key.m_Clips != input.clips.clips ||
+        key.m_ClipCount != input.clips.count || key.m_ClipDataVersion != clipDataVersion ||
+        input.motionSetWeights == nullptr ||
+        std::bit_cast<std::uint32_t>(input.motionSetWeights[0]) != key.m_MotionSetWeight ||
+        key.m_InputCount != stateMixer->GetInputCount())
+        return false;
+    // A state that names no parameter reads none, whatever the tables.
+    if (key.m_NamesParameters == 0)
+        return true;
+    if (key.m_ValuesConstant != valuesConstant || key.m_Values != input.values)
+        return false;
+    for (std::uint32_t p = 0; p < key.m_ParameterCount; ++p)
+    {
+        const std::uint32_t element = key.m_Parameters[p];
+        const std::uint32_t bits = (element & StatePlaybackKey::kBoolElement) != 0
+                                       ? input.values->m_BoolValues[element & ~StatePlaybackKey::kBoolElement]
+                                       : std::bit_cast<std::uint32_t>(input.values->m_FloatValues[element]);
+        if (bits != key.m_ParameterBits[p])
+            return false;
+    }
+    return true;
+}
+
+// The key of a state just worked out in full, its clip lengths already
+// stored; left empty for a state whose weights it could not describe: more
+// than one motion set, no tree, too many clips or parameters.
+[[gnu::noinline]] void MakeKey(StatePlaybackKey& key, const StateConstant& state, const Playable* stateMixer,
+                               const ValueArrayConstant* valuesConstant, const StateMachineInput& input,
+                               const StateMachineWorkspace& workspace, float duration, std::uint32_t clipDataVersion)
+{
+    key.m_State = nullptr;
+    const BlendTreeWorkspaces* trees = workspace.m_BlendTrees;
+    const BlendTreeConstant* tree = GetStateBlendTree(state, 0);
+    if (state.m_BlendTreeCount != 1 || trees == nullptr || trees->m_MotionSetCount == 0 || stateMixer == nullptr ||
+        tree == nullptr || input.motionSetWeights == nullptr ||
+        stateMixer->GetInputCount() > std::int32_t(StatePlaybackKey::kClips) + 1)
+        return;
+    key.m_ParameterCount = 0;
+    if (!AddKeyParameter(key, valuesConstant, input.values, state.m_MirrorParamID, ParameterRead::StateBool) ||
+        !AddKeyParameter(key, valuesConstant, input.values, state.m_CycleOffsetParamID, ParameterRead::StateFloat))
+        return;
+    std::uint32_t ids[StatePlaybackKey::kParameters + 1];
+    const std::uint32_t found = GetBlendTreeParameterIDs(*tree, ids, StatePlaybackKey::kParameters + 1);
+    if (found > StatePlaybackKey::kParameters)
+        return;
+    for (std::uint32_t i = 0; i < found; ++i)
+    {
+        if (!AddKeyParameter(key, valuesConstant, input.values, ids[i], ParameterRead::TreeFloat))
+            return;
+    }
+    key.m_NamesParameters = state.m_MirrorParamID != 0 || state.m_CycleOffsetParamID != 0 || found != 0 ? 1 : 0;
+    key.m_StateMixer = stateMixer;
+    key.m_ValuesConstant = valuesConstant;
+    key.m_Values = input.values;
+    key.m_Clips = input.clips.clips;
+    key.m_ClipCount = input.clips.count;
+    key.m_ClipDataVersion = clipDataVersion;
+    key.m_Duration = duration;
+    key.m_MotionSetWeight = std::bit_cast<std::uint32_t>(input.motionSetWeights[0]);
+    key.m_InputCount = std::uint16_t(stateMixer->GetInputCount());
+    key.m_State = &state;
+}
+
 // The state's weights and clip settings from its blend trees, and its
-// duration. Only UpdateStateTime asks, once a step: local to this file, so
-// that the call inlines.
-float EvaluateStateWeights(const StateConstant& state, StateMachineOutput& output, StateMachineWorkspace& workspace,
-                           const ValueArrayConstant* valuesConstant, const StateMachineInput& input, bool current)
+// duration. Out of line: UpdateStateTime asks only when its key does not
+// hold, and its frames that keep the result then save none of these
+// registers.
+[[gnu::noinline]] float EvaluateStateWeights(const StateConstant& state, StateMachineOutput& output,
+                                             StateMachineWorkspace& workspace,
+                                             const ValueArrayConstant* valuesConstant,
+                                             const StateMachineInput& input, bool current)
 {
     bool mirror = state.m_Mirror;
     ReadBoolParameter(valuesConstant, input.values, state.m_MirrorParamID, mirror);
@@ -161,7 +286,15 @@ void UpdateStateTime(const ValueArrayConstant* valuesConstant, const StateConsta
                      const StateMachineInput& input, StateMachineMemory& memory, StateMachineOutput& output,
                      StateMachineWorkspace& workspace, bool current, bool reset)
 {
-    const float d = EvaluateStateWeights(state, output, workspace, valuesConstant, input, current);
+    // Most frames change nothing the weights, the clips' settings and
+    // lengths and the duration come from: while the key holds they are
+    // kept, and only the time moves.
+    StatePlaybackKey& key = memory.m_PlaybackKeys[current ? 0 : 1];
+    Playable* keyedMixer = memory.m_MotionSetCount > 0 ? StateMixer(output, 0, current) : nullptr;
+    const std::uint32_t clipDataVersion = AnimationClip::GetRuntimeDataVersion();
+    const bool kept = keyedMixer != nullptr && KeyHolds(key, state, keyedMixer, valuesConstant, input, clipDataVersion);
+    const float d =
+        kept ? key.m_Duration : EvaluateStateWeights(state, output, workspace, valuesConstant, input, current);
     const float f = d == 0.f ? 1.f : d;
     float g = 1.f;
     ReadFloatParameter(valuesConstant, input.values, state.m_SpeedParamID, g);
@@ -202,14 +335,16 @@ void UpdateStateTime(const ValueArrayConstant* valuesConstant, const StateConsta
     const std::int32_t message = StateMessage(input);
     for (std::uint32_t i = 0; i < state.m_BlendTreeCount; ++i)
     {
-        Playable* stateMixer = i < memory.m_MotionSetCount ? StateMixer(output, i, current) : nullptr;
+        // A kept key names the one state mixer, whose state plays a tree.
+        Playable* stateMixer =
+            i == 0 ? keyedMixer : i < memory.m_MotionSetCount ? StateMixer(output, i, current) : nullptr;
         if (stateMixer == nullptr)
             continue;
         // A state mixer's clip inputs, all within the ports: no index is
         // checked again.
         const dynamic_array<PlayablePort>& ports = stateMixer->GetPorts()->inputs;
         const std::int32_t n = std::int32_t(ports.size());
-        const bool hasTree = GetStateBlendTree(state, i) != nullptr;
+        const bool hasTree = kept || GetStateBlendTree(state, i) != nullptr;
         bool anyWeighted = false;
         if (hasTree && n > 1)
         {
@@ -222,16 +357,26 @@ void UpdateStateTime(const ValueArrayConstant* valuesConstant, const StateConsta
                     continue;
                 if ((clip->m_MessageMask & kNoMessageYet) != 0 && weight > 0.f)
                     clip->m_MessageMask = message;
-                const float length = ClipLength(clip->GetClip());
-                clip->m_IKOnFeet = state.m_IKOnFeet;
+                // A kept key has one motion set and a length per clip
+                // input; the settings of the state stored with them stay.
+                float length;
+                if (kept)
+                    length = key.m_ClipLengths[k];
+                else
+                {
+                    length = ClipLength(clip->GetClip());
+                    if (i == 0 && std::uint32_t(k) < StatePlaybackKey::kClips)
+                        key.m_ClipLengths[k] = length;
+                    clip->m_IKOnFeet = state.m_IKOnFeet;
+                    clip->m_StateMachineMemory = &memory;
+                    clip->m_WriteDefaults = state.m_WriteDefaultValues;
+                    clip->m_StateInfo.speed = state.m_Speed;
+                }
                 clip->m_Time = o * length;
                 clip->m_PreviousTime = previousTime * length;
-                clip->m_StateMachineMemory = &memory;
                 clip->m_FirstEvaluation = input.firstEvaluation;
-                clip->m_WriteDefaults = state.m_WriteDefaultValues;
                 clip->m_StateInfo.normalizedTime = o;
                 clip->m_StateInfo.duration = stateDuration;
-                clip->m_StateInfo.speed = state.m_Speed;
                 clip->m_StateInfo.speedMultiplier = g;
             }
         }
@@ -250,11 +395,15 @@ void UpdateStateTime(const ValueArrayConstant* valuesConstant, const StateConsta
             slot = message;
     }
     previous = o;
+    if (!kept)
+        MakeKey(key, state, keyedMixer, valuesConstant, input, workspace, d, clipDataVersion);
 }
 
 void BindStateClips(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
-                    const StateMachineMemory& memory, bool current)
+                    StateMachineMemory& memory, bool current)
 {
+    // The clips' lengths and settings go with the clips.
+    memory.m_PlaybackKeys[current ? 0 : 1].m_State = nullptr;
     const StateConstant* state = StateAt(constant, current ? memory.m_CurrentStateIndex : memory.m_NextStateIndex);
     if (state == nullptr)
         return;

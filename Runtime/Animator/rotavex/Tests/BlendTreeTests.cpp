@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -329,6 +330,66 @@ TEST(BlendTree, DirectWeightsAndTheBlendedDuration)
 // node's, unscaled; a node of duration 0 plays at speed 1 and lasts 0, a
 // clip missing from the table lasts 0, and an output without slots holds
 // nothing and lasts 1.
+// The ids a tree's weights may read, node by node: a parameter left out
+// would let a state keep weights that the parameter has since moved.
+TEST(BlendTree, TheParametersATreeReadsAreEveryOneThatCanMoveItsWeights)
+{
+    constexpr std::uint32_t kZ = 13;
+    const std::uint32_t kSimple2D = rotavex::BlendTypeCode(BlendTreeType::SimpleDirectional2D);
+    auto withLeaves = [](std::vector<Node> nodes, std::uint32_t count) {
+        for (std::uint32_t i = 0; i < count; ++i)
+            nodes.push_back(Node{.clipID = i});
+        return nodes;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<Node> nodes;
+        std::vector<std::uint32_t> ids;
+    } kCases[] = {
+        {"one clip", withLeaves({}, 1), {}},
+        {"1D", withLeaves({Node{.eventID = kX, .children = {1, 2}, .thresholds = {0.f, 1.f}}}, 2), {kX}},
+        {"2D", withLeaves({Node{.blendType = kSimple2D, .eventID = kX, .eventYID = kY, .children = {1, 2, 3},
+                                .thresholds = {0.f, 1.f, 0.f}, .positionsY = {0.f, 0.f, 1.f}}},
+                          3),
+         {kX, kY}},
+        {"direct, with an id fewer than children",
+         withLeaves({Node{.blendType = kDirect, .children = {1, 2, 3}, .directIDs = {kY, kZ}}}, 3), {kY, kZ}},
+        {"a 1D tree inside a 1D tree",
+         withLeaves({Node{.eventID = kX, .children = {1, 2}, .thresholds = {0.f, 1.f}},
+                     Node{.eventID = kZ, .children = {3, 4}, .thresholds = {0.f, 1.f}}},
+                    3),
+         {kX, kZ}},
+    };
+    for (const auto& c : kCases)
+    {
+        TreeFixture fixture(c.nodes, {kX, kY, kZ});
+        std::uint32_t ids[4] = {};
+        const std::uint32_t found = GetBlendTreeParameterIDs(*fixture.tree, ids, 4);
+        EXPECT_EQ(std::vector<std::uint32_t>(ids, ids + std::min(found, 4u)), c.ids) << c.name;
+
+        // Whatever the tree does not name leaves its weights and duration.
+        for (const std::uint32_t id : {kX, kY, kZ})
+            fixture.Set(id, 0.25f);
+        const std::vector<float> weights = fixture.Evaluate(4);
+        const float duration = fixture.output->m_Duration;
+        for (const std::uint32_t id : {kX, kY, kZ})
+        {
+            if (std::find(c.ids.begin(), c.ids.end(), id) != c.ids.end())
+                continue;
+            fixture.Set(id, 0.75f);
+            EXPECT_EQ(fixture.Evaluate(4), weights) << c.name << ", parameter " << id;
+            EXPECT_EQ(fixture.output->m_Duration, duration) << c.name << ", parameter " << id;
+        }
+    }
+
+    // Past the room given, the ids are only counted.
+    TreeFixture fixture(kCases[2].nodes);
+    std::uint32_t first = 0;
+    EXPECT_EQ(GetBlendTreeParameterIDs(*fixture.tree, &first, 1), 2u);
+    EXPECT_EQ(first, kX);
+}
+
 TEST(BlendTree, AOneClipTreePlaysItsClipAloneAtFullWeight)
 {
     TreeFixture fixture({Node{.clipID = 1, .duration = 0.5f}});
