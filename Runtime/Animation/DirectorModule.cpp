@@ -740,9 +740,85 @@ PlayerRecord::~PlayerRecord()
         DeleteDirector(plan);
 }
 
+namespace
+{
+// Records are carved in the order they are made from slabs of their own:
+// every frame the module advances each record and the stages read each
+// one's frame, and records made one by one among the players' other
+// allocations lie a page apart each, so that every turn would wait for a
+// page walk and a line no prefetcher foresaw. Main thread, as the records'
+// making and freeing. A slab goes back only once no record is left, which
+// keeps the free list from having to know the slab of each slot.
+constexpr std::size_t kRecordsPerSlab = 64;
+
+struct RecordSlab
+{
+    alignas(PlayerRecord) unsigned char slots[kRecordsPerSlab][sizeof(PlayerRecord)];
+    RecordSlab* next;
+};
+
+struct FreeRecordSlot
+{
+    FreeRecordSlot* next;
+};
+
+struct RecordPool
+{
+    RecordSlab* slabs;
+    FreeRecordSlot* freeSlots;
+    // Slots of the newest slab never handed out yet, taken in address order.
+    std::size_t untouched;
+    std::size_t live;
+};
+RecordPool s_RecordPool{};
+
+void* TakeRecordSlot()
+{
+    RecordPool& pool = s_RecordPool;
+    ++pool.live;
+    if (FreeRecordSlot* slot = pool.freeSlots)
+    {
+        pool.freeSlots = slot->next;
+        return slot;
+    }
+    if (pool.untouched == 0)
+    {
+        auto* slab = static_cast<RecordSlab*>(
+            LabelledNew(sizeof(RecordSlab), kMemDirector, alignof(RecordSlab), __FILE__, __LINE__));
+        slab->next = pool.slabs;
+        pool.slabs = slab;
+        pool.untouched = kRecordsPerSlab;
+    }
+    return pool.slabs->slots[kRecordsPerSlab - pool.untouched--];
+}
+
+void GiveRecordSlot(void* memory)
+{
+    RecordPool& pool = s_RecordPool;
+    auto* slot = static_cast<FreeRecordSlot*>(memory);
+    slot->next = pool.freeSlots;
+    pool.freeSlots = slot;
+    if (--pool.live != 0)
+        return;
+    for (RecordSlab* slab = pool.slabs; slab != nullptr;)
+    {
+        RecordSlab* next = slab->next;
+        LabelledFree(slab, kMemDirector);
+        slab = next;
+    }
+    pool = RecordPool{};
+}
+
+void DeletePlayerRecord(PlayerRecord* record)
+{
+    record->~PlayerRecord();
+    GiveRecordSlot(record);
+}
+} // namespace
+
 PlayerRecord* NewPlayerRecord()
 {
-    PlayerRecord* record = NewDirector<PlayerRecord>();
+    PlayerRecord* record = new (TakeRecordSlot()) PlayerRecord();
     record->Init();
     return record;
 }
@@ -1320,7 +1396,7 @@ void DirectorModule::DrainRemovals()
         LabelledFree(entry, kMemDirector);
         RemovePlayerRecord(record);
         if (record->deleteWhenRemoved)
-            DeleteDirector(record);
+            DeletePlayerRecord(record);
         entry = next;
     }
 }
