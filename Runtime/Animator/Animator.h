@@ -335,6 +335,10 @@ private:
     bool m_GameObjectTakesMove = false;
     // Whether the bindings write any root transform value, as built.
     bool m_BindingsWriteRoot = false;
+    // Whether the root motion outputs may hold other than the zero each
+    // evaluation job starts from: while they cannot, the job leaves their
+    // line alone, which most Animators never write.
+    bool m_RootMotionWritten = false;
     dynamic_array<ClipEventWindow> m_FiredEvents;
     // What the update job's idle test reads of the own transform, kept by
     // it: the transform's local values when it is a root (null when not),

@@ -310,7 +310,8 @@ struct AnimatorPasses
     //
     // The object's lines the job reads, by their place in it alone: the
     // head (the game object), the footprint's count and first lines, and
-    // the Animator's own fields from the transform to the root motion.
+    // the Animator's own fields from the transform to the evaluation
+    // constant.
     [[gnu::always_inline]] static void PrefetchUpdateObject(const Animator* a)
     {
         __builtin_prefetch(&a->m_GameObject);
@@ -318,17 +319,19 @@ struct AnimatorPasses
         __builtin_prefetch(footprint);
         __builtin_prefetch(footprint + 64);
         const char* first = reinterpret_cast<const char*>(&a->m_OwnTransform);
-        const char* last = reinterpret_cast<const char*>(&a->m_AngularVelocity + 1) - 1;
+        const char* last = reinterpret_cast<const char*>(&a->m_EvaluationConstant + 1) - 1;
         for (const char* line = first; line < last; line += 64)
             __builtin_prefetch(line);
         __builtin_prefetch(last);
     }
 
-    // Once the object is in: the records' lines, the controller list, and
-    // the footprint's lines past its first two (the lines are its last
-    // member).
+    // Once the object is in: the records' lines, the controller list, the
+    // footprint's lines past its first two (the lines are its last member)
+    // and, where the graph may yield root motion, the line of the outputs.
     [[gnu::always_inline]] static void PrefetchUpdateRecords(const Animator& a)
     {
+        if (a.m_EvaluationConstant.hasRootMotion || a.m_EvaluationConstant.isHumanoid)
+            __builtin_prefetch(&a.m_DeltaPosition);
         __builtin_prefetch(a.m_AvatarInput);
         __builtin_prefetch(a.m_AvatarMemory);
         __builtin_prefetch(&a.m_AvatarMemory->m_SkeletonPoseOutputReady);
@@ -1318,9 +1321,13 @@ void Animator::EvaluateAnimators(dynamic_array<PrepareFrameItem>& batch, bool up
 
 bool Animator::EvaluateGraphJob(Animator& a)
 {
-    a.m_DeltaPosition = Vector3f(0.f, 0.f, 0.f);
-    a.m_Velocity = Vector3f(0.f, 0.f, 0.f);
-    a.m_AngularVelocity = Vector3f(0.f, 0.f, 0.f);
+    if (a.m_RootMotionWritten)
+    {
+        a.m_DeltaPosition = Vector3f(0.f, 0.f, 0.f);
+        a.m_Velocity = Vector3f(0.f, 0.f, 0.f);
+        a.m_AngularVelocity = Vector3f(0.f, 0.f, 0.f);
+        a.m_RootMotionWritten = false;
+    }
     AvatarOutput& out = *a.m_AvatarOutput;
     const HumanPoseMask bodyMask = FullHumanPoseMask();
     EvaluationInput input;
@@ -1360,6 +1367,7 @@ bool Animator::EvaluateGraphJob(Animator& a)
     a.m_DeltaPosition = ToVector3(math::QuatRotate(q, math::Mul(delta, s)));
     a.m_Velocity = ToVector3(math::QuatRotate(q, math::Mul(motion->m_Velocity, s)));
     a.m_AngularVelocity = ToVector3(math::QuatRotate(q, motion->m_AngularVelocity));
+    a.m_RootMotionWritten = true;
     ApplyRootMotionToAvatarX(a.m_AvatarConstant, a.m_AvatarInput, &out, a.m_AvatarMemory, a.m_AvatarWorkspace);
     return mayHaveEvents;
 }
