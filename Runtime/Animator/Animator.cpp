@@ -298,10 +298,12 @@ void Animator::BuildAvatarData()
         constant = rotavex::CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, rotavex::xform(),
                                                  m_AvatarAllocator);
     m_AvatarConstant = constant;
+    // In the order the update job reads them, side by side: the input's
+    // line then holds the head of the output.
     m_AvatarMemory = rotavex::CreateAvatarMemory(m_AvatarAllocator);
     m_AvatarInput = rotavex::CreateAvatarInput(m_AvatarAllocator);
-    m_AvatarWorkspace = rotavex::CreateAvatarWorkspace(constant, m_AvatarAllocator);
     m_AvatarOutput = rotavex::CreateAvatarOutput(constant, m_HasTransformHierarchy, m_AvatarAllocator);
+    m_AvatarWorkspace = rotavex::CreateAvatarWorkspace(constant, m_AvatarAllocator);
     Transform& root = *GetAvatarRoot();
     m_AvatarBindings = m_HasTransformHierarchy
                            ? CreateSkeletonTransformBindings(root, *constant, m_AvatarAllocator)
