@@ -452,6 +452,7 @@ void Animator::CollectControllerPlayables()
 {
     if (m_CurrentPlayable != nullptr)
         m_CurrentPlayable->CollectControllerPlayables(m_ControllerPlayables);
+    m_SoleControllerPlayable = m_ControllerPlayables.size() == 1 ? m_ControllerPlayables[0] : nullptr;
 }
 
 void Animator::CollectAnimatedRenderers()
@@ -535,6 +536,7 @@ void Animator::ReleaseControllerPlayables()
     if (m_CurrentPlayable != nullptr)
         m_CurrentPlayable->ResetBindings();
     m_ControllerPlayables.clear();
+    m_SoleControllerPlayable = nullptr;
 }
 
 void Animator::ReleaseBindings()

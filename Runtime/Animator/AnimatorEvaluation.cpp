@@ -31,6 +31,7 @@
 #include <atomic>
 #include <functional>
 #include <iterator>
+#include <span>
 #include <cmath>
 #include <cstring>
 
@@ -325,9 +326,10 @@ struct AnimatorPasses
         __builtin_prefetch(last);
     }
 
-    // Once the object is in: the records' lines, the controller list, the
-    // footprint's lines past its first two (the lines are its last member)
-    // and, where the graph may yield root motion, the line of the outputs.
+    // Once the object is in: the records' lines, the controller list but
+    // for a sole controller, the footprint's lines past its first two (the
+    // lines are its last member) and, where the graph may yield root
+    // motion, the line of the outputs.
     [[gnu::always_inline]] static void PrefetchUpdateRecords(const Animator& a)
     {
         if (a.m_EvaluationConstant.hasRootMotion || a.m_EvaluationConstant.isHumanoid)
@@ -336,7 +338,8 @@ struct AnimatorPasses
         __builtin_prefetch(a.m_AvatarMemory);
         __builtin_prefetch(&a.m_AvatarMemory->m_SkeletonPoseOutputReady);
         __builtin_prefetch(a.m_AvatarOutput);
-        __builtin_prefetch(a.m_ControllerPlayables.data());
+        if (a.m_SoleControllerPlayable == nullptr)
+            __builtin_prefetch(a.m_ControllerPlayables.data());
         const AccessFootprint& footprint = a.GetGraphFootprint();
         const std::size_t bytes =
             sizeof(AccessFootprint) -
@@ -352,6 +355,15 @@ struct AnimatorPasses
     [[gnu::always_inline]] static void PrefetchForUpdate(const Animator& animator)
     {
         animator.GetGraphFootprint().Prefetch();
+    }
+
+    // The controller playables as an update job walks them: the sole one
+    // from the object, else the list.
+    static std::span<AnimationPlayable* const> JobControllers(const Animator& a)
+    {
+        if (a.m_SoleControllerPlayable != nullptr)
+            return {&a.m_SoleControllerPlayable, 1};
+        return {a.m_ControllerPlayables.data(), a.m_ControllerPlayables.size()};
     }
 
     static void Update(Animator& animator)
@@ -476,7 +488,7 @@ struct AnimatorPasses
         const xform& avatarX = a.m_AvatarMemory->m_AvatarX;
         if (std::memcmp(&avatarX.t, &t, sizeof(t)) != 0 || std::memcmp(&avatarX.q, &q, sizeof(q)) != 0)
             return false;
-        for (AnimationPlayable* playable : a.m_ControllerPlayables)
+        for (AnimationPlayable* playable : JobControllers(a))
         {
             const auto& controller = *static_cast<const AnimatorControllerPlayable*>(playable);
             if (controller.IsValid() && controller.GetMemory().memory->m_FirstEval == 1)
@@ -1266,7 +1278,7 @@ AnimatorControllerPlayable* AsController(AnimationPlayable* playable)
 
 bool AnimatorPasses::HasBehaviours(const Animator& a)
 {
-    for (AnimationPlayable* playable : a.m_ControllerPlayables)
+    for (AnimationPlayable* playable : JobControllers(a))
         if (AsController(playable)->HasBehaviourInstances())
             return true;
     return false;
