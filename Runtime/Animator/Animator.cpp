@@ -298,10 +298,12 @@ void Animator::BuildAvatarData()
         constant = rotavex::CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, rotavex::xform(),
                                                  m_AvatarAllocator);
     m_AvatarConstant = constant;
+    // In the order the update job reads them, side by side: the input's
+    // line then holds the head of the output.
     m_AvatarMemory = rotavex::CreateAvatarMemory(m_AvatarAllocator);
     m_AvatarInput = rotavex::CreateAvatarInput(m_AvatarAllocator);
-    m_AvatarWorkspace = rotavex::CreateAvatarWorkspace(constant, m_AvatarAllocator);
     m_AvatarOutput = rotavex::CreateAvatarOutput(constant, m_HasTransformHierarchy, m_AvatarAllocator);
+    m_AvatarWorkspace = rotavex::CreateAvatarWorkspace(constant, m_AvatarAllocator);
     Transform& root = *GetAvatarRoot();
     m_AvatarBindings = m_HasTransformHierarchy
                            ? CreateSkeletonTransformBindings(root, *constant, m_AvatarAllocator)
@@ -450,6 +452,7 @@ void Animator::CollectControllerPlayables()
 {
     if (m_CurrentPlayable != nullptr)
         m_CurrentPlayable->CollectControllerPlayables(m_ControllerPlayables);
+    m_SoleControllerPlayable = m_ControllerPlayables.size() == 1 ? m_ControllerPlayables[0] : nullptr;
 }
 
 void Animator::CollectAnimatedRenderers()
@@ -533,6 +536,7 @@ void Animator::ReleaseControllerPlayables()
     if (m_CurrentPlayable != nullptr)
         m_CurrentPlayable->ResetBindings();
     m_ControllerPlayables.clear();
+    m_SoleControllerPlayable = nullptr;
 }
 
 void Animator::ReleaseBindings()

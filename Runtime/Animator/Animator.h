@@ -325,7 +325,6 @@ private:
     SkeletonTransformBindings* m_AvatarBindings = nullptr;
     std::int32_t m_StateFlags = 0;
     std::int32_t m_UpdateMode = kNormal;
-    float m_Speed = 1.0f;
     bool m_ApplyRootMotion = false;
     bool m_LinearVelocityBlending = false;
     bool m_HasTransformHierarchy = true;
@@ -335,6 +334,14 @@ private:
     bool m_GameObjectTakesMove = false;
     // Whether the bindings write any root transform value, as built.
     bool m_BindingsWriteRoot = false;
+    // Whether the root motion outputs may hold other than the zero each
+    // evaluation job starts from: while they cannot, the job leaves their
+    // line alone, which most Animators never write.
+    bool m_RootMotionWritten = false;
+    // The controller list's playable while it holds just one, else null:
+    // the update job walks the list of every Animator, nearly always of
+    // one, without a look at the list's own line.
+    AnimationPlayable* m_SoleControllerPlayable = nullptr;
     dynamic_array<ClipEventWindow> m_FiredEvents;
     // What the update job's idle test reads of the own transform, kept by
     // it: the transform's local values when it is a root (null when not),
@@ -348,6 +355,7 @@ private:
     Vector3f m_DeltaPosition;
     Vector3f m_Velocity;
     Vector3f m_AngularVelocity;
+    float m_Speed = 1.0f;
 
     PPtr<RuntimeAnimatorController> m_Controller;
     rotavex::memory::RotavexAllocator m_Allocator;

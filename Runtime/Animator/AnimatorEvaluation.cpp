@@ -31,6 +31,7 @@
 #include <atomic>
 #include <functional>
 #include <iterator>
+#include <span>
 #include <cmath>
 #include <cstring>
 
@@ -298,27 +299,71 @@ struct AnimatorPasses
         Update(animator);
     }
 
-    // What the evaluation's first steps would each wait on in turn
-    // otherwise: the records, the graph's lines as the director's walk found
-    // them. It reads only what no update job writes, so it may be asked for
-    // an Animator whose job another thread is running; the root transform's
-    // values, which the job itself finds, are asked for by that job.
-    static void PrefetchForUpdate(const Animator& animator)
+    // The update jobs' prefetches, stages of a pipeline down the steps: the
+    // job of a step asks for what later steps' jobs chase first, from
+    // addresses that earlier jobs brought in, so that no load waits on
+    // another. They read only what no update job writes, so they may be
+    // asked for an Animator whose job another thread is running; the root
+    // transform's values, which a job itself finds, are asked for by that
+    // job. Inlined by force: a function of nothing but loads and prefetches
+    // counts as free of effects, and a call of it that is not inlined early
+    // is dropped.
+    //
+    // The object's lines the job reads, by their place in it alone: the
+    // head (the game object), the footprint's count and first lines, and
+    // the Animator's own fields from the transform to the evaluation
+    // constant.
+    [[gnu::always_inline]] static void PrefetchUpdateObject(const Animator* a)
     {
-        PrefetchRecords(animator);
+        __builtin_prefetch(&a->m_GameObject);
+        const char* footprint = reinterpret_cast<const char*>(&a->GetGraphFootprint());
+        __builtin_prefetch(footprint);
+        __builtin_prefetch(footprint + 64);
+        const char* first = reinterpret_cast<const char*>(&a->m_OwnTransform);
+        const char* last = reinterpret_cast<const char*>(&a->m_EvaluationConstant + 1) - 1;
+        for (const char* line = first; line < last; line += 64)
+            __builtin_prefetch(line);
+        __builtin_prefetch(last);
+    }
+
+    // Once the object is in: the records' lines, the controller list but
+    // for a sole controller, the footprint's lines past its first two (the
+    // lines are its last member) and, where the graph may yield root
+    // motion, the line of the outputs.
+    [[gnu::always_inline]] static void PrefetchUpdateRecords(const Animator& a)
+    {
+        if (a.m_EvaluationConstant.hasRootMotion || a.m_EvaluationConstant.isHumanoid)
+            __builtin_prefetch(&a.m_DeltaPosition);
+        __builtin_prefetch(a.m_AvatarInput);
+        __builtin_prefetch(a.m_AvatarMemory);
+        __builtin_prefetch(&a.m_AvatarMemory->m_SkeletonPoseOutputReady);
+        __builtin_prefetch(a.m_AvatarOutput);
+        if (a.m_SoleControllerPlayable == nullptr)
+            __builtin_prefetch(a.m_ControllerPlayables.data());
+        const AccessFootprint& footprint = a.GetGraphFootprint();
+        const std::size_t bytes =
+            sizeof(AccessFootprint) -
+            sizeof(std::uintptr_t) * std::size_t(AccessFootprint::kCapacity - footprint.GetLineCount());
+        const char* lines = reinterpret_cast<const char*>(&footprint);
+        for (std::size_t offset = 128; offset < bytes; offset += 64)
+            __builtin_prefetch(lines + offset);
+    }
+
+    // Once the footprint is in: the graph's lines as the director's walk
+    // found them, which the evaluation's first steps would each wait on in
+    // turn otherwise.
+    [[gnu::always_inline]] static void PrefetchForUpdate(const Animator& animator)
+    {
         animator.GetGraphFootprint().Prefetch();
     }
 
-    // The object's lines an update job reads, ahead of PrefetchForUpdate,
-    // which reads the records' addresses and the footprint from them.
-    static void PrefetchUpdateObject(const Animator* a)
+    // The controller playables as an update job walks them: the sole one
+    // from the object, else the list.
+    static std::span<AnimationPlayable* const> JobControllers(const Animator& a)
     {
-        PrefetchObject(a, true);
-        a->GetGraphFootprint().PrefetchSelf();
-        const char* first = reinterpret_cast<const char*>(&a->m_ControllerPlayables);
-        const char* last = reinterpret_cast<const char*>(&a->m_AngularVelocity + 1) - 1;
-        PrefetchLines(first, std::size_t(last - first));
-        __builtin_prefetch(last);
+        if (a.m_SoleControllerPlayable != nullptr)
+            return {&a.m_SoleControllerPlayable, 1};
+        return {a.m_ControllerPlayables.data(), a.m_ControllerPlayables.size()};
     }
 
     static void Update(Animator& animator)
@@ -359,11 +404,11 @@ struct AnimatorPasses
     }
 
     // Outside a manual evaluation each listed Animator has its job, which
-    // asks for the next one's records and the object of the one after
-    // while it evaluates its own: the thread that takes a job mostly takes
-    // the next ones too, and each would otherwise start cold. Its step
-    // keeps whether the job found it idle, which the root motion loop reads
-    // there instead of in each Animator.
+    // asks for the next one's graph, the records of the one after and the
+    // object of the third while it evaluates its own: the thread that takes
+    // a job mostly takes the next ones too, and each would otherwise start
+    // cold. Its step keeps whether the job found it idle, which the root
+    // motion loop reads there instead of in each Animator.
     struct UpdateStep
     {
         Animator* animator;
@@ -376,11 +421,13 @@ struct AnimatorPasses
         UpdateStep& step = *static_cast<UpdateStep*>(userData);
         __builtin_prefetch(step.animator->m_OwnRootValues);
         const std::ptrdiff_t ahead = step.end - &step;
-        if (ahead > 2)
-            PrefetchUpdateObject((&step)[2].animator);
         if (ahead > 1)
             PrefetchForUpdate(*(&step)[1].animator);
         step.idle = UpdateAndSettle(*step.animator);
+        if (ahead > 2)
+            PrefetchUpdateRecords(*(&step)[2].animator);
+        if (ahead > 3)
+            PrefetchUpdateObject((&step)[3].animator);
     }
 
     // A step and a job for each of members, evaluated.
@@ -441,7 +488,7 @@ struct AnimatorPasses
         const xform& avatarX = a.m_AvatarMemory->m_AvatarX;
         if (std::memcmp(&avatarX.t, &t, sizeof(t)) != 0 || std::memcmp(&avatarX.q, &q, sizeof(q)) != 0)
             return false;
-        for (AnimationPlayable* playable : a.m_ControllerPlayables)
+        for (AnimationPlayable* playable : JobControllers(a))
         {
             const auto& controller = *static_cast<const AnimatorControllerPlayable*>(playable);
             if (controller.IsValid() && controller.GetMemory().memory->m_FirstEval == 1)
@@ -1231,7 +1278,7 @@ AnimatorControllerPlayable* AsController(AnimationPlayable* playable)
 
 bool AnimatorPasses::HasBehaviours(const Animator& a)
 {
-    for (AnimationPlayable* playable : a.m_ControllerPlayables)
+    for (AnimationPlayable* playable : JobControllers(a))
         if (AsController(playable)->HasBehaviourInstances())
             return true;
     return false;
@@ -1286,9 +1333,13 @@ void Animator::EvaluateAnimators(dynamic_array<PrepareFrameItem>& batch, bool up
 
 bool Animator::EvaluateGraphJob(Animator& a)
 {
-    a.m_DeltaPosition = Vector3f(0.f, 0.f, 0.f);
-    a.m_Velocity = Vector3f(0.f, 0.f, 0.f);
-    a.m_AngularVelocity = Vector3f(0.f, 0.f, 0.f);
+    if (a.m_RootMotionWritten)
+    {
+        a.m_DeltaPosition = Vector3f(0.f, 0.f, 0.f);
+        a.m_Velocity = Vector3f(0.f, 0.f, 0.f);
+        a.m_AngularVelocity = Vector3f(0.f, 0.f, 0.f);
+        a.m_RootMotionWritten = false;
+    }
     AvatarOutput& out = *a.m_AvatarOutput;
     const HumanPoseMask bodyMask = FullHumanPoseMask();
     EvaluationInput input;
@@ -1328,6 +1379,7 @@ bool Animator::EvaluateGraphJob(Animator& a)
     a.m_DeltaPosition = ToVector3(math::QuatRotate(q, math::Mul(delta, s)));
     a.m_Velocity = ToVector3(math::QuatRotate(q, math::Mul(motion->m_Velocity, s)));
     a.m_AngularVelocity = ToVector3(math::QuatRotate(q, motion->m_AngularVelocity));
+    a.m_RootMotionWritten = true;
     ApplyRootMotionToAvatarX(a.m_AvatarConstant, a.m_AvatarInput, &out, a.m_AvatarMemory, a.m_AvatarWorkspace);
     return mayHaveEvents;
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/AnimatorControllerPlayable.h"
 #include "Runtime/Animator/Tests/AnimatorScriptingTestSupport.h"
+#include "Runtime/Animator/rotavex/ControllerMemory.h"
 #include "Runtime/Animator/rotavex/Memory.h"
 #include "Runtime/Animator/rotavex/ValueArray.h"
 #include "Runtime/Core/Logging/LogCapture.h"
@@ -238,6 +239,40 @@ TEST_F(AnimatorScriptCallsTest, ParametersReachTheControllerPlayablesOfTheGraph)
         animatorRef->SetBool(Text("Open"), true);
         EXPECT_TRUE(mixed.GetEntries().empty());
         EXPECT_TRUE(Bool(third, "Open"));
+    }
+}
+
+// The last controller playable of the graph, of one or of two, still on
+// its first evaluation keeps the Animator's frame from counting as idle,
+// also after the graph changed from one to the other.
+TEST_F(AnimatorScriptCallsTest, TheLastControllerPlayableOfTheGraphGetsItsFirstEvaluationDone)
+{
+    AnimatorController& controller = NewController(TwoStates());
+    AnimatorControllerPlayable& sole = NewControllerPlayable(&controller);
+    AnimatorControllerPlayable& first = NewControllerPlayable(&controller);
+    AnimatorControllerPlayable& second = NewControllerPlayable(&controller);
+    AnimatorControllerPlayable& again = NewControllerPlayable(&controller);
+    struct Case
+    {
+        const char* name;
+        std::vector<AnimatorControllerPlayable*> graph;
+    };
+    const Case kCases[] = {
+        {"one", {&sole}},
+        {"two", {&first, &second}},
+        {"one again", {&again}},
+    };
+    for (const Case& c : kCases)
+    {
+        PlayGraphOf(c.graph);
+        Frame();
+        Frame();
+        rotavex::ControllerMemory* memory = c.graph.back()->GetMemory().memory;
+        ASSERT_NE(memory, nullptr) << c.name;
+        EXPECT_EQ(memory->m_FirstEval, 2u) << c.name;
+        memory->m_FirstEval = 1;
+        Frame();
+        EXPECT_EQ(memory->m_FirstEval, 2u) << c.name;
     }
 }
 

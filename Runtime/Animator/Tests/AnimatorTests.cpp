@@ -766,6 +766,23 @@ TEST_F(AnimatorTest, RootMotionMovesTheObjectOnlyWhenApplied)
     EXPECT_EQ(animator->GetAvatarMemory()->m_AvatarX.t.z, held.z) << "each frame starts from the object again";
 }
 
+// The motion a graph yielded is gone once the graph yields none.
+TEST_F(AnimatorTest, RootMotionReadsZeroOnceTheGraphHasNone)
+{
+    Play(WalkClip());
+    for (int k = 0; k < 4; ++k)
+        Frame();
+    ASSERT_GT(animator->GetVelocity().z, 0.f);
+    ASSERT_GT(animator->GetDeltaPosition().z, 0.f);
+
+    Play(SlideClip());
+    for (int k = 0; k < 2; ++k)
+        Frame();
+    EXPECT_EQ(animator->GetDeltaPosition(), Vector3f(0.f, 0.f, 0.f));
+    EXPECT_EQ(animator->GetVelocity(), Vector3f(0.f, 0.f, 0.f));
+    EXPECT_EQ(animator->GetAngularVelocity(), Vector3f(0.f, 0.f, 0.f));
+}
+
 TEST_F(AnimatorTest, AnOnAnimatorMoveScriptTakesOverTheMove)
 {
     Play(WalkClip());

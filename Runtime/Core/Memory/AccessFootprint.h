@@ -57,8 +57,10 @@ public:
     // Four lines a step: the loop's own count otherwise costs more than
     // the prefetches. An index loop the compiler unrolls: a hand-unrolled
     // walk of pointers into the lines was dropped whole by GCC 12, so that
-    // no prefetch was ever made.
-    void Prefetch() const
+    // no prefetch was ever made. Inlined by force: a function of nothing
+    // but loads and prefetches counts as free of effects, and a call of it
+    // that is not inlined early is dropped.
+    [[gnu::always_inline]] void Prefetch() const
     {
         const int count = m_Count;
 #pragma GCC unroll 4
