@@ -22,9 +22,10 @@ namespace
 {
 constexpr int kPreallocatedHandleNodes = 128;
 constexpr std::uint64_t kTopologyHashMultiplier = 0x106689D45497FDB5ull;
-// The lines of the next item's plan asked for ahead of its walk: its header
-// and the steps of a graph as an Animator's controller builds it.
-constexpr std::size_t kPlanLinesAhead = 3;
+// The lines of the next item's plan asked for ahead of its walk: its header,
+// the steps of a graph as an Animator's controller builds it and the line
+// runs of the controller's call.
+constexpr std::size_t kPlanLinesAhead = 4;
 // The lines of each node the walk reads, asked for before its first call:
 // a clip's fields that a state machine drives lie past its first line.
 constexpr std::size_t kReachedNodeBytes = 4 * 64;
@@ -234,6 +235,9 @@ struct alignas(64) WalkPlan
 {
     // A larger graph is walked by following its ports each frame.
     static constexpr std::size_t kMaxSteps = 64;
+    // The line runs the nodes' calls read beyond the nodes, of all the
+    // nodes together; past it, a node's runs are left out.
+    static constexpr std::size_t kMaxRuns = 16;
 
     // What the class of a step's node told the plan.
     static constexpr std::uint8_t kCallsPrepareFrame = 1u << 0;
@@ -285,13 +289,16 @@ struct alignas(64) WalkPlan
     std::uint64_t footprintKey = 0;
     std::uint8_t count = 0;
     std::uint8_t reachedCount = 0;
+    std::uint8_t runCount = 0;
     bool valid = false;
     // Past kMaxSteps at the epoch: not tried again before it moves.
     bool tooLarge = false;
     bool footprintKeyed = false;
     // Right after the header, in this order: each step's weight pointer,
-    // each step, and the nodes the walk reads.
-    alignas(8) unsigned char hot[kMaxSteps * (sizeof(const float*) + sizeof(Step) + sizeof(Playable*))];
+    // each step, the nodes the walk reads and the line runs their calls
+    // read.
+    alignas(8) unsigned char hot[kMaxSteps * (sizeof(const float*) + sizeof(Step) + sizeof(Playable*)) +
+                                 kMaxRuns * sizeof(std::uintptr_t)];
     dynamic_array<Cold> cold{kMemDirector};
 
     const float* const* Weights() const { return reinterpret_cast<const float* const*>(hot); }
@@ -302,8 +309,9 @@ struct alignas(64) WalkPlan
         return (count * (sizeof(const float*) + sizeof(Step)) + alignof(Playable*) - 1) & ~(alignof(Playable*) - 1);
     }
     Playable* const* Reached() const { return reinterpret_cast<Playable* const*>(hot + ReachedOffset()); }
+    const std::uintptr_t* Runs() const { return reinterpret_cast<const std::uintptr_t*>(Reached() + reachedCount); }
     // One past the last byte a frame's walk reads.
-    const void* HotEnd() const { return Reached() + reachedCount; }
+    const void* HotEnd() const { return Runs() + runCount; }
 };
 
 namespace
@@ -378,6 +386,7 @@ void MakePlan(WalkPlan& plan, Playable* root, std::uint64_t epoch)
     plan.footprintKeyed = false;
     plan.count = 0;
     plan.reachedCount = 0;
+    plan.runCount = 0;
     plan.cold.clear();
     const PortBlock* ports = root->GetPorts();
     plan.cold.push_back(
@@ -408,6 +417,11 @@ void MakePlan(WalkPlan& plan, Playable* root, std::uint64_t epoch)
         if (cold.step.end > k + 1)
             steps[k].flags |= WalkPlan::kHasInputs;
     }
+    auto* runs = reinterpret_cast<std::uintptr_t*>(reached + plan.reachedCount);
+    for (std::size_t k = 0; k < plan.count; ++k)
+        if ((plan.cold[k].step.flags & WalkPlan::kCallsPrepareFrame) != 0)
+            plan.runCount += std::uint8_t(plan.cold[k].node->GetPrepareFrameLines(
+                runs + plan.runCount, WalkPlan::kMaxRuns - plan.runCount));
     ReadPlayStates(plan, playStates);
 }
 
@@ -482,22 +496,27 @@ bool PlanMayHaveMoved(const WalkPlan& plan, std::uint64_t epoch)
 }
 
 // A node whose call does work of its own (an Animator's controller runs
-// its state machines there) goes down the graph below it one pointer at a
-// time, each load waiting for the one before. The plan holds the addresses
-// already: the ports (each step's weight lies in its parent's ports) and
-// the nodes the walk reads are asked for before the first call, so that
-// their misses overlap. A hint only: the walk and the calls read these
-// lines anyway.
+// its state machines there) goes down the graph below it, and through
+// records no walk reaches, one pointer at a time, each load waiting for the
+// one before. The plan holds the addresses already: the nodes the walk
+// reads, the runs their calls read and the ports (each step's weight lies
+// in its parent's ports) are asked for before the first call, so that
+// their misses overlap; the nodes and runs first, as the root's call comes
+// first. A hint only: the walk and the calls read these lines anyway.
 void PrefetchPlannedNodes(const WalkPlan& plan)
 {
-    const float* const* weights = plan.Weights();
-    const int count = plan.count;
-    for (int k = 1; k < count; ++k)
-        __builtin_prefetch(weights[k]);
     Playable* const* reached = plan.Reached();
     const int reachedCount = plan.reachedCount;
     for (int r = 0; r < reachedCount; ++r)
         PrefetchLines(reached[r], kReachedNodeBytes);
+    const std::uintptr_t* runs = plan.Runs();
+    const int runCount = plan.runCount;
+    for (int r = 0; r < runCount; ++r)
+        PrefetchLineRun(runs[r]);
+    const float* const* weights = plan.Weights();
+    const int count = plan.count;
+    for (int k = 1; k < count; ++k)
+        __builtin_prefetch(weights[k]);
     // GCC 12 counts a function of prefetches alone as pure and drops its
     // call, loops and all, where it inlines: the empty volatile statement
     // keeps them, and orders nothing else.
