@@ -216,15 +216,13 @@ std::size_t AddNodeLines(const Playable& node, std::uintptr_t* runs, std::size_t
 // graph changes (and a walk plan with it).
 std::size_t AnimatorControllerPlayable::GetPrepareFrameLines(std::uintptr_t* runs, std::size_t capacity) const
 {
-    // The playable's own fields up to the clip table's, which a walk's
-    // first lines of a node do not all reach: the playable lies where its
-    // Animator's allocator put it.
-    std::size_t count = AddRun(this, reinterpret_cast<const char*>(&m_ClipTableVersion + 1) - 1, runs, capacity);
+    std::size_t count = 0;
+    // From the input, the first record, to the block's last used byte.
     const memory::ChainedAllocator::Block* records = m_RecordArena.GetFirstBlock();
-    if (records != nullptr && m_RecordArena.GetUsedBytes() != 0)
+    if (records != nullptr && m_Memory.input != nullptr && m_RecordArena.GetUsedBytes() != 0)
     {
         const std::size_t bytes = std::min(m_RecordArena.GetUsedBytes(), records->m_Capacity);
-        count += AddRun(records->m_Data, records->m_Data + bytes - 1, runs + count, capacity - count);
+        count += AddRun(m_Memory.input, records->m_Data + bytes - 1, runs + count, capacity - count);
     }
     // The playable's own ports, from the director's pool.
     if (const PortBlock* ports = GetPorts())
@@ -633,7 +631,7 @@ void AnimatorControllerPlayable::Rebuild()
                 DestroyControllerWorkspace(CreateControllerWorkspace(constant, sizing), sizing);
                 bytes = sizing.GetUsedBytes();
             }
-            m_RecordArena.Reserve(bytes + 16);
+            m_RecordArena.Reserve(bytes + kRecordLineBytes);
             m_Memory.input = CreateControllerInput(constant, m_RecordArena);
             m_Memory.memory = CreateControllerMemory(constant, m_RecordArena);
             m_Memory.workspace = CreateControllerWorkspace(constant, m_RecordArena);
