@@ -235,9 +235,10 @@ struct alignas(64) WalkPlan
 {
     // A larger graph is walked by following its ports each frame.
     static constexpr std::size_t kMaxSteps = 64;
-    // The line runs the nodes' calls read beyond the nodes, of all the
-    // nodes together; past it, a node's runs are left out.
-    static constexpr std::size_t kMaxRuns = 16;
+    // The line runs the nodes' calls read beyond the nodes and the lines of
+    // the weights that those leave out, of all the nodes together; past it,
+    // the rest are left out.
+    static constexpr std::size_t kMaxRuns = 32;
 
     // What the class of a step's node told the plan.
     static constexpr std::uint8_t kCallsPrepareFrame = 1u << 0;
@@ -378,6 +379,18 @@ void ReadPlayStates(WalkPlan& plan, std::uint64_t playStates)
         }
 }
 
+bool RunsHold(const std::uintptr_t* runs, std::size_t count, const void* address)
+{
+    const std::uintptr_t line = reinterpret_cast<std::uintptr_t>(address) & ~std::uintptr_t(63);
+    for (std::size_t r = 0; r < count; ++r)
+    {
+        const std::uintptr_t first = runs[r] & ~std::uintptr_t(63);
+        if (line >= first && line <= first + 64 * (runs[r] & 63))
+            return true;
+    }
+    return false;
+}
+
 // The plan of the graph as it is now, at the epoch read before.
 void MakePlan(WalkPlan& plan, Playable* root, std::uint64_t epoch)
 {
@@ -422,6 +435,11 @@ void MakePlan(WalkPlan& plan, Playable* root, std::uint64_t epoch)
         if ((plan.cold[k].step.flags & WalkPlan::kCallsPrepareFrame) != 0)
             plan.runCount += std::uint8_t(plan.cold[k].node->GetPrepareFrameLines(
                 runs + plan.runCount, WalkPlan::kMaxRuns - plan.runCount));
+    // The weights lie in their parents' ports, a few to a line, which a
+    // call's runs often hold already: each line is asked for once.
+    for (std::size_t k = 1; k < plan.count && plan.runCount < WalkPlan::kMaxRuns; ++k)
+        if (!RunsHold(runs, plan.runCount, weights[k]))
+            runs[plan.runCount++] = LineRun(weights[k], weights[k]);
     ReadPlayStates(plan, playStates);
 }
 
@@ -501,8 +519,8 @@ bool PlanMayHaveMoved(const WalkPlan& plan, std::uint64_t epoch)
 // one before. The plan holds the addresses already: the nodes the walk
 // reads, the runs their calls read and the ports (each step's weight lies
 // in its parent's ports) are asked for before the first call, so that
-// their misses overlap; the nodes and runs first, as the root's call comes
-// first. A hint only: the walk and the calls read these lines anyway.
+// their misses overlap. A hint only: the walk and the calls read these
+// lines anyway.
 void PrefetchPlannedNodes(const WalkPlan& plan)
 {
     Playable* const* reached = plan.Reached();
@@ -513,10 +531,6 @@ void PrefetchPlannedNodes(const WalkPlan& plan)
     const int runCount = plan.runCount;
     for (int r = 0; r < runCount; ++r)
         PrefetchLineRun(runs[r]);
-    const float* const* weights = plan.Weights();
-    const int count = plan.count;
-    for (int k = 1; k < count; ++k)
-        __builtin_prefetch(weights[k]);
     // GCC 12 counts a function of prefetches alone as pure and drops its
     // call, loops and all, where it inlines: the empty volatile statement
     // keeps them, and orders nothing else.
