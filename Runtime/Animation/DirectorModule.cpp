@@ -297,9 +297,10 @@ struct alignas(64) WalkPlan
     bool footprintKeyed = false;
     // Right after the header, in this order: each step's weight pointer,
     // each step, the nodes the walk reads and the line runs their calls
-    // read.
+    // read. Zeroed at first, so that a job that asks for a plan being made
+    // on another thread reads no byte never stored.
     alignas(8) unsigned char hot[kMaxSteps * (sizeof(const float*) + sizeof(Step) + sizeof(Playable*)) +
-                                 kMaxRuns * sizeof(std::uintptr_t)];
+                                 kMaxRuns * sizeof(std::uintptr_t)] = {};
     dynamic_array<Cold> cold{kMemDirector};
 
     // What the job before a walk asks for of its plan (the counts, the
@@ -736,8 +737,9 @@ void ProcessPrepareItem(PrepareFrameItem& item, bool asked = false)
     }
 }
 
-// The item whose walk the thread's last job asked for.
-thread_local const PrepareFrameItem* s_AskedItem = nullptr;
+// Where the item lies whose walk the thread's last job asked for; an
+// address only, as the batch may be gone by the thread's next job.
+thread_local std::uintptr_t s_AskedItem = 0;
 
 void PrepareItemJob(void* userData, unsigned index)
 {
@@ -750,12 +752,12 @@ void PrepareItemJob(void* userData, unsigned index)
     // walk and its calls read. The first job of a run asks for its own.
     const std::size_t count = items.size();
     PrepareFrameItem& item = items[index];
-    const bool asked = s_AskedItem == &item;
+    const bool asked = s_AskedItem == reinterpret_cast<std::uintptr_t>(&item);
     if (!asked && item.plan != nullptr)
         PrefetchLines(item.plan, kPlanLinesAhead * 64);
     if (index + 2 < count && items[index + 2].plan != nullptr)
         PrefetchLines(items[index + 2].plan, kPlanLinesAhead * 64);
-    s_AskedItem = nullptr;
+    s_AskedItem = 0;
     if (index + 1 < count)
     {
         const PrepareFrameItem& next = items[index + 1];
@@ -765,7 +767,7 @@ void PrepareItemJob(void* userData, unsigned index)
             if (!asked)
                 PrefetchLines(next.plan, kPlanLinesAhead * 64);
             PrefetchPlannedNodes(*next.plan);
-            s_AskedItem = &next;
+            s_AskedItem = reinterpret_cast<std::uintptr_t>(&next);
         }
     }
     ProcessPrepareItem(item, asked);
