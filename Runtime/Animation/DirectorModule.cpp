@@ -22,9 +22,10 @@ namespace
 {
 constexpr int kPreallocatedHandleNodes = 128;
 constexpr std::uint64_t kTopologyHashMultiplier = 0x106689D45497FDB5ull;
-// The lines of the next item's plan asked for ahead of its walk: its header
-// and the steps of a graph as an Animator's controller builds it.
-constexpr std::size_t kPlanLinesAhead = 3;
+// The lines of a plan asked for two items ahead of its walk: its header, the
+// steps of a graph as an Animator's controller builds it and the line runs
+// of the controller's call.
+constexpr std::size_t kPlanLinesAhead = 4;
 // The lines of each node the walk reads, asked for before its first call:
 // a clip's fields that a state machine drives lie past its first line.
 constexpr std::size_t kReachedNodeBytes = 4 * 64;
@@ -234,6 +235,10 @@ struct alignas(64) WalkPlan
 {
     // A larger graph is walked by following its ports each frame.
     static constexpr std::size_t kMaxSteps = 64;
+    // The line runs the nodes' calls read beyond the nodes and the lines of
+    // the weights that those leave out, of all the nodes together; past it,
+    // the rest are left out.
+    static constexpr std::size_t kMaxRuns = 32;
 
     // What the class of a step's node told the plan.
     static constexpr std::uint8_t kCallsPrepareFrame = 1u << 0;
@@ -285,25 +290,46 @@ struct alignas(64) WalkPlan
     std::uint64_t footprintKey = 0;
     std::uint8_t count = 0;
     std::uint8_t reachedCount = 0;
+    std::uint8_t runCount = 0;
     bool valid = false;
     // Past kMaxSteps at the epoch: not tried again before it moves.
     bool tooLarge = false;
     bool footprintKeyed = false;
     // Right after the header, in this order: each step's weight pointer,
-    // each step, and the nodes the walk reads.
-    alignas(8) unsigned char hot[kMaxSteps * (sizeof(const float*) + sizeof(Step) + sizeof(Playable*))];
+    // each step, the nodes the walk reads and the line runs their calls
+    // read. Zeroed at first, so that a job that asks for a plan being made
+    // on another thread reads no byte never stored.
+    alignas(8) unsigned char hot[kMaxSteps * (sizeof(const float*) + sizeof(Step) + sizeof(Playable*)) +
+                                 kMaxRuns * sizeof(std::uintptr_t)] = {};
     dynamic_array<Cold> cold{kMemDirector};
+
+    // What the job before a walk asks for of its plan (the counts, the
+    // reached nodes and the runs), perhaps on another thread, is stored by
+    // MakePlan alone and read by that job, both relaxed: a hint, however
+    // stale it is by then.
+    template <class T>
+    static void Publish(T& field, T value)
+    {
+        std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+    }
+    template <class T>
+    static T Peek(const T& field)
+    {
+        return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
+    }
 
     const float* const* Weights() const { return reinterpret_cast<const float* const*>(hot); }
     const Step* Steps() const { return reinterpret_cast<const Step*>(hot + count * sizeof(const float*)); }
     Step* Steps() { return reinterpret_cast<Step*>(hot + count * sizeof(const float*)); }
-    std::size_t ReachedOffset() const
+    static std::size_t ReachedOffset(std::size_t steps)
     {
-        return (count * (sizeof(const float*) + sizeof(Step)) + alignof(Playable*) - 1) & ~(alignof(Playable*) - 1);
+        return (steps * (sizeof(const float*) + sizeof(Step)) + alignof(Playable*) - 1) & ~(alignof(Playable*) - 1);
     }
+    std::size_t ReachedOffset() const { return ReachedOffset(count); }
     Playable* const* Reached() const { return reinterpret_cast<Playable* const*>(hot + ReachedOffset()); }
+    const std::uintptr_t* Runs() const { return reinterpret_cast<const std::uintptr_t*>(Reached() + reachedCount); }
     // One past the last byte a frame's walk reads.
-    const void* HotEnd() const { return Reached() + reachedCount; }
+    const void* HotEnd() const { return Runs() + runCount; }
 };
 
 namespace
@@ -370,14 +396,27 @@ void ReadPlayStates(WalkPlan& plan, std::uint64_t playStates)
         }
 }
 
+bool RunsHold(const std::uintptr_t* runs, std::size_t count, const void* address)
+{
+    const std::uintptr_t line = reinterpret_cast<std::uintptr_t>(address) & ~std::uintptr_t(63);
+    for (std::size_t r = 0; r < count; ++r)
+    {
+        const std::uintptr_t first = runs[r] & ~std::uintptr_t(63);
+        if (line >= first && line <= first + 64 * (runs[r] & 63))
+            return true;
+    }
+    return false;
+}
+
 // The plan of the graph as it is now, at the epoch read before.
 void MakePlan(WalkPlan& plan, Playable* root, std::uint64_t epoch)
 {
     const std::uint64_t playStates = s_PlayStateEpoch.load(std::memory_order_relaxed);
     plan.epoch = epoch;
     plan.footprintKeyed = false;
-    plan.count = 0;
-    plan.reachedCount = 0;
+    WalkPlan::Publish(plan.count, std::uint8_t(0));
+    WalkPlan::Publish(plan.reachedCount, std::uint8_t(0));
+    WalkPlan::Publish(plan.runCount, std::uint8_t(0));
     plan.cold.clear();
     const PortBlock* ports = root->GetPorts();
     plan.cold.push_back(
@@ -386,13 +425,15 @@ void MakePlan(WalkPlan& plan, Playable* root, std::uint64_t epoch)
     plan.tooLarge = !plan.valid;
     if (!plan.valid)
         return;
-    plan.count = std::uint8_t(plan.cold.size());
-    plan.cold[0].step.end = plan.count;
+    const std::uint8_t count = std::uint8_t(plan.cold.size());
+    WalkPlan::Publish(plan.count, count);
+    plan.cold[0].step.end = count;
     plan.hash = 0;
     auto* weights = reinterpret_cast<const float**>(plan.hot);
     WalkPlan::Step* steps = plan.Steps();
     auto* reached = reinterpret_cast<Playable**>(plan.hot + plan.ReachedOffset());
-    for (std::size_t k = 0; k < plan.count; ++k)
+    std::uint8_t reachedCount = 0;
+    for (std::size_t k = 0; k < count; ++k)
     {
         WalkPlan::Cold& cold = plan.cold[k];
         plan.hash ^= cold.inputHash;
@@ -400,14 +441,29 @@ void MakePlan(WalkPlan& plan, Playable* root, std::uint64_t epoch)
         const std::uint8_t flags = cold.step.flags;
         if ((flags & WalkPlan::kCallsPrepareFrame) != 0 || (k != 0 && (flags & WalkPlan::kKeepsPlayState) == 0))
         {
-            cold.step.reached = plan.reachedCount;
-            reached[plan.reachedCount++] = cold.node;
+            cold.step.reached = reachedCount;
+            WalkPlan::Publish(reached[reachedCount++], cold.node);
         }
         weights[k] = cold.weight;
         steps[k] = cold.step;
         if (cold.step.end > k + 1)
             steps[k].flags |= WalkPlan::kHasInputs;
     }
+    WalkPlan::Publish(plan.reachedCount, reachedCount);
+    std::uintptr_t runs[WalkPlan::kMaxRuns];
+    std::size_t runCount = 0;
+    for (std::size_t k = 0; k < count; ++k)
+        if ((plan.cold[k].step.flags & WalkPlan::kCallsPrepareFrame) != 0)
+            runCount += plan.cold[k].node->GetPrepareFrameLines(runs + runCount, WalkPlan::kMaxRuns - runCount);
+    // The weights lie in their parents' ports, a few to a line, which a
+    // call's runs often hold already: each line is asked for once.
+    for (std::size_t k = 1; k < count && runCount < WalkPlan::kMaxRuns; ++k)
+        if (!RunsHold(runs, runCount, weights[k]))
+            runs[runCount++] = LineRun(weights[k], weights[k]);
+    auto* planRuns = reinterpret_cast<std::uintptr_t*>(reached + reachedCount);
+    for (std::size_t r = 0; r < runCount; ++r)
+        WalkPlan::Publish(planRuns[r], runs[r]);
+    WalkPlan::Publish(plan.runCount, std::uint8_t(runCount));
     ReadPlayStates(plan, playStates);
 }
 
@@ -482,22 +538,26 @@ bool PlanMayHaveMoved(const WalkPlan& plan, std::uint64_t epoch)
 }
 
 // A node whose call does work of its own (an Animator's controller runs
-// its state machines there) goes down the graph below it one pointer at a
-// time, each load waiting for the one before. The plan holds the addresses
-// already: the ports (each step's weight lies in its parent's ports) and
-// the nodes the walk reads are asked for before the first call, so that
-// their misses overlap. A hint only: the walk and the calls read these
-// lines anyway.
+// its state machines there) goes down the graph below it, and through
+// records no walk reaches, one pointer at a time, each load waiting for the
+// one before. The plan holds the addresses already: the nodes the walk
+// reads, the runs their calls read and the ports (each step's weight lies
+// in its parent's ports) are asked for before the first call, so that
+// their misses overlap, and with the walk before when that walk's job asks.
+// A hint only: the walk and the calls read these lines anyway. Read as
+// MakePlan publishes them: the job before may ask on another thread than
+// the walk's.
 void PrefetchPlannedNodes(const WalkPlan& plan)
 {
-    const float* const* weights = plan.Weights();
-    const int count = plan.count;
-    for (int k = 1; k < count; ++k)
-        __builtin_prefetch(weights[k]);
-    Playable* const* reached = plan.Reached();
-    const int reachedCount = plan.reachedCount;
+    const std::size_t count = WalkPlan::Peek(plan.count);
+    const int reachedCount = WalkPlan::Peek(plan.reachedCount);
+    const int runCount = WalkPlan::Peek(plan.runCount);
+    const auto* reached = reinterpret_cast<Playable* const*>(plan.hot + WalkPlan::ReachedOffset(count));
     for (int r = 0; r < reachedCount; ++r)
-        PrefetchLines(reached[r], kReachedNodeBytes);
+        PrefetchLines(WalkPlan::Peek(reached[r]), kReachedNodeBytes);
+    const auto* runs = reinterpret_cast<const std::uintptr_t*>(reached + reachedCount);
+    for (int r = 0; r < runCount; ++r)
+        PrefetchLineRun(WalkPlan::Peek(runs[r]));
     // GCC 12 counts a function of prefetches alone as pure and drops its
     // call, loops and all, where it inlines: the empty volatile statement
     // keeps them, and orders nothing else.
@@ -507,7 +567,7 @@ void PrefetchPlannedNodes(const WalkPlan& plan)
 // The PrepareFrame walk by the plan: the same calls, in the same order, and
 // the same hash, count and footprint as following the ports.
 template <bool Gather>
-void WalkByPlan(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame)
+void WalkByPlan(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame, bool asked)
 {
     const float* const* const inputWeights = plan.Weights();
     const WalkPlan::Step* const steps = plan.Steps();
@@ -520,7 +580,8 @@ void WalkByPlan(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame
     visitor.allScriptless = true;
     std::uint64_t epoch = plan.epoch;
     std::uint64_t hash = plan.hash;
-    PrefetchPlannedNodes(plan);
+    if (!asked)
+        PrefetchPlannedNodes(plan);
     if ((steps[0].flags & WalkPlan::kCallsPrepareFrame) != 0)
     {
         reached[steps[0].reached]->PrepareFrame(frame);
@@ -586,7 +647,8 @@ void WalkByPlan(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame
     visitor.visited = visited;
 }
 
-void ProcessPrepareItem(PrepareFrameItem& item)
+// Asked: the job before asked for what the walk by the plan reads.
+void ProcessPrepareItem(PrepareFrameItem& item, bool asked = false)
 {
     PlayerRecord& record = *item.record;
     PlayableVisitor visitor;
@@ -622,9 +684,9 @@ void ProcessPrepareItem(PrepareFrameItem& item)
         if (plan->playStates != playStates)
             ReadPlayStates(*plan, playStates);
         if (visitor.footprint != nullptr)
-            WalkByPlan<true>(visitor, *plan, frame);
+            WalkByPlan<true>(visitor, *plan, frame, asked);
         else
-            WalkByPlan<false>(visitor, *plan, frame);
+            WalkByPlan<false>(visitor, *plan, frame, asked);
     }
     else
     {
@@ -675,23 +737,40 @@ void ProcessPrepareItem(PrepareFrameItem& item)
     }
 }
 
+// Where the item lies whose walk the thread's last job asked for; an
+// address only, as the batch may be gone by the thread's next job.
+thread_local std::uintptr_t s_AskedItem = 0;
+
 void PrepareItemJob(void* userData, unsigned index)
 {
     dynamic_array<PrepareFrameItem>& items = *static_cast<dynamic_array<PrepareFrameItem>*>(userData);
-    // The graphs of a batch are far apart in memory: the roots of the next
-    // items and the first lines of the next plan are asked for now, so that
-    // their loads overlap with this walk.
+    // The graphs of a batch are far apart in memory, and the state machines
+    // under a controller find their lines one after another. A thread takes
+    // the batch's items in runs, in order, so each job asks for the next
+    // item's walk while its own goes on: the plan of the item after next,
+    // and from the next item's plan, asked for by the job before, what that
+    // walk and its calls read. The first job of a run asks for its own.
     const std::size_t count = items.size();
+    PrepareFrameItem& item = items[index];
+    const bool asked = s_AskedItem == reinterpret_cast<std::uintptr_t>(&item);
+    if (!asked && item.plan != nullptr)
+        PrefetchLines(item.plan, kPlanLinesAhead * 64);
+    if (index + 2 < count && items[index + 2].plan != nullptr)
+        PrefetchLines(items[index + 2].plan, kPlanLinesAhead * 64);
+    s_AskedItem = 0;
     if (index + 1 < count)
     {
         const PrepareFrameItem& next = items[index + 1];
-        __builtin_prefetch(next.root);
+        __builtin_prefetch(&next.record->frame);
         if (next.plan != nullptr)
-            PrefetchLines(next.plan, kPlanLinesAhead * 64);
-        if (index + 2 < count)
-            __builtin_prefetch(items[index + 2].root);
+        {
+            if (!asked)
+                PrefetchLines(next.plan, kPlanLinesAhead * 64);
+            PrefetchPlannedNodes(*next.plan);
+            s_AskedItem = reinterpret_cast<std::uintptr_t>(&next);
+        }
     }
-    ProcessPrepareItem(items[index]);
+    ProcessPrepareItem(item, asked);
 }
 
 // Worker jobs the calling thread waits for; inline when there is no queue.

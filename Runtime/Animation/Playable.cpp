@@ -209,6 +209,11 @@ bool Playable::KeepsBasePlayState() const
     return KeepsBaseMember(this, &Playable::SetPlayState) && KeepsBaseMember(this, &Playable::GetPlayState);
 }
 
+std::size_t Playable::GetPrepareFrameLines(std::uintptr_t*, std::size_t) const
+{
+    return 0;
+}
+
 ScriptingClassPtr Playable::GetScriptClass() const
 {
     return m_ScriptObject != nullptr ? GetScriptingObjectClass(m_ScriptObject) : s_PlayableClass;

@@ -156,6 +156,13 @@ public:
     // which stamps every change (DirectorModule::StampPlayStates): a walk
     // plan may then keep a copy of it until the next stamp.
     bool KeepsBasePlayState() const;
+    // What PrepareFrame reads past the node's first lines, as up to capacity
+    // line runs (see LineRun); the count given. A walk plan asks for them
+    // ahead of the call: a node whose call does work of its own (a
+    // controller runs its state machines) goes from record to record, each
+    // load waiting for the one before. Asked when a plan is made; the runs
+    // are a hint, which may go stale without harm.
+    virtual std::size_t GetPrepareFrameLines(std::uintptr_t* runs, std::size_t capacity) const;
 
     PlayableHandle GetHandle();
     std::int32_t GetKind() const { return m_Kind; }

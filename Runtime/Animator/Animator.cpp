@@ -401,7 +401,10 @@ void Animator::BuildControllerPlayable()
     {
         if (m_OwnedPlayable == nullptr)
         {
-            void* memory = m_Allocator.Allocate(sizeof(AnimatorControllerPlayable), 8);
+            // On a line boundary: the fields every frame's state machine
+            // run reads then take four lines, where the allocator's next
+            // 8 bytes could spread them over five.
+            void* memory = m_Allocator.Allocate(sizeof(AnimatorControllerPlayable), 64);
             m_OwnedPlayable = new (memory) AnimatorControllerPlayable();
             // The Animator's allocator holds it and the Animator frees it:
             // a script handed it (a state behaviour's callback) may not

@@ -15,6 +15,7 @@
 #include "Runtime/Animator/rotavex/StateMachine.h"
 #include "Runtime/Animator/rotavex/ValueArray.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/AccessFootprint.h"
 #include "Runtime/Core/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Core/Utilities/Format.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -171,6 +172,68 @@ void AnimatorControllerPlayable::PrepareFrame(const FrameInfo& frame)
 {
     if (m_PlayState == 1)
         Update(frame);
+}
+
+namespace
+{
+// A node whose lines lie further apart is asked for line by line: the
+// lines between are not read.
+constexpr std::size_t kLongestSpanLines = 8;
+
+std::size_t AddRun(const void* first, const void* last, std::uintptr_t* runs, std::size_t capacity)
+{
+    if (capacity == 0)
+        return 0;
+    runs[0] = LineRun(first, last);
+    return 1;
+}
+
+// A node's lines the state machines read: its first, which points to its
+// ports, the port block's input array header and the inputs. Placed beside
+// the node they make one short span; the inputs of a block elsewhere are
+// left to the plan, which asks for them as the weights of the steps below.
+std::size_t AddNodeLines(const Playable& node, std::uintptr_t* runs, std::size_t capacity)
+{
+    const PortBlock& ports = *node.GetPorts();
+    const char* first = reinterpret_cast<const char*>(&node);
+    const char* header = reinterpret_cast<const char*>(&ports.inputs);
+    const char* headerLast = header + sizeof(ports.inputs) - 1;
+    const char* data = reinterpret_cast<const char*>(ports.inputs.data());
+    const char* dataLast = data + ports.inputs.size() * sizeof(PlayablePort) - 1;
+    const char* last = ports.inputs.empty() ? headerLast : std::max(headerLast, dataLast);
+    const char* low = ports.inputs.empty() ? header : std::min(header, data);
+    if (low >= first && std::size_t(last - first) < kLongestSpanLines * 64)
+        return AddRun(first, last, runs, capacity);
+    const std::size_t count = AddRun(first, first, runs, capacity);
+    return count + AddRun(header, headerLast, runs + count, capacity - count);
+}
+} // namespace
+
+// The state machines' chain of loads: the records from the playable's
+// lines, the motion-set mixers from the records, the state mixers from
+// their ports, the clips from theirs. The records lie in one block and the
+// mixers in the graph's, both made at the build, which stay until the
+// graph changes (and a walk plan with it).
+std::size_t AnimatorControllerPlayable::GetPrepareFrameLines(std::uintptr_t* runs, std::size_t capacity) const
+{
+    std::size_t count = 0;
+    // From the input, the first record, to the block's last used byte.
+    const memory::ChainedAllocator::Block* records = m_RecordArena.GetFirstBlock();
+    if (records != nullptr && m_Memory.input != nullptr && m_RecordArena.GetUsedBytes() != 0)
+    {
+        const std::size_t bytes = std::min(m_RecordArena.GetUsedBytes(), records->m_Capacity);
+        count += AddRun(m_Memory.input, records->m_Data + bytes - 1, runs + count, capacity - count);
+    }
+    // The playable's own ports, from the director's pool.
+    if (const PortBlock* ports = GetPorts())
+        count += AddRun(&ports->inputs, reinterpret_cast<const char*>(&ports->inputs + 1) - 1, runs + count,
+                        capacity - count);
+    if (m_ClipConstants != nullptr && m_ClipConstantCount != 0)
+        count += AddRun(m_ClipConstants, m_ClipConstants + m_ClipConstantCount - 1, runs + count, capacity - count);
+    for (std::int32_t n = 0; n < m_NodeLists.mixerCount; ++n)
+        if (const AnimationMixerPlayable* mixer = m_NodeLists.mixers[n])
+            count += AddNodeLines(*mixer, runs + count, capacity - count);
+    return count;
 }
 
 void AnimatorControllerPlayable::SetPlayState(std::int32_t state)
@@ -568,7 +631,7 @@ void AnimatorControllerPlayable::Rebuild()
                 DestroyControllerWorkspace(CreateControllerWorkspace(constant, sizing), sizing);
                 bytes = sizing.GetUsedBytes();
             }
-            m_RecordArena.Reserve(bytes + 16);
+            m_RecordArena.Reserve(bytes + kRecordLineBytes);
             m_Memory.input = CreateControllerInput(constant, m_RecordArena);
             m_Memory.memory = CreateControllerMemory(constant, m_RecordArena);
             m_Memory.workspace = CreateControllerWorkspace(constant, m_RecordArena);

@@ -68,6 +68,7 @@ public:
     // Playable.
     bool IsScriptless() const override;
     void PrepareFrame(const FrameInfo& frame) override;
+    std::size_t GetPrepareFrameLines(std::uintptr_t* runs, std::size_t capacity) const override;
     void SetPlayState(std::int32_t state) override;
     ScriptingClassPtr GetScriptClass() const override;
     void ReleaseScriptObject() override;

@@ -688,6 +688,54 @@ TEST_F(DirectorTest, ANodeWithNothingToPrepareStillWeighsItsInputs)
     Frame();
 }
 
+// A node tells a walk plan the lines its call reads once, when the plan is
+// made, within the room the plan has left: here the first node claims all
+// of it, and the second is offered none. A new connection makes the plan
+// again, and asks again; the calls stay those of a walk by the ports.
+TEST_F(DirectorTest, ANodeGivesTheLinesOfItsCallOncePerPlanWithinThePlansRoom)
+{
+    class GreedyPlayable : public ValuePlayable
+    {
+    public:
+        using ValuePlayable::ValuePlayable;
+        std::size_t GetPrepareFrameLines(std::uintptr_t* runs, std::size_t capacity) const override
+        {
+            offered.push_back(capacity);
+            for (std::size_t r = 0; r < capacity; ++r)
+                runs[r] = LineRun(this, this);
+            return capacity;
+        }
+        mutable std::vector<std::size_t> offered;
+    };
+    auto* root = NewPlayable<ValuePlayable>("root", 0.0);
+    auto* first = NewPlayable<GreedyPlayable>("first", 1.0);
+    auto* second = NewPlayable<GreedyPlayable>("second", 2.0);
+    ASSERT_TRUE(Playable::Connect(first, root, -1, -1));
+    ASSERT_TRUE(Playable::Connect(second, root, -1, -1));
+    TestDirectorPlayer& player = NewPlayer();
+    player.Play(root, nullptr);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Trace().clear();
+        Frame();
+        EXPECT_EQ(Trace(), (std::vector<std::string>{"prepare root", "prepare first", "prepare second",
+                                                     "process root", "process first", "process second"}))
+            << "frame " << frame;
+    }
+    ASSERT_EQ(first->offered.size(), 1u);
+    EXPECT_GT(first->offered[0], 0u);
+    EXPECT_EQ(second->offered, (std::vector<std::size_t>{0}));
+
+    ASSERT_TRUE(Playable::Connect(NewPlayable<ValuePlayable>("third", 3.0), root, -1, -1));
+    Frame();
+    Frame();
+    EXPECT_EQ(first->offered.size(), 2u);
+    EXPECT_EQ(second->offered.size(), 2u);
+    DestroyObjectHighLevel(&player);
+    GetDirectorModule().DestroyPlayable(root);
+    Frame();
+}
+
 // The ports and handles of a node: growth into a larger block, a second
 // connection of an output, weights out of range, stale and default handles,
 // the topology hash and loops.

@@ -40,7 +40,9 @@ std::uint32_t GetLargestBlendTreeNodeCount(const StateMachineConstant& machine)
 
 ControllerInput* CreateControllerInput(const ControllerConstant& constant, memory::Allocator& alloc)
 {
-    ControllerInput* input = MakeRecord<ControllerInput>(alloc);
+    // On a line boundary: a controller makes its records from here on in
+    // one block, and the state machines read nearly all of it each frame.
+    ControllerInput* input = MakeRecord<ControllerInput>(alloc, kRecordLineBytes);
     if (input == nullptr)
         return nullptr;
     input->gotoStates = MakeZeroed<GotoStateInfo>(alloc, constant.m_LayerCount, 4);

@@ -13,6 +13,7 @@
 
 #include "Runtime/Animator/rotavex/ControllerConstant.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace rotavex
@@ -259,6 +260,10 @@ struct ClipBindingSet
     std::uint8_t hasMotionCurves = 0;
 };
 
+// A controller input starts a line of this many bytes: the records made
+// after it in one block then start where the input does, and a block
+// reserved for them all takes up to this many bytes more than they do.
+constexpr std::size_t kRecordLineBytes = 64;
 ControllerInput* CreateControllerInput(const ControllerConstant& constant, memory::Allocator& alloc);
 void DestroyControllerInput(ControllerInput* input, memory::Allocator& alloc);
 ControllerMemory* CreateControllerMemory(const ControllerConstant& constant, memory::Allocator& alloc);

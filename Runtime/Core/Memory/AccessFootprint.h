@@ -21,6 +21,43 @@ inline void PrefetchLines(const void* first, std::size_t bytes)
         __builtin_prefetch(p + offset);
 }
 
+// A run of 1 to 64 lines in one word: its first line's address, with the
+// count of its lines less one in the six bits a line's address leaves
+// clear. Lists of runs ask for a record's scattered lines in a few words.
+inline std::uintptr_t LineRun(const void* first, const void* last)
+{
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(first) & ~std::uintptr_t(63);
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(last) & ~std::uintptr_t(63);
+    const std::uintptr_t lines = end >= begin ? (end - begin) / 64 : 0;
+    return begin | (lines < 64 ? lines : 63);
+}
+
+// The odd lines first, then four a step: the loop's own count otherwise
+// costs more than the prefetches.
+inline void PrefetchLineRun(std::uintptr_t run)
+{
+    const char* line = reinterpret_cast<const char*>(run & ~std::uintptr_t(63));
+    const int lines = int(run & 63) + 1;
+    const int odd = lines & 3;
+    if (odd >= 1)
+        __builtin_prefetch(line);
+    if (odd >= 2)
+        __builtin_prefetch(line + 64);
+    if (odd == 3)
+        __builtin_prefetch(line + 128);
+    for (int i = odd; i < lines; i += 4)
+    {
+        __builtin_prefetch(line + 64 * i);
+        __builtin_prefetch(line + 64 * i + 64);
+        __builtin_prefetch(line + 64 * i + 128);
+        __builtin_prefetch(line + 64 * i + 192);
+    }
+    // GCC 12 counts a function of prefetches alone as pure and drops its
+    // calls: the empty volatile statement keeps them, and orders nothing
+    // else.
+    asm volatile("");
+}
+
 class AccessFootprint
 {
 public:
