@@ -1,5 +1,6 @@
 #include "Runtime/Animator/AnimationLayerMixerPlayable.h"
 
+#include "Runtime/Animator/AnimationClipPlayable.h"
 #include "Runtime/Animator/AnimationScriptingClasses.h"
 #include "Runtime/Animator/rotavex/Avatar.h"
 #include "Runtime/Animator/rotavex/HumanConstant.h"
@@ -104,24 +105,16 @@ EvaluationInput AnimationLayerMixerPlayable::ChildInput(const EvaluationInput& i
     return childInput;
 }
 
-void AnimationLayerMixerPlayable::ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
-                                                   EvaluationOutput& output)
+template <class Process>
+void AnimationLayerMixerPlayable::ProcessOneLayer(const EvaluationConstant& constant, const EvaluationInput& input,
+                                                  EvaluationOutput& output, Process&& process)
 {
-    const std::int32_t n = GetInputCount();
-    const bool keep = m_KeepResults && m_LayerResults.size() == std::size_t(n);
-    if (n != 1)
-    {
-        BlendLayers(constant, input, output, keep);
-        return;
-    }
-    AnimationPlayable* child = FindAnimationInput(this, 0);
-    if (child == nullptr)
-        return;
+    const bool keep = m_KeepResults && m_LayerResults.size() == 1;
     rotavex::NodeOutput& result = *output.result;
     const bool human = constant.isHumanoid;
     const LayerSettings& settings = m_LayerSettings[0];
     const EvaluationInput childInput = ChildInput(input, settings, keep);
-    child->ProcessAnimation(constant, childInput, output);
+    process(childInput);
     if (settings.valueMask != nullptr)
     {
         rotavex::AndValueArrayMask(result.mask, settings.valueMask);
@@ -131,6 +124,32 @@ void AnimationLayerMixerPlayable::ProcessAnimation(const EvaluationConstant& con
         rotavex::ApplyHumanPoseMask(*result.humanPose, *childInput.bodyMask);
     if (keep && m_FirstResultWanted)
         rotavex::CopyNodeOutput(&result, m_LayerResults[0], constant.hasRootMotion, human, *childInput.bodyMask);
+}
+
+void AnimationLayerMixerPlayable::ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
+                                                   EvaluationOutput& output)
+{
+    const std::int32_t n = GetInputCount();
+    if (n != 1)
+    {
+        BlendLayers(constant, input, output, m_KeepResults && m_LayerResults.size() == std::size_t(n));
+        return;
+    }
+    AnimationPlayable* child = FindAnimationInput(this, 0);
+    if (child == nullptr)
+        return;
+    ProcessOneLayer(constant, input, output,
+                    [&](const EvaluationInput& childInput) { child->ProcessAnimation(constant, childInput, output); });
+}
+
+void AnimationLayerMixerPlayable::ProcessOnlyLayer(const EvaluationConstant& constant, const EvaluationInput& input,
+                                                   EvaluationOutput& output, AnimationClipPlayable& clip)
+{
+    // Called by its class: the clip's first line, which only a virtual
+    // call would read, stays unread.
+    ProcessOneLayer(constant, input, output, [&](const EvaluationInput& childInput) {
+        clip.AnimationClipPlayable::ProcessAnimation(constant, childInput, output);
+    });
 }
 
 // Out of line: most controllers have one layer, whose path then saves none

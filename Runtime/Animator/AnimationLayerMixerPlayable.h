@@ -7,6 +7,8 @@
 
 #include "Runtime/Animator/AnimationPlayable.h"
 
+class AnimationClipPlayable;
+
 namespace rotavex
 {
 struct ValueArray;
@@ -37,6 +39,11 @@ public:
     void ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
                           EvaluationOutput& output) override;
     void CollectAnimationEvents(dynamic_array<ClipEventWindow>& windows, float weight) override;
+    // ProcessAnimation of a mixer whose one input is known by its owner to
+    // reach the clip alone, through inputs that pass it straight on: the
+    // same result without reading the nodes in between.
+    void ProcessOnlyLayer(const EvaluationConstant& constant, const EvaluationInput& input, EvaluationOutput& output,
+                          AnimationClipPlayable& clip);
 
     // The caller passes an index below the input count.
     LayerSettings& GetLayerSettings(std::int32_t index) { return m_LayerSettings[std::size_t(index)]; }
@@ -56,6 +63,11 @@ protected:
 private:
     void DestroyLayerResults();
     EvaluationInput ChildInput(const EvaluationInput& input, const LayerSettings& settings, bool keep) const;
+    // The one layer's evaluation around process(childInput), which fills
+    // the output from the layer's input.
+    template <class Process>
+    void ProcessOneLayer(const EvaluationConstant& constant, const EvaluationInput& input, EvaluationOutput& output,
+                         Process&& process);
     // Any number of layers but one.
     [[gnu::noinline]] void BlendLayers(const EvaluationConstant& constant, const EvaluationInput& input,
                                        EvaluationOutput& output, bool keep);

@@ -205,8 +205,11 @@ void AnimatorControllerPlayable::ProcessAnimation(const EvaluationConstant& cons
 {
     // Mostly the one input is the private graph's layer mixer, whose class
     // is known: no walk over the inputs, no virtual call.
+    // Better still, the clip its walk would reach is known.
     AnimationLayerMixerPlayable* layers = m_PrivateNodes.layers;
-    if (layers != nullptr && GetInputCount() == 1 && GetInput(0) == layers)
+    if (AnimationClipPlayable* clip = m_PrivateNodes.directClip; clip != nullptr && m_PrivateNodes.changed == 0)
+        layers->ProcessOnlyLayer(constant, input, output, *clip);
+    else if (layers != nullptr && GetInputCount() == 1 && GetInput(0) == layers)
         layers->AnimationLayerMixerPlayable::ProcessAnimation(constant, input, output);
     else
         ProcessInputs(constant, input, output);
@@ -248,7 +251,10 @@ bool AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& const
     // A connection outside the build leaves its mark until the walk below
     // clears it: the lists are dropped before that.
     if (layers->HaveInputsChanged())
+    {
         m_PrivateNodes.layers = nullptr;
+        m_PrivateNodes.directClip = nullptr;
+    }
     layers->ClearInputsChanged();
     layers->SetFirstResultWanted(m_FirstLayerResultWanted);
     bool events = false;
@@ -326,7 +332,9 @@ bool AnimatorControllerPlayable::VisitPrivateNodes(const EvaluationConstant& con
     PrivateNodes& nodes = m_PrivateNodes;
     const PrivateNodeLists& lists = m_NodeLists;
     // Cleared before the visit: a node the visit itself changes marks again.
+    // The mark may have come after the direct clip was found.
     nodes.changed = 0;
+    nodes.directClip = nullptr;
     nodes.clipDataVersion = clipDataVersion;
     bool settled = true;
     bool found = false;
@@ -380,6 +388,50 @@ bool AnimatorControllerPlayable::VisitPrivateNodes(const EvaluationConstant& con
         nodes.changed = 1;
     events = found;
     return true;
+}
+
+namespace
+{
+// The input a mixer passes straight on, as its evaluation decides: the one
+// connected input with a weight, where that weight is 1; else -1.
+std::int32_t PassedInput(const Playable& mixer)
+{
+    std::int32_t active = 0;
+    std::int32_t only = -1;
+    const PlayablePort* ports = mixer.GetPorts()->inputs.data();
+    for (std::int32_t i = 0, n = mixer.GetInputCount(); i < n; ++i)
+    {
+        if (ports[i].connection != nullptr && ports[i].weight > 0.f)
+        {
+            ++active;
+            only = i;
+        }
+    }
+    return active == 1 && ports[only].weight == 1.f ? only : -1;
+}
+} // namespace
+
+// Unmarked since the last visit, the nodes are connected as built but for
+// the state machines' own reconnections of a motion set's inputs: the
+// motion-set mixer is the layer mixer's input, those of its inputs with
+// inputs of their own are its state mixers (a pose has none), and a state
+// mixer's inputs are its clips but the last, its pose. The ports read are
+// those the state machines have just written.
+AnimationClipPlayable* AnimatorControllerPlayable::FindDirectClip() const
+{
+    const PrivateNodes& nodes = m_PrivateNodes;
+    const AnimationMixerPlayable* motionSet = m_NodeLists.onlyMotionSet;
+    if (nodes.changed != 0 || nodes.layers == nullptr || motionSet == nullptr || GetInputCount() != 1 ||
+        GetInput(0) != nodes.layers)
+        return nullptr;
+    const std::int32_t state = PassedInput(*motionSet);
+    const Playable* stateMixer = state >= 0 ? motionSet->GetInput(state) : nullptr;
+    if (stateMixer == nullptr)
+        return nullptr;
+    const std::int32_t leaf = PassedInput(*stateMixer);
+    if (leaf < 0 || leaf >= stateMixer->GetInputCount() - 1)
+        return nullptr;
+    return static_cast<AnimationClipPlayable*>(stateMixer->GetInput(leaf));
 }
 
 // Layer 0's kept result is read by the clips and the pose of a state that
@@ -593,6 +645,8 @@ void AnimatorControllerPlayable::DestroyPrivateGraph()
         ReleaseGraph(animation);
         animation->DestroyTree(m_GraphArena);
     }
+    m_PrivateNodes.layers = nullptr;
+    m_PrivateNodes.directClip = nullptr;
     // The mixer table goes with the block it lives in.
     FreeMixerTable();
     m_GraphArena.Release();
@@ -755,6 +809,7 @@ void AnimatorControllerPlayable::BuildPrivateGraph()
     {
         nodes.layers = layers;
         nodes.layerInputCount = layers->GetInputCount();
+        lists.onlyMotionSet = nodes.layerInputCount == 1 ? lists.mixers[0] : nullptr;
         m_PrivateNodes = nodes;
         m_NodeLists = lists;
         for (std::int32_t n = 0; n < lists.mixerCount; ++n)
@@ -763,6 +818,10 @@ void AnimatorControllerPlayable::BuildPrivateGraph()
             lists.clips[n]->SetChangeMark(&m_PrivateNodes.changed);
         for (std::int32_t n = 0; n < lists.poseCount; ++n)
             lists.poses[n]->SetChangeMark(&m_PrivateNodes.changed);
+        // A connection into the layer mixer or into this playable changes
+        // what the direct clip stands for.
+        layers->SetChangeMark(&m_PrivateNodes.changed);
+        SetChangeMark(&m_PrivateNodes.changed);
     }
 }
 
@@ -828,6 +887,7 @@ void AnimatorControllerPlayable::UpdateGraph(float dt)
         Rebuild();
     }
     m_FirstLayerResultWanted = m_Memory.memory == nullptr || FirstLayerResultWanted();
+    m_PrivateNodes.directClip = FindDirectClip();
 }
 
 void AnimatorControllerPlayable::RunStateMachines(float dt)

@@ -191,9 +191,18 @@ private:
         AnimationClip** clipAssets = nullptr;
         std::int32_t clipCount = 0;
         std::int32_t layerInputCount = 0;
+        // The one clip node the layer mixer's walk reaches through inputs
+        // of weight 1 alone, found where the state machines have stored
+        // the frame's weights (which nothing else stores) and kept while
+        // nothing is marked; null: the evaluation walks the graph.
+        AnimationClipPlayable* directClip = nullptr;
     };
     struct PrivateNodeLists
     {
+        // The one layer's motion-set mixer where the graph has one layer,
+        // beside what the state machines read: the direct clip is found
+        // from it.
+        AnimationMixerPlayable* onlyMotionSet = nullptr;
         AnimationMixerPlayable** mixers = nullptr;
         AnimationClipPlayable** clips = nullptr;
         AnimationPosePlayable** poses = nullptr;
@@ -220,6 +229,9 @@ private:
     [[gnu::noinline]] bool VisitPrivateNodes(const EvaluationConstant& constant, AnimationLayerMixerPlayable& layers,
                                              std::uint32_t clipDataVersion, bool& events);
     void DestroyPrivateGraph();
+    // Null unless the graph is that of one layer and its walk, as the
+    // weights and connections stand, passes straight down to one clip.
+    AnimationClipPlayable* FindDirectClip() const;
 
     // In the order of what a frame reads: the evaluation reads the fields
     // up to the records, in the two lines after the base's; the state
