@@ -235,6 +235,22 @@ void AnimatorControllerPlayable::CollectAnimationClips(dynamic_array<AnimationCl
 // begins below, but all of it takes its memory.
 bool AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& constant, NodeOutput*)
 {
+    // Nothing marked, nothing below has moved since that evaluation: this
+    // playable's ports and the layer mixer's lines stay unread.
+    PrivateNodes& nodes = m_PrivateNodes;
+    if (nodes.soleInput && nodes.changed == 0 && nodes.clipDataVersion == AnimationClip::GetRuntimeDataVersion() &&
+        IsValid())
+    {
+        m_InputsChanged = false;
+        AllocateMemory(constant);
+        if (nodes.firstResultWanted != m_FirstLayerResultWanted)
+        {
+            nodes.layers->SetFirstResultWanted(m_FirstLayerResultWanted);
+            nodes.firstResultWanted = m_FirstLayerResultWanted;
+        }
+        return ListedClipsHaveEvents();
+    }
+    nodes.soleInput = false;
     if (!IsValid() || GetInputCount() == 0)
     {
         AllocateGraphMemory(this, constant);
@@ -252,11 +268,12 @@ bool AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& const
     // clears it: the lists are dropped before that.
     if (layers->HaveInputsChanged())
     {
-        m_PrivateNodes.layers = nullptr;
-        m_PrivateNodes.directClip = nullptr;
+        nodes.layers = nullptr;
+        nodes.directClip = nullptr;
     }
     layers->ClearInputsChanged();
     layers->SetFirstResultWanted(m_FirstLayerResultWanted);
+    nodes.firstResultWanted = m_FirstLayerResultWanted;
     bool events = false;
     if (BeginPrivateNodes(constant, *layers, events))
     {
@@ -296,6 +313,7 @@ bool AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& const
             events = true;
         }
     }
+    nodes.soleInput = nodes.layers == layers && nodes.bodyMasksSet && GetInputCount() == 1 && layers->IsPrepared();
     return events;
 }
 
@@ -315,14 +333,20 @@ bool AnimatorControllerPlayable::BeginPrivateNodes(const EvaluationConstant& con
     // Unmarked, every node is as the last visit left it, which beginning
     // it would not change: only a clip's events may have, which no node
     // sees. The nodes' own lines stay unread.
+    events = ListedClipsHaveEvents();
+    return true;
+}
+
+bool AnimatorControllerPlayable::ListedClipsHaveEvents() const
+{
+    const PrivateNodes& nodes = m_PrivateNodes;
     bool found = false;
     for (std::int32_t n = 0; n < nodes.clipCount; ++n)
     {
         AnimationClip* clip = nodes.clipAssets[n];
         found = found || (clip != nullptr && !clip->GetEvents().empty());
     }
-    events = found;
-    return true;
+    return found;
 }
 
 bool AnimatorControllerPlayable::VisitPrivateNodes(const EvaluationConstant& constant,
@@ -647,6 +671,7 @@ void AnimatorControllerPlayable::DestroyPrivateGraph()
     }
     m_PrivateNodes.layers = nullptr;
     m_PrivateNodes.directClip = nullptr;
+    m_PrivateNodes.soleInput = false;
     // The mixer table goes with the block it lives in.
     FreeMixerTable();
     m_GraphArena.Release();

@@ -182,6 +182,13 @@ private:
         // they are stored once per build; stored each frame, the same
         // pointers dirtied the settings' line in every evaluation.
         bool bodyMasksSet = false;
+        // Whether the last evaluation that went through the nodes found
+        // the layer mixer the one input, prepared, and the lists its own:
+        // unmarked since, the next one has only the clips' events to read.
+        bool soleInput = false;
+        // What the layer mixer was last told of its first result, as it
+        // starts: told only when that moves, its line stays unread.
+        bool firstResultWanted = true;
         // The clips' runtime data version at that visit: a clip's runtime
         // data changes without its nodes knowing.
         std::uint32_t clipDataVersion = 0;
@@ -224,6 +231,8 @@ private:
     // False, having begun nothing, where the lists no longer describe the
     // graph below layers.
     bool BeginPrivateNodes(const EvaluationConstant& constant, AnimationLayerMixerPlayable& layers, bool& events);
+    // Whether a clip the last visit left on a clip node has events.
+    bool ListedClipsHaveEvents() const;
     // Each node begun from the lists, where one may have changed. Out of
     // line: mostly none has, and the check alone then saves no registers.
     [[gnu::noinline]] bool VisitPrivateNodes(const EvaluationConstant& constant, AnimationLayerMixerPlayable& layers,
