@@ -27,6 +27,7 @@ void AnimationLayerMixerPlayable::DestroyLayerResults()
         rotavex::DestroyNodeOutput(result, m_Allocator);
     dynamic_array<rotavex::NodeOutput*> empty(kMemDynamicArray);
     empty.swap(m_LayerResults);
+    m_OneResultKept = false;
     m_FirstResultValues = nullptr;
 }
 
@@ -56,6 +57,7 @@ void AnimationLayerMixerPlayable::AllocateMemory(const EvaluationConstant& const
                 m_LayerResults.push_back(rotavex::CreateNodeOutput(
                     constant.valueConstant, constant.hasRootMotion, constant.isHumanoid, false, m_Allocator));
             m_FirstResultValues = n != 0 && m_LayerResults[0] != nullptr ? m_LayerResults[0]->values : nullptr;
+            m_OneResultKept = n == 1;
         }
         for (rotavex::NodeOutput* result : m_LayerResults)
             rotavex::CopyValueArray(constant.defaultValues, result->values);
@@ -109,10 +111,10 @@ template <class Process>
 void AnimationLayerMixerPlayable::ProcessOneLayer(const EvaluationConstant& constant, const EvaluationInput& input,
                                                   EvaluationOutput& output, Process&& process)
 {
-    const bool keep = m_KeepResults && m_LayerResults.size() == 1;
+    const bool keep = m_KeepResults && m_OneResultKept;
     rotavex::NodeOutput& result = *output.result;
     const bool human = constant.isHumanoid;
-    const LayerSettings& settings = m_LayerSettings[0];
+    const LayerSettings& settings = m_FirstSettings;
     const EvaluationInput childInput = ChildInput(input, settings, keep);
     process(childInput);
     if (settings.valueMask != nullptr)
@@ -180,7 +182,7 @@ void AnimationLayerMixerPlayable::BlendLayers(const EvaluationConstant& constant
         AnimationPlayable* child = FindAnimationInput(this, i);
         if (child == nullptr)
             continue;
-        const LayerSettings& settings = m_LayerSettings[std::size_t(i)];
+        const LayerSettings& settings = GetLayerSettings(i);
         const EvaluationInput childInput = ChildInput(input, settings, keep);
         rotavex::NodeOutput* scratch = keep ? m_LayerResults[std::size_t(i)] : shared;
         EvaluationOutput childOutput{scratch, false};

@@ -46,7 +46,10 @@ public:
                           AnimationClipPlayable& clip);
 
     // The caller passes an index below the input count.
-    LayerSettings& GetLayerSettings(std::int32_t index) { return m_LayerSettings[std::size_t(index)]; }
+    LayerSettings& GetLayerSettings(std::int32_t index)
+    {
+        return index == 0 ? m_FirstSettings : m_LayerSettings[std::size_t(index)];
+    }
     const rotavex::NodeOutput* GetLayerResult(std::int32_t index) const { return m_LayerResults[std::size_t(index)]; }
     std::size_t GetLayerResultCount() const { return m_LayerResults.size(); }
     bool GetKeepResults() const { return m_KeepResults; }
@@ -72,13 +75,21 @@ private:
     [[gnu::noinline]] void BlendLayers(const EvaluationConstant& constant, const EvaluationInput& input,
                                        EvaluationOutput& output, bool keep);
 
-    dynamic_array<rotavex::NodeOutput*> m_LayerResults;
-    dynamic_array<LayerSettings> m_LayerSettings;
+    // What one layer's evaluation reads, in the node's second line with
+    // the base's last fields: the lists' sizes and first entries lay
+    // further, each a line of its own.
     bool m_KeepResults = true;
     bool m_FirstResultWanted = true;
+    // Whether the list of results holds one, as the single layer's keeping
+    // asks; set with the list.
+    bool m_OneResultKept = false;
     // Layer 0's kept values, every child's default source, held beside the
     // flags that choose it: reaching them through the list and its first
     // result were two dependent misses on every evaluation. Set with the
     // list, null while it is empty.
     rotavex::ValueArray* m_FirstResultValues = nullptr;
+    // Layer 0's settings; its entry in m_LayerSettings is unused.
+    LayerSettings m_FirstSettings;
+    dynamic_array<rotavex::NodeOutput*> m_LayerResults;
+    dynamic_array<LayerSettings> m_LayerSettings;
 };
