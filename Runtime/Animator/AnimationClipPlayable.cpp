@@ -203,6 +203,9 @@ void AnimationClipPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>&
 void AnimationClipPlayable::ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
                                              EvaluationOutput& output)
 {
+    // The sample's memory and curves are the first lines it waits on.
+    __builtin_prefetch(m_ClipMemory);
+    __builtin_prefetch(m_Sampled);
     output.ikOnFeet |= m_IKOnFeet;
     NodeOutput& result = *output.result;
     const bool human = constant.isHumanoid;

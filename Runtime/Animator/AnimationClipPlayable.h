@@ -48,6 +48,14 @@ public:
     Object* GetAsset() const override;
     void SetMessageMask(std::int32_t mask) override { m_MessageMask = mask; }
 
+    // Asks for the node's lines an evaluation reads: for an owner that
+    // knows the node before the walk would reach it.
+    void PrefetchForEvaluation() const
+    {
+        __builtin_prefetch(&m_Time);
+        __builtin_prefetch(&m_IKOnFeet);
+    }
+
     // Also the duration (without the warning): the clip's length, 0 without.
     void SetClip(AnimationClip* clip);
     AnimationClip* GetClip() const { return m_Clip; }

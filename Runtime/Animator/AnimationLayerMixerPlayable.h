@@ -44,6 +44,8 @@ public:
     // same result without reading the nodes in between.
     void ProcessOnlyLayer(const EvaluationConstant& constant, const EvaluationInput& input, EvaluationOutput& output,
                           AnimationClipPlayable& clip);
+    // Asks for the line ProcessOnlyLayer reads of the node.
+    void PrefetchOnlyLayer() const { __builtin_prefetch(&m_KeepResults); }
 
     // The caller passes an index below the input count.
     LayerSettings& GetLayerSettings(std::int32_t index)

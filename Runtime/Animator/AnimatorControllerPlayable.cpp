@@ -241,6 +241,14 @@ bool AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& const
     if (nodes.soleInput && nodes.changed == 0 && nodes.clipDataVersion == AnimationClip::GetRuntimeDataVersion() &&
         IsValid())
     {
+        // Asked for together, what the evaluation reads next arrives while
+        // the result is cleared rather than one line after another.
+        if (const AnimationClipPlayable* clip = nodes.directClip)
+        {
+            clip->PrefetchForEvaluation();
+            nodes.layers->PrefetchOnlyLayer();
+        }
+        __builtin_prefetch(&m_Memory.memory->m_Values);
         m_InputsChanged = false;
         AllocateMemory(constant);
         if (nodes.firstResultWanted != m_FirstLayerResultWanted)
