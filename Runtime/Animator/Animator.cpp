@@ -399,7 +399,9 @@ void Animator::BuildControllerPlayable()
     {
         if (m_OwnedPlayable == nullptr)
         {
-            void* memory = m_Allocator.Allocate(sizeof(AnimatorControllerPlayable), 8);
+            // At a line's start: what each pass reads of it fills its first
+            // lines, which an address within a line spreads over one more.
+            void* memory = m_Allocator.Allocate(sizeof(AnimatorControllerPlayable), 64);
             m_OwnedPlayable = new (memory) AnimatorControllerPlayable();
             // The Animator's allocator holds it and the Animator frees it:
             // a script handed it (a state behaviour's callback) may not
