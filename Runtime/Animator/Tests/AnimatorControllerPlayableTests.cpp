@@ -739,7 +739,6 @@ TEST_F(ControllerPlayableTest, AnEvaluationGivesWhatTheWalkOfThePrivateGraphGive
     ControllerBuilder builder = Crossfade();
     // Clips of their own values, after the two the controller makes.
     builder.machines[0].states[0].trees = {{ControllerBuilder::Node{.clipID = 2}}};
-    builder.machines[0].states[1].trees = {{ControllerBuilder::Node{.clipID = 3}}};
     const std::uint32_t value = CRC32("Value");
 
     struct Outputs
@@ -770,6 +769,11 @@ TEST_F(ControllerPlayableTest, AnEvaluationGivesWhatTheWalkOfThePrivateGraphGive
         EvaluationOutput direct{outputs.direct};
         BeginAnimationResult(constant, input, direct);
         playable.ProcessAnimation(constant, input, direct);
+        // In a transition an interruption may take layer 0's kept result,
+        // which the evaluation must then have kept.
+        const NodeOutput* kept = playable.GetLayerMixer()->GetLayerResult(0);
+        if (playable.IsInTransition(0) && kept != nullptr)
+            EXPECT_EQ(kept->values->m_FloatValues[0], outputs.direct->values->m_FloatValues[0]) << when << ", kept";
         EvaluationOutput walked{outputs.walked};
         BeginAnimationResult(constant, input, walked);
         playable.AnimationPlayable::ProcessAnimation(constant, input, walked);
@@ -790,7 +794,11 @@ TEST_F(ControllerPlayableTest, AnEvaluationGivesWhatTheWalkOfThePrivateGraphGive
         EvaluationConstant constant;
     };
     std::vector<std::unique_ptr<GraphEvaluation>> jobs;
-    auto rig = [&] {
+    // State B plays clip clipOfB; one past the controller's four, nothing.
+    auto rig = [&](std::uint32_t clipOfB = 3) {
+        builder.machines[0].states[1].trees.clear();
+        if (clipOfB < 4)
+            builder.machines[0].states[1].trees = {{ControllerBuilder::Node{.clipID = clipOfB}}};
         AnimatorController& controller = NewController(builder, {&NewClip(value, 2.f), &NewClip(value, 5.f)});
         AnimatorControllerPlayable& playable = NewPlayable(&controller);
         jobs.push_back(std::make_unique<GraphEvaluation>(controller));
@@ -807,17 +815,21 @@ TEST_F(ControllerPlayableTest, AnEvaluationGivesWhatTheWalkOfThePrivateGraphGive
         return Rig{&controller, &playable, constant};
     };
 
-    // The weights and connections the state machines change frame by frame.
+    // The weights and connections the state machines change frame by
+    // frame; into a state without motion, the transition's start binds no
+    // clip, so nothing is marked as it starts.
+    for (std::uint32_t clipOfB : {3u, 4u})
     {
-        Rig r = rig();
-        compare(*r.playable, r.constant, "before the crossfade");
+        const std::string name = clipOfB == 3 ? "into a clip" : "into no motion";
+        Rig r = rig(clipOfB);
+        compare(*r.playable, r.constant, name + ", before the crossfade");
         r.playable->SetTrigger(kGo);
         for (int frame = 0; frame < 12; ++frame)
         {
             r.playable->UpdateGraph(kFrame);
-            compare(*r.playable, r.constant, "frame " + std::to_string(frame));
+            compare(*r.playable, r.constant, name + ", frame " + std::to_string(frame));
         }
-        EXPECT_EQ(CurrentState(*r.playable), kB);
+        EXPECT_EQ(CurrentState(*r.playable), kB) << name;
         ReleaseGraph(r.playable);
     }
 
