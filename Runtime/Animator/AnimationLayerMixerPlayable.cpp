@@ -24,7 +24,7 @@ AnimationLayerMixerPlayable::~AnimationLayerMixerPlayable()
 void AnimationLayerMixerPlayable::DestroyLayerResults()
 {
     for (rotavex::NodeOutput* result : m_LayerResults)
-        rotavex::DestroyNodeOutput(result, m_Allocator);
+        rotavex::DestroyNodeOutput(result, NodeAllocator());
     dynamic_array<rotavex::NodeOutput*> empty(kMemDynamicArray);
     empty.swap(m_LayerResults);
     m_OneResultKept = false;
@@ -55,7 +55,7 @@ void AnimationLayerMixerPlayable::AllocateMemory(const EvaluationConstant& const
             m_LayerResults.reserve(n);
             for (std::size_t i = 0; i < n; ++i)
                 m_LayerResults.push_back(rotavex::CreateNodeOutput(
-                    constant.valueConstant, constant.hasRootMotion, constant.isHumanoid, false, m_Allocator));
+                    constant.valueConstant, constant.hasRootMotion, constant.isHumanoid, false, NodeAllocator()));
             m_FirstResultValues = n != 0 && m_LayerResults[0] != nullptr ? m_LayerResults[0]->values : nullptr;
             m_OneResultKept = n == 1;
         }

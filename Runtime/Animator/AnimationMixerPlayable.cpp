@@ -19,8 +19,8 @@ void AnimationMixerPlayable::ReleasePrepared()
 
 void AnimationMixerPlayable::ReleaseBlendRecords()
 {
-    rotavex::DestroyNodeOutput(m_Scratch, m_Allocator);
-    rotavex::DestroyValueArrayWeight(m_Weights, m_Allocator);
+    rotavex::DestroyNodeOutput(m_Scratch, NodeAllocator());
+    rotavex::DestroyValueArrayWeight(m_Weights, NodeAllocator());
     m_Scratch = nullptr;
     m_Weights = nullptr;
 }
@@ -89,9 +89,9 @@ void AnimationMixerPlayable::Blend(const EvaluationConstant& constant, const Eva
         m_Weights->m_ScaleCount != result.mask->m_ScaleCount)
     {
         ReleaseBlendRecords();
-        m_Weights = rotavex::CreateValueArrayWeight(constant.valueConstant, m_Allocator);
+        m_Weights = rotavex::CreateValueArrayWeight(constant.valueConstant, NodeAllocator());
         m_Scratch = rotavex::CreateNodeOutput(constant.valueConstant, constant.hasRootMotion, human,
-                                              constant.noBasePose, m_Allocator);
+                                              constant.noBasePose, NodeAllocator());
     }
     else
         rotavex::ResetNodeOutput(*m_Scratch);

@@ -146,12 +146,13 @@ protected:
             *m_ChangeMark = 1;
     }
 
+    // Every node allocates under one label, so one allocator serves them
+    // all, held by none of them: a node's second line is left to its class.
+    static rotavex::memory::RotavexAllocator& NodeAllocator();
+
     // The flags every evaluation walk reads first, in the base's first line.
     bool m_InputsChanged = false;
     bool m_Prepared = false;
-    // Every node allocates under one label, so one allocator serves them
-    // all: a reference keeps the node no larger for its change mark.
-    rotavex::memory::RotavexAllocator& m_Allocator;
     std::uint8_t* m_ChangeMark = nullptr;
 
 private:

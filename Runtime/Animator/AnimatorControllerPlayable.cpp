@@ -593,7 +593,7 @@ void AnimatorControllerPlayable::FreeMixerTable()
 void AnimatorControllerPlayable::ReleaseClipTable()
 {
     if (m_ClipConstants != nullptr)
-        m_Allocator.Deallocate(m_ClipConstants);
+        NodeAllocator().Deallocate(m_ClipConstants);
     m_ClipConstants = nullptr;
     m_ClipConstantCount = 0;
     m_ClipTableRead = false;
@@ -611,7 +611,7 @@ void AnimatorControllerPlayable::RefreshClipTable(const ControllerClipSet* clipS
     if (count != m_ClipConstantCount)
     {
         ReleaseClipTable();
-        m_ClipConstants = MakeZeroed<const ClipMuscleConstant*>(m_Allocator, count, 8);
+        m_ClipConstants = MakeZeroed<const ClipMuscleConstant*>(NodeAllocator(), count, 8);
         m_ClipConstantCount = m_ClipConstants != nullptr ? count : 0;
     }
     for (std::uint32_t c = 0; c < m_ClipConstantCount; ++c)
@@ -964,7 +964,7 @@ void AnimatorControllerPlayable::RunStateMachines(float dt)
                                 .motionSetWeights = workspace.motionSetWeights,
                                 .firstEvaluation = std::int32_t(memory.m_FirstEval),
                                 .sender = &m_MessageContext,
-                                .allocator = &m_Allocator,
+                                .allocator = &NodeAllocator(),
                                 .layerIndex = 0,
                                 .gotoInfo = nullptr};
         for (std::uint32_t j = 0; j < constant.m_LayerCount; ++j)
