@@ -235,8 +235,10 @@ void AnimatorControllerPlayable::CollectAnimationClips(dynamic_array<AnimationCl
 // begins below, but all of it takes its memory.
 bool AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& constant, NodeOutput*)
 {
-    // Nothing marked, nothing below has moved since that evaluation: this
-    // playable's ports and the layer mixer's lines stay unread.
+    // Nothing marked since an evaluation that found the layer mixer this
+    // playable's one input, the lists its own and the mixer prepared:
+    // nothing it looked at below has moved, and this playable's ports and
+    // the layer mixer's lines stay unread.
     PrivateNodes& nodes = m_PrivateNodes;
     if (nodes.soleInput && nodes.changed == 0 && nodes.clipDataVersion == AnimationClip::GetRuntimeDataVersion() &&
         IsValid())
