@@ -426,22 +426,21 @@ bool AnimatorControllerPlayable::VisitPrivateNodes(const EvaluationConstant& con
 
 namespace
 {
-// The input a mixer passes straight on, as its evaluation decides: the one
-// connected input with a weight, where that weight is 1; else -1.
-std::int32_t PassedInput(const Playable& mixer)
+// The port of the input a mixer passes straight on, as its evaluation
+// decides: the one connected input with a weight, where that weight is 1;
+// else null.
+const PlayablePort* PassedPort(const Playable& mixer)
 {
-    std::int32_t active = 0;
-    std::int32_t only = -1;
-    const PlayablePort* ports = mixer.GetPorts()->inputs.data();
-    for (std::int32_t i = 0, n = mixer.GetInputCount(); i < n; ++i)
+    const PlayablePort* passed = nullptr;
+    for (const PlayablePort& port : mixer.GetPorts()->inputs)
     {
-        if (ports[i].connection != nullptr && ports[i].weight > 0.f)
-        {
-            ++active;
-            only = i;
-        }
+        if (port.connection == nullptr || !(port.weight > 0.f))
+            continue;
+        if (passed != nullptr)
+            return nullptr;
+        passed = &port;
     }
-    return active == 1 && ports[only].weight == 1.f ? only : -1;
+    return passed != nullptr && passed->weight == 1.f ? passed : nullptr;
 }
 } // namespace
 
@@ -458,14 +457,14 @@ AnimationClipPlayable* AnimatorControllerPlayable::FindDirectClip() const
     if (nodes.changed != 0 || nodes.layers == nullptr || motionSet == nullptr || GetInputCount() != 1 ||
         GetInput(0) != nodes.layers)
         return nullptr;
-    const std::int32_t state = PassedInput(*motionSet);
-    const Playable* stateMixer = state >= 0 ? motionSet->GetInput(state) : nullptr;
-    if (stateMixer == nullptr)
+    const PlayablePort* state = PassedPort(*motionSet);
+    if (state == nullptr)
         return nullptr;
-    const std::int32_t leaf = PassedInput(*stateMixer);
-    if (leaf < 0 || leaf >= stateMixer->GetInputCount() - 1)
+    const Playable& stateMixer = *state->connection;
+    const PlayablePort* leaf = PassedPort(stateMixer);
+    if (leaf == nullptr || leaf == &stateMixer.GetPorts()->inputs.back())
         return nullptr;
-    return static_cast<AnimationClipPlayable*>(stateMixer->GetInput(leaf));
+    return static_cast<AnimationClipPlayable*>(leaf->connection);
 }
 
 // Layer 0's kept result is read by the clips and the pose of a state that
