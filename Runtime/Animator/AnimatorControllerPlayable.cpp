@@ -852,8 +852,6 @@ void AnimatorControllerPlayable::BuildPrivateGraph()
             lists.clips[n]->SetChangeMark(&m_PrivateNodes.changed);
         for (std::int32_t n = 0; n < lists.poseCount; ++n)
             lists.poses[n]->SetChangeMark(&m_PrivateNodes.changed);
-        // A connection into the layer mixer or into this playable changes
-        // what the direct clip stands for.
         layers->SetChangeMark(&m_PrivateNodes.changed);
         SetChangeMark(&m_PrivateNodes.changed);
     }

@@ -172,7 +172,9 @@ private:
     // the nodes reads.
     struct PrivateNodes
     {
-        // Every listed node's change mark. Clear only after a visit that
+        // The change mark of every listed node, of the layer mixer and of
+        // this playable (a connection into either moves what the direct
+        // clip stands for). Clear only after a visit that
         // left each node prepared, bound to its clip's runtime data and
         // with nothing to capture, which beginning it again would leave as
         // it is.
