@@ -78,7 +78,7 @@ private:
                                        EvaluationOutput& output, bool keep);
 
     // What one layer's evaluation reads, in the node's second line with
-    // the base's last fields: the lists' sizes and first entries lay
+    // the base's last fields: the lists' sizes and first entries lie
     // further, each a line of its own.
     bool m_KeepResults = true;
     bool m_FirstResultWanted = true;
