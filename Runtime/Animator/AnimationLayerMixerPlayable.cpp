@@ -1,6 +1,7 @@
 #include "Runtime/Animator/AnimationLayerMixerPlayable.h"
 
 #include "Runtime/Animator/AnimationClipPlayable.h"
+#include "Runtime/Animator/AnimationMixerPlayable.h"
 #include "Runtime/Animator/AnimationScriptingClasses.h"
 #include "Runtime/Animator/rotavex/Avatar.h"
 #include "Runtime/Animator/rotavex/HumanConstant.h"
@@ -151,6 +152,15 @@ void AnimationLayerMixerPlayable::ProcessOnlyLayer(const EvaluationConstant& con
     // call would read, stays unread.
     ProcessOneLayer(constant, input, output, [&](const EvaluationInput& childInput) {
         clip.AnimationClipPlayable::ProcessAnimation(constant, childInput, output);
+    });
+}
+
+void AnimationLayerMixerPlayable::ProcessOnlyLayer(const EvaluationConstant& constant, const EvaluationInput& input,
+                                                   EvaluationOutput& output, AnimationMixerPlayable& mixer,
+                                                   const BlendedClip* clips, std::int32_t count)
+{
+    ProcessOneLayer(constant, input, output, [&](const EvaluationInput& childInput) {
+        mixer.BlendClips(constant, childInput, output, clips, count);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "Runtime/Animator/AnimationPlayable.h"
 
 class AnimationClipPlayable;
+class AnimationMixerPlayable;
 
 namespace rotavex
 {
@@ -44,6 +45,10 @@ public:
     // same result without reading the nodes in between.
     void ProcessOnlyLayer(const EvaluationConstant& constant, const EvaluationInput& input, EvaluationOutput& output,
                           AnimationClipPlayable& clip);
+    // The same where the one input is a mixer that blends clips, each
+    // passed on by one of its inputs (AnimationMixerPlayable::BlendClips).
+    void ProcessOnlyLayer(const EvaluationConstant& constant, const EvaluationInput& input, EvaluationOutput& output,
+                          AnimationMixerPlayable& mixer, const BlendedClip* clips, std::int32_t count);
     // Asks for the line ProcessOnlyLayer reads of the node.
     void PrefetchOnlyLayer() const { __builtin_prefetch(&m_KeepResults); }
 

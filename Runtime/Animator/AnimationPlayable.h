@@ -20,6 +20,7 @@
 
 class Animator;
 class AnimationClip;
+class AnimationClipPlayable;
 class Object;
 class ObjectUserList;
 struct ClipEventWindow;
@@ -61,6 +62,14 @@ struct EvaluationInput
     const rotavex::HumanPoseMask* bodyMask = nullptr;
     // Values for what a clip of a state that keeps values leaves unwritten.
     const rotavex::ValueArray* defaultSource = nullptr;
+};
+
+// A clip node a mixer's walk reaches through an input that passes it
+// straight on, with the weight of the mixer's input.
+struct BlendedClip
+{
+    AnimationClipPlayable* clip = nullptr;
+    float weight = 0.f;
 };
 
 struct EvaluationOutput

@@ -209,6 +209,9 @@ void AnimatorControllerPlayable::ProcessAnimation(const EvaluationConstant& cons
     AnimationLayerMixerPlayable* layers = m_PrivateNodes.layers;
     if (AnimationClipPlayable* clip = m_PrivateNodes.directClip; clip != nullptr && m_PrivateNodes.changed == 0)
         layers->ProcessOnlyLayer(constant, input, output, *clip);
+    else if (m_NodeLists.blendedCount != 0 && m_PrivateNodes.changed == 0)
+        layers->ProcessOnlyLayer(constant, input, output, *m_NodeLists.onlyMotionSet, m_NodeLists.blended,
+                                 m_NodeLists.blendedCount);
     else if (layers != nullptr && GetInputCount() == 1 && GetInput(0) == layers)
         layers->AnimationLayerMixerPlayable::ProcessAnimation(constant, input, output);
     else
@@ -250,6 +253,11 @@ bool AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& const
             clip->PrefetchForEvaluation();
             nodes.layers->PrefetchOnlyLayer();
         }
+        else
+        {
+            for (std::int32_t k = 0; k < m_NodeLists.blendedCount; ++k)
+                m_NodeLists.blended[k].clip->PrefetchForEvaluation();
+        }
         __builtin_prefetch(&m_Memory.memory->m_Values);
         m_InputsChanged = false;
         AllocateMemory(constant);
@@ -279,7 +287,7 @@ bool AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& const
     if (layers->HaveInputsChanged())
     {
         nodes.layers = nullptr;
-        nodes.directClip = nullptr;
+        DropDirectClips();
     }
     layers->ClearInputsChanged();
     layers->SetFirstResultWanted(m_FirstLayerResultWanted);
@@ -368,7 +376,7 @@ bool AnimatorControllerPlayable::VisitPrivateNodes(const EvaluationConstant& con
     // Cleared before the visit: a node the visit itself changes marks again.
     // The mark may have come after the direct clip was found.
     nodes.changed = 0;
-    nodes.directClip = nullptr;
+    DropDirectClips();
     nodes.clipDataVersion = clipDataVersion;
     bool settled = true;
     bool found = false;
@@ -444,27 +452,58 @@ const PlayablePort* PassedPort(const Playable& mixer)
 }
 } // namespace
 
+void AnimatorControllerPlayable::DropDirectClips()
+{
+    m_PrivateNodes.directClip = nullptr;
+    // Its line is written only where there were some.
+    if (m_NodeLists.blendedCount != 0)
+        m_NodeLists.blendedCount = 0;
+}
+
 // Unmarked since the last visit, the nodes are connected as built but for
 // the state machines' own reconnections of a motion set's inputs: the
 // motion-set mixer is the layer mixer's input, those of its inputs with
 // inputs of their own are its state mixers (a pose has none), and a state
 // mixer's inputs are its clips but the last, its pose. The ports read are
 // those the state machines have just written.
-AnimationClipPlayable* AnimatorControllerPlayable::FindDirectClip() const
+void AnimatorControllerPlayable::FindDirectClips()
 {
+    DropDirectClips();
     const PrivateNodes& nodes = m_PrivateNodes;
     const AnimationMixerPlayable* motionSet = m_NodeLists.onlyMotionSet;
     if (nodes.changed != 0 || nodes.layers == nullptr || motionSet == nullptr || GetInputCount() != 1 ||
         GetInput(0) != nodes.layers)
-        return nullptr;
-    const PlayablePort* state = PassedPort(*motionSet);
-    if (state == nullptr)
-        return nullptr;
-    const Playable& stateMixer = *state->connection;
-    const PlayablePort* leaf = PassedPort(stateMixer);
-    if (leaf == nullptr || leaf == &stateMixer.GetPorts()->inputs.back())
-        return nullptr;
-    return static_cast<AnimationClipPlayable*>(leaf->connection);
+        return;
+    // The clip a state mixer's input passes on, as the walk would reach it.
+    auto passedClip = [](const Playable& stateMixer) -> AnimationClipPlayable* {
+        const PlayablePort* leaf = PassedPort(stateMixer);
+        if (leaf == nullptr || leaf == &stateMixer.GetPorts()->inputs.back())
+            return nullptr;
+        return static_cast<AnimationClipPlayable*>(leaf->connection);
+    };
+    if (const PlayablePort* state = PassedPort(*motionSet))
+    {
+        m_PrivateNodes.directClip = passedClip(*state->connection);
+        return;
+    }
+    // The mixer blends its weighted inputs in order: two state mixers, each
+    // passing one clip on, are blended as those clips would be.
+    BlendedClip blended[2];
+    std::int32_t count = 0;
+    for (const PlayablePort& port : motionSet->GetPorts()->inputs)
+    {
+        if (port.connection == nullptr || !(port.weight > 0.f))
+            continue;
+        AnimationClipPlayable* clip = count < 2 ? passedClip(*port.connection) : nullptr;
+        if (clip == nullptr)
+            return;
+        blended[count++] = BlendedClip{clip, port.weight};
+    }
+    if (count != 2)
+        return;
+    m_NodeLists.blended[0] = blended[0];
+    m_NodeLists.blended[1] = blended[1];
+    m_NodeLists.blendedCount = count;
 }
 
 // Layer 0's kept result is read by the clips and the pose of a state that
@@ -679,8 +718,8 @@ void AnimatorControllerPlayable::DestroyPrivateGraph()
         animation->DestroyTree(m_GraphArena);
     }
     m_PrivateNodes.layers = nullptr;
-    m_PrivateNodes.directClip = nullptr;
     m_PrivateNodes.soleInput = false;
+    DropDirectClips();
     // The mixer table goes with the block it lives in.
     FreeMixerTable();
     m_GraphArena.Release();
@@ -919,7 +958,7 @@ void AnimatorControllerPlayable::UpdateGraph(float dt)
         Rebuild();
     }
     m_FirstLayerResultWanted = m_Memory.memory == nullptr || FirstLayerResultWanted();
-    m_PrivateNodes.directClip = FindDirectClip();
+    FindDirectClips();
 }
 
 void AnimatorControllerPlayable::RunStateMachines(float dt)

@@ -212,6 +212,11 @@ private:
         // beside what the state machines read: the direct clip is found
         // from it.
         AnimationMixerPlayable* onlyMotionSet = nullptr;
+        // Where no one clip is direct but that mixer blends two inputs that
+        // each pass a clip straight on (a transition), those clips, found
+        // and dropped with the direct clip; read only while there is none.
+        std::int32_t blendedCount = 0;
+        BlendedClip blended[2];
         AnimationMixerPlayable** mixers = nullptr;
         AnimationClipPlayable** clips = nullptr;
         AnimationPosePlayable** poses = nullptr;
@@ -240,9 +245,11 @@ private:
     [[gnu::noinline]] bool VisitPrivateNodes(const EvaluationConstant& constant, AnimationLayerMixerPlayable& layers,
                                              std::uint32_t clipDataVersion, bool& events);
     void DestroyPrivateGraph();
-    // Null unless the graph is that of one layer and its walk, as the
-    // weights and connections stand, passes straight down to one clip.
-    AnimationClipPlayable* FindDirectClip() const;
+    // The direct clip, or the blended ones, where the graph is that of one
+    // layer and its walk, as the weights and connections stand, passes
+    // straight down to one clip or to two that its motion-set mixer blends.
+    void FindDirectClips();
+    void DropDirectClips();
 
     // In the order of what a frame reads: the evaluation reads the fields
     // up to the records, in the two lines after the base's; the state
