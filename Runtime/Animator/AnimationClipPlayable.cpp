@@ -64,8 +64,8 @@ void ReexpressRootValues(const AvatarConstant& avatar, const TransformBinding* b
 
 AnimationClipPlayable::~AnimationClipPlayable()
 {
-    DestroyClipOutput(m_Sampled, m_Allocator);
-    DestroyClipMemory(m_ClipMemory, m_Allocator);
+    DestroyClipOutput(m_Sampled, NodeAllocator());
+    DestroyClipMemory(m_ClipMemory, NodeAllocator());
 }
 
 void AnimationClipPlayable::PrepareFrame(const FrameInfo& frame)
@@ -113,9 +113,9 @@ Object* AnimationClipPlayable::GetAsset() const
 
 void AnimationClipPlayable::ReleasePrepared()
 {
-    DestroyClipOutput(m_Sampled, m_Allocator);
+    DestroyClipOutput(m_Sampled, NodeAllocator());
     m_Sampled = nullptr;
-    DestroyClipMemory(m_ClipMemory, m_Allocator);
+    DestroyClipMemory(m_ClipMemory, NodeAllocator());
     m_ClipMemory = nullptr;
     m_ClipBinding = nullptr;
     m_ClipConstant = nullptr;
@@ -172,8 +172,8 @@ void AnimationClipPlayable::AllocateMemory(const EvaluationConstant& constant)
                 constant.bindingCountsStored ? entry.curveCount : GetClipCurveCount(muscle);
             m_ClipBinding = &entry;
             m_ClipConstant = &muscle;
-            m_ClipMemory = CreateClipMemory(*muscle.m_Clip, curveCount, m_Allocator);
-            m_Sampled = CreateClipOutput(*muscle.m_Clip, m_Allocator);
+            m_ClipMemory = CreateClipMemory(*muscle.m_Clip, curveCount, NodeAllocator());
+            m_Sampled = CreateClipOutput(*muscle.m_Clip, NodeAllocator());
             LearnWrittenValues(constant);
             break;
         }
@@ -203,6 +203,9 @@ void AnimationClipPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>&
 void AnimationClipPlayable::ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
                                              EvaluationOutput& output)
 {
+    // The sample's memory and curves are the first lines it waits on.
+    __builtin_prefetch(m_ClipMemory);
+    __builtin_prefetch(m_Sampled);
     output.ikOnFeet |= m_IKOnFeet;
     NodeOutput& result = *output.result;
     const bool human = constant.isHumanoid;
@@ -230,11 +233,7 @@ void AnimationClipPlayable::ProcessAnimation(const EvaluationConstant& constant,
     const float length = m_Clip->GetLength();
     ClipEvaluationInput clipInput;
     clipInput.m_Time = length != 0.f ? m_Time / length : 0.f;
-    clipInput.m_PreviousTime = length != 0.f ? m_PreviousTime / length : 0.f;
-    clipInput.m_TargetIndex = std::clamp(input.avatarInput->targetIndex, 0, 5);
-    clipInput.m_TargetTime = input.avatarInput->targetTime;
     clipInput.m_Speed = m_Speed;
-    clipInput.m_Mirror = m_Mirror ? 1 : 0;
     clipInput.m_CycleOffset = m_CycleOffset;
 
     float normalized = 0.f;
@@ -245,6 +244,12 @@ void AnimationClipPlayable::ProcessAnimation(const EvaluationConstant& constant,
 
     if (motion)
     {
+        // Only motion reads these: the node's third line and the avatar
+        // input stay unread for a clip without it.
+        clipInput.m_PreviousTime = length != 0.f ? m_PreviousTime / length : 0.f;
+        clipInput.m_TargetIndex = std::clamp(input.avatarInput->targetIndex, 0, 5);
+        clipInput.m_TargetTime = input.avatarInput->targetTime;
+        clipInput.m_Mirror = m_Mirror ? 1 : 0;
         if (human)
             SampleHumanPreviousTransforms(muscle, clipInput, *result.motion, *m_ClipMemory);
         else

@@ -48,19 +48,15 @@ public:
     Object* GetAsset() const override;
     void SetMessageMask(std::int32_t mask) override { m_MessageMask = mask; }
 
+    // Asks for the node's lines an evaluation reads: for an owner that
+    // knows the node before the walk would reach it.
+    void PrefetchForEvaluation() const { __builtin_prefetch(&m_Time); }
+
     // Also the duration (without the warning): the clip's length, 0 without.
     void SetClip(AnimationClip* clip);
     AnimationClip* GetClip() const { return m_Clip; }
     const rotavex::ClipMuscleConstant* GetBoundClip() const { return m_ClipConstant; }
     bool HasClipMemory() const { return m_ClipMemory != nullptr; }
-
-    // Fields a state machine drives directly, and below the others, in
-    // the order of what an evaluation reads: it samples from the node's
-    // second and third lines.
-    float m_Time = 0.f;
-    float m_PreviousTime = 0.f;
-    float m_Speed = 1.f;
-    float m_CycleOffset = 0.f;
 
 protected:
     void ReleasePrepared() override;
@@ -68,6 +64,23 @@ protected:
 private:
     void LearnWrittenValues(const EvaluationConstant& constant);
 
+public:
+    // What every evaluation reads, in the node's second line (the first
+    // is read only by a walk that calls the node through its class's
+    // table); what a clip with root motion reads too lies in the third.
+    // Fields a state machine drives directly are public.
+    float m_Time = 0.f;
+    float m_Speed = 1.f;
+    float m_CycleOffset = 0.f;
+    bool m_IKOnFeet = true;
+    bool m_WriteDefaults = true;
+
+private:
+    // Learnt from the binding when it is made: whether a sample writes a
+    // flag for every value of the output (none is a bool's), and whether
+    // each of them comes from a curve.
+    bool m_NoBoolValues = false;
+    bool m_CurvesReachEveryValue = false;
     const rotavex::ClipMuscleConstant* m_ClipConstant = nullptr;
     const rotavex::ClipValueBinding* m_ClipBinding = nullptr;
     rotavex::ClipMemory* m_ClipMemory = nullptr;
@@ -75,16 +88,10 @@ private:
     // allocates nothing.
     rotavex::ClipOutput* m_Sampled = nullptr;
     AnimationClip* m_Clip = nullptr;
-    // Learnt from the binding when it is made: whether a sample writes a
-    // flag for every value of the output (none is a bool's), and whether
-    // each of them comes from a curve.
-    bool m_NoBoolValues = false;
-    bool m_CurvesReachEveryValue = false;
 
 public:
+    float m_PreviousTime = 0.f;
     bool m_Mirror = false;
-    bool m_WriteDefaults = true;
-    bool m_IKOnFeet = true;
     // 0 not started, 1 the first evaluated frame, 2 later ones.
     std::int32_t m_FirstEvaluation = 0;
     std::int32_t m_MessageMask = kNoMessage;

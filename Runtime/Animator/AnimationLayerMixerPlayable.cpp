@@ -1,5 +1,7 @@
 #include "Runtime/Animator/AnimationLayerMixerPlayable.h"
 
+#include "Runtime/Animator/AnimationClipPlayable.h"
+#include "Runtime/Animator/AnimationMixerPlayable.h"
 #include "Runtime/Animator/AnimationScriptingClasses.h"
 #include "Runtime/Animator/rotavex/Avatar.h"
 #include "Runtime/Animator/rotavex/HumanConstant.h"
@@ -23,9 +25,10 @@ AnimationLayerMixerPlayable::~AnimationLayerMixerPlayable()
 void AnimationLayerMixerPlayable::DestroyLayerResults()
 {
     for (rotavex::NodeOutput* result : m_LayerResults)
-        rotavex::DestroyNodeOutput(result, m_Allocator);
+        rotavex::DestroyNodeOutput(result, NodeAllocator());
     dynamic_array<rotavex::NodeOutput*> empty(kMemDynamicArray);
     empty.swap(m_LayerResults);
+    m_OneResultKept = false;
     m_FirstResultValues = nullptr;
 }
 
@@ -53,8 +56,9 @@ void AnimationLayerMixerPlayable::AllocateMemory(const EvaluationConstant& const
             m_LayerResults.reserve(n);
             for (std::size_t i = 0; i < n; ++i)
                 m_LayerResults.push_back(rotavex::CreateNodeOutput(
-                    constant.valueConstant, constant.hasRootMotion, constant.isHumanoid, false, m_Allocator));
+                    constant.valueConstant, constant.hasRootMotion, constant.isHumanoid, false, NodeAllocator()));
             m_FirstResultValues = n != 0 && m_LayerResults[0] != nullptr ? m_LayerResults[0]->values : nullptr;
+            m_OneResultKept = n == 1;
         }
         for (rotavex::NodeOutput* result : m_LayerResults)
             rotavex::CopyValueArray(constant.defaultValues, result->values);
@@ -104,24 +108,16 @@ EvaluationInput AnimationLayerMixerPlayable::ChildInput(const EvaluationInput& i
     return childInput;
 }
 
-void AnimationLayerMixerPlayable::ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
-                                                   EvaluationOutput& output)
+template <class Process>
+void AnimationLayerMixerPlayable::ProcessOneLayer(const EvaluationConstant& constant, const EvaluationInput& input,
+                                                  EvaluationOutput& output, Process&& process)
 {
-    const std::int32_t n = GetInputCount();
-    const bool keep = m_KeepResults && m_LayerResults.size() == std::size_t(n);
-    if (n != 1)
-    {
-        BlendLayers(constant, input, output, keep);
-        return;
-    }
-    AnimationPlayable* child = FindAnimationInput(this, 0);
-    if (child == nullptr)
-        return;
+    const bool keep = m_KeepResults && m_OneResultKept;
     rotavex::NodeOutput& result = *output.result;
     const bool human = constant.isHumanoid;
-    const LayerSettings& settings = m_LayerSettings[0];
+    const LayerSettings& settings = m_FirstSettings;
     const EvaluationInput childInput = ChildInput(input, settings, keep);
-    child->ProcessAnimation(constant, childInput, output);
+    process(childInput);
     if (settings.valueMask != nullptr)
     {
         rotavex::AndValueArrayMask(result.mask, settings.valueMask);
@@ -131,6 +127,41 @@ void AnimationLayerMixerPlayable::ProcessAnimation(const EvaluationConstant& con
         rotavex::ApplyHumanPoseMask(*result.humanPose, *childInput.bodyMask);
     if (keep && m_FirstResultWanted)
         rotavex::CopyNodeOutput(&result, m_LayerResults[0], constant.hasRootMotion, human, *childInput.bodyMask);
+}
+
+void AnimationLayerMixerPlayable::ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
+                                                   EvaluationOutput& output)
+{
+    const std::int32_t n = GetInputCount();
+    if (n != 1)
+    {
+        BlendLayers(constant, input, output, m_KeepResults && m_LayerResults.size() == std::size_t(n));
+        return;
+    }
+    AnimationPlayable* child = FindAnimationInput(this, 0);
+    if (child == nullptr)
+        return;
+    ProcessOneLayer(constant, input, output,
+                    [&](const EvaluationInput& childInput) { child->ProcessAnimation(constant, childInput, output); });
+}
+
+void AnimationLayerMixerPlayable::ProcessOnlyLayer(const EvaluationConstant& constant, const EvaluationInput& input,
+                                                   EvaluationOutput& output, AnimationClipPlayable& clip)
+{
+    // Called by its class: the clip's first line, which only a virtual
+    // call would read, stays unread.
+    ProcessOneLayer(constant, input, output, [&](const EvaluationInput& childInput) {
+        clip.AnimationClipPlayable::ProcessAnimation(constant, childInput, output);
+    });
+}
+
+void AnimationLayerMixerPlayable::ProcessOnlyLayer(const EvaluationConstant& constant, const EvaluationInput& input,
+                                                   EvaluationOutput& output, AnimationMixerPlayable& mixer,
+                                                   const BlendedClip* clips, std::int32_t count)
+{
+    ProcessOneLayer(constant, input, output, [&](const EvaluationInput& childInput) {
+        mixer.BlendClips(constant, childInput, output, clips, count);
+    });
 }
 
 // Out of line: most controllers have one layer, whose path then saves none
@@ -161,7 +192,7 @@ void AnimationLayerMixerPlayable::BlendLayers(const EvaluationConstant& constant
         AnimationPlayable* child = FindAnimationInput(this, i);
         if (child == nullptr)
             continue;
-        const LayerSettings& settings = m_LayerSettings[std::size_t(i)];
+        const LayerSettings& settings = GetLayerSettings(i);
         const EvaluationInput childInput = ChildInput(input, settings, keep);
         rotavex::NodeOutput* scratch = keep ? m_LayerResults[std::size_t(i)] : shared;
         EvaluationOutput childOutput{scratch, false};

@@ -1,5 +1,6 @@
 #include "Runtime/Animator/AnimationMixerPlayable.h"
 
+#include "Runtime/Animator/AnimationClipPlayable.h"
 #include "Runtime/Animator/AnimationScriptingClasses.h"
 #include "Runtime/Animator/rotavex/Avatar.h"
 #include "Runtime/Animator/rotavex/HumanPose.h"
@@ -19,8 +20,8 @@ void AnimationMixerPlayable::ReleasePrepared()
 
 void AnimationMixerPlayable::ReleaseBlendRecords()
 {
-    rotavex::DestroyNodeOutput(m_Scratch, m_Allocator);
-    rotavex::DestroyValueArrayWeight(m_Weights, m_Allocator);
+    rotavex::DestroyNodeOutput(m_Scratch, NodeAllocator());
+    rotavex::DestroyValueArrayWeight(m_Weights, NodeAllocator());
     m_Scratch = nullptr;
     m_Weights = nullptr;
 }
@@ -58,10 +59,9 @@ void AnimationMixerPlayable::ProcessAnimation(const EvaluationConstant& constant
     Blend(constant, input, output);
 }
 
-// Out of line: a state's mixer mostly passes its one input straight
-// through, and then saves none of the registers a blend needs.
-void AnimationMixerPlayable::Blend(const EvaluationConstant& constant, const EvaluationInput& input,
-                                   EvaluationOutput& output)
+template <class ForEach>
+void AnimationMixerPlayable::BlendEach(const EvaluationConstant& constant, const EvaluationInput& input,
+                                       EvaluationOutput& output, ForEach&& forEach)
 {
     const bool motion = constant.hasRootMotion || constant.isHumanoid;
     const bool human = constant.isHumanoid;
@@ -89,9 +89,9 @@ void AnimationMixerPlayable::Blend(const EvaluationConstant& constant, const Eva
         m_Weights->m_ScaleCount != result.mask->m_ScaleCount)
     {
         ReleaseBlendRecords();
-        m_Weights = rotavex::CreateValueArrayWeight(constant.valueConstant, m_Allocator);
+        m_Weights = rotavex::CreateValueArrayWeight(constant.valueConstant, NodeAllocator());
         m_Scratch = rotavex::CreateNodeOutput(constant.valueConstant, constant.hasRootMotion, human,
-                                              constant.noBasePose, m_Allocator);
+                                              constant.noBasePose, NodeAllocator());
     }
     else
         rotavex::ResetNodeOutput(*m_Scratch);
@@ -99,17 +99,10 @@ void AnimationMixerPlayable::Blend(const EvaluationConstant& constant, const Eva
     rotavex::NodeOutput* scratch = m_Scratch;
     EvaluationOutput childOutput{scratch, false};
 
-    for (std::int32_t i = 0; i < GetInputCount(); ++i)
-    {
-        const float w = GetInputWeight(i);
-        if (GetInput(i) == nullptr || !(w > 0.f))
-            continue;
-        AnimationPlayable* child = FindAnimationInput(this, i);
-        if (child == nullptr)
-            continue;
+    forEach([&](float w, auto&& process) {
         weightSum += w;
         childOutput.ikOnFeet = false;
-        child->ProcessAnimation(constant, input, childOutput);
+        process(childOutput);
         output.ikOnFeet |= childOutput.ikOnFeet;
         rotavex::AccumulateValueArray(result.values, weights, result.mask, scratch->values, scratch->mask, w);
         if (motion)
@@ -121,7 +114,7 @@ void AnimationMixerPlayable::Blend(const EvaluationConstant& constant, const Eva
             if (result.humanPoseBase != nullptr && scratch->humanPoseBase != nullptr)
                 rotavex::AccumulateHumanPose(*result.humanPoseBase, *scratch->humanPoseBase, w);
         }
-    }
+    });
 
     rotavex::FinishValueArrayBlend(result.values, result.mask, weights,
                                    input.additive ? nullptr : constant.defaultValues);
@@ -133,6 +126,40 @@ void AnimationMixerPlayable::Blend(const EvaluationConstant& constant, const Eva
         if (result.humanPoseBase != nullptr)
             rotavex::FinishHumanPoseAccumulation(*result.humanPoseBase, &weightSum);
     }
+}
+
+// Out of line: a state's mixer mostly passes its one input straight
+// through, and then saves none of the registers a blend needs.
+void AnimationMixerPlayable::Blend(const EvaluationConstant& constant, const EvaluationInput& input,
+                                   EvaluationOutput& output)
+{
+    BlendEach(constant, input, output, [&](auto&& add) {
+        for (std::int32_t i = 0; i < GetInputCount(); ++i)
+        {
+            const float w = GetInputWeight(i);
+            if (GetInput(i) == nullptr || !(w > 0.f))
+                continue;
+            AnimationPlayable* child = FindAnimationInput(this, i);
+            if (child == nullptr)
+                continue;
+            add(w, [&](EvaluationOutput& childOutput) { child->ProcessAnimation(constant, input, childOutput); });
+        }
+    });
+}
+
+void AnimationMixerPlayable::BlendClips(const EvaluationConstant& constant, const EvaluationInput& input,
+                                        EvaluationOutput& output, const BlendedClip* clips, std::int32_t count)
+{
+    BlendEach(constant, input, output, [&](auto&& add) {
+        for (std::int32_t k = 0; k < count; ++k)
+        {
+            // Called by its class, as the clip's first line stays unread.
+            AnimationClipPlayable& clip = *clips[k].clip;
+            add(clips[k].weight, [&](EvaluationOutput& childOutput) {
+                clip.AnimationClipPlayable::ProcessAnimation(constant, input, childOutput);
+            });
+        }
+    });
 }
 
 ScriptingClassPtr AnimationMixerPlayable::GetScriptClass() const

@@ -19,6 +19,11 @@ public:
 
     void ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
                           EvaluationOutput& output) override;
+    // The blend of inputs that its owner knows pass these clips straight
+    // on, in input order, with their weights: what ProcessAnimation gives
+    // then, without reading the ports and the nodes in between.
+    void BlendClips(const EvaluationConstant& constant, const EvaluationInput& input, EvaluationOutput& output,
+                    const BlendedClip* clips, std::int32_t count);
 
 protected:
     void ReleasePrepared() override;
@@ -28,6 +33,12 @@ private:
     // Two or more weighted inputs, or one below weight 1.
     [[gnu::noinline]] void Blend(const EvaluationConstant& constant, const EvaluationInput& input,
                                  EvaluationOutput& output);
+    // The blend around forEach(add), which calls add(weight, process) for
+    // each weighted input in order, process(childOutput) filling that
+    // input's result.
+    template <class ForEach>
+    void BlendEach(const EvaluationConstant& constant, const EvaluationInput& input, EvaluationOutput& output,
+                   ForEach&& forEach);
 
     // What a blend of several inputs works in, kept from one blend to the
     // next (every transition blends each frame) and made again for another

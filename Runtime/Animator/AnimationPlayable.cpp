@@ -6,17 +6,13 @@
 #include "Runtime/Animator/rotavex/MotionRecord.h"
 #include "Runtime/Animator/rotavex/ValueArray.h"
 
-namespace
-{
-rotavex::memory::RotavexAllocator& NodeAllocator()
+rotavex::memory::RotavexAllocator& AnimationPlayable::NodeAllocator()
 {
     static rotavex::memory::RotavexAllocator allocator(kMemAnimation);
     return allocator;
 }
-} // namespace
 
-AnimationPlayable::AnimationPlayable(std::uint32_t locks)
-    : Playable(nullptr, nullptr, kAnimationKind), m_Allocator(NodeAllocator())
+AnimationPlayable::AnimationPlayable(std::uint32_t locks) : Playable(nullptr, nullptr, kAnimationKind)
 {
     SetAccessLocks(locks);
     // Native: no script callbacks, so the director may run the graph in a job.

@@ -20,6 +20,7 @@
 
 class Animator;
 class AnimationClip;
+class AnimationClipPlayable;
 class Object;
 class ObjectUserList;
 struct ClipEventWindow;
@@ -61,6 +62,14 @@ struct EvaluationInput
     const rotavex::HumanPoseMask* bodyMask = nullptr;
     // Values for what a clip of a state that keeps values leaves unwritten.
     const rotavex::ValueArray* defaultSource = nullptr;
+};
+
+// A clip node a mixer's walk reaches through an input that passes it
+// straight on, with the weight of the mixer's input.
+struct BlendedClip
+{
+    AnimationClipPlayable* clip = nullptr;
+    float weight = 0.f;
 };
 
 struct EvaluationOutput
@@ -146,12 +155,13 @@ protected:
             *m_ChangeMark = 1;
     }
 
+    // Every node allocates under one label, so one allocator serves them
+    // all, held by none of them: a node's second line is left to its class.
+    static rotavex::memory::RotavexAllocator& NodeAllocator();
+
     // The flags every evaluation walk reads first, in the base's first line.
     bool m_InputsChanged = false;
     bool m_Prepared = false;
-    // Every node allocates under one label, so one allocator serves them
-    // all: a reference keeps the node no larger for its change mark.
-    rotavex::memory::RotavexAllocator& m_Allocator;
     std::uint8_t* m_ChangeMark = nullptr;
 
 private:

@@ -6,12 +6,12 @@
 
 AnimationPosePlayable::~AnimationPosePlayable()
 {
-    rotavex::DestroyNodeOutput(m_StoredPose, m_Allocator);
+    rotavex::DestroyNodeOutput(m_StoredPose, NodeAllocator());
 }
 
 void AnimationPosePlayable::ReleasePrepared()
 {
-    rotavex::DestroyNodeOutput(m_StoredPose, m_Allocator);
+    rotavex::DestroyNodeOutput(m_StoredPose, NodeAllocator());
     m_StoredPose = nullptr;
 }
 
@@ -19,7 +19,7 @@ void AnimationPosePlayable::AllocateMemory(const EvaluationConstant& constant)
 {
     if (!m_Prepared)
         m_StoredPose = rotavex::CreateNodeOutput(constant.valueConstant, constant.hasRootMotion, constant.isHumanoid,
-                                                 false, m_Allocator);
+                                                 false, NodeAllocator());
     m_Prepared = true;
 }
 

@@ -401,9 +401,9 @@ void Animator::BuildControllerPlayable()
     {
         if (m_OwnedPlayable == nullptr)
         {
-            // On a line boundary: the fields every frame's state machine
-            // run reads then take four lines, where the allocator's next
-            // 8 bytes could spread them over five.
+            // At a line's start: the fields each pass reads, the state
+            // machines' run among them, then fill its first lines, which
+            // an address within a line would spread over one more.
             void* memory = m_Allocator.Allocate(sizeof(AnimatorControllerPlayable), 64);
             m_OwnedPlayable = new (memory) AnimatorControllerPlayable();
             // The Animator's allocator holds it and the Animator frees it:

@@ -268,8 +268,14 @@ void AnimatorControllerPlayable::ProcessAnimation(const EvaluationConstant& cons
 {
     // Mostly the one input is the private graph's layer mixer, whose class
     // is known: no walk over the inputs, no virtual call.
+    // Better still, the clip its walk would reach is known.
     AnimationLayerMixerPlayable* layers = m_PrivateNodes.layers;
-    if (layers != nullptr && GetInputCount() == 1 && GetInput(0) == layers)
+    if (AnimationClipPlayable* clip = m_PrivateNodes.directClip; clip != nullptr && m_PrivateNodes.changed == 0)
+        layers->ProcessOnlyLayer(constant, input, output, *clip);
+    else if (m_NodeLists.blendedCount != 0 && m_PrivateNodes.changed == 0)
+        layers->ProcessOnlyLayer(constant, input, output, *m_NodeLists.onlyMotionSet, m_NodeLists.blended,
+                                 m_NodeLists.blendedCount);
+    else if (layers != nullptr && GetInputCount() == 1 && GetInput(0) == layers)
         layers->AnimationLayerMixerPlayable::ProcessAnimation(constant, input, output);
     else
         ProcessInputs(constant, input, output);
@@ -295,6 +301,37 @@ void AnimatorControllerPlayable::CollectAnimationClips(dynamic_array<AnimationCl
 // begins below, but all of it takes its memory.
 bool AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& constant, NodeOutput*)
 {
+    // Nothing marked since an evaluation that found the layer mixer this
+    // playable's one input, the lists its own and the mixer prepared:
+    // nothing it looked at below has moved, and this playable's ports and
+    // the layer mixer's lines stay unread.
+    PrivateNodes& nodes = m_PrivateNodes;
+    if (nodes.soleInput && nodes.changed == 0 && nodes.clipDataVersion == AnimationClip::GetRuntimeDataVersion() &&
+        IsValid())
+    {
+        // Asked for together, what the evaluation reads next arrives while
+        // the result is cleared rather than one line after another.
+        if (const AnimationClipPlayable* clip = nodes.directClip)
+        {
+            clip->PrefetchForEvaluation();
+            nodes.layers->PrefetchOnlyLayer();
+        }
+        else
+        {
+            for (std::int32_t k = 0; k < m_NodeLists.blendedCount; ++k)
+                m_NodeLists.blended[k].clip->PrefetchForEvaluation();
+        }
+        __builtin_prefetch(&m_Memory.memory->m_Values);
+        m_InputsChanged = false;
+        AllocateMemory(constant);
+        if (nodes.firstResultWanted != m_FirstLayerResultWanted)
+        {
+            nodes.layers->SetFirstResultWanted(m_FirstLayerResultWanted);
+            nodes.firstResultWanted = m_FirstLayerResultWanted;
+        }
+        return ListedClipsHaveEvents();
+    }
+    nodes.soleInput = false;
     if (!IsValid() || GetInputCount() == 0)
     {
         AllocateGraphMemory(this, constant);
@@ -311,9 +348,13 @@ bool AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& const
     // A connection outside the build leaves its mark until the walk below
     // clears it: the lists are dropped before that.
     if (layers->HaveInputsChanged())
-        m_PrivateNodes.layers = nullptr;
+    {
+        nodes.layers = nullptr;
+        DropDirectClips();
+    }
     layers->ClearInputsChanged();
     layers->SetFirstResultWanted(m_FirstLayerResultWanted);
+    nodes.firstResultWanted = m_FirstLayerResultWanted;
     bool events = false;
     if (BeginPrivateNodes(constant, *layers, events))
     {
@@ -353,6 +394,7 @@ bool AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& const
             events = true;
         }
     }
+    nodes.soleInput = nodes.layers == layers && nodes.bodyMasksSet && GetInputCount() == 1 && layers->IsPrepared();
     return events;
 }
 
@@ -372,14 +414,20 @@ bool AnimatorControllerPlayable::BeginPrivateNodes(const EvaluationConstant& con
     // Unmarked, every node is as the last visit left it, which beginning
     // it would not change: only a clip's events may have, which no node
     // sees. The nodes' own lines stay unread.
+    events = ListedClipsHaveEvents();
+    return true;
+}
+
+bool AnimatorControllerPlayable::ListedClipsHaveEvents() const
+{
+    const PrivateNodes& nodes = m_PrivateNodes;
     bool found = false;
     for (std::int32_t n = 0; n < nodes.clipCount; ++n)
     {
         AnimationClip* clip = nodes.clipAssets[n];
         found = found || (clip != nullptr && !clip->GetEvents().empty());
     }
-    events = found;
-    return true;
+    return found;
 }
 
 bool AnimatorControllerPlayable::VisitPrivateNodes(const EvaluationConstant& constant,
@@ -389,7 +437,9 @@ bool AnimatorControllerPlayable::VisitPrivateNodes(const EvaluationConstant& con
     PrivateNodes& nodes = m_PrivateNodes;
     const PrivateNodeLists& lists = m_NodeLists;
     // Cleared before the visit: a node the visit itself changes marks again.
+    // The mark may have come after the direct clip was found.
     nodes.changed = 0;
+    DropDirectClips();
     nodes.clipDataVersion = clipDataVersion;
     bool settled = true;
     bool found = false;
@@ -443,6 +493,80 @@ bool AnimatorControllerPlayable::VisitPrivateNodes(const EvaluationConstant& con
         nodes.changed = 1;
     events = found;
     return true;
+}
+
+namespace
+{
+// The port of the input a mixer passes straight on, as its evaluation
+// decides: the one connected input with a weight, where that weight is 1;
+// else null.
+const PlayablePort* PassedPort(const Playable& mixer)
+{
+    const PlayablePort* passed = nullptr;
+    for (const PlayablePort& port : mixer.GetPorts()->inputs)
+    {
+        if (port.connection == nullptr || !(port.weight > 0.f))
+            continue;
+        if (passed != nullptr)
+            return nullptr;
+        passed = &port;
+    }
+    return passed != nullptr && passed->weight == 1.f ? passed : nullptr;
+}
+} // namespace
+
+void AnimatorControllerPlayable::DropDirectClips()
+{
+    m_PrivateNodes.directClip = nullptr;
+    // Its line is written only where there were some.
+    if (m_NodeLists.blendedCount != 0)
+        m_NodeLists.blendedCount = 0;
+}
+
+// Unmarked since the last visit, the nodes are connected as built but for
+// the state machines' own reconnections of a motion set's inputs: the
+// motion-set mixer is the layer mixer's input, those of its inputs with
+// inputs of their own are its state mixers (a pose has none), and a state
+// mixer's inputs are its clips but the last, its pose. The ports read are
+// those the state machines have just written.
+void AnimatorControllerPlayable::FindDirectClips()
+{
+    DropDirectClips();
+    const PrivateNodes& nodes = m_PrivateNodes;
+    const AnimationMixerPlayable* motionSet = m_NodeLists.onlyMotionSet;
+    if (nodes.changed != 0 || nodes.layers == nullptr || motionSet == nullptr || GetInputCount() != 1 ||
+        GetInput(0) != nodes.layers)
+        return;
+    // The clip a state mixer's input passes on, as the walk would reach it.
+    auto passedClip = [](const Playable& stateMixer) -> AnimationClipPlayable* {
+        const PlayablePort* leaf = PassedPort(stateMixer);
+        if (leaf == nullptr || leaf == &stateMixer.GetPorts()->inputs.back())
+            return nullptr;
+        return static_cast<AnimationClipPlayable*>(leaf->connection);
+    };
+    if (const PlayablePort* state = PassedPort(*motionSet))
+    {
+        m_PrivateNodes.directClip = passedClip(*state->connection);
+        return;
+    }
+    // The mixer blends its weighted inputs in order: two state mixers, each
+    // passing one clip on, are blended as those clips would be.
+    BlendedClip blended[2];
+    std::int32_t count = 0;
+    for (const PlayablePort& port : motionSet->GetPorts()->inputs)
+    {
+        if (port.connection == nullptr || !(port.weight > 0.f))
+            continue;
+        AnimationClipPlayable* clip = count < 2 ? passedClip(*port.connection) : nullptr;
+        if (clip == nullptr)
+            return;
+        blended[count++] = BlendedClip{clip, port.weight};
+    }
+    if (count != 2)
+        return;
+    m_NodeLists.blended[0] = blended[0];
+    m_NodeLists.blended[1] = blended[1];
+    m_NodeLists.blendedCount = count;
 }
 
 // Layer 0's kept result is read by the clips and the pose of a state that
@@ -572,7 +696,7 @@ void AnimatorControllerPlayable::FreeMixerTable()
 void AnimatorControllerPlayable::ReleaseClipTable()
 {
     if (m_ClipConstants != nullptr)
-        m_Allocator.Deallocate(m_ClipConstants);
+        NodeAllocator().Deallocate(m_ClipConstants);
     m_ClipConstants = nullptr;
     m_ClipConstantCount = 0;
     m_ClipTableRead = false;
@@ -590,7 +714,7 @@ void AnimatorControllerPlayable::RefreshClipTable(const ControllerClipSet* clipS
     if (count != m_ClipConstantCount)
     {
         ReleaseClipTable();
-        m_ClipConstants = MakeZeroed<const ClipMuscleConstant*>(m_Allocator, count, 8);
+        m_ClipConstants = MakeZeroed<const ClipMuscleConstant*>(NodeAllocator(), count, 8);
         m_ClipConstantCount = m_ClipConstants != nullptr ? count : 0;
     }
     for (std::uint32_t c = 0; c < m_ClipConstantCount; ++c)
@@ -656,6 +780,9 @@ void AnimatorControllerPlayable::DestroyPrivateGraph()
         ReleaseGraph(animation);
         animation->DestroyTree(m_GraphArena);
     }
+    m_PrivateNodes.layers = nullptr;
+    m_PrivateNodes.soleInput = false;
+    DropDirectClips();
     // The mixer table goes with the block it lives in.
     FreeMixerTable();
     m_GraphArena.Release();
@@ -818,6 +945,7 @@ void AnimatorControllerPlayable::BuildPrivateGraph()
     {
         nodes.layers = layers;
         nodes.layerInputCount = layers->GetInputCount();
+        lists.onlyMotionSet = nodes.layerInputCount == 1 ? lists.mixers[0] : nullptr;
         m_PrivateNodes = nodes;
         m_NodeLists = lists;
         for (std::int32_t n = 0; n < lists.mixerCount; ++n)
@@ -826,6 +954,8 @@ void AnimatorControllerPlayable::BuildPrivateGraph()
             lists.clips[n]->SetChangeMark(&m_PrivateNodes.changed);
         for (std::int32_t n = 0; n < lists.poseCount; ++n)
             lists.poses[n]->SetChangeMark(&m_PrivateNodes.changed);
+        layers->SetChangeMark(&m_PrivateNodes.changed);
+        SetChangeMark(&m_PrivateNodes.changed);
     }
 }
 
@@ -891,6 +1021,7 @@ void AnimatorControllerPlayable::UpdateGraph(float dt)
         Rebuild();
     }
     m_FirstLayerResultWanted = m_Memory.memory == nullptr || FirstLayerResultWanted();
+    FindDirectClips();
 }
 
 void AnimatorControllerPlayable::RunStateMachines(float dt)
@@ -934,7 +1065,7 @@ void AnimatorControllerPlayable::RunStateMachines(float dt)
                                 .motionSetWeights = workspace.motionSetWeights,
                                 .firstEvaluation = std::int32_t(memory.m_FirstEval),
                                 .sender = &m_MessageContext,
-                                .allocator = &m_Allocator,
+                                .allocator = &NodeAllocator(),
                                 .layerIndex = 0,
                                 .gotoInfo = nullptr};
         for (std::uint32_t j = 0; j < constant.m_LayerCount; ++j)

@@ -173,7 +173,9 @@ private:
     // the nodes reads.
     struct PrivateNodes
     {
-        // Every listed node's change mark. Clear only after a visit that
+        // The change mark of every listed node, of the layer mixer and of
+        // this playable (a connection into either moves what the direct
+        // clip stands for). Clear only after a visit that
         // left each node prepared, bound to its clip's runtime data and
         // with nothing to capture, which beginning it again would leave as
         // it is.
@@ -183,6 +185,13 @@ private:
         // they are stored once per build; stored each frame, the same
         // pointers dirtied the settings' line in every evaluation.
         bool bodyMasksSet = false;
+        // Whether the last evaluation that went through the nodes found
+        // the layer mixer the one input, prepared, and the lists its own:
+        // unmarked since, the next one has only the clips' events to read.
+        bool soleInput = false;
+        // What the layer mixer was last told of its first result, as it
+        // starts: told only when that moves, its line stays unread.
+        bool firstResultWanted = true;
         // The clips' runtime data version at that visit: a clip's runtime
         // data changes without its nodes knowing.
         std::uint32_t clipDataVersion = 0;
@@ -192,9 +201,23 @@ private:
         AnimationClip** clipAssets = nullptr;
         std::int32_t clipCount = 0;
         std::int32_t layerInputCount = 0;
+        // The one clip node the layer mixer's walk reaches through inputs
+        // of weight 1 alone, found where the state machines have stored
+        // the frame's weights (which nothing else stores) and kept while
+        // nothing is marked; null: the evaluation walks the graph.
+        AnimationClipPlayable* directClip = nullptr;
     };
     struct PrivateNodeLists
     {
+        // The one layer's motion-set mixer where the graph has one layer,
+        // beside what the state machines read: the direct clip is found
+        // from it.
+        AnimationMixerPlayable* onlyMotionSet = nullptr;
+        // Where no one clip is direct but that mixer blends two inputs that
+        // each pass a clip straight on (a transition), those clips, found
+        // and dropped with the direct clip; read only while there is none.
+        std::int32_t blendedCount = 0;
+        BlendedClip blended[2];
         AnimationMixerPlayable** mixers = nullptr;
         AnimationClipPlayable** clips = nullptr;
         AnimationPosePlayable** poses = nullptr;
@@ -216,11 +239,18 @@ private:
     // False, having begun nothing, where the lists no longer describe the
     // graph below layers.
     bool BeginPrivateNodes(const EvaluationConstant& constant, AnimationLayerMixerPlayable& layers, bool& events);
+    // Whether a clip the last visit left on a clip node has events.
+    bool ListedClipsHaveEvents() const;
     // Each node begun from the lists, where one may have changed. Out of
     // line: mostly none has, and the check alone then saves no registers.
     [[gnu::noinline]] bool VisitPrivateNodes(const EvaluationConstant& constant, AnimationLayerMixerPlayable& layers,
                                              std::uint32_t clipDataVersion, bool& events);
     void DestroyPrivateGraph();
+    // The direct clip, or the blended ones, where the graph is that of one
+    // layer and its walk, as the weights and connections stand, passes
+    // straight down to one clip or to two that its motion-set mixer blends.
+    void FindDirectClips();
+    void DropDirectClips();
 
     // In the order of what a frame reads: the evaluation reads the fields
     // up to the records, in the two lines after the base's; the state

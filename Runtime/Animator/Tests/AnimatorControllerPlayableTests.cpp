@@ -8,6 +8,7 @@
 #include "Runtime/Animator/AnimationMixerPlayable.h"
 #include "Runtime/Animator/AnimationPosePlayable.h"
 #include "Runtime/Animator/AnimatorController.h"
+#include "Runtime/Animator/rotavex/Avatar.h"
 #include "Runtime/Animator/rotavex/ControllerMemory.h"
 #include "Runtime/Animator/rotavex/StateMachine.h"
 #include "Runtime/Core/Logging/LogCapture.h"
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,7 +114,7 @@ protected:
 
     // A clip of a second that holds one float at value (a constant curve on
     // the Animator's attribute), or that drives the parameter with that id.
-    static AnimationClip& NewClip(std::uint32_t attribute = CRC32("Value"))
+    static AnimationClip& NewClip(std::uint32_t attribute = CRC32("Value"), float value = 1.f)
     {
         GenericBinding binding;
         binding.classID = 95;
@@ -120,7 +122,7 @@ protected:
         AnimationClip& clip = *ProduceObject<AnimationClip>();
         ClipBuilder()
             .SetTiming(0.f, 1.f, true)
-            .AddFloat(ClipBuilder::Encoding::Constant, binding, {{0.f, 1.f}})
+            .AddFloat(ClipBuilder::Encoding::Constant, binding, {{0.f, value}})
             .Build(clip);
         return clip;
     }
@@ -726,6 +728,141 @@ TEST_F(ControllerPlayableTest, EveryChangeToAPrivateNodeIsBegunByTheNextEvaluati
     playable.BeginEvaluation(evaluation, nullptr);
     EXPECT_FALSE(interruption->IsCaptureRequested());
     ReleaseGraph(&playable);
+}
+
+// While the state machines leave one clip playing alone, an evaluation
+// goes straight to that clip; it must give what walking the graph gives,
+// through a crossfade and after connections made between the state
+// machines' step and the evaluation, which the direct way does not see.
+TEST_F(ControllerPlayableTest, AnEvaluationGivesWhatTheWalkOfThePrivateGraphGives)
+{
+    ControllerBuilder builder = Crossfade();
+    // Clips of their own values, after the two the controller makes.
+    builder.machines[0].states[0].trees = {{ControllerBuilder::Node{.clipID = 2}}};
+    const std::uint32_t value = CRC32("Value");
+
+    struct Outputs
+    {
+        explicit Outputs(const EvaluationConstant& constant)
+            : direct(CreateNodeOutput(constant.valueConstant, false, false, false, heap)),
+              walked(CreateNodeOutput(constant.valueConstant, false, false, false, heap))
+        {
+        }
+        ~Outputs()
+        {
+            DestroyNodeOutput(walked, heap);
+            DestroyNodeOutput(direct, heap);
+        }
+        memory::RotavexAllocator heap{kMemAnimation};
+        NodeOutput* direct;
+        NodeOutput* walked;
+    };
+    // The evaluation as the Animator's job makes it, and the walk of the
+    // same graph by the base class, which reaches every input in turn.
+    auto compare = [&](AnimatorControllerPlayable& playable, const EvaluationConstant& constant,
+                       const std::string& when) {
+        Outputs outputs(constant);
+        AvatarInput avatar;
+        EvaluationInput input;
+        input.avatarInput = &avatar;
+        playable.BeginEvaluation(constant, nullptr);
+        EvaluationOutput direct{outputs.direct};
+        BeginAnimationResult(constant, input, direct);
+        playable.ProcessAnimation(constant, input, direct);
+        // In a transition an interruption may take layer 0's kept result,
+        // which the evaluation must then have kept.
+        const NodeOutput* kept = playable.GetLayerMixer()->GetLayerResult(0);
+        if (playable.IsInTransition(0) && kept != nullptr)
+            EXPECT_EQ(kept->values->m_FloatValues[0], outputs.direct->values->m_FloatValues[0]) << when << ", kept";
+        EvaluationOutput walked{outputs.walked};
+        BeginAnimationResult(constant, input, walked);
+        playable.AnimationPlayable::ProcessAnimation(constant, input, walked);
+        const ValueArray& a = *outputs.direct->values;
+        const ValueArray& b = *outputs.walked->values;
+        ASSERT_EQ(a.m_FloatCount, b.m_FloatCount) << when;
+        for (std::uint32_t i = 0; i < a.m_FloatCount; ++i)
+            EXPECT_EQ(a.m_FloatValues[i], b.m_FloatValues[i]) << when << ", float " << i;
+        for (std::uint32_t i = 0; i < outputs.direct->mask->m_FloatCount; ++i)
+            EXPECT_EQ(outputs.direct->mask->m_FloatValues[i], outputs.walked->mask->m_FloatValues[i])
+                << when << ", mask " << i;
+    };
+
+    struct Rig
+    {
+        AnimatorController* controller;
+        AnimatorControllerPlayable* playable;
+        EvaluationConstant constant;
+    };
+    std::vector<std::unique_ptr<GraphEvaluation>> jobs;
+    // State B plays clip clipOfB; one past the controller's four, nothing.
+    auto rig = [&](std::uint32_t clipOfB = 3) {
+        builder.machines[0].states[1].trees.clear();
+        if (clipOfB < 4)
+            builder.machines[0].states[1].trees = {{ControllerBuilder::Node{.clipID = clipOfB}}};
+        AnimatorController& controller = NewController(builder, {&NewClip(value, 2.f), &NewClip(value, 5.f)});
+        AnimatorControllerPlayable& playable = NewPlayable(&controller);
+        jobs.push_back(std::make_unique<GraphEvaluation>(controller));
+        EvaluationConstant constant = jobs.back()->constant;
+        const ClipBindingSet& clipSet = *controller.GetClipSet()->clipSet;
+        constant.clipBindings = clipSet.clipBindings;
+        constant.clipBindingCount = std::int32_t(clipSet.clipCount);
+        // Bound and settled, the graph is evaluated the direct way.
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            playable.UpdateGraph(kFrame);
+            playable.BeginEvaluation(constant, nullptr);
+        }
+        return Rig{&controller, &playable, constant};
+    };
+
+    // The weights and connections the state machines change frame by
+    // frame; into a state without motion, the transition's start binds no
+    // clip, so nothing is marked as it starts.
+    for (std::uint32_t clipOfB : {3u, 4u})
+    {
+        const std::string name = clipOfB == 3 ? "into a clip" : "into no motion";
+        Rig r = rig(clipOfB);
+        compare(*r.playable, r.constant, name + ", before the crossfade");
+        r.playable->SetTrigger(kGo);
+        for (int frame = 0; frame < 12; ++frame)
+        {
+            r.playable->UpdateGraph(kFrame);
+            compare(*r.playable, r.constant, name + ", frame " + std::to_string(frame));
+        }
+        EXPECT_EQ(CurrentState(*r.playable), kB) << name;
+        ReleaseGraph(r.playable);
+    }
+
+    // Each connection lands after the step, before the evaluation.
+    std::vector<Playable*> extras;
+    const struct
+    {
+        const char* name;
+        std::function<Playable*(AnimatorControllerPlayable&)> target;
+    } kCases[] = {
+        {"into the state mixer", [](AnimatorControllerPlayable& p) { return p.GetMotionSetMixer(0, 0)->GetInput(0); }},
+        {"into the layer mixer", [](AnimatorControllerPlayable& p) { return p.GetLayerMixer(); }},
+        {"into the controller playable", [](AnimatorControllerPlayable& p) -> Playable* { return &p; }},
+    };
+    for (const auto& c : kCases)
+    {
+        Rig r = rig();
+        r.playable->UpdateGraph(kFrame);
+        Playable* target = c.target(*r.playable);
+        auto* extra = ::NewPlayable<AnimationClipPlayable>();
+        extras.push_back(extra);
+        extra->SetClip(r.controller->GetAnimationClips()[3].Dereference());
+        ASSERT_TRUE(Playable::Connect(extra, target, 0, -1)) << c.name;
+        compare(*r.playable, r.constant, c.name);
+        r.playable->UpdateGraph(kFrame);
+        compare(*r.playable, r.constant, std::string(c.name) + ", a frame later");
+        // The graph's block does not hold the extra node: it leaves first.
+        Playable::Disconnect(target, target->GetInputCount() - 1);
+        ReleaseGraph(r.playable);
+        extra->ReleaseScriptObject();
+    }
+    for (Playable* extra : extras)
+        FreePlayable(extra);
 }
 
 TEST_F(ControllerPlayableTest, ParametersAnswerWithTheirCodes)
