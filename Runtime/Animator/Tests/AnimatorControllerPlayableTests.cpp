@@ -773,7 +773,9 @@ TEST_F(ControllerPlayableTest, AnEvaluationGivesWhatTheWalkOfThePrivateGraphGive
         // which the evaluation must then have kept.
         const NodeOutput* kept = playable.GetLayerMixer()->GetLayerResult(0);
         if (playable.IsInTransition(0) && kept != nullptr)
+        {
             EXPECT_EQ(kept->values->m_FloatValues[0], outputs.direct->values->m_FloatValues[0]) << when << ", kept";
+        }
         EvaluationOutput walked{outputs.walked};
         BeginAnimationResult(constant, input, walked);
         playable.AnimationPlayable::ProcessAnimation(constant, input, walked);
