@@ -142,14 +142,15 @@ struct AnimatorBindings
     // with the layout, so the test holds while the slots are kept.
     mutable bool slotsLeavesInValueOrder = false;
     // Taken with the slots, on top of slotsLeavesInValueOrder: the nodes
-    // are the whole run, each slot's given here as its offset from the
-    // run's first, so that a frame reads no slot of the table.
+    // are the whole run, and each node of the run has here where its values
+    // lie (in bytes, from the first slot's), so that a frame walks the nodes
+    // in their order and reads no slot of the table.
     mutable bool slotNodesInRun = false;
     // Taken with the slots: the skipped transform is the root of their
     // hierarchy (an Animator's own transform, mostly).
     mutable bool slotSkipIsRoot = false;
-    static constexpr std::uint32_t kSlotNodeOffsets = 16;
-    mutable std::uint8_t slotNodeOffsets[kSlotNodeOffsets] = {};
+    static constexpr std::uint32_t kSlotRunNodes = 16;
+    mutable std::uint8_t slotRunValueOffsets[kSlotRunNodes] = {};
     mutable TransformHierarchy* slotHierarchy = nullptr;
     TransformSlotWrite* slotWrites = nullptr;
     // The float and reference bindings from these on have no target, so
