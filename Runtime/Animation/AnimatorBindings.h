@@ -160,6 +160,12 @@ struct AnimatorBindings
     // job asks for both after the transforms' write.
     std::uint32_t genericTargetEnd = ~0u;
     std::uint32_t genericPPtrTargetEnd = ~0u;
+    // Taken with the slots: how far into the value array of the write that
+    // took them (in bytes, from the array's record) the slots' values lie,
+    // 0 when not in reach: so that the write job of the Animator before
+    // asks for those lines while it runs. Written and read as a relaxed
+    // atomic, as another job reads it.
+    mutable std::uint32_t slotValuesReadEnd = 0;
 };
 
 // A transform an optimized hierarchy keeps: a direct child of the root with

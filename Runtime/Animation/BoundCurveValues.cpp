@@ -15,6 +15,7 @@
 
 #include <mutex>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -357,9 +358,28 @@ void ApplyTransformWrite(Transform* transform, std::int32_t positionIndex, std::
         transform->SetLocalScale(ToVector3(*s));
 }
 
+// A value array's lines asked for ahead of its write, at most.
+constexpr std::ptrdiff_t kMostValuesPrefetched = 16 * 64;
+
+// The slots' fields that the write job of another Animator reads for its
+// prefetch (PrefetchTransformWriteAhead) are stored and read so.
+template <class T>
+void StoreForPrefetch(T& field, T value)
+{
+    std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+}
+template <class T>
+T LoadForPrefetch(T& field)
+{
+    return std::atomic_ref<T>(field).load(std::memory_order_relaxed);
+}
+
 // The writes' slots in the hierarchy of their transforms, for the layout
 // of now; none when some transform is outside a hierarchy or in another.
-void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip, std::uint64_t stamp)
+// values: those of the write that takes them, for the lines a later one
+// may ask for ahead (an Animator writes the same array every frame).
+void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip, std::uint64_t stamp,
+                        const rotavex::ValueArray& values)
 {
     bindings.slotLayoutStamp = stamp;
     bindings.slotSkip = skip;
@@ -369,9 +389,10 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
     bindings.slotsLeavesInValueOrder = false;
     bindings.slotPositionEnd = 0;
     bindings.slotRotationEnd = 0;
-    bindings.slotRunNodes = 0;
+    StoreForPrefetch(bindings.slotRunNodes, 0u);
     bindings.slotNodesInRun = false;
     bindings.slotSkipIsRoot = false;
+    StoreForPrefetch(bindings.slotValuesReadEnd, 0u);
     // The write's index must fit its slot's field.
     if (bindings.slotWrites == nullptr ||
         bindings.transformWriteCount > std::numeric_limits<std::uint16_t>::max() + 1u)
@@ -407,8 +428,8 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
     bindings.slotRotationEnd = rotationEnd;
     if (count != 0 && std::uint32_t(lastNode - firstNode) < 2 * count)
     {
-        bindings.slotRunFirst = firstNode;
-        bindings.slotRunNodes = std::uint32_t(lastNode - firstNode) + 1;
+        StoreForPrefetch(bindings.slotRunFirst, firstNode);
+        StoreForPrefetch(bindings.slotRunNodes, std::uint32_t(lastNode - firstNode) + 1);
     }
     // Distinct nodes are tested pair by pair, for tables of a rig's size.
     constexpr std::uint32_t kMostPairTested = 256;
@@ -447,9 +468,20 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
         const TransformAccess access = skip->GetTransformAccess();
         bindings.slotSkipIsRoot = access.hierarchy == hierarchy && access.index == 0;
     }
+    // Read by the write jobs of other Animators for their prefetch.
+    std::ptrdiff_t readEnd = 0;
+    const auto reach = [&](const rotavex::math::float4* list, std::uint32_t end) {
+        if (list != nullptr && end != 0)
+            readEnd = std::max(readEnd, reinterpret_cast<const char*>(list + end) -
+                                            reinterpret_cast<const char*>(&values));
+    };
+    reach(values.m_PositionValues.Get(), bindings.slotPositionEnd);
+    reach(values.m_QuaternionValues.Get(), bindings.slotRotationEnd);
+    StoreForPrefetch(bindings.slotValuesReadEnd,
+                     readEnd <= kMostValuesPrefetched ? std::uint32_t(readEnd) : 0u);
     bindings.slotCapacity = hierarchy->capacity;
-    bindings.slotLocalTransforms = hierarchy->localTransforms;
-    bindings.slotPendingMasks = hierarchy->pendingChangeMasks;
+    StoreForPrefetch(bindings.slotLocalTransforms, hierarchy->localTransforms);
+    StoreForPrefetch(bindings.slotPendingMasks, hierarchy->pendingChangeMasks);
     bindings.slotHasChangedFlags = hierarchy->hasChangedFlags;
     bindings.slotChangeInterest = hierarchy->changeInterest;
 }
@@ -908,8 +940,13 @@ bool StoreRunLeaves(const AnimatorBindings& bindings, TransformHierarchy& hierar
 {
     const std::uint32_t count = bindings.slotWriteCount;
     const std::int32_t first = bindings.slotRunFirst;
-    RunLeaves group{reinterpret_cast<const char*>(values.m_PositionValues.Get() + bindings.slotFirstPosition),
-                    reinterpret_cast<const char*>(values.m_QuaternionValues.Get() + bindings.slotFirstRotation),
+    // The lists reach the slots' ends, so they are not null.
+    const auto list = [](const OffsetPtr<rotavex::math::float4>& field, std::int16_t first) {
+        return reinterpret_cast<const char*>(&field) + field.GetOffset() +
+               std::ptrdiff_t(first) * std::ptrdiff_t(sizeof(rotavex::math::float4));
+    };
+    RunLeaves group{list(values.m_PositionValues, bindings.slotFirstPosition),
+                    list(values.m_QuaternionValues, bindings.slotFirstRotation),
                     bindings.slotRunValueOffsets,
                     bindings.slotLocalTransforms + first,
                     bindings.slotPendingMasks + first,
@@ -1014,7 +1051,7 @@ void WriteTransformSlots(const AnimatorBindings& bindings, const rotavex::ValueA
     }
     const std::uint64_t stamp = GetTransformLayoutStamp();
     if (bindings.slotLayoutStamp != stamp || bindings.slotSkip != skip)
-        TakeTransformSlots(bindings, skip, stamp);
+        TakeTransformSlots(bindings, skip, stamp, values);
     if (bindings.slotHierarchy != nullptr)
     {
         WriteTransformSlots(bindings, values);
@@ -1077,6 +1114,38 @@ void PrefetchTransformWriteRecord(const AnimatorBindings* bindings)
     const char* const slots = reinterpret_cast<const char*>(bindings) + offsetof(AnimatorBindings, slotSkip);
     __builtin_prefetch(slots);
     __builtin_prefetch(slots + 64);
+}
+
+void PrefetchTransformWriteAhead(const AnimatorBindings* bindings, const rotavex::ValueArray* values)
+{
+    if (values != nullptr)
+        __builtin_prefetch(values);
+    if (bindings == nullptr)
+        return;
+    // Two lines a step: the line past the end that the last step may ask
+    // for costs one fetch at most.
+    const auto lines = [](const char* from, const char* end) {
+        for (; from < end; from += 128)
+        {
+            __builtin_prefetch(from, 1);
+            __builtin_prefetch(from + 64, 1);
+        }
+    };
+    // The record starts a line (CreateValueArray).
+    if (values != nullptr)
+    {
+        const char* const record = reinterpret_cast<const char*>(values);
+        lines(record + 64, record + LoadForPrefetch(bindings->slotValuesReadEnd));
+    }
+    const std::uint32_t nodes = LoadForPrefetch(bindings->slotRunNodes);
+    if (nodes == 0)
+        return;
+    const TransformTRS* const run = LoadForPrefetch(bindings->slotLocalTransforms) + LoadForPrefetch(bindings->slotRunFirst);
+    const auto line = [](const void* p) {
+        return reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(63));
+    };
+    lines(line(run), reinterpret_cast<const char*>(run + nodes));
+    __builtin_prefetch(LoadForPrefetch(bindings->slotPendingMasks), 1);
 }
 
 bool SlotWritesLeaveOnlyQuietLeaves(const AnimatorBindings& bindings, const Transform& own)

@@ -60,6 +60,13 @@ void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex:
 // reading nothing of them.
 void PrefetchTransformWrite(const AnimatorBindings& bindings);
 void PrefetchTransformWriteRecord(const AnimatorBindings* bindings);
+// Asks, from any thread, for what a later SetTransformPropertyValues of
+// these bindings with these values reads and stores into, as far as the
+// slots last taken tell: the values' lines (the record's first line only
+// before the slots are taken or for null bindings) and the lines of the
+// slots' run. Reads the bindings' slot lines; a write taking the slots at
+// the same time only makes it ask for other lines. Nothing for null.
+void PrefetchTransformWriteAhead(const AnimatorBindings* bindings, const rotavex::ValueArray* values);
 // Whether FlushOnlyClearsPending(own) holds, told from what the bindings
 // took with their slots and from the pending bytes alone: own is the root
 // of the slots' hierarchy and every pending node is one of the slots

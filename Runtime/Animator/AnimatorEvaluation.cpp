@@ -679,12 +679,13 @@ struct AnimatorPasses
 
     // A run's job: it asks for the records of the runs after it in the
     // batch while its own writes are made (the object three runs ahead, its
-    // records two ahead, the line of values one ahead), as the thread that
-    // takes a job mostly takes the next ones too and each would otherwise
-    // start cold. Only addresses that no job writes are read for them: the
-    // slots a write stores into are taken by that run's own job, perhaps
-    // on another thread at this moment, so those are asked for by the run
-    // itself, for its first write, before anything else.
+    // records two ahead, the values and the slots' lines one ahead), as the
+    // thread that takes a job mostly takes the next ones too and each would
+    // otherwise start cold. The slots a write stores into are taken by that
+    // run's own job, perhaps on another thread at this moment: their
+    // addresses are read as the bindings keep them for that, and the run
+    // asks for its own first write's again before anything else, for the
+    // run a thread takes first.
     static void PrefetchingWriteRunJob(void* userData)
     {
         const WriteRun& run = *static_cast<const WriteRun*>(userData);
@@ -702,8 +703,8 @@ struct AnimatorPasses
         if (ahead > 1)
         {
             const Animator& next = *(&run)[1].first->animator;
-            if (next.m_AvatarOutput != nullptr)
-                __builtin_prefetch(next.m_AvatarOutput->values);
+            PrefetchTransformWriteAhead(next.m_GenericBindings,
+                                        next.m_AvatarOutput != nullptr ? next.m_AvatarOutput->values : nullptr);
         }
         run.job(userData);
     }
