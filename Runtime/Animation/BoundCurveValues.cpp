@@ -1088,7 +1088,6 @@ void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex:
     {
         const TransformEditRun run;
         TransformHierarchy& hierarchy = *bindings.slotHierarchy;
-        PrefetchSlots(bindings);
         if (bindings.slotNodesInRun ? StoreRunLeaves(bindings, hierarchy, values)
                                       : StoreLeavesInValueOrder(bindings, hierarchy, values))
             NoteTransformEdit();
@@ -1116,12 +1115,12 @@ void PrefetchTransformWriteRecord(const AnimatorBindings* bindings)
     __builtin_prefetch(slots + 64);
 }
 
-void PrefetchTransformWriteAhead(const AnimatorBindings* bindings, const rotavex::ValueArray* values)
+bool PrefetchTransformWriteAhead(const AnimatorBindings* bindings, const rotavex::ValueArray* values)
 {
     if (values != nullptr)
         __builtin_prefetch(values);
     if (bindings == nullptr)
-        return;
+        return false;
     // Two lines a step: the line past the end that the last step may ask
     // for costs one fetch at most.
     const auto lines = [](const char* from, const char* end) {
@@ -1139,13 +1138,14 @@ void PrefetchTransformWriteAhead(const AnimatorBindings* bindings, const rotavex
     }
     const std::uint32_t nodes = LoadForPrefetch(bindings->slotRunNodes);
     if (nodes == 0)
-        return;
+        return false;
     const TransformTRS* const run = LoadForPrefetch(bindings->slotLocalTransforms) + LoadForPrefetch(bindings->slotRunFirst);
     const auto line = [](const void* p) {
         return reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(63));
     };
     lines(line(run), reinterpret_cast<const char*>(run + nodes));
     __builtin_prefetch(LoadForPrefetch(bindings->slotPendingMasks), 1);
+    return true;
 }
 
 bool SlotWritesLeaveOnlyQuietLeaves(const AnimatorBindings& bindings, const Transform& own)

@@ -50,7 +50,8 @@ void NoteGenericTargetEnds(AnimatorBindings& bindings);
 // skipped one still takes its vector. With the writes built, they go
 // straight to the slots of the transforms' hierarchy, taken again after any
 // change of the transforms' layout (a worker may run it for the hierarchy
-// of its job).
+// of its job). A frame with the slots kept asks for none of their lines:
+// writers of many bindings ask earlier (PrefetchTransformWrite).
 void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values,
                                 const Transform* skip);
 // Asks for the lines that the next SetTransformPropertyValues of these
@@ -65,8 +66,9 @@ void PrefetchTransformWriteRecord(const AnimatorBindings* bindings);
 // slots last taken tell: the values' lines (the record's first line only
 // before the slots are taken or for null bindings) and the lines of the
 // slots' run. Reads the bindings' slot lines; a write taking the slots at
-// the same time only makes it ask for other lines. Nothing for null.
-void PrefetchTransformWriteAhead(const AnimatorBindings* bindings, const rotavex::ValueArray* values);
+// the same time only makes it ask for other lines. Nothing for null. True
+// when it asked for the slots' lines (they lie in a run).
+bool PrefetchTransformWriteAhead(const AnimatorBindings* bindings, const rotavex::ValueArray* values);
 // Whether FlushOnlyClearsPending(own) holds, told from what the bindings
 // took with their slots and from the pending bytes alone: own is the root
 // of the slots' hierarchy and every pending node is one of the slots

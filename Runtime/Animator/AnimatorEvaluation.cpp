@@ -526,6 +526,16 @@ struct AnimatorPasses
         JobFunc* job;
     };
 
+    // The lines a write of the run after its first stores into, which no
+    // earlier job asked for (PrefetchingWriteRunJob asks for the first's);
+    // its bindings' record was asked for with the write before.
+    static void PrefetchLaterWrite(const WriteRun& run, std::size_t i)
+    {
+        if (i != 0)
+            if (const AnimatorBindings* bindings = run.first[i].animator->m_GenericBindings)
+                PrefetchTransformWrite(*bindings);
+    }
+
     static void WriteRunJob(void* userData)
     {
         const WriteRun& run = *static_cast<const WriteRun*>(userData);
@@ -541,6 +551,7 @@ struct AnimatorPasses
                 __builtin_prefetch(next.m_AvatarOutput);
                 PrefetchTransformWriteRecord(next.m_GenericBindings);
             }
+            PrefetchLaterWrite(run, i);
             WriteJob(*run.first[i].animator, run.first[i].transform);
         }
     }
@@ -623,6 +634,7 @@ struct AnimatorPasses
                     __builtin_prefetch(next.m_AvatarOutput);
                     PrefetchTransformWriteRecord(next.m_GenericBindings);
                 }
+                PrefetchLaterWrite(run, i);
                 WriteValues(*run.first[i].animator, run.first[i].transform);
             }
         }
@@ -689,8 +701,13 @@ struct AnimatorPasses
     static void PrefetchingWriteRunJob(void* userData)
     {
         const WriteRun& run = *static_cast<const WriteRun*>(userData);
-        if (const AnimatorBindings* own = run.first->animator->m_GenericBindings; own != nullptr)
+        // Whose slots' lines this thread's job before asked for, as the run
+        // one ahead.
+        static thread_local const AnimatorBindings* t_AskedAhead = nullptr;
+        if (const AnimatorBindings* own = run.first->animator->m_GenericBindings;
+            own != nullptr && own != t_AskedAhead)
             PrefetchTransformWrite(*own);
+        t_AskedAhead = nullptr;
         const std::ptrdiff_t ahead = run.end - &run;
         if (ahead > 3)
             PrefetchObject((&run)[3].first->animator, true);
@@ -703,8 +720,9 @@ struct AnimatorPasses
         if (ahead > 1)
         {
             const Animator& next = *(&run)[1].first->animator;
-            PrefetchTransformWriteAhead(next.m_GenericBindings,
-                                        next.m_AvatarOutput != nullptr ? next.m_AvatarOutput->values : nullptr);
+            if (PrefetchTransformWriteAhead(next.m_GenericBindings,
+                                            next.m_AvatarOutput != nullptr ? next.m_AvatarOutput->values : nullptr))
+                t_AskedAhead = next.m_GenericBindings;
         }
         run.job(userData);
     }
