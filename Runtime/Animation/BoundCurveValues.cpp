@@ -1115,12 +1115,12 @@ void PrefetchTransformWriteRecord(const AnimatorBindings* bindings)
     __builtin_prefetch(slots + 64);
 }
 
-bool PrefetchTransformWriteAhead(const AnimatorBindings* bindings, const rotavex::ValueArray* values)
+void PrefetchTransformWriteAhead(const AnimatorBindings* bindings, const rotavex::ValueArray* values)
 {
     if (values != nullptr)
         __builtin_prefetch(values);
     if (bindings == nullptr)
-        return false;
+        return;
     // Two lines a step: the line past the end that the last step may ask
     // for costs one fetch at most.
     const auto lines = [](const char* from, const char* end) {
@@ -1138,14 +1138,13 @@ bool PrefetchTransformWriteAhead(const AnimatorBindings* bindings, const rotavex
     }
     const std::uint32_t nodes = LoadForPrefetch(bindings->slotRunNodes);
     if (nodes == 0)
-        return false;
+        return;
     const TransformTRS* const run = LoadForPrefetch(bindings->slotLocalTransforms) + LoadForPrefetch(bindings->slotRunFirst);
     const auto line = [](const void* p) {
         return reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(63));
     };
     lines(line(run), reinterpret_cast<const char*>(run + nodes));
     __builtin_prefetch(LoadForPrefetch(bindings->slotPendingMasks), 1);
-    return true;
 }
 
 bool SlotWritesLeaveOnlyQuietLeaves(const AnimatorBindings& bindings, const Transform& own)

@@ -66,9 +66,8 @@ void PrefetchTransformWriteRecord(const AnimatorBindings* bindings);
 // slots last taken tell: the values' lines (the record's first line only
 // before the slots are taken or for null bindings) and the lines of the
 // slots' run. Reads the bindings' slot lines; a write taking the slots at
-// the same time only makes it ask for other lines. Nothing for null. True
-// when it asked for the slots' lines (they lie in a run).
-bool PrefetchTransformWriteAhead(const AnimatorBindings* bindings, const rotavex::ValueArray* values);
+// the same time only makes it ask for other lines. Nothing for null.
+void PrefetchTransformWriteAhead(const AnimatorBindings* bindings, const rotavex::ValueArray* values);
 // Whether FlushOnlyClearsPending(own) holds, told from what the bindings
 // took with their slots and from the pending bytes alone: own is the root
 // of the slots' hierarchy and every pending node is one of the slots

@@ -701,13 +701,11 @@ struct AnimatorPasses
     static void PrefetchingWriteRunJob(void* userData)
     {
         const WriteRun& run = *static_cast<const WriteRun*>(userData);
-        // Whose slots' lines this thread's job before asked for, as the run
-        // one ahead.
-        static thread_local const AnimatorBindings* t_AskedAhead = nullptr;
-        if (const AnimatorBindings* own = run.first->animator->m_GenericBindings;
-            own != nullptr && own != t_AskedAhead)
+        // Asked for again though this thread's job before may have asked
+        // for them as the next: the lines of a run another thread took
+        // first would come late, and the second ask costs less than that.
+        if (const AnimatorBindings* own = run.first->animator->m_GenericBindings; own != nullptr)
             PrefetchTransformWrite(*own);
-        t_AskedAhead = nullptr;
         const std::ptrdiff_t ahead = run.end - &run;
         if (ahead > 3)
             PrefetchObject((&run)[3].first->animator, true);
@@ -720,9 +718,8 @@ struct AnimatorPasses
         if (ahead > 1)
         {
             const Animator& next = *(&run)[1].first->animator;
-            if (PrefetchTransformWriteAhead(next.m_GenericBindings,
-                                            next.m_AvatarOutput != nullptr ? next.m_AvatarOutput->values : nullptr))
-                t_AskedAhead = next.m_GenericBindings;
+            PrefetchTransformWriteAhead(next.m_GenericBindings,
+                                        next.m_AvatarOutput != nullptr ? next.m_AvatarOutput->values : nullptr);
         }
         run.job(userData);
     }
