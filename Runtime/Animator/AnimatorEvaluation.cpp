@@ -711,9 +711,17 @@ struct AnimatorPasses
             PrefetchObject((&run)[3].first->animator, true);
         if (ahead > 2)
         {
-            const Animator& further = *(&run)[2].first->animator;
+            const PendingWrite& write = *(&run)[2].first;
+            const Animator& further = *write.animator;
             PrefetchRecords<kOutput | kMemory>(further);
             PrefetchTransformWriteRecord(further.m_GenericBindings);
+            // The game object's head, where its activation flags lie, for
+            // the settling of a listed write.
+            if (write.gameObject != nullptr)
+            {
+                __builtin_prefetch(write.gameObject);
+                __builtin_prefetch(reinterpret_cast<const char*>(write.gameObject) + 64);
+            }
         }
         if (ahead > 1)
         {
