@@ -160,12 +160,17 @@ struct AnimatorBindings
     // job asks for both after the transforms' write.
     std::uint32_t genericTargetEnd = ~0u;
     std::uint32_t genericPPtrTargetEnd = ~0u;
-    // Taken with the slots: how far into the value array of the write that
-    // took them (in bytes, from the array's record) the slots' values lie,
-    // 0 when not in reach: so that the write job of the Animator before
-    // asks for those lines while it runs. Written and read as a relaxed
-    // atomic, as another job reads it.
-    mutable std::uint32_t slotValuesReadEnd = 0;
+    // Taken with the slots, for the prefetches of their lines: where the
+    // lines of their run start, in bytes from slotLocalTransforms, and how
+    // many there are (0 when they lie in no run or too many); and how many
+    // lines past its record's first the slots' values take in the value
+    // array of the write that took them (0 when not in reach), so that the
+    // write job of the Animator before asks for those while it runs. These
+    // and the fields they go with are written and read as relaxed atomics,
+    // as another job reads them.
+    mutable std::int32_t slotRunLineOffset = 0;
+    mutable std::uint8_t slotRunLineCount = 0;
+    mutable std::uint8_t slotValueLineCount = 0;
 };
 
 // A transform an optimized hierarchy keeps: a direct child of the root with

@@ -358,8 +358,36 @@ void ApplyTransformWrite(Transform* transform, std::int32_t positionIndex, std::
         transform->SetLocalScale(ToVector3(*s));
 }
 
-// A value array's lines asked for ahead of its write, at most.
+// A value array's lines asked for ahead of its write, at most, and the
+// lines of a run of slots asked for as one.
 constexpr std::ptrdiff_t kMostValuesPrefetched = 16 * 64;
+constexpr std::uintptr_t kMostRunLines = 16;
+
+// Asks for count lines from a line start, at most kMostRunLines: one
+// branch for any count.
+[[gnu::always_inline]] inline void PrefetchLines(const char* from, std::uint32_t count)
+{
+    switch (count)
+    {
+    case 16: __builtin_prefetch(from + 15 * 64, 1); [[fallthrough]];
+    case 15: __builtin_prefetch(from + 14 * 64, 1); [[fallthrough]];
+    case 14: __builtin_prefetch(from + 13 * 64, 1); [[fallthrough]];
+    case 13: __builtin_prefetch(from + 12 * 64, 1); [[fallthrough]];
+    case 12: __builtin_prefetch(from + 11 * 64, 1); [[fallthrough]];
+    case 11: __builtin_prefetch(from + 10 * 64, 1); [[fallthrough]];
+    case 10: __builtin_prefetch(from + 9 * 64, 1); [[fallthrough]];
+    case 9: __builtin_prefetch(from + 8 * 64, 1); [[fallthrough]];
+    case 8: __builtin_prefetch(from + 7 * 64, 1); [[fallthrough]];
+    case 7: __builtin_prefetch(from + 6 * 64, 1); [[fallthrough]];
+    case 6: __builtin_prefetch(from + 5 * 64, 1); [[fallthrough]];
+    case 5: __builtin_prefetch(from + 4 * 64, 1); [[fallthrough]];
+    case 4: __builtin_prefetch(from + 3 * 64, 1); [[fallthrough]];
+    case 3: __builtin_prefetch(from + 2 * 64, 1); [[fallthrough]];
+    case 2: __builtin_prefetch(from + 64, 1); [[fallthrough]];
+    case 1: __builtin_prefetch(from, 1); [[fallthrough]];
+    default: break;
+    }
+}
 
 // The slots' fields that the write job of another Animator reads for its
 // prefetch (PrefetchTransformWriteAhead) are stored and read so.
@@ -389,10 +417,11 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
     bindings.slotsLeavesInValueOrder = false;
     bindings.slotPositionEnd = 0;
     bindings.slotRotationEnd = 0;
-    StoreForPrefetch(bindings.slotRunNodes, 0u);
+    bindings.slotRunNodes = 0;
     bindings.slotNodesInRun = false;
     bindings.slotSkipIsRoot = false;
-    StoreForPrefetch(bindings.slotValuesReadEnd, 0u);
+    StoreForPrefetch(bindings.slotRunLineCount, std::uint8_t(0));
+    StoreForPrefetch(bindings.slotValueLineCount, std::uint8_t(0));
     // The write's index must fit its slot's field.
     if (bindings.slotWrites == nullptr ||
         bindings.transformWriteCount > std::numeric_limits<std::uint16_t>::max() + 1u)
@@ -428,8 +457,8 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
     bindings.slotRotationEnd = rotationEnd;
     if (count != 0 && std::uint32_t(lastNode - firstNode) < 2 * count)
     {
-        StoreForPrefetch(bindings.slotRunFirst, firstNode);
-        StoreForPrefetch(bindings.slotRunNodes, std::uint32_t(lastNode - firstNode) + 1);
+        bindings.slotRunFirst = firstNode;
+        bindings.slotRunNodes = std::uint32_t(lastNode - firstNode) + 1;
     }
     // Distinct nodes are tested pair by pair, for tables of a rig's size.
     constexpr std::uint32_t kMostPairTested = 256;
@@ -477,8 +506,24 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
     };
     reach(values.m_PositionValues.Get(), bindings.slotPositionEnd);
     reach(values.m_QuaternionValues.Get(), bindings.slotRotationEnd);
-    StoreForPrefetch(bindings.slotValuesReadEnd,
-                     readEnd <= kMostValuesPrefetched ? std::uint32_t(readEnd) : 0u);
+    // The record starts a line (CreateValueArray); its first is asked for
+    // apart.
+    if (readEnd > 64 && readEnd <= kMostValuesPrefetched)
+        StoreForPrefetch(bindings.slotValueLineCount, std::uint8_t((readEnd - 1) / 64));
+    if (bindings.slotRunNodes != 0)
+    {
+        const auto line = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(63); };
+        const TransformTRS* const run = hierarchy->localTransforms + bindings.slotRunFirst;
+        const std::uintptr_t first = line(run);
+        const std::uintptr_t lines =
+            (line(reinterpret_cast<const char*>(run + bindings.slotRunNodes) - 1) - first) / 64 + 1;
+        if (lines <= kMostRunLines)
+        {
+            StoreForPrefetch(bindings.slotRunLineOffset,
+                             std::int32_t(std::intptr_t(first - reinterpret_cast<std::uintptr_t>(hierarchy->localTransforms))));
+            StoreForPrefetch(bindings.slotRunLineCount, std::uint8_t(lines));
+        }
+    }
     bindings.slotCapacity = hierarchy->capacity;
     StoreForPrefetch(bindings.slotLocalTransforms, hierarchy->localTransforms);
     StoreForPrefetch(bindings.slotPendingMasks, hierarchy->pendingChangeMasks);
@@ -493,13 +538,15 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
 [[gnu::always_inline]] inline void PrefetchSlots(const AnimatorBindings& bindings)
 {
     const TransformTRS* const local = bindings.slotLocalTransforms;
-    if (bindings.slotRunNodes != 0)
+    if (const std::uint32_t lines = bindings.slotRunLineCount; lines != 0)
+        PrefetchLines(reinterpret_cast<const char*>(local) + bindings.slotRunLineOffset, lines);
+    else if (bindings.slotRunNodes != 0)
     {
+        // A longer run: two lines a step, and the line past the run that
+        // the last step may ask for costs one fetch at most.
         const TransformTRS* run = local + bindings.slotRunFirst;
         const auto line = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(63); };
         const std::uintptr_t last = line(reinterpret_cast<const char*>(run + bindings.slotRunNodes) - 1);
-        // Two lines a step: a prefetch never faults, and the line past the
-        // run that the last step may ask for costs one fetch at most.
         for (std::uintptr_t at = line(run); at <= last; at += 128)
         {
             __builtin_prefetch(reinterpret_cast<const void*>(at), 1);
@@ -1121,30 +1168,15 @@ void PrefetchTransformWriteAhead(const AnimatorBindings* bindings, const rotavex
         __builtin_prefetch(values);
     if (bindings == nullptr)
         return;
-    // Two lines a step: the line past the end that the last step may ask
-    // for costs one fetch at most.
-    const auto lines = [](const char* from, const char* end) {
-        for (; from < end; from += 128)
-        {
-            __builtin_prefetch(from, 1);
-            __builtin_prefetch(from + 64, 1);
-        }
-    };
-    // The record starts a line (CreateValueArray).
     if (values != nullptr)
+        PrefetchLines(reinterpret_cast<const char*>(values) + 64, LoadForPrefetch(bindings->slotValueLineCount));
+    if (const std::uint32_t lines = LoadForPrefetch(bindings->slotRunLineCount); lines != 0)
     {
-        const char* const record = reinterpret_cast<const char*>(values);
-        lines(record + 64, record + LoadForPrefetch(bindings->slotValuesReadEnd));
+        PrefetchLines(reinterpret_cast<const char*>(LoadForPrefetch(bindings->slotLocalTransforms)) +
+                          LoadForPrefetch(bindings->slotRunLineOffset),
+                      lines);
+        __builtin_prefetch(LoadForPrefetch(bindings->slotPendingMasks), 1);
     }
-    const std::uint32_t nodes = LoadForPrefetch(bindings->slotRunNodes);
-    if (nodes == 0)
-        return;
-    const TransformTRS* const run = LoadForPrefetch(bindings->slotLocalTransforms) + LoadForPrefetch(bindings->slotRunFirst);
-    const auto line = [](const void* p) {
-        return reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(63));
-    };
-    lines(line(run), reinterpret_cast<const char*>(run + nodes));
-    __builtin_prefetch(LoadForPrefetch(bindings->slotPendingMasks), 1);
 }
 
 bool SlotWritesLeaveOnlyQuietLeaves(const AnimatorBindings& bindings, const Transform& own)
