@@ -983,9 +983,20 @@ template <std::uint32_t kLanes>
 // its own. From a group that StoreRunGroup refuses, the bones not yet
 // stored go one by one in value order, as the setters would take them and
 // report a refusal. True when some bone changed.
+// The bones of StoreRunLeaves from node done of the run on, in value order.
+[[gnu::noinline]] bool StoreRunLeavesOneByOne(const AnimatorBindings& bindings, TransformHierarchy& hierarchy,
+                                              const rotavex::ValueArray& values, std::uint32_t done, bool changed)
+{
+    const TransformSlotWrite* const slots = bindings.slotWrites;
+    const std::int32_t first = bindings.slotRunFirst;
+    for (std::uint32_t k = 0; k < bindings.slotWriteCount; ++k)
+        if (std::uint32_t(slots[k].node - first) >= done)
+            WriteTransformSlot(bindings, hierarchy, slots[k], values);
+    return changed;
+}
+
 bool StoreRunLeaves(const AnimatorBindings& bindings, TransformHierarchy& hierarchy, const rotavex::ValueArray& values)
 {
-    const std::uint32_t count = bindings.slotWriteCount;
     const std::int32_t first = bindings.slotRunFirst;
     // The lists reach the slots' ends, so they are not null.
     const auto list = [](const OffsetPtr<rotavex::math::float4>& field, std::int16_t first) {
@@ -998,24 +1009,23 @@ bool StoreRunLeaves(const AnimatorBindings& bindings, TransformHierarchy& hierar
                     bindings.slotLocalTransforms + first,
                     bindings.slotPendingMasks + first,
                     bindings.slotHasChangedFlags + first};
+    const std::uint8_t* const end = group.valueOffsets + bindings.slotWriteCount;
     bool changed = false;
-    std::uint32_t at = 0;
     bool stored = true;
-    for (; at + 4 <= count; at += 4)
+    while (stored && end - group.valueOffsets >= 4)
     {
-        if (!StoreRunGroup<4>(group, changed))
+        stored = StoreRunGroup<4>(group, changed);
+        if (stored)
         {
-            stored = false;
-            break;
+            group.valueOffsets += 4;
+            group.trs += 4;
+            group.pending += 4;
+            group.hasChanged += 4;
         }
-        group.valueOffsets += 4;
-        group.trs += 4;
-        group.pending += 4;
-        group.hasChanged += 4;
     }
     if (stored)
     {
-        switch (count - at)
+        switch (end - group.valueOffsets)
         {
         case 3:
             stored = StoreRunGroup<3>(group, changed);
@@ -1032,11 +1042,8 @@ bool StoreRunLeaves(const AnimatorBindings& bindings, TransformHierarchy& hierar
         if (stored)
             return changed;
     }
-    const TransformSlotWrite* const slots = bindings.slotWrites;
-    for (std::uint32_t k = 0; k < count; ++k)
-        if (std::uint32_t(slots[k].node - first) >= at)
-            WriteTransformSlot(bindings, hierarchy, slots[k], values);
-    return changed;
+    return StoreRunLeavesOneByOne(bindings, hierarchy, values,
+                                  std::uint32_t(group.valueOffsets - bindings.slotRunValueOffsets), changed);
 }
 
 #endif
