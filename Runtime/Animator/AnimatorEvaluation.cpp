@@ -579,10 +579,14 @@ struct AnimatorPasses
     // An open-addressed set of the hierarchies, at most half full, that
     // holds the index (plus one) of the write that brought each: a small
     // table to clear each pass. Writes outside any hierarchy count as
-    // shared, as their sort brings them together.
+    // shared, as their sort brings them together. While none is shared,
+    // each write is listed in runs as a run of its own, the batch's runs
+    // ending with the writes': mostly each hierarchy has one Animator, and
+    // the runs are then listed in the same walk.
     template <class Index>
-    static bool AnyHierarchySharedIn(const dynamic_array<PendingWrite>& writes)
+    static bool AnyHierarchySharedIn(const dynamic_array<PendingWrite>& writes, WriteRun* runs, JobFunc* job)
     {
+        const WriteRun* const runsEnd = runs + writes.size();
         int bits = 4;
         while ((std::size_t(1) << bits) < 2 * writes.size())
             ++bits;
@@ -605,14 +609,15 @@ struct AnimatorPasses
                 if (writes[entry - 1].hierarchy == hierarchy)
                     return true;
             }
+            runs[i] = WriteRun{&writes[i], 1, runsEnd, job};
         }
         return false;
     }
 
-    static bool AnyHierarchyShared(const dynamic_array<PendingWrite>& writes)
+    static bool AnyHierarchyShared(const dynamic_array<PendingWrite>& writes, WriteRun* runs, JobFunc* job)
     {
-        return writes.size() < 0xFFFF ? AnyHierarchySharedIn<std::uint16_t>(writes)
-                                      : AnyHierarchySharedIn<std::uint32_t>(writes);
+        return writes.size() < 0xFFFF ? AnyHierarchySharedIn<std::uint16_t>(writes, runs, job)
+                                      : AnyHierarchySharedIn<std::uint32_t>(writes, runs, job);
     }
 
     // The write pass's writes outside the humanoid steps, then what the
@@ -737,34 +742,36 @@ struct AnimatorPasses
     {
         if (byHierarchy.empty())
             return;
+        // The runs array is never grown, so the jobs' pointers into it stay
+        // good.
+        dynamic_array<WriteRun> runs(kMemTempAlloc);
+        runs.resize_uninitialized(byHierarchy.size(), false);
+        WriteRun* runsEnd = runs.data() + byHierarchy.size();
         // Hierarchies with more than one Animator are brought together;
         // mostly each has its own, and the batch order is kept.
-        if (AnyHierarchyShared(byHierarchy))
+        if (AnyHierarchyShared(byHierarchy, runs.data(), job))
+        {
             std::stable_sort(byHierarchy.begin(), byHierarchy.end(),
                              [](const PendingWrite& a, const PendingWrite& b) {
                                  return std::less<const void*>()(a.hierarchy, b.hierarchy);
                              });
-        // The runs listed in one walk, then a job added for each; the runs
-        // array is never grown, so the jobs' pointers into it stay good.
-        dynamic_array<WriteRun> runs(kMemTempAlloc);
-        runs.resize_uninitialized(byHierarchy.size(), false);
-        WriteRun* run = runs.data();
-        const PendingWrite* const end = byHierarchy.data() + byHierarchy.size();
-        for (const PendingWrite* first = byHierarchy.data(); first != end; ++run)
-        {
-            const PendingWrite* next = first + 1;
-            while (next != end && next->hierarchy == first->hierarchy)
-                ++next;
-            *run = WriteRun{first, std::size_t(next - first), nullptr, job};
-            first = next;
+            WriteRun* run = runs.data();
+            const PendingWrite* const end = byHierarchy.data() + byHierarchy.size();
+            for (const PendingWrite* first = byHierarchy.data(); first != end; ++run)
+            {
+                const PendingWrite* next = first + 1;
+                while (next != end && next->hierarchy == first->hierarchy)
+                    ++next;
+                *run = WriteRun{first, std::size_t(next - first), nullptr, job};
+                first = next;
+            }
+            runsEnd = run;
+            for (run = runs.data(); run != runsEnd; ++run)
+                run->end = runsEnd;
         }
-        const WriteRun* const runsEnd = run;
         JobList jobs(std::size_t(runsEnd - runs.data()));
-        for (run = runs.data(); run != runsEnd; ++run)
-        {
-            run->end = runsEnd;
+        for (WriteRun* run = runs.data(); run != runsEnd; ++run)
             jobs.Add(&PrefetchingWriteRunJob, run);
-        }
         jobs.Run();
         NoteTransformEdit();
     }
