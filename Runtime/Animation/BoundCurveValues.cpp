@@ -900,7 +900,20 @@ template <std::uint32_t kLanes>
         q[j] = _mm_loadu_ps(reinterpret_cast<const float*>(group.rotations + offset));
     }
     __m128 positionSum, sqrLength;
-    GroupSums(p, q, positionSum, sqrLength);
+    if constexpr (kLanes <= 2)
+    {
+        // Two bones' squared lengths summed in the two low lanes in Dot's
+        // order, then spread to the high ones, without the transposition.
+        const __m128 xy = _mm_unpacklo_ps(q[0], q[1]);
+        const __m128 zw = _mm_unpackhi_ps(q[0], q[1]);
+        const __m128 xy2 = _mm_mul_ps(xy, xy);
+        const __m128 zw2 = _mm_mul_ps(zw, zw);
+        sqrLength = _mm_add_ps(_mm_add_ps(_mm_add_ps(xy2, _mm_movehl_ps(xy2, xy2)), zw2), _mm_movehl_ps(zw2, zw2));
+        sqrLength = _mm_movelh_ps(sqrLength, sqrLength);
+        positionSum = _mm_add_ps(p[0], p[1]);
+    }
+    else
+        GroupSums(p, q, positionSum, sqrLength);
     // The positions' sum (its fourth float left out) times zero is zero
     // when it is finite, else NaN: added to the squared lengths it leaves
     // them as they are or NaN. Those must lie strictly between 1e-30 and
