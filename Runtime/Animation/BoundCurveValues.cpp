@@ -513,14 +513,14 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
     if (bindings.slotRunNodes != 0)
     {
         const auto line = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(63); };
+        const std::uintptr_t local = reinterpret_cast<std::uintptr_t>(hierarchy->localTransforms);
         const TransformTRS* const run = hierarchy->localTransforms + bindings.slotRunFirst;
         const std::uintptr_t first = line(run);
         const std::uintptr_t lines =
             (line(reinterpret_cast<const char*>(run + bindings.slotRunNodes) - 1) - first) / 64 + 1;
         if (lines <= kMostRunLines)
         {
-            StoreForPrefetch(bindings.slotRunLineOffset,
-                             std::int32_t(std::intptr_t(first - reinterpret_cast<std::uintptr_t>(hierarchy->localTransforms))));
+            StoreForPrefetch(bindings.slotRunLineOffset, std::int32_t(std::intptr_t(first - local)));
             StoreForPrefetch(bindings.slotRunLineCount, std::uint8_t(lines));
         }
     }
@@ -966,7 +966,7 @@ template <std::uint32_t kLanes>
         changed = true;
         return true;
     }
-    // Compared again rather than kept: fewer registers held on the way.
+    // Bone by bone, each value stored where it differs.
     for (std::uint32_t j = 0; j < kLanes; ++j)
     {
         std::uint8_t stored = 0;
@@ -990,12 +990,6 @@ template <std::uint32_t kLanes>
     return true;
 }
 
-// The bones of slotNodesInRun, taken in their nodes' order so that their
-// local values, pending and has-changed bytes follow each other, and only
-// the place of a bone's values is read for it. A leaf's has-changed flag is
-// its own. From a group that StoreRunGroup refuses, the bones not yet
-// stored go one by one in value order, as the setters would take them and
-// report a refusal. True when some bone changed.
 // The bones of StoreRunLeaves from node done of the run on, in value order.
 [[gnu::noinline]] bool StoreRunLeavesOneByOne(const AnimatorBindings& bindings, TransformHierarchy& hierarchy,
                                               const rotavex::ValueArray& values, std::uint32_t done, bool changed)
@@ -1008,13 +1002,19 @@ template <std::uint32_t kLanes>
     return changed;
 }
 
+// The bones of slotNodesInRun, taken in their nodes' order so that their
+// local values, pending and has-changed bytes follow each other, and only
+// the place of a bone's values is read for it. A leaf's has-changed flag is
+// its own. From a group that StoreRunGroup refuses, the bones not yet
+// stored go one by one in value order, as the setters would take them and
+// report a refusal. True when some bone changed.
 bool StoreRunLeaves(const AnimatorBindings& bindings, TransformHierarchy& hierarchy, const rotavex::ValueArray& values)
 {
     const std::int32_t first = bindings.slotRunFirst;
     // The lists reach the slots' ends, so they are not null.
-    const auto list = [](const OffsetPtr<rotavex::math::float4>& field, std::int16_t first) {
+    const auto list = [](const OffsetPtr<rotavex::math::float4>& field, std::int16_t from) {
         return reinterpret_cast<const char*>(&field) + field.GetOffset() +
-               std::ptrdiff_t(first) * std::ptrdiff_t(sizeof(rotavex::math::float4));
+               std::ptrdiff_t(from) * std::ptrdiff_t(sizeof(rotavex::math::float4));
     };
     RunLeaves group{list(values.m_PositionValues, bindings.slotFirstPosition),
                     list(values.m_QuaternionValues, bindings.slotFirstRotation),
