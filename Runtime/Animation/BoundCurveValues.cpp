@@ -497,12 +497,15 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
         const TransformAccess access = skip->GetTransformAccess();
         bindings.slotSkipIsRoot = access.hierarchy == hierarchy && access.index == 0;
     }
-    // Read by the write jobs of other Animators for their prefetch.
+    // Read by the write jobs of other Animators for their prefetch. Worked
+    // out on the addresses as numbers: a list shorter than the slots' ends
+    // only makes the prefetch ask for a line more.
     std::ptrdiff_t readEnd = 0;
     const auto reach = [&](const rotavex::math::float4* list, std::uint32_t end) {
         if (list != nullptr && end != 0)
-            readEnd = std::max(readEnd, reinterpret_cast<const char*>(list + end) -
-                                            reinterpret_cast<const char*>(&values));
+            readEnd = std::max(readEnd, std::ptrdiff_t(reinterpret_cast<std::uintptr_t>(list) +
+                                                       std::uintptr_t(end) * sizeof(rotavex::math::float4) -
+                                                       reinterpret_cast<std::uintptr_t>(&values)));
     };
     reach(values.m_PositionValues.Get(), bindings.slotPositionEnd);
     reach(values.m_QuaternionValues.Get(), bindings.slotRotationEnd);
