@@ -142,14 +142,15 @@ struct AnimatorBindings
     // with the layout, so the test holds while the slots are kept.
     mutable bool slotsLeavesInValueOrder = false;
     // Taken with the slots, on top of slotsLeavesInValueOrder: the nodes
-    // are the whole run, each slot's given here as its offset from the
-    // run's first, so that a frame reads no slot of the table.
+    // are the whole run, and each node of the run has here where its values
+    // lie (in bytes, from the first slot's), so that a frame walks the nodes
+    // in their order and reads no slot of the table.
     mutable bool slotNodesInRun = false;
     // Taken with the slots: the skipped transform is the root of their
     // hierarchy (an Animator's own transform, mostly).
     mutable bool slotSkipIsRoot = false;
-    static constexpr std::uint32_t kSlotNodeOffsets = 16;
-    mutable std::uint8_t slotNodeOffsets[kSlotNodeOffsets] = {};
+    static constexpr std::uint32_t kSlotRunNodes = 16;
+    mutable std::uint8_t slotRunValueOffsets[kSlotRunNodes] = {};
     mutable TransformHierarchy* slotHierarchy = nullptr;
     TransformSlotWrite* slotWrites = nullptr;
     // The float and reference bindings from these on have no target, so
@@ -159,6 +160,17 @@ struct AnimatorBindings
     // job asks for both after the transforms' write.
     std::uint32_t genericTargetEnd = ~0u;
     std::uint32_t genericPPtrTargetEnd = ~0u;
+    // Taken with the slots, for the prefetches of their lines: where the
+    // lines of their run start, in bytes from slotLocalTransforms, and how
+    // many there are (0 when they lie in no run or too many); and how many
+    // lines past its record's first the slots' values take in the value
+    // array of the write that took them (0 when not in reach), so that the
+    // write job of the Animator before asks for those while it runs. These
+    // and the fields they go with are written and read as relaxed atomics,
+    // as another job reads them.
+    mutable std::int32_t slotRunLineOffset = 0;
+    mutable std::uint8_t slotRunLineCount = 0;
+    mutable std::uint8_t slotValueLineCount = 0;
 };
 
 // A transform an optimized hierarchy keeps: a direct child of the root with

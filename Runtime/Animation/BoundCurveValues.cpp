@@ -15,6 +15,8 @@
 
 #include <mutex>
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -356,9 +358,56 @@ void ApplyTransformWrite(Transform* transform, std::int32_t positionIndex, std::
         transform->SetLocalScale(ToVector3(*s));
 }
 
+// A value array's lines asked for ahead of its write, at most, and the
+// lines of a run of slots asked for as one.
+constexpr std::ptrdiff_t kMostValuesPrefetched = 16 * 64;
+constexpr std::uintptr_t kMostRunLines = 16;
+
+// Asks for count lines from a line start, at most kMostRunLines: one
+// branch for any count.
+[[gnu::always_inline]] inline void PrefetchLines(const char* from, std::uint32_t count)
+{
+    switch (count)
+    {
+    case 16: __builtin_prefetch(from + 15 * 64, 1); [[fallthrough]];
+    case 15: __builtin_prefetch(from + 14 * 64, 1); [[fallthrough]];
+    case 14: __builtin_prefetch(from + 13 * 64, 1); [[fallthrough]];
+    case 13: __builtin_prefetch(from + 12 * 64, 1); [[fallthrough]];
+    case 12: __builtin_prefetch(from + 11 * 64, 1); [[fallthrough]];
+    case 11: __builtin_prefetch(from + 10 * 64, 1); [[fallthrough]];
+    case 10: __builtin_prefetch(from + 9 * 64, 1); [[fallthrough]];
+    case 9: __builtin_prefetch(from + 8 * 64, 1); [[fallthrough]];
+    case 8: __builtin_prefetch(from + 7 * 64, 1); [[fallthrough]];
+    case 7: __builtin_prefetch(from + 6 * 64, 1); [[fallthrough]];
+    case 6: __builtin_prefetch(from + 5 * 64, 1); [[fallthrough]];
+    case 5: __builtin_prefetch(from + 4 * 64, 1); [[fallthrough]];
+    case 4: __builtin_prefetch(from + 3 * 64, 1); [[fallthrough]];
+    case 3: __builtin_prefetch(from + 2 * 64, 1); [[fallthrough]];
+    case 2: __builtin_prefetch(from + 64, 1); [[fallthrough]];
+    case 1: __builtin_prefetch(from, 1); [[fallthrough]];
+    default: break;
+    }
+}
+
+// The slots' fields that the write job of another Animator reads for its
+// prefetch (PrefetchTransformWriteAhead) are stored and read so.
+template <class T>
+void StoreForPrefetch(T& field, T value)
+{
+    std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+}
+template <class T>
+T LoadForPrefetch(T& field)
+{
+    return std::atomic_ref<T>(field).load(std::memory_order_relaxed);
+}
+
 // The writes' slots in the hierarchy of their transforms, for the layout
 // of now; none when some transform is outside a hierarchy or in another.
-void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip, std::uint64_t stamp)
+// values: those of the write that takes them, for the lines a later one
+// may ask for ahead (an Animator writes the same array every frame).
+void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip, std::uint64_t stamp,
+                        const rotavex::ValueArray& values)
 {
     bindings.slotLayoutStamp = stamp;
     bindings.slotSkip = skip;
@@ -371,6 +420,8 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
     bindings.slotRunNodes = 0;
     bindings.slotNodesInRun = false;
     bindings.slotSkipIsRoot = false;
+    StoreForPrefetch(bindings.slotRunLineCount, std::uint8_t(0));
+    StoreForPrefetch(bindings.slotValueLineCount, std::uint8_t(0));
     // The write's index must fit its slot's field.
     if (bindings.slotWrites == nullptr ||
         bindings.transformWriteCount > std::numeric_limits<std::uint16_t>::max() + 1u)
@@ -426,11 +477,14 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
     if (hierarchy == nullptr)
         return;
     // Distinct nodes, as many as the run has.
-    if (leavesInValueOrder && count <= AnimatorBindings::kSlotNodeOffsets &&
+    static_assert(AnimatorBindings::kSlotRunNodes * sizeof(rotavex::math::float4) <= 256,
+                  "a value offset fits its byte");
+    if (leavesInValueOrder && count <= AnimatorBindings::kSlotRunNodes &&
         std::uint32_t(lastNode - firstNode) + 1 == count)
     {
         for (std::uint32_t k = 0; k < count; ++k)
-            bindings.slotNodeOffsets[k] = std::uint8_t(slots[k].node - firstNode);
+            bindings.slotRunValueOffsets[slots[k].node - firstNode] =
+                std::uint8_t(k * sizeof(rotavex::math::float4));
         bindings.slotNodesInRun = true;
     }
     if (count != 0)
@@ -443,9 +497,39 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
         const TransformAccess access = skip->GetTransformAccess();
         bindings.slotSkipIsRoot = access.hierarchy == hierarchy && access.index == 0;
     }
+    // Read by the write jobs of other Animators for their prefetch. Worked
+    // out on the addresses as numbers: a list shorter than the slots' ends
+    // only makes the prefetch ask for a line more.
+    std::ptrdiff_t readEnd = 0;
+    const auto reach = [&](const rotavex::math::float4* list, std::uint32_t end) {
+        if (list != nullptr && end != 0)
+            readEnd = std::max(readEnd, std::ptrdiff_t(reinterpret_cast<std::uintptr_t>(list) +
+                                                       std::uintptr_t(end) * sizeof(rotavex::math::float4) -
+                                                       reinterpret_cast<std::uintptr_t>(&values)));
+    };
+    reach(values.m_PositionValues.Get(), bindings.slotPositionEnd);
+    reach(values.m_QuaternionValues.Get(), bindings.slotRotationEnd);
+    // The record starts a line (CreateValueArray); its first is asked for
+    // apart.
+    if (readEnd > 64 && readEnd <= kMostValuesPrefetched)
+        StoreForPrefetch(bindings.slotValueLineCount, std::uint8_t((readEnd - 1) / 64));
+    if (bindings.slotRunNodes != 0)
+    {
+        const auto line = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(63); };
+        const std::uintptr_t local = reinterpret_cast<std::uintptr_t>(hierarchy->localTransforms);
+        const TransformTRS* const run = hierarchy->localTransforms + bindings.slotRunFirst;
+        const std::uintptr_t first = line(run);
+        const std::uintptr_t lines =
+            (line(reinterpret_cast<const char*>(run + bindings.slotRunNodes) - 1) - first) / 64 + 1;
+        if (lines <= kMostRunLines)
+        {
+            StoreForPrefetch(bindings.slotRunLineOffset, std::int32_t(std::intptr_t(first - local)));
+            StoreForPrefetch(bindings.slotRunLineCount, std::uint8_t(lines));
+        }
+    }
     bindings.slotCapacity = hierarchy->capacity;
-    bindings.slotLocalTransforms = hierarchy->localTransforms;
-    bindings.slotPendingMasks = hierarchy->pendingChangeMasks;
+    StoreForPrefetch(bindings.slotLocalTransforms, hierarchy->localTransforms);
+    StoreForPrefetch(bindings.slotPendingMasks, hierarchy->pendingChangeMasks);
     bindings.slotHasChangedFlags = hierarchy->hasChangedFlags;
     bindings.slotChangeInterest = hierarchy->changeInterest;
 }
@@ -457,13 +541,15 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
 [[gnu::always_inline]] inline void PrefetchSlots(const AnimatorBindings& bindings)
 {
     const TransformTRS* const local = bindings.slotLocalTransforms;
-    if (bindings.slotRunNodes != 0)
+    if (const std::uint32_t lines = bindings.slotRunLineCount; lines != 0)
+        PrefetchLines(reinterpret_cast<const char*>(local) + bindings.slotRunLineOffset, lines);
+    else if (bindings.slotRunNodes != 0)
     {
+        // A longer run: two lines a step, and the line past the run that
+        // the last step may ask for costs one fetch at most.
         const TransformTRS* run = local + bindings.slotRunFirst;
         const auto line = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(63); };
         const std::uintptr_t last = line(reinterpret_cast<const char*>(run + bindings.slotRunNodes) - 1);
-        // Two lines a step: a prefetch never faults, and the line past the
-        // run that the last step may ask for costs one fetch at most.
         for (std::uintptr_t at = line(run); at <= last; at += 128)
         {
             __builtin_prefetch(reinterpret_cast<const void*>(at), 1);
@@ -594,9 +680,7 @@ StoredBones StorePositionsAndRotations(TransformHierarchy& hierarchy, const Tran
 // stores them, four at a time. Three bones left take the last four values,
 // all tested, and store only their own: the other's passed with the group
 // before. One or two left go as a pair. A leaf's has-changed flag is its
-// own. True when some bone changed. With kNodesInRun (slotNodesInRun) the
-// bones' nodes are taken from their offsets: no slot of the table is read.
-template <bool kNodesInRun>
+// own. True when some bone changed.
 bool StoreLeavesInValueOrder(const AnimatorBindings& bindings, TransformHierarchy& hierarchy,
                              const rotavex::ValueArray& values)
 {
@@ -605,17 +689,15 @@ bool StoreLeavesInValueOrder(const AnimatorBindings& bindings, TransformHierarch
     const rotavex::math::float4* const positions = values.m_PositionValues.Get() + bindings.slotFirstPosition;
     const rotavex::math::float4* const rotations = values.m_QuaternionValues.Get() + bindings.slotFirstRotation;
     // Held here: the bytes written below may alias anything, and the
-    // pointers would be loaded again after each. With the offsets they
-    // start at the run.
-    const std::int32_t base = kNodesInRun ? bindings.slotRunFirst : 0;
-    TransformTRS* const trs = bindings.slotLocalTransforms + base;
-    std::uint8_t* const pending = bindings.slotPendingMasks + base;
-    std::uint8_t* const hasChanged = bindings.slotHasChangedFlags + base;
+    // pointers would be loaded again after each.
+    TransformTRS* const trs = bindings.slotLocalTransforms;
+    std::uint8_t* const pending = bindings.slotPendingMasks;
+    std::uint8_t* const hasChanged = bindings.slotHasChangedFlags;
     const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
     bool changed = false;
     // Bone k of the table.
     const auto store = [&](std::uint32_t k, __m128 position, __m128 rotation) {
-        const std::int32_t node = kNodesInRun ? std::int32_t(bindings.slotNodeOffsets[k]) : slots[k].node;
+        const std::int32_t node = slots[k].node;
         TransformTRS& local = trs[node];
         std::uint8_t stored = 0;
         if ((_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(&local.position.x), position)) & 7) != 0)
@@ -731,6 +813,255 @@ bool StoreLeavesInValueOrder(const AnimatorBindings& bindings, TransformHierarch
         writePair(at, count - at == 2);
     return changed;
 }
+
+// Sets the kBytes bytes from at to value, or ors it into them: one store for
+// the bytes of up to four bones.
+template <std::uint32_t kBytes>
+[[gnu::always_inline]] inline void FillBytes(std::uint8_t* at, std::uint8_t value)
+{
+    static_assert(kBytes >= 1 && kBytes <= 4);
+    if constexpr (kBytes == 4)
+    {
+        const std::uint32_t word = 0x01010101u * value;
+        std::memcpy(at, &word, 4);
+    }
+    else
+    {
+        if constexpr (kBytes >= 2)
+        {
+            const std::uint16_t half = std::uint16_t(0x0101u * value);
+            std::memcpy(at, &half, 2);
+        }
+        if constexpr (kBytes != 2)
+            at[kBytes - 1] = value;
+    }
+}
+template <std::uint32_t kBytes>
+[[gnu::always_inline]] inline void OrBytes(std::uint8_t* at, std::uint8_t value)
+{
+    static_assert(kBytes >= 1 && kBytes <= 4);
+    if constexpr (kBytes == 4)
+    {
+        std::uint32_t word;
+        std::memcpy(&word, at, 4);
+        word |= 0x01010101u * value;
+        std::memcpy(at, &word, 4);
+    }
+    else
+    {
+        if constexpr (kBytes >= 2)
+        {
+            std::uint16_t half;
+            std::memcpy(&half, at, 2);
+            half = std::uint16_t(half | 0x0101u * value);
+            std::memcpy(at, &half, 2);
+        }
+        if constexpr (kBytes != 2)
+            at[kBytes - 1] |= value;
+    }
+}
+
+// Where the bones of a group read and write: their values from the first
+// slot's, and from their first node on the run's local values, pending and
+// has-changed bytes and where each node's values lie. Held in registers:
+// the bytes written may alias anything, and fields would be loaded again
+// after each.
+struct RunLeaves
+{
+    const char* positions;
+    const char* rotations;
+    const std::uint8_t* valueOffsets;
+    TransformTRS* trs;
+    std::uint8_t* pending;
+    std::uint8_t* hasChanged;
+};
+
+// x, y and z of a new position, the stored fourth float kept.
+[[gnu::always_inline]] inline void StorePosition(TransformTRS& local, __m128 position)
+{
+    const float positionW = local.positionW;
+    _mm_store_ps(&local.position.x, position);
+    local.positionW = positionW;
+}
+
+// The first kLanes nodes of the group, their values tested four at a time
+// (missing lanes take the first one's and are never stored) and stored as
+// StoreLocalPositionAndRotationPending stores them, bit for bit, but for
+// the noted edit. When every bone both moves and turns, as an animated
+// rig's mostly do, one branch tells it and the bones' bytes are marked with
+// a store each. False with nothing stored when some value is not finite or
+// a rotation is too short to normalise.
+template <std::uint32_t kLanes>
+[[gnu::always_inline]] inline bool StoreRunGroup(const RunLeaves& group, bool& changed)
+{
+    __m128 p[4];
+    __m128 q[4];
+    for (std::uint32_t j = 0; j < 4; ++j)
+    {
+        const std::uint32_t offset = group.valueOffsets[j < kLanes ? j : 0];
+        p[j] = _mm_loadu_ps(reinterpret_cast<const float*>(group.positions + offset));
+        q[j] = _mm_loadu_ps(reinterpret_cast<const float*>(group.rotations + offset));
+    }
+    __m128 positionSum, sqrLength;
+    if constexpr (kLanes <= 2)
+    {
+        // Two bones' squared lengths summed in the two low lanes in Dot's
+        // order, then spread to the high ones, without the transposition.
+        const __m128 xy = _mm_unpacklo_ps(q[0], q[1]);
+        const __m128 zw = _mm_unpackhi_ps(q[0], q[1]);
+        const __m128 xy2 = _mm_mul_ps(xy, xy);
+        const __m128 zw2 = _mm_mul_ps(zw, zw);
+        sqrLength = _mm_add_ps(_mm_add_ps(_mm_add_ps(xy2, _mm_movehl_ps(xy2, xy2)), zw2), _mm_movehl_ps(zw2, zw2));
+        sqrLength = _mm_movelh_ps(sqrLength, sqrLength);
+        positionSum = _mm_add_ps(p[0], p[1]);
+    }
+    else
+        GroupSums(p, q, positionSum, sqrLength);
+    // The positions' sum (its fourth float left out) times zero is zero
+    // when it is finite, else NaN: added to the squared lengths it leaves
+    // them as they are or NaN. Those must lie strictly between 1e-30 and
+    // infinity, which, for the bits as unsigned integers, is one range: the
+    // bias moves its start to the lowest signed integer, so that one signed
+    // compare finds the lanes inside it (NaN of either sign is outside).
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 tested = _mm_add_ps(_mm_mul_ps(_mm_and_ps(positionSum, xyz), _mm_setzero_ps()), sqrLength);
+    constexpr std::uint32_t kLow = std::bit_cast<std::uint32_t>(1e-30f) + 1;
+    constexpr std::uint32_t kBias = 0x80000000u - kLow;
+    constexpr std::int32_t kEndBiased = std::int32_t(kExponentBits + kBias);
+    const __m128i biased = _mm_add_epi32(_mm_castps_si128(tested), _mm_set1_epi32(std::int32_t(kBias)));
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(biased, _mm_set1_epi32(kEndBiased)))) != 0xF)
+        return false;
+    // Each length spread by the integer shuffle, which leaves its source.
+    const __m128i length = _mm_castps_si128(_mm_sqrt_ps(sqrLength));
+    q[0] = _mm_div_ps(q[0], _mm_castsi128_ps(_mm_shuffle_epi32(length, 0x00)));
+    q[1] = _mm_div_ps(q[1], _mm_castsi128_ps(_mm_shuffle_epi32(length, 0x55)));
+    q[2] = _mm_div_ps(q[2], _mm_castsi128_ps(_mm_shuffle_epi32(length, 0xAA)));
+    q[3] = _mm_div_ps(q[3], _mm_castsi128_ps(_mm_shuffle_epi32(length, 0xFF)));
+    TransformTRS* const local = group.trs;
+    // Byte 4j + c: whether float c of bone j differs from the stored one
+    // (a missing lane as the first). A bone whose x, y and z compare equal
+    // has zeros in the low three bytes of its word; one whose rotation
+    // does, a zero word.
+    __m128i moved[4];
+    __m128i turned[4];
+    for (std::uint32_t j = 0; j < 4; ++j)
+    {
+        const std::uint32_t lane = j < kLanes ? j : 0;
+        moved[j] = _mm_castps_si128(_mm_cmpneq_ps(_mm_load_ps(&local[lane].position.x), p[lane]));
+        turned[j] = _mm_castps_si128(_mm_cmpneq_ps(_mm_load_ps(&local[lane].rotation.x), q[lane]));
+    }
+    const __m128i movedBytes =
+        _mm_packs_epi16(_mm_packs_epi32(moved[0], moved[1]), _mm_packs_epi32(moved[2], moved[3]));
+    const __m128i turnedBytes =
+        _mm_packs_epi16(_mm_packs_epi32(turned[0], turned[1]), _mm_packs_epi32(turned[2], turned[3]));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i still = _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(movedBytes, _mm_set1_epi32(0x00FFFFFF)), zero),
+                                       _mm_cmpeq_epi32(turnedBytes, zero));
+    if ((_mm_movemask_ps(_mm_castsi128_ps(still)) & ((1 << kLanes) - 1)) == 0)
+    {
+        for (std::uint32_t j = 0; j < kLanes; ++j)
+        {
+            StorePosition(local[j], p[j]);
+            _mm_store_ps(&local[j].rotation.x, q[j]);
+        }
+        FillBytes<kLanes>(group.hasChanged, 1);
+        OrBytes<kLanes>(group.pending, std::uint8_t(kPositionChanged | kRotationChanged));
+        changed = true;
+        return true;
+    }
+    // Bone by bone, each value stored where it differs.
+    for (std::uint32_t j = 0; j < kLanes; ++j)
+    {
+        std::uint8_t stored = 0;
+        if ((_mm_movemask_ps(_mm_cmpneq_ps(_mm_load_ps(&local[j].position.x), p[j])) & 7) != 0)
+        {
+            StorePosition(local[j], p[j]);
+            stored = kPositionChanged;
+        }
+        if (_mm_movemask_ps(_mm_cmpneq_ps(_mm_load_ps(&local[j].rotation.x), q[j])) != 0)
+        {
+            _mm_store_ps(&local[j].rotation.x, q[j]);
+            stored |= kRotationChanged;
+        }
+        if (stored != 0)
+        {
+            group.hasChanged[j] = 1;
+            group.pending[j] |= stored;
+            changed = true;
+        }
+    }
+    return true;
+}
+
+// The bones of StoreRunLeaves from node done of the run on, in value order.
+[[gnu::noinline]] bool StoreRunLeavesOneByOne(const AnimatorBindings& bindings, TransformHierarchy& hierarchy,
+                                              const rotavex::ValueArray& values, std::uint32_t done, bool changed)
+{
+    const TransformSlotWrite* const slots = bindings.slotWrites;
+    const std::int32_t first = bindings.slotRunFirst;
+    for (std::uint32_t k = 0; k < bindings.slotWriteCount; ++k)
+        if (std::uint32_t(slots[k].node - first) >= done)
+            WriteTransformSlot(bindings, hierarchy, slots[k], values);
+    return changed;
+}
+
+// The bones of slotNodesInRun, taken in their nodes' order so that their
+// local values, pending and has-changed bytes follow each other, and only
+// the place of a bone's values is read for it. A leaf's has-changed flag is
+// its own. From a group that StoreRunGroup refuses, the bones not yet
+// stored go one by one in value order, as the setters would take them and
+// report a refusal. True when some bone changed.
+bool StoreRunLeaves(const AnimatorBindings& bindings, TransformHierarchy& hierarchy, const rotavex::ValueArray& values)
+{
+    const std::int32_t first = bindings.slotRunFirst;
+    // The lists reach the slots' ends, so they are not null.
+    const auto list = [](const OffsetPtr<rotavex::math::float4>& field, std::int16_t from) {
+        return reinterpret_cast<const char*>(&field) + field.GetOffset() +
+               std::ptrdiff_t(from) * std::ptrdiff_t(sizeof(rotavex::math::float4));
+    };
+    RunLeaves group{list(values.m_PositionValues, bindings.slotFirstPosition),
+                    list(values.m_QuaternionValues, bindings.slotFirstRotation),
+                    bindings.slotRunValueOffsets,
+                    bindings.slotLocalTransforms + first,
+                    bindings.slotPendingMasks + first,
+                    bindings.slotHasChangedFlags + first};
+    const std::uint8_t* const end = group.valueOffsets + bindings.slotWriteCount;
+    bool changed = false;
+    bool stored = true;
+    while (stored && end - group.valueOffsets >= 4)
+    {
+        stored = StoreRunGroup<4>(group, changed);
+        if (stored)
+        {
+            group.valueOffsets += 4;
+            group.trs += 4;
+            group.pending += 4;
+            group.hasChanged += 4;
+        }
+    }
+    if (stored)
+    {
+        switch (end - group.valueOffsets)
+        {
+        case 3:
+            stored = StoreRunGroup<3>(group, changed);
+            break;
+        case 2:
+            stored = StoreRunGroup<2>(group, changed);
+            break;
+        case 1:
+            stored = StoreRunGroup<1>(group, changed);
+            break;
+        default:
+            break;
+        }
+        if (stored)
+            return changed;
+    }
+    return StoreRunLeavesOneByOne(bindings, hierarchy, values,
+                                  std::uint32_t(group.valueOffsets - bindings.slotRunValueOffsets), changed);
+}
+
 #endif
 
 // The writes straight into the hierarchy, as the transforms' setters make
@@ -747,8 +1078,8 @@ void WriteTransformSlots(const AnimatorBindings& bindings, const rotavex::ValueA
     {
         if (bindings.slotsLeavesInValueOrder)
         {
-            if (bindings.slotNodesInRun ? StoreLeavesInValueOrder<true>(bindings, hierarchy, values)
-                                          : StoreLeavesInValueOrder<false>(bindings, hierarchy, values))
+            if (bindings.slotNodesInRun ? StoreRunLeaves(bindings, hierarchy, values)
+                                          : StoreLeavesInValueOrder(bindings, hierarchy, values))
                 NoteTransformEdit();
             return;
         }
@@ -790,7 +1121,7 @@ void WriteTransformSlots(const AnimatorBindings& bindings, const rotavex::ValueA
     }
     const std::uint64_t stamp = GetTransformLayoutStamp();
     if (bindings.slotLayoutStamp != stamp || bindings.slotSkip != skip)
-        TakeTransformSlots(bindings, skip, stamp);
+        TakeTransformSlots(bindings, skip, stamp, values);
     if (bindings.slotHierarchy != nullptr)
     {
         WriteTransformSlots(bindings, values);
@@ -827,9 +1158,8 @@ void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex:
     {
         const TransformEditRun run;
         TransformHierarchy& hierarchy = *bindings.slotHierarchy;
-        PrefetchSlots(bindings);
-        if (bindings.slotNodesInRun ? StoreLeavesInValueOrder<true>(bindings, hierarchy, values)
-                                      : StoreLeavesInValueOrder<false>(bindings, hierarchy, values))
+        if (bindings.slotNodesInRun ? StoreRunLeaves(bindings, hierarchy, values)
+                                      : StoreLeavesInValueOrder(bindings, hierarchy, values))
             NoteTransformEdit();
         return;
     }
@@ -853,6 +1183,23 @@ void PrefetchTransformWriteRecord(const AnimatorBindings* bindings)
     const char* const slots = reinterpret_cast<const char*>(bindings) + offsetof(AnimatorBindings, slotSkip);
     __builtin_prefetch(slots);
     __builtin_prefetch(slots + 64);
+}
+
+void PrefetchTransformWriteAhead(const AnimatorBindings* bindings, const rotavex::ValueArray* values)
+{
+    if (values != nullptr)
+        __builtin_prefetch(values);
+    if (bindings == nullptr)
+        return;
+    if (values != nullptr)
+        PrefetchLines(reinterpret_cast<const char*>(values) + 64, LoadForPrefetch(bindings->slotValueLineCount));
+    if (const std::uint32_t lines = LoadForPrefetch(bindings->slotRunLineCount); lines != 0)
+    {
+        PrefetchLines(reinterpret_cast<const char*>(LoadForPrefetch(bindings->slotLocalTransforms)) +
+                          LoadForPrefetch(bindings->slotRunLineOffset),
+                      lines);
+        __builtin_prefetch(LoadForPrefetch(bindings->slotPendingMasks), 1);
+    }
 }
 
 bool SlotWritesLeaveOnlyQuietLeaves(const AnimatorBindings& bindings, const Transform& own)
@@ -890,7 +1237,7 @@ bool SlotWritesLeaveOnlyQuietLeaves(const AnimatorBindings& bindings, const Tran
     std::uint64_t interest = bindings.slotChangeInterest[0];
     if (capacity > 32)
         interest |= std::uint64_t(bindings.slotChangeInterest[1]) << 32;
-    // At most kSlotNodeOffsets nodes, ending inside the capacity.
+    // At most kSlotRunNodes nodes, ending inside the capacity.
     const std::uint64_t run = ((std::uint64_t(1) << bindings.slotWriteCount) - 1) << bindings.slotRunFirst;
     return (set & (~run | interest)) == 0;
 }

@@ -50,7 +50,8 @@ void NoteGenericTargetEnds(AnimatorBindings& bindings);
 // skipped one still takes its vector. With the writes built, they go
 // straight to the slots of the transforms' hierarchy, taken again after any
 // change of the transforms' layout (a worker may run it for the hierarchy
-// of its job).
+// of its job). A frame with the slots kept asks for none of their lines:
+// writers of many bindings ask earlier (PrefetchTransformWrite).
 void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values,
                                 const Transform* skip);
 // Asks for the lines that the next SetTransformPropertyValues of these
@@ -60,6 +61,13 @@ void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex:
 // reading nothing of them.
 void PrefetchTransformWrite(const AnimatorBindings& bindings);
 void PrefetchTransformWriteRecord(const AnimatorBindings* bindings);
+// Asks, from any thread, for what a later SetTransformPropertyValues of
+// these bindings with these values reads and stores into, as far as the
+// slots last taken tell: the values' lines (the record's first line only
+// before the slots are taken or for null bindings) and the lines of the
+// slots' run. Reads the bindings' slot lines; a write taking the slots at
+// the same time only makes it ask for other lines. Nothing for null.
+void PrefetchTransformWriteAhead(const AnimatorBindings* bindings, const rotavex::ValueArray* values);
 // Whether FlushOnlyClearsPending(own) holds, told from what the bindings
 // took with their slots and from the pending bytes alone: own is the root
 // of the slots' hierarchy and every pending node is one of the slots

@@ -573,6 +573,16 @@ struct AnimatorPasses
         JobFunc* job;
     };
 
+    // The lines a write of the run after its first stores into, which no
+    // earlier job asked for (PrefetchingWriteRunJob asks for the first's);
+    // its bindings' record was asked for with the write before.
+    static void PrefetchLaterWrite(const WriteRun& run, std::size_t i)
+    {
+        if (i != 0)
+            if (const AnimatorBindings* bindings = run.first[i].animator->m_GenericBindings)
+                PrefetchTransformWrite(*bindings);
+    }
+
     static void WriteRunJob(void* userData)
     {
         const WriteRun& run = *static_cast<const WriteRun*>(userData);
@@ -588,6 +598,7 @@ struct AnimatorPasses
                 __builtin_prefetch(next.m_AvatarOutput);
                 PrefetchTransformWriteRecord(next.m_GenericBindings);
             }
+            PrefetchLaterWrite(run, i);
             WriteJob(*run.first[i].animator, run.first[i].transform);
         }
     }
@@ -615,10 +626,14 @@ struct AnimatorPasses
     // An open-addressed set of the hierarchies, at most half full, that
     // holds the index (plus one) of the write that brought each: a small
     // table to clear each pass. Writes outside any hierarchy count as
-    // shared, as their sort brings them together.
+    // shared, as their sort brings them together. While none is shared,
+    // each write is listed in runs as a run of its own, the batch's runs
+    // ending with the writes': mostly each hierarchy has one Animator, and
+    // the runs are then listed in the same walk.
     template <class Index>
-    static bool AnyHierarchySharedIn(const dynamic_array<PendingWrite>& writes)
+    static bool AnyHierarchySharedIn(const dynamic_array<PendingWrite>& writes, WriteRun* runs, JobFunc* job)
     {
+        const WriteRun* const runsEnd = runs + writes.size();
         int bits = 4;
         while ((std::size_t(1) << bits) < 2 * writes.size())
             ++bits;
@@ -641,14 +656,15 @@ struct AnimatorPasses
                 if (writes[entry - 1].hierarchy == hierarchy)
                     return true;
             }
+            runs[i] = WriteRun{&writes[i], 1, runsEnd, job};
         }
         return false;
     }
 
-    static bool AnyHierarchyShared(const dynamic_array<PendingWrite>& writes)
+    static bool AnyHierarchyShared(const dynamic_array<PendingWrite>& writes, WriteRun* runs, JobFunc* job)
     {
-        return writes.size() < 0xFFFF ? AnyHierarchySharedIn<std::uint16_t>(writes)
-                                      : AnyHierarchySharedIn<std::uint32_t>(writes);
+        return writes.size() < 0xFFFF ? AnyHierarchySharedIn<std::uint16_t>(writes, runs, job)
+                                      : AnyHierarchySharedIn<std::uint32_t>(writes, runs, job);
     }
 
     // The write pass's writes outside the humanoid steps, then what the
@@ -670,6 +686,7 @@ struct AnimatorPasses
                     __builtin_prefetch(next.m_AvatarOutput);
                     PrefetchTransformWriteRecord(next.m_GenericBindings);
                 }
+                PrefetchLaterWrite(run, i);
                 WriteValues(*run.first[i].animator, run.first[i].transform);
             }
         }
@@ -726,15 +743,19 @@ struct AnimatorPasses
 
     // A run's job: it asks for the records of the runs after it in the
     // batch while its own writes are made (the object three runs ahead, its
-    // records two ahead, the line of values one ahead), as the thread that
-    // takes a job mostly takes the next ones too and each would otherwise
-    // start cold. Only addresses that no job writes are read for them: the
-    // slots a write stores into are taken by that run's own job, perhaps
-    // on another thread at this moment, so those are asked for by the run
-    // itself, for its first write, before anything else.
+    // records two ahead, the values and the slots' lines one ahead), as the
+    // thread that takes a job mostly takes the next ones too and each would
+    // otherwise start cold. The slots a write stores into are taken by that
+    // run's own job, perhaps on another thread at this moment: their
+    // addresses are read as the bindings keep them for that, and the run
+    // asks for its own first write's again before anything else, for the
+    // run a thread takes first.
     static void PrefetchingWriteRunJob(void* userData)
     {
         const WriteRun& run = *static_cast<const WriteRun*>(userData);
+        // Asked for again though this thread's job before may have asked
+        // for them as the next: the lines of a run another thread took
+        // first would come late, and the second ask costs less than that.
         if (const AnimatorBindings* own = run.first->animator->m_GenericBindings; own != nullptr)
             PrefetchTransformWrite(*own);
         const std::ptrdiff_t ahead = run.end - &run;
@@ -742,15 +763,23 @@ struct AnimatorPasses
             PrefetchObject((&run)[3].first->animator, true);
         if (ahead > 2)
         {
-            const Animator& further = *(&run)[2].first->animator;
+            const PendingWrite& write = *(&run)[2].first;
+            const Animator& further = *write.animator;
             PrefetchRecords<kOutput | kMemory>(further);
             PrefetchTransformWriteRecord(further.m_GenericBindings);
+            // The game object's head, where its activation flags lie, for
+            // the settling of a listed write.
+            if (write.gameObject != nullptr)
+            {
+                __builtin_prefetch(write.gameObject);
+                __builtin_prefetch(reinterpret_cast<const char*>(write.gameObject) + 64);
+            }
         }
         if (ahead > 1)
         {
             const Animator& next = *(&run)[1].first->animator;
-            if (next.m_AvatarOutput != nullptr)
-                __builtin_prefetch(next.m_AvatarOutput->values);
+            PrefetchTransformWriteAhead(next.m_GenericBindings,
+                                        next.m_AvatarOutput != nullptr ? next.m_AvatarOutput->values : nullptr);
         }
         run.job(userData);
     }
@@ -760,34 +789,36 @@ struct AnimatorPasses
     {
         if (byHierarchy.empty())
             return;
+        // The runs array is never grown, so the jobs' pointers into it stay
+        // good.
+        dynamic_array<WriteRun> runs(kMemTempAlloc);
+        runs.resize_uninitialized(byHierarchy.size(), false);
+        WriteRun* runsEnd = runs.data() + byHierarchy.size();
         // Hierarchies with more than one Animator are brought together;
         // mostly each has its own, and the batch order is kept.
-        if (AnyHierarchyShared(byHierarchy))
+        if (AnyHierarchyShared(byHierarchy, runs.data(), job))
+        {
             std::stable_sort(byHierarchy.begin(), byHierarchy.end(),
                              [](const PendingWrite& a, const PendingWrite& b) {
                                  return std::less<const void*>()(a.hierarchy, b.hierarchy);
                              });
-        // The runs listed in one walk, then a job added for each; the runs
-        // array is never grown, so the jobs' pointers into it stay good.
-        dynamic_array<WriteRun> runs(kMemTempAlloc);
-        runs.resize_uninitialized(byHierarchy.size(), false);
-        WriteRun* run = runs.data();
-        const PendingWrite* const end = byHierarchy.data() + byHierarchy.size();
-        for (const PendingWrite* first = byHierarchy.data(); first != end; ++run)
-        {
-            const PendingWrite* next = first + 1;
-            while (next != end && next->hierarchy == first->hierarchy)
-                ++next;
-            *run = WriteRun{first, std::size_t(next - first), nullptr, job};
-            first = next;
+            WriteRun* run = runs.data();
+            const PendingWrite* const end = byHierarchy.data() + byHierarchy.size();
+            for (const PendingWrite* first = byHierarchy.data(); first != end; ++run)
+            {
+                const PendingWrite* next = first + 1;
+                while (next != end && next->hierarchy == first->hierarchy)
+                    ++next;
+                *run = WriteRun{first, std::size_t(next - first), nullptr, job};
+                first = next;
+            }
+            runsEnd = run;
+            for (run = runs.data(); run != runsEnd; ++run)
+                run->end = runsEnd;
         }
-        const WriteRun* const runsEnd = run;
         JobList jobs(std::size_t(runsEnd - runs.data()));
-        for (run = runs.data(); run != runsEnd; ++run)
-        {
-            run->end = runsEnd;
+        for (WriteRun* run = runs.data(); run != runsEnd; ++run)
             jobs.Add(&PrefetchingWriteRunJob, run);
-        }
         jobs.Run();
         NoteTransformEdit();
     }

@@ -642,6 +642,15 @@ TEST_F(BoundValuesTest, BonesWrittenSeveralAtATimeMatchTheSetters)
         write("first", true);
         EXPECT_EQ(pending(*slots.nodes[boundTo(bones)]), kPositionChanged | kRotationChanged);
         write("the same values again", false);
+        // Bones that only move, only turn, both or neither, side by side.
+        for (int n = 1; n < nodes; ++n)
+        {
+            if (n % 2 == 1)
+                values.values->m_PositionValues[n].y += 1.f;
+            if (n % 3 == 0)
+                values.values->m_QuaternionValues[n].x += 0.5f;
+        }
+        write("some bones move, some turn", true);
         // Zeros of the other sign compare equal: nothing is stored.
         for (int n = 0; n < nodes; ++n)
             for (Transform* t : {setters.nodes[n], slots.nodes[n]})
@@ -659,6 +668,15 @@ TEST_F(BoundValuesTest, BonesWrittenSeveralAtATimeMatchTheSetters)
         {
             ScopedLogCapture log;
             write("refused and degenerate values", true);
+            // Each tree's refusals in value order, as the setters make them.
+            std::vector<int> reported;
+            for (const ScopedLogCapture::Entry& entry : log.GetEntries())
+                reported.push_back(entry.instanceID);
+            std::vector<int> expected;
+            for (Tree* tree : {&setters, &slots})
+                for (int v : {bones - 3, bones - 2})
+                    expected.push_back(tree->nodes[boundTo(v)]->GetInstanceID());
+            EXPECT_EQ(reported, expected);
         }
         EXPECT_EQ(pending(*slots.nodes[boundTo(bones - 3)]), kRotationChanged)
             << "the refused position's bone still turns";
