@@ -835,16 +835,22 @@ TEST_F(ControllerPlayableTest, AnEvaluationGivesWhatTheWalkOfThePrivateGraphGive
         ReleaseGraph(r.playable);
     }
 
-    // Each connection lands after the step, before the evaluation.
+    // Each connection lands after the step, before the evaluation. A state
+    // mixer's inputs are its state's clips and then its pose, which the
+    // state machines' next step relies on: what else joins it there (only
+    // engine code can, the inputs are locked to scripts) is evaluated but
+    // left before a step.
     std::vector<Playable*> extras;
     const struct
     {
         const char* name;
         std::function<Playable*(AnimatorControllerPlayable&)> target;
+        bool stepped;
     } kCases[] = {
-        {"into the state mixer", [](AnimatorControllerPlayable& p) { return p.GetMotionSetMixer(0, 0)->GetInput(0); }},
-        {"into the layer mixer", [](AnimatorControllerPlayable& p) { return p.GetLayerMixer(); }},
-        {"into the controller playable", [](AnimatorControllerPlayable& p) -> Playable* { return &p; }},
+        {"into the state mixer", [](AnimatorControllerPlayable& p) { return p.GetMotionSetMixer(0, 0)->GetInput(0); },
+         false},
+        {"into the layer mixer", [](AnimatorControllerPlayable& p) { return p.GetLayerMixer(); }, true},
+        {"into the controller playable", [](AnimatorControllerPlayable& p) -> Playable* { return &p; }, true},
     };
     for (const auto& c : kCases)
     {
@@ -856,8 +862,11 @@ TEST_F(ControllerPlayableTest, AnEvaluationGivesWhatTheWalkOfThePrivateGraphGive
         extra->SetClip(r.controller->GetAnimationClips()[3].Dereference());
         ASSERT_TRUE(Playable::Connect(extra, target, 0, -1)) << c.name;
         compare(*r.playable, r.constant, c.name);
-        r.playable->UpdateGraph(kFrame);
-        compare(*r.playable, r.constant, std::string(c.name) + ", a frame later");
+        if (c.stepped)
+        {
+            r.playable->UpdateGraph(kFrame);
+            compare(*r.playable, r.constant, std::string(c.name) + ", a frame later");
+        }
         // The graph's block does not hold the extra node: it leaves first.
         Playable::Disconnect(target, target->GetInputCount() - 1);
         ReleaseGraph(r.playable);
