@@ -47,7 +47,7 @@ void Advise(std::uintptr_t from, std::uintptr_t to)
 
 void LowLevelAllocator::StartBigPages()
 {
-    if (s_AdvisedEnd.load(std::memory_order_relaxed) != 0)
+    if (s_AdvisedEnd.load(std::memory_order_relaxed) != kNotStarted)
         return;
     ::mallopt(M_TOP_PAD, int(kTopPad));
     ::mallopt(M_TRIM_THRESHOLD, int(2 * kTopPad));

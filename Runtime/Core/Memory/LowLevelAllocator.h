@@ -52,9 +52,11 @@ struct LowLevelAllocator
 private:
 #if ORVAN_HEAP_BIG_PAGES
     static constexpr std::uintptr_t kGrowthWindow = std::uintptr_t(1) << 32;
+    // Until StartBigPages: the window is then the top of the address space,
+    // where no block lies, however low the heap is.
+    static constexpr std::uintptr_t kNotStarted = ~std::uintptr_t(0) - kGrowthWindow + 1;
     static void AdviseGrownHeap();
-    // Where the part of the heap asked for big pages ends; 0 (no block is
-    // ever that close above it) until StartBigPages.
-    static inline std::atomic<std::uintptr_t> s_AdvisedEnd{0};
+    // Where the part of the heap asked for big pages ends.
+    static inline std::atomic<std::uintptr_t> s_AdvisedEnd{kNotStarted};
 #endif
 };
