@@ -349,6 +349,24 @@ struct AnimatorPasses
             __builtin_prefetch(lines + offset);
     }
 
+    // Once the records are in: the heads of the result's values and mask
+    // (two lines each) and the parameter copy's plan, which the
+    // evaluation's first touches of each would otherwise wait on one by
+    // one. Their addresses are set when the Animator binds, never by an
+    // update job. The second lines are worked out on addresses as numbers:
+    // a record may be null, and a prefetch of any address cannot fault.
+    [[gnu::always_inline]] static void PrefetchEvaluationRecords(const Animator& a)
+    {
+        const AvatarOutput& out = *a.m_AvatarOutput;
+        const std::uintptr_t values = reinterpret_cast<std::uintptr_t>(out.values);
+        const std::uintptr_t mask = reinterpret_cast<std::uintptr_t>(out.mask);
+        __builtin_prefetch(reinterpret_cast<const void*>(values));
+        __builtin_prefetch(reinterpret_cast<const void*>(values + 64));
+        __builtin_prefetch(reinterpret_cast<const void*>(mask));
+        __builtin_prefetch(reinterpret_cast<const void*>(mask + 64));
+        __builtin_prefetch(a.m_EvaluationConstant.parameterCopy);
+    }
+
     // Once the footprint is in: the graph's lines as the director's walk
     // found them, which the evaluation's first steps would each wait on in
     // turn otherwise.
@@ -424,6 +442,8 @@ struct AnimatorPasses
         if (ahead > 1)
             PrefetchForUpdate(*(&step)[1].animator);
         step.idle = UpdateAndSettle(*step.animator);
+        if (ahead > 1)
+            PrefetchEvaluationRecords(*(&step)[1].animator);
         if (ahead > 2)
             PrefetchUpdateRecords(*(&step)[2].animator);
         if (ahead > 3)
