@@ -367,6 +367,15 @@ struct AnimatorPasses
         __builtin_prefetch(a.m_EvaluationConstant.parameterCopy);
     }
 
+    // The job's own Animator, whose result heads the job before asked for:
+    // the floats' line, which the parameter copy reads after the sample
+    // writes it, lies at the block's far end, past what the heads bring in.
+    [[gnu::always_inline]] static void PrefetchResultFloats(const Animator& a)
+    {
+        if (const ValueArray* values = a.m_AvatarOutput->values)
+            __builtin_prefetch(values->m_FloatValues.Get());
+    }
+
     // Once the footprint is in: the graph's lines as the director's walk
     // found them, which the evaluation's first steps would each wait on in
     // turn otherwise.
@@ -438,6 +447,7 @@ struct AnimatorPasses
     {
         UpdateStep& step = *static_cast<UpdateStep*>(userData);
         __builtin_prefetch(step.animator->m_OwnRootValues);
+        PrefetchResultFloats(*step.animator);
         const std::ptrdiff_t ahead = step.end - &step;
         if (ahead > 1)
             PrefetchForUpdate(*(&step)[1].animator);
