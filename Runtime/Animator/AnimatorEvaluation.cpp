@@ -370,10 +370,13 @@ struct AnimatorPasses
     // The job's own Animator, whose result heads the job before asked for:
     // the floats' line, which the parameter copy reads after the sample
     // writes it, lies at the block's far end, past what the heads bring in.
+    // From the offset as a number: an empty list asks for its own head's
+    // line, which costs nothing, where a test for it would.
     [[gnu::always_inline]] static void PrefetchResultFloats(const Animator& a)
     {
         if (const ValueArray* values = a.m_AvatarOutput->values)
-            __builtin_prefetch(values->m_FloatValues.Get());
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&values->m_FloatValues) +
+                                                             std::uintptr_t(values->m_FloatValues.GetOffset())));
     }
 
     // Once the footprint is in: the graph's lines as the director's walk
