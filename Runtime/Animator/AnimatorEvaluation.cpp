@@ -349,6 +349,36 @@ struct AnimatorPasses
             __builtin_prefetch(lines + offset);
     }
 
+    // Once the records are in: the heads of the result's values and mask
+    // (two lines each) and the parameter copy's plan, which the
+    // evaluation's first touches of each would otherwise wait on one by
+    // one. Their addresses are set when the Animator binds, never by an
+    // update job. The second lines are worked out on addresses as numbers:
+    // a record may be null, and a prefetch of any address cannot fault.
+    [[gnu::always_inline]] static void PrefetchEvaluationRecords(const Animator& a)
+    {
+        const AvatarOutput& out = *a.m_AvatarOutput;
+        const std::uintptr_t values = reinterpret_cast<std::uintptr_t>(out.values);
+        const std::uintptr_t mask = reinterpret_cast<std::uintptr_t>(out.mask);
+        __builtin_prefetch(reinterpret_cast<const void*>(values));
+        __builtin_prefetch(reinterpret_cast<const void*>(values + 64));
+        __builtin_prefetch(reinterpret_cast<const void*>(mask));
+        __builtin_prefetch(reinterpret_cast<const void*>(mask + 64));
+        __builtin_prefetch(a.m_EvaluationConstant.parameterCopy);
+    }
+
+    // The job's own Animator, whose result heads the job before asked for:
+    // the floats' line, which the parameter copy reads after the sample
+    // writes it, lies at the block's far end, past what the heads bring in.
+    // From the offset as a number: an empty list asks for its own head's
+    // line, which costs nothing, where a test for it would.
+    [[gnu::always_inline]] static void PrefetchResultFloats(const Animator& a)
+    {
+        if (const ValueArray* values = a.m_AvatarOutput->values)
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&values->m_FloatValues) +
+                                                             std::uintptr_t(values->m_FloatValues.GetOffset())));
+    }
+
     // Once the footprint is in: the graph's lines as the director's walk
     // found them, which the evaluation's first steps would each wait on in
     // turn otherwise.
@@ -420,10 +450,13 @@ struct AnimatorPasses
     {
         UpdateStep& step = *static_cast<UpdateStep*>(userData);
         __builtin_prefetch(step.animator->m_OwnRootValues);
+        PrefetchResultFloats(*step.animator);
         const std::ptrdiff_t ahead = step.end - &step;
         if (ahead > 1)
             PrefetchForUpdate(*(&step)[1].animator);
         step.idle = UpdateAndSettle(*step.animator);
+        if (ahead > 1)
+            PrefetchEvaluationRecords(*(&step)[1].animator);
         if (ahead > 2)
             PrefetchUpdateRecords(*(&step)[2].animator);
         if (ahead > 3)
