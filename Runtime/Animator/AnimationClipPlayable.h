@@ -11,7 +11,6 @@
 namespace rotavex
 {
 struct ClipMemory;
-struct ClipOutput;
 struct ClipMuscleConstant;
 struct StateMachineMemory;
 } // namespace rotavex
@@ -84,9 +83,9 @@ private:
     const rotavex::ClipMuscleConstant* m_ClipConstant = nullptr;
     const rotavex::ClipValueBinding* m_ClipBinding = nullptr;
     rotavex::ClipMemory* m_ClipMemory = nullptr;
-    // The curves of one sample, kept with the clip's memory so a frame
-    // allocates nothing.
-    rotavex::ClipOutput* m_Sampled = nullptr;
+    // One value per curve of the clip: the size of a sample, kept beside
+    // what every evaluation reads where the clip keeps it in three parts.
+    std::uint32_t m_SampleCount = 0;
     AnimationClip* m_Clip = nullptr;
 
 public:
