@@ -252,8 +252,11 @@ void AnimationClipPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>&
     AnimationPlayable::CollectAnimationClips(clips);
 }
 
-void AnimationClipPlayable::ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
-                                             EvaluationOutput& output)
+// Inlined in both callers: the usual one then has no wide buffer to give
+// back at its returns.
+[[gnu::always_inline]] inline void AnimationClipPlayable::ProcessSampled(const EvaluationConstant& constant,
+                                                                         const EvaluationInput& input,
+                                                                         EvaluationOutput& output, ClipOutput& room)
 {
     // The sample's memory is the first line it waits on.
     __builtin_prefetch(m_ClipMemory);
@@ -309,9 +312,7 @@ void AnimationClipPlayable::ProcessAnimation(const EvaluationConstant& constant,
 
     // Curves the sample does not reach read 0, as from a fresh buffer; the
     // sample itself overwrites the rest.
-    float stackValues[kStackSampleValues];
-    SampleScratch scratch(m_SampleCount, stackValues);
-    ClipOutput* sampled = &scratch.Output();
+    ClipOutput* sampled = &room;
     const std::uint32_t reached = SampledValueCount(clip, *m_ClipMemory, *sampled);
     std::fill(sampled->values + reached, sampled->values + sampled->count, 0.f);
     SampleClipCurves(clip, sampleTime, *m_ClipMemory, *sampled);
@@ -406,6 +407,23 @@ void AnimationClipPlayable::ProcessAnimation(const EvaluationConstant& constant,
     DestroyValueArray(reference, temp);
     DestroyValueArray(stop, temp);
     DestroyValueArray(start, temp);
+}
+
+void AnimationClipPlayable::ProcessWideSample(const EvaluationConstant& constant, const EvaluationInput& input,
+                                              EvaluationOutput& output)
+{
+    SampleScratch scratch(m_SampleCount, nullptr);
+    ProcessSampled(constant, input, output, scratch.Output());
+}
+
+void AnimationClipPlayable::ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
+                                             EvaluationOutput& output)
+{
+    if (m_SampleCount > kStackSampleValues) [[unlikely]]
+        return ProcessWideSample(constant, input, output);
+    float stackValues[kStackSampleValues];
+    ClipOutput room{stackValues, m_SampleCount};
+    ProcessSampled(constant, input, output, room);
 }
 
 void AnimationClipPlayable::CollectAnimationEvents(dynamic_array<ClipEventWindow>& windows, float weight)

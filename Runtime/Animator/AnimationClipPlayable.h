@@ -11,6 +11,7 @@
 namespace rotavex
 {
 struct ClipMemory;
+struct ClipOutput;
 struct ClipMuscleConstant;
 struct StateMachineMemory;
 } // namespace rotavex
@@ -62,6 +63,12 @@ protected:
 
 private:
     void LearnWrittenValues(const EvaluationConstant& constant);
+    // ProcessAnimation with the sample's room on the stack, or for a clip
+    // too wide for it, on the thread's temporary stack.
+    void ProcessSampled(const EvaluationConstant& constant, const EvaluationInput& input, EvaluationOutput& output,
+                        rotavex::ClipOutput& room);
+    [[gnu::cold, gnu::noinline]] void ProcessWideSample(const EvaluationConstant& constant,
+                                                        const EvaluationInput& input, EvaluationOutput& output);
 
 public:
     // What every evaluation reads, in the node's second line (the first
