@@ -17,6 +17,7 @@
 #include "Runtime/Animator/rotavex/Skeleton.h"
 #include "Runtime/Animator/rotavex/ValueArray.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,11 +61,58 @@ void ReexpressRootValues(const AvatarConstant& avatar, const TransformBinding* b
     DestroySkeletonPose(global, temp);
     DestroySkeletonPose(local, temp);
 }
+
+// The curves of one sample live only from the sampling to the write into the
+// result, in the same call; so they go on the evaluating thread's stack, whose
+// lines the clip playable it evaluated before left in its cache, where a
+// buffer of each playable's own was a line or more missed every frame. Room
+// for the clips an Animator usually plays; a wider clip borrows the thread's
+// temporary stack for the call.
+constexpr std::uint32_t kStackSampleValues = 256;
+
+[[gnu::cold, gnu::noinline]] float* BorrowWideSample(std::uint32_t count)
+{
+    return static_cast<float*>(LabelledAlloc(std::uint64_t(count) * sizeof(float), alignof(float), kMemTempAlloc,
+                                             kAllocReturnNullOnFailure, __FILE__, __LINE__));
+}
+
+[[gnu::cold, gnu::noinline]] void ReturnWideSample(float* values)
+{
+    LabelledFree(values, kMemTempAlloc);
+}
+
+class SampleScratch
+{
+public:
+    SampleScratch(std::uint32_t count, float* stackValues) : m_Output{stackValues, count}
+    {
+        if (count > kStackSampleValues) [[unlikely]]
+        {
+            m_Wide = BorrowWideSample(count);
+            // Without memory the sample has no room and the write reads none
+            // of it, as with an output whose values could not be allocated.
+            m_Output.values = m_Wide;
+            m_Output.count = m_Wide != nullptr ? count : 0;
+        }
+    }
+    SampleScratch(const SampleScratch&) = delete;
+    SampleScratch& operator=(const SampleScratch&) = delete;
+    ~SampleScratch()
+    {
+        if (m_Wide != nullptr) [[unlikely]]
+            ReturnWideSample(m_Wide);
+    }
+
+    ClipOutput& Output() { return m_Output; }
+
+private:
+    ClipOutput m_Output;
+    float* m_Wide = nullptr;
+};
 } // namespace
 
 AnimationClipPlayable::~AnimationClipPlayable()
 {
-    DestroyClipOutput(m_Sampled, NodeAllocator());
     DestroyClipMemory(m_ClipMemory, NodeAllocator());
 }
 
@@ -113,10 +161,9 @@ Object* AnimationClipPlayable::GetAsset() const
 
 void AnimationClipPlayable::ReleasePrepared()
 {
-    DestroyClipOutput(m_Sampled, NodeAllocator());
-    m_Sampled = nullptr;
     DestroyClipMemory(m_ClipMemory, NodeAllocator());
     m_ClipMemory = nullptr;
+    m_SampleCount = 0;
     m_ClipBinding = nullptr;
     m_ClipConstant = nullptr;
     m_NoBoolValues = false;
@@ -127,20 +174,25 @@ void AnimationClipPlayable::LearnWrittenValues(const EvaluationConstant& constan
 {
     m_NoBoolValues = false;
     m_CurvesReachEveryValue = false;
-    if (m_Sampled == nullptr || m_ClipBinding == nullptr || constant.valueConstant == nullptr ||
+    if (m_ClipConstant == nullptr || m_ClipBinding == nullptr || constant.valueConstant == nullptr ||
         constant.defaultValues == nullptr)
         return;
     // One write of a blank sample, under the rules every frame's write
     // follows, shows which values its curves reach: that depends only on
     // the binding and the sample's size.
+    // The scratch first: a wide one is given back last, as the temporary
+    // stack takes its blocks back.
+    float stackValues[kStackSampleValues];
+    SampleScratch scratch(m_SampleCount, stackValues);
+    ClipOutput& blank = scratch.Output();
     memory::RotavexAllocator temp(kMemTempAlloc);
     ValueArray* values = CreateValueArray(constant.valueConstant, temp);
     ValueArrayMask* mask = CreateValueArrayMask(constant.valueConstant, temp);
     if (values != nullptr && mask != nullptr)
     {
-        std::fill(m_Sampled->values, m_Sampled->values + m_Sampled->count, 0.f);
+        std::fill(blank.values, blank.values + blank.count, 0.f);
         ClearValueArrayMask(mask);
-        WriteCurveValues(constant.defaultValues, *m_Sampled, *m_ClipBinding, constant.intCurveStride, values, mask, 0);
+        WriteCurveValues(constant.defaultValues, blank, *m_ClipBinding, constant.intCurveStride, values, mask, 0);
         m_NoBoolValues = mask->m_BoolCount == 0;
         m_CurvesReachEveryValue = m_NoBoolValues && AllValueArrayFlagsSet(mask);
     }
@@ -173,7 +225,7 @@ void AnimationClipPlayable::AllocateMemory(const EvaluationConstant& constant)
             m_ClipBinding = &entry;
             m_ClipConstant = &muscle;
             m_ClipMemory = CreateClipMemory(*muscle.m_Clip, curveCount, NodeAllocator());
-            m_Sampled = CreateClipOutput(*muscle.m_Clip, NodeAllocator());
+            m_SampleCount = muscle.m_Clip->GetCurveCount();
             LearnWrittenValues(constant);
             break;
         }
@@ -200,18 +252,20 @@ void AnimationClipPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>&
     AnimationPlayable::CollectAnimationClips(clips);
 }
 
-void AnimationClipPlayable::ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
-                                             EvaluationOutput& output)
+// Inlined in both callers: the usual one then has no wide buffer to give
+// back at its returns.
+[[gnu::always_inline]] inline void AnimationClipPlayable::ProcessSampled(const EvaluationConstant& constant,
+                                                                         const EvaluationInput& input,
+                                                                         EvaluationOutput& output, ClipOutput& room)
 {
-    // The sample's memory and curves are the first lines it waits on.
+    // The sample's memory is the first line it waits on.
     __builtin_prefetch(m_ClipMemory);
-    __builtin_prefetch(m_Sampled);
     output.ikOnFeet |= m_IKOnFeet;
     NodeOutput& result = *output.result;
     const bool human = constant.isHumanoid;
     const bool motion = constant.hasRootMotion || human;
 
-    if (m_ClipConstant == nullptr || m_ClipMemory == nullptr || m_Sampled == nullptr)
+    if (m_ClipConstant == nullptr || m_ClipMemory == nullptr)
     {
         output.everyValueWritten = false;
         if (m_WriteDefaults)
@@ -258,7 +312,7 @@ void AnimationClipPlayable::ProcessAnimation(const EvaluationConstant& constant,
 
     // Curves the sample does not reach read 0, as from a fresh buffer; the
     // sample itself overwrites the rest.
-    ClipOutput* sampled = m_Sampled;
+    ClipOutput* sampled = &room;
     const std::uint32_t reached = SampledValueCount(clip, *m_ClipMemory, *sampled);
     std::fill(sampled->values + reached, sampled->values + sampled->count, 0.f);
     SampleClipCurves(clip, sampleTime, *m_ClipMemory, *sampled);
@@ -353,6 +407,23 @@ void AnimationClipPlayable::ProcessAnimation(const EvaluationConstant& constant,
     DestroyValueArray(reference, temp);
     DestroyValueArray(stop, temp);
     DestroyValueArray(start, temp);
+}
+
+void AnimationClipPlayable::ProcessWideSample(const EvaluationConstant& constant, const EvaluationInput& input,
+                                              EvaluationOutput& output)
+{
+    SampleScratch scratch(m_SampleCount, nullptr);
+    ProcessSampled(constant, input, output, scratch.Output());
+}
+
+void AnimationClipPlayable::ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
+                                             EvaluationOutput& output)
+{
+    if (m_SampleCount > kStackSampleValues) [[unlikely]]
+        return ProcessWideSample(constant, input, output);
+    float stackValues[kStackSampleValues];
+    ClipOutput room{stackValues, m_SampleCount};
+    ProcessSampled(constant, input, output, room);
 }
 
 void AnimationClipPlayable::CollectAnimationEvents(dynamic_array<ClipEventWindow>& windows, float weight)

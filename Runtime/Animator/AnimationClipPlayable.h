@@ -63,6 +63,12 @@ protected:
 
 private:
     void LearnWrittenValues(const EvaluationConstant& constant);
+    // ProcessAnimation with the sample's room on the stack, or for a clip
+    // too wide for it, on the thread's temporary stack.
+    void ProcessSampled(const EvaluationConstant& constant, const EvaluationInput& input, EvaluationOutput& output,
+                        rotavex::ClipOutput& room);
+    [[gnu::cold, gnu::noinline]] void ProcessWideSample(const EvaluationConstant& constant,
+                                                        const EvaluationInput& input, EvaluationOutput& output);
 
 public:
     // What every evaluation reads, in the node's second line (the first
@@ -84,9 +90,9 @@ private:
     const rotavex::ClipMuscleConstant* m_ClipConstant = nullptr;
     const rotavex::ClipValueBinding* m_ClipBinding = nullptr;
     rotavex::ClipMemory* m_ClipMemory = nullptr;
-    // The curves of one sample, kept with the clip's memory so a frame
-    // allocates nothing.
-    rotavex::ClipOutput* m_Sampled = nullptr;
+    // One value per curve of the clip: the size of a sample, kept beside
+    // what every evaluation reads where the clip keeps it in three parts.
+    std::uint32_t m_SampleCount = 0;
     AnimationClip* m_Clip = nullptr;
 
 public:

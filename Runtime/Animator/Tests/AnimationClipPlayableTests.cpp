@@ -12,11 +12,16 @@
 #include "Runtime/Animator/rotavex/MotionRecord.h"
 #include "Runtime/Animator/rotavex/ValueArray.h"
 #include "Runtime/Animator/rotavex/Tests/ClipTestSupport.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Tests/Support/ClipBuilder.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
 
 using namespace rotavex;
 
@@ -244,6 +249,171 @@ TEST_F(ClipPlayableTest, AKeptPlayableWritesWhatAFreshOneWritesAcrossFramesAndCl
         }
     }
     DestroyNodeOutput(fresh, m_Alloc);
+}
+
+// A sample lives only for the call that writes it, in room every clip
+// playable the thread evaluates reuses: each must still write what it writes
+// evaluated alone, whichever playable ran before it on the thread, a clip
+// too wide for the room on the thread's stack included, and on job workers
+// as on the main thread.
+TEST_F(ClipPlayableTest, PlayablesEvaluatedInTurnWriteWhatEachWritesAlone)
+{
+    AnimationClip& rising = NewClip(true);
+    AnimationClip& mixed = *ProduceObject<AnimationClip>();
+    {
+        ClipBuilder builder;
+        builder.SetTiming(0.f, 1.f, true);
+        const char* names[] = {"Speed", "Lean", "Turn"};
+        const Encoding encodings[] = {Encoding::Dense, Encoding::Streamed, Encoding::Constant};
+        for (int i = 0; i < 3; ++i)
+        {
+            GenericBinding binding;
+            binding.classID = 95;
+            binding.attribute = CRC32(names[i]);
+            const float last = encodings[i] == Encoding::Constant ? float(i + 7) : -9.f;
+            builder.AddFloat(encodings[i], binding, {{0.f, float(i + 7)}, {1.f, last}});
+        }
+        builder.Build(mixed);
+    }
+    AnimationClip& wide = *ProduceObject<AnimationClip>();
+    constexpr int kWideFloats = 300;
+    {
+        ClipBuilder builder;
+        builder.SetTiming(0.f, 1.f, true);
+        for (int i = 0; i < kWideFloats; ++i)
+        {
+            GenericBinding binding;
+            binding.classID = 95;
+            binding.attribute = CRC32(("Wide" + std::to_string(i)).c_str());
+            builder.AddFloat(i % 2 == 0 ? Encoding::Dense : Encoding::Streamed, binding,
+                             {{0.f, float(i + 1)}, {1.f, float(3 * (i + 1))}});
+        }
+        builder.Build(wide);
+    }
+    Bind({&rising, &mixed, &wide});
+    ASSERT_GT(wide.GetMuscleClip()->m_Clip->GetCurveCount(), 256u);
+
+    struct Step
+    {
+        AnimationClip* clip;
+        double time;
+    };
+    // Wide before and after narrow, and a clip after itself at another time.
+    const Step steps[] = {{&wide, 0.5},   {&rising, 0.25}, {&mixed, 0.5},  {&wide, 0.75}, {&mixed, 0.1},
+                          {&rising, 0.9}, {&rising, 0.4},  {&wide, 0.25},  {&mixed, 0.8}, {&rising, 0.6}};
+    constexpr std::size_t kSteps = std::size(steps);
+
+    struct Evaluation
+    {
+        AnimationClipPlayable* playable = nullptr;
+        NodeOutput* result = nullptr;
+        EvaluationOutput output;
+        const EvaluationConstant* constant = nullptr;
+        const EvaluationInput* input = nullptr;
+    };
+    auto makeEvaluations = [&](Evaluation (&evaluations)[kSteps]) {
+        for (std::size_t i = 0; i < kSteps; ++i)
+        {
+            Evaluation& e = evaluations[i];
+            e.playable = new (m_Alloc.Allocate(sizeof(AnimationClipPlayable), alignof(AnimationClipPlayable)))
+                AnimationClipPlayable();
+            e.playable->SetClip(steps[i].clip);
+            e.playable->SetTime(steps[i].time);
+            e.playable->AllocateMemory(m_Constant);
+            e.result = CreateNodeOutput(m_Constant.valueConstant, false, false, false, m_Alloc);
+            // Stale values must not show through.
+            for (std::uint32_t f = 0; f < e.result->values->m_FloatCount; ++f)
+                e.result->values->m_FloatValues[f] = 99.f;
+            e.output.result = e.result;
+            e.constant = &m_Constant;
+            e.input = &m_Input;
+        }
+    };
+    auto evaluate = [](Evaluation& e) { e.playable->ProcessAnimation(*e.constant, *e.input, e.output); };
+    auto destroy = [&](Evaluation (&evaluations)[kSteps]) {
+        for (Evaluation& e : evaluations)
+        {
+            e.playable->DestroyWithAllocator(m_Alloc);
+            DestroyNodeOutput(e.result, m_Alloc);
+        }
+    };
+
+    // Alone: each evaluated right after a run of the widest clip, the case
+    // most likely to leave values behind, is checked against the curves.
+    Evaluation alone[kSteps];
+    makeEvaluations(alone);
+    for (Evaluation& e : alone)
+    {
+        Evaluation before[kSteps];
+        makeEvaluations(before);
+        evaluate(before[0]);
+        destroy(before);
+        evaluate(e);
+    }
+    const std::uint32_t floatCount = alone[0].result->values->m_FloatCount;
+    ASSERT_EQ(floatCount, std::uint32_t(kWideFloats) + 3);
+    {
+        // The references themselves: every curve of the wide clip (streamed
+        // ones first, then dense past the stack's room) and the rising one.
+        for (int i = 0; i < kWideFloats; ++i)
+        {
+            const std::string name = "Wide" + std::to_string(i);
+            const std::int32_t v = FindValueIndex(m_Constant.valueConstant, CRC32(name.c_str()));
+            ASSERT_GE(v, 0) << i;
+            const std::uint32_t f = m_Constant.valueConstant->m_ValueArray[v].m_Index;
+            EXPECT_NEAR(alone[0].result->values->m_FloatValues[f], 2.f * float(i + 1), 1e-2f) << i;
+            EXPECT_EQ(alone[0].result->mask->m_FloatValues[f], 1) << i;
+            EXPECT_EQ(alone[1].result->mask->m_FloatValues[f], 0) << i;
+        }
+        const std::int32_t speed = FindValueIndex(m_Constant.valueConstant, CRC32("Speed"));
+        ASSERT_GE(speed, 0);
+        EXPECT_NEAR(alone[1].result->values->m_FloatValues[m_Constant.valueConstant->m_ValueArray[speed].m_Index],
+                    0.25f, 1e-5f);
+    }
+
+    auto expectAsAlone = [&](const Evaluation (&evaluations)[kSteps], const char* where) {
+        for (std::size_t i = 0; i < kSteps; ++i)
+            for (std::uint32_t f = 0; f < floatCount; ++f)
+            {
+                EXPECT_EQ(evaluations[i].result->mask->m_FloatValues[f], alone[i].result->mask->m_FloatValues[f])
+                    << where << " step " << i << " float " << f;
+                EXPECT_EQ(evaluations[i].result->values->m_FloatValues[f], alone[i].result->values->m_FloatValues[f])
+                    << where << " step " << i << " float " << f;
+            }
+    };
+
+    // In turn on this thread.
+    {
+        Evaluation inTurn[kSteps];
+        makeEvaluations(inTurn);
+        for (Evaluation& e : inTurn)
+            evaluate(e);
+        expectAsAlone(inTurn, "main thread");
+        destroy(inTurn);
+    }
+
+    // Spread over two workers, each taking several in turn.
+    {
+        const bool ownQueue = GetJobQueue() == nullptr;
+        if (ownQueue)
+            CreateJobQueue(2);
+        Evaluation onWorkers[kSteps];
+        makeEvaluations(onWorkers);
+        JobFence fence;
+        ScheduleJobForEach(
+            fence,
+            [](void* userData, unsigned index) {
+                Evaluation& e = static_cast<Evaluation*>(userData)[index];
+                e.playable->ProcessAnimation(*e.constant, *e.input, e.output);
+            },
+            onWorkers, int(kSteps), nullptr);
+        SyncFence(fence);
+        if (ownQueue)
+            DestroyJobQueue();
+        expectAsAlone(onWorkers, "workers");
+        destroy(onWorkers);
+    }
+    destroy(alone);
 }
 
 // The result step gives its defaults to exactly the values no curve
