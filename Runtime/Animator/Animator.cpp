@@ -298,6 +298,7 @@ void Animator::BuildAvatarData()
         constant = rotavex::CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, rotavex::xform(),
                                                  m_AvatarAllocator);
     m_AvatarConstant = constant;
+    m_ConstantHasHuman = rotavex::AvatarHasHuman(constant);
     // In the order the update job reads them, side by side: the input's
     // line then holds the head of the output.
     m_AvatarMemory = rotavex::CreateAvatarMemory(m_AvatarAllocator);
@@ -551,6 +552,7 @@ void Animator::ReleaseBindings()
     if (m_OwnsDefaultConstant)
         rotavex::DestroyAvatarConstant(const_cast<rotavex::AvatarConstant*>(m_AvatarConstant), m_AvatarAllocator);
     m_AvatarConstant = nullptr;
+    m_ConstantHasHuman = false;
     m_OwnsDefaultConstant = false;
     if (m_AvatarInput != nullptr)
         m_AvatarAllocator.Deallocate(m_AvatarInput);

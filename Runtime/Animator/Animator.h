@@ -338,6 +338,10 @@ private:
     // evaluation job starts from: while they cannot, the job leaves their
     // line alone, which most Animators never write.
     bool m_RootMotionWritten = false;
+    // Whether m_AvatarConstant has a human, as made: the update and write
+    // jobs ask every frame, and would read the constant's line for nothing
+    // else.
+    bool m_ConstantHasHuman = false;
     // The controller list's playable while it holds just one, else null:
     // the update job walks the list of every Animator, nearly always of
     // one, without a look at the list's own line.

@@ -873,13 +873,13 @@ struct AnimatorPasses
         const AvatarConstant* constant = a.m_AvatarConstant;
         if (a.m_HasTransformHierarchy)
         {
-            if (a.m_AvatarBindings != nullptr && output.skeletonPose != nullptr && AvatarHasHuman(constant))
+            if (a.m_AvatarBindings != nullptr && output.skeletonPose != nullptr && a.m_ConstantHasHuman)
                 SetSkeletonPoseToTransforms(*a.m_AvatarBindings, *output.skeletonPose, 1);
             if (output.values != nullptr)
                 SetTransformPropertyValues(*a.m_GenericBindings, *output.values, own);
             return;
         }
-        const bool human = AvatarHasHuman(constant);
+        const bool human = a.m_ConstantHasHuman;
         const Skeleton* skeleton = constant->m_AvatarSkeleton.Get();
         if (skeleton == nullptr || skeleton->m_Count == 0 || output.skeletonPose == nullptr ||
             output.matrixPose == nullptr)
@@ -1430,7 +1430,9 @@ bool Animator::EvaluateGraphJob(Animator& a)
         FinishAnimationResult(constant, input, output);
     }
     a.m_AvatarInput->footIK = output.ikOnFeet ? 1 : 0;
-    ComputeFeetPivot(a.m_AvatarConstant, a.m_AvatarInput, a.m_AvatarMemory, a.m_AvatarWorkspace, &out);
+    // Only a human's feet have a pivot: the constant is not read to find so.
+    if (a.m_ConstantHasHuman)
+        ComputeFeetPivot(a.m_AvatarConstant, a.m_AvatarInput, a.m_AvatarMemory, a.m_AvatarWorkspace, &out);
 
     const MotionRecord* motion = out.motion;
     if (motion == nullptr || (!constant.isHumanoid && !constant.hasRootMotion))
