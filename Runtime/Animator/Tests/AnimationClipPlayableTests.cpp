@@ -55,6 +55,29 @@ protected:
         ClipTest::TearDown();
     }
 
+    // Three floats on the Animator ("Speed", "Lean", "Turn"), dense, streamed
+    // and constant: float i goes from first + i to last over the second, but
+    // the constant one, which stays at first + i.
+    AnimationClip& NewEncodingsClip(float first, float last)
+    {
+        AnimationClip& clip = *ProduceObject<AnimationClip>();
+        ClipBuilder builder;
+        builder.SetTiming(0.f, 1.f, true);
+        const char* names[] = {"Speed", "Lean", "Turn"};
+        const Encoding encodings[] = {Encoding::Dense, Encoding::Streamed, Encoding::Constant};
+        for (int i = 0; i < 3; ++i)
+        {
+            GenericBinding binding;
+            binding.classID = 95;
+            binding.attribute = CRC32(names[i]);
+            const float start = first + float(i);
+            builder.AddFloat(encodings[i], binding,
+                             {{0.f, start}, {1.f, encodings[i] == Encoding::Constant ? start : last}});
+        }
+        builder.Build(clip);
+        return clip;
+    }
+
     AnimationClip& NewClip(bool loop, float rise = 1.f)
     {
         GenericBinding speed;
@@ -197,27 +220,13 @@ TEST_F(ClipPlayableTest, TheClipIsBoundSampledAndReboundWhenReplaced)
     EXPECT_FALSE(m_Clip->IsPrepared());
 }
 
-// The playable keeps its sample buffer from frame to frame: what it writes
+// The playable keeps its clip memory from frame to frame: what it writes
 // must stay what a playable bound afresh writes, through seeks back and
 // clips of other curve counts and encodings swapped in and out.
 TEST_F(ClipPlayableTest, AKeptPlayableWritesWhatAFreshOneWritesAcrossFramesAndClipChanges)
 {
     AnimationClip& rising = NewClip(true);
-    AnimationClip& wide = *ProduceObject<AnimationClip>();
-    {
-        ClipBuilder builder;
-        builder.SetTiming(0.f, 1.f, true);
-        const char* names[] = {"Speed", "Lean", "Turn"};
-        const Encoding encodings[] = {Encoding::Dense, Encoding::Streamed, Encoding::Constant};
-        for (int i = 0; i < 3; ++i)
-        {
-            GenericBinding binding;
-            binding.classID = 95;
-            binding.attribute = CRC32(names[i]);
-            builder.AddFloat(encodings[i], binding, {{0.f, float(i + 1)}, {1.f, encodings[i] == Encoding::Constant ? float(i + 1) : -2.f}});
-        }
-        builder.Build(wide);
-    }
+    AnimationClip& wide = NewEncodingsClip(1.f, -2.f);
     Bind({&rising, &wide});
     NodeOutput* fresh = CreateNodeOutput(m_Constant.valueConstant, false, false, false, m_Alloc);
     EvaluationOutput freshOutput{fresh, false};
@@ -259,22 +268,7 @@ TEST_F(ClipPlayableTest, AKeptPlayableWritesWhatAFreshOneWritesAcrossFramesAndCl
 TEST_F(ClipPlayableTest, PlayablesEvaluatedInTurnWriteWhatEachWritesAlone)
 {
     AnimationClip& rising = NewClip(true);
-    AnimationClip& mixed = *ProduceObject<AnimationClip>();
-    {
-        ClipBuilder builder;
-        builder.SetTiming(0.f, 1.f, true);
-        const char* names[] = {"Speed", "Lean", "Turn"};
-        const Encoding encodings[] = {Encoding::Dense, Encoding::Streamed, Encoding::Constant};
-        for (int i = 0; i < 3; ++i)
-        {
-            GenericBinding binding;
-            binding.classID = 95;
-            binding.attribute = CRC32(names[i]);
-            const float last = encodings[i] == Encoding::Constant ? float(i + 7) : -9.f;
-            builder.AddFloat(encodings[i], binding, {{0.f, float(i + 7)}, {1.f, last}});
-        }
-        builder.Build(mixed);
-    }
+    AnimationClip& mixed = NewEncodingsClip(7.f, -9.f);
     AnimationClip& wide = *ProduceObject<AnimationClip>();
     constexpr int kWideFloats = 300;
     {
