@@ -5,6 +5,7 @@
 #include "Runtime/Animator/rotavex/Skeleton.h"
 #include "Runtime/Animator/rotavex/ValueArray.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/AccessFootprint.h"
 #include "Runtime/Mono/ScriptingObjectHelpers.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
@@ -15,7 +16,6 @@
 
 #include <mutex>
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -363,9 +363,9 @@ void ApplyTransformWrite(Transform* transform, std::int32_t positionIndex, std::
 constexpr std::ptrdiff_t kMostValuesPrefetched = 16 * 64;
 constexpr std::uintptr_t kMostRunLines = 16;
 
-// Asks for count lines from a line start, at most kMostRunLines: one
-// branch for any count.
-[[gnu::always_inline]] inline void PrefetchLines(const char* from, std::uint32_t count)
+// Asks, to write them, for count lines from a line start, at most
+// kMostRunLines: one branch for any count.
+[[gnu::always_inline]] inline void PrefetchLinesForWrite(const char* from, std::uint32_t count)
 {
     switch (count)
     {
@@ -390,17 +390,7 @@ constexpr std::uintptr_t kMostRunLines = 16;
 }
 
 // The slots' fields that the write job of another Animator reads for its
-// prefetch (PrefetchTransformWriteAhead) are stored and read so.
-template <class T>
-void StoreForPrefetch(T& field, T value)
-{
-    std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
-}
-template <class T>
-T LoadForPrefetch(T& field)
-{
-    return std::atomic_ref<T>(field).load(std::memory_order_relaxed);
-}
+// prefetch (PrefetchTransformWriteAhead) are prefetch hints.
 
 // The writes' slots in the hierarchy of their transforms, for the layout
 // of now; none when some transform is outside a hierarchy or in another.
@@ -420,8 +410,8 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
     bindings.slotRunNodes = 0;
     bindings.slotNodesInRun = false;
     bindings.slotSkipIsRoot = false;
-    StoreForPrefetch(bindings.slotRunLineCount, std::uint8_t(0));
-    StoreForPrefetch(bindings.slotValueLineCount, std::uint8_t(0));
+    StorePrefetchHint(bindings.slotRunLineCount, std::uint8_t(0));
+    StorePrefetchHint(bindings.slotValueLineCount, std::uint8_t(0));
     // The write's index must fit its slot's field.
     if (bindings.slotWrites == nullptr ||
         bindings.transformWriteCount > std::numeric_limits<std::uint16_t>::max() + 1u)
@@ -512,7 +502,7 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
     // The record starts a line (CreateValueArray); its first is asked for
     // apart.
     if (readEnd > 64 && readEnd <= kMostValuesPrefetched)
-        StoreForPrefetch(bindings.slotValueLineCount, std::uint8_t((readEnd - 1) / 64));
+        StorePrefetchHint(bindings.slotValueLineCount, std::uint8_t((readEnd - 1) / 64));
     if (bindings.slotRunNodes != 0)
     {
         const auto line = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(63); };
@@ -523,13 +513,13 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
             (line(reinterpret_cast<const char*>(run + bindings.slotRunNodes) - 1) - first) / 64 + 1;
         if (lines <= kMostRunLines)
         {
-            StoreForPrefetch(bindings.slotRunLineOffset, std::int32_t(std::intptr_t(first - local)));
-            StoreForPrefetch(bindings.slotRunLineCount, std::uint8_t(lines));
+            StorePrefetchHint(bindings.slotRunLineOffset, std::int32_t(std::intptr_t(first - local)));
+            StorePrefetchHint(bindings.slotRunLineCount, std::uint8_t(lines));
         }
     }
     bindings.slotCapacity = hierarchy->capacity;
-    StoreForPrefetch(bindings.slotLocalTransforms, hierarchy->localTransforms);
-    StoreForPrefetch(bindings.slotPendingMasks, hierarchy->pendingChangeMasks);
+    StorePrefetchHint(bindings.slotLocalTransforms, hierarchy->localTransforms);
+    StorePrefetchHint(bindings.slotPendingMasks, hierarchy->pendingChangeMasks);
     bindings.slotHasChangedFlags = hierarchy->hasChangedFlags;
     bindings.slotChangeInterest = hierarchy->changeInterest;
 }
@@ -542,7 +532,7 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
 {
     const TransformTRS* const local = bindings.slotLocalTransforms;
     if (const std::uint32_t lines = bindings.slotRunLineCount; lines != 0)
-        PrefetchLines(reinterpret_cast<const char*>(local) + bindings.slotRunLineOffset, lines);
+        PrefetchLinesForWrite(reinterpret_cast<const char*>(local) + bindings.slotRunLineOffset, lines);
     else if (bindings.slotRunNodes != 0)
     {
         // A longer run: two lines a step, and the line past the run that
@@ -1192,13 +1182,14 @@ void PrefetchTransformWriteAhead(const AnimatorBindings* bindings, const rotavex
     if (bindings == nullptr)
         return;
     if (values != nullptr)
-        PrefetchLines(reinterpret_cast<const char*>(values) + 64, LoadForPrefetch(bindings->slotValueLineCount));
-    if (const std::uint32_t lines = LoadForPrefetch(bindings->slotRunLineCount); lines != 0)
+        PrefetchLinesForWrite(reinterpret_cast<const char*>(values) + 64,
+                              LoadPrefetchHint(bindings->slotValueLineCount));
+    if (const std::uint32_t lines = LoadPrefetchHint(bindings->slotRunLineCount); lines != 0)
     {
-        PrefetchLines(reinterpret_cast<const char*>(LoadForPrefetch(bindings->slotLocalTransforms)) +
-                          LoadForPrefetch(bindings->slotRunLineOffset),
+        PrefetchLinesForWrite(reinterpret_cast<const char*>(LoadPrefetchHint(bindings->slotLocalTransforms)) +
+                          LoadPrefetchHint(bindings->slotRunLineOffset),
                       lines);
-        __builtin_prefetch(LoadForPrefetch(bindings->slotPendingMasks), 1);
+        __builtin_prefetch(LoadPrefetchHint(bindings->slotPendingMasks), 1);
     }
 }
 

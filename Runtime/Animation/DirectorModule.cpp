@@ -305,18 +305,7 @@ struct alignas(64) WalkPlan
 
     // What the job before a walk asks for of its plan (the counts, the
     // reached nodes and the runs), perhaps on another thread, is stored by
-    // MakePlan alone and read by that job, both relaxed: a hint, however
-    // stale it is by then.
-    template <class T>
-    static void Publish(T& field, T value)
-    {
-        std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
-    }
-    template <class T>
-    static T Peek(const T& field)
-    {
-        return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
-    }
+    // MakePlan alone and read by that job as prefetch hints.
 
     const float* const* Weights() const { return reinterpret_cast<const float* const*>(hot); }
     const Step* Steps() const { return reinterpret_cast<const Step*>(hot + count * sizeof(const float*)); }
@@ -414,9 +403,9 @@ void MakePlan(WalkPlan& plan, Playable* root, std::uint64_t epoch)
     const std::uint64_t playStates = s_PlayStateEpoch.load(std::memory_order_relaxed);
     plan.epoch = epoch;
     plan.footprintKeyed = false;
-    WalkPlan::Publish(plan.count, std::uint8_t(0));
-    WalkPlan::Publish(plan.reachedCount, std::uint8_t(0));
-    WalkPlan::Publish(plan.runCount, std::uint8_t(0));
+    StorePrefetchHint(plan.count, std::uint8_t(0));
+    StorePrefetchHint(plan.reachedCount, std::uint8_t(0));
+    StorePrefetchHint(plan.runCount, std::uint8_t(0));
     plan.cold.clear();
     const PortBlock* ports = root->GetPorts();
     plan.cold.push_back(
@@ -426,7 +415,7 @@ void MakePlan(WalkPlan& plan, Playable* root, std::uint64_t epoch)
     if (!plan.valid)
         return;
     const std::uint8_t count = std::uint8_t(plan.cold.size());
-    WalkPlan::Publish(plan.count, count);
+    StorePrefetchHint(plan.count, count);
     plan.cold[0].step.end = count;
     plan.hash = 0;
     auto* weights = reinterpret_cast<const float**>(plan.hot);
@@ -442,14 +431,14 @@ void MakePlan(WalkPlan& plan, Playable* root, std::uint64_t epoch)
         if ((flags & WalkPlan::kCallsPrepareFrame) != 0 || (k != 0 && (flags & WalkPlan::kKeepsPlayState) == 0))
         {
             cold.step.reached = reachedCount;
-            WalkPlan::Publish(reached[reachedCount++], cold.node);
+            StorePrefetchHint(reached[reachedCount++], cold.node);
         }
         weights[k] = cold.weight;
         steps[k] = cold.step;
         if (cold.step.end > k + 1)
             steps[k].flags |= WalkPlan::kHasInputs;
     }
-    WalkPlan::Publish(plan.reachedCount, reachedCount);
+    StorePrefetchHint(plan.reachedCount, reachedCount);
     std::uintptr_t runs[WalkPlan::kMaxRuns];
     std::size_t runCount = 0;
     for (std::size_t k = 0; k < count; ++k)
@@ -462,8 +451,8 @@ void MakePlan(WalkPlan& plan, Playable* root, std::uint64_t epoch)
             runs[runCount++] = LineRun(weights[k], weights[k]);
     auto* planRuns = reinterpret_cast<std::uintptr_t*>(reached + reachedCount);
     for (std::size_t r = 0; r < runCount; ++r)
-        WalkPlan::Publish(planRuns[r], runs[r]);
-    WalkPlan::Publish(plan.runCount, std::uint8_t(runCount));
+        StorePrefetchHint(planRuns[r], runs[r]);
+    StorePrefetchHint(plan.runCount, std::uint8_t(runCount));
     ReadPlayStates(plan, playStates);
 }
 
@@ -549,15 +538,15 @@ bool PlanMayHaveMoved(const WalkPlan& plan, std::uint64_t epoch)
 // the walk's.
 void PrefetchPlannedNodes(const WalkPlan& plan)
 {
-    const std::size_t count = WalkPlan::Peek(plan.count);
-    const int reachedCount = WalkPlan::Peek(plan.reachedCount);
-    const int runCount = WalkPlan::Peek(plan.runCount);
+    const std::size_t count = LoadPrefetchHint(plan.count);
+    const int reachedCount = LoadPrefetchHint(plan.reachedCount);
+    const int runCount = LoadPrefetchHint(plan.runCount);
     const auto* reached = reinterpret_cast<Playable* const*>(plan.hot + WalkPlan::ReachedOffset(count));
     for (int r = 0; r < reachedCount; ++r)
-        PrefetchLines(WalkPlan::Peek(reached[r]), kReachedNodeBytes);
+        PrefetchLines(LoadPrefetchHint(reached[r]), kReachedNodeBytes);
     const auto* runs = reinterpret_cast<const std::uintptr_t*>(reached + reachedCount);
     for (int r = 0; r < runCount; ++r)
-        PrefetchLineRun(WalkPlan::Peek(runs[r]));
+        PrefetchLineRun(LoadPrefetchHint(runs[r]));
     // GCC 12 counts a function of prefetches alone as pure and drops its
     // call, loops and all, where it inlines: the empty volatile statement
     // keeps them, and orders nothing else.

@@ -8,9 +8,10 @@
 // Reads never leave the clip's arrays, whatever their contents: a walk
 // stops at the end of the streamed words, a dense clip whose samples do
 // not fill its frames samples 0, and a curve index past the clip's curves
-// samples 0. The clip is shared read-only; a ClipMemory and ClipOutput
-// belong to one playable and its evaluation job. Sampling allocates
-// nothing.
+// samples 0. The clip is shared read-only; a ClipMemory belongs to one
+// playable and its evaluation job, a ClipOutput to whoever samples into it
+// (a clip playable's lives on its evaluating thread's stack for the call).
+// Sampling allocates nothing.
 
 #include <cstdint>
 

@@ -9,9 +9,24 @@
 //
 // Not synchronised: one thread fills a footprint at a time.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
+
+// A field that another thread reads only to choose what to prefetch: stored
+// and read relaxed, so that the read is no race, and however stale the
+// value it finds, it only asks for a wrong line.
+template <class T>
+void StorePrefetchHint(T& field, T value)
+{
+    std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+}
+template <class T>
+T LoadPrefetchHint(const T& field)
+{
+    return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
+}
 
 // Asks for every cache line of bytes from first.
 inline void PrefetchLines(const void* first, std::size_t bytes)
