@@ -175,6 +175,56 @@ protected:
         return playable.GetAnimatorStateInfo(layer, kNextState, info) ? info.nameID : 0;
     }
 
+    // What the state machine leaves in the memory, the output and the graph
+    // of two playables of one controller, compared.
+    static void ExpectSamePlayback(AnimatorControllerPlayable& kept, AnimatorControllerPlayable& fresh)
+    {
+        auto settings = [](const AnimationClipPlayable& clip) {
+            const AnimatorStateInfo& info = clip.m_StateInfo;
+            return std::vector<double>{clip.m_Time, clip.m_PreviousTime, clip.m_Speed, clip.m_CycleOffset,
+                                       double(clip.m_Mirror), double(clip.m_WriteDefaults), double(clip.m_IKOnFeet),
+                                       double(clip.m_FirstEvaluation), double(clip.m_MessageMask), double(info.nameID),
+                                       info.normalizedTime, info.duration, info.speed, info.speedMultiplier,
+                                       double(info.loop)};
+        };
+        const StateMachineMemory& keptMemory = *kept.GetStateMachineMemory(0);
+        const StateMachineMemory& freshMemory = *fresh.GetStateMachineMemory(0);
+        EXPECT_EQ((std::vector<double>{keptMemory.m_CurrentStateDuration, keptMemory.m_NextStateDuration,
+                                       keptMemory.m_CurrentStatePreviousTime, keptMemory.m_NextStatePreviousTime,
+                                       keptMemory.m_CurrentStateSpeedModifier, double(keptMemory.m_InTransition),
+                                       keptMemory.m_MotionSetAutoWeightArray[0]}),
+                  (std::vector<double>{freshMemory.m_CurrentStateDuration, freshMemory.m_NextStateDuration,
+                                       freshMemory.m_CurrentStatePreviousTime, freshMemory.m_NextStatePreviousTime,
+                                       freshMemory.m_CurrentStateSpeedModifier, double(freshMemory.m_InTransition),
+                                       freshMemory.m_MotionSetAutoWeightArray[0]}));
+        EXPECT_EQ((std::vector<std::int32_t>{Output(kept).m_CurrentMessage, Output(kept).m_NextMessage,
+                                             Output(kept).m_Interrupted}),
+                  (std::vector<std::int32_t>{Output(fresh).m_CurrentMessage, Output(fresh).m_NextMessage,
+                                             Output(fresh).m_Interrupted}));
+        AnimationMixerPlayable* keptMixer = kept.GetMotionSetMixer(0, 0);
+        AnimationMixerPlayable* freshMixer = fresh.GetMotionSetMixer(0, 0);
+        for (std::int32_t j = 0; j < 3; ++j)
+            EXPECT_EQ(keptMixer->GetInputWeight(j), freshMixer->GetInputWeight(j)) << "motion set input " << j;
+        // The state mixers and, in an interrupted transition, the pose.
+        for (std::int32_t j = 0; j < 3; ++j)
+        {
+            const Playable* keptState = keptMixer->GetInput(j);
+            const Playable* freshState = freshMixer->GetInput(j);
+            ASSERT_EQ(keptState->GetInputCount(), freshState->GetInputCount());
+            for (std::int32_t k = 0; k < keptState->GetInputCount(); ++k)
+            {
+                EXPECT_EQ(keptState->GetInputWeight(k), freshState->GetInputWeight(k))
+                    << "state " << j << " input " << k;
+                if (k + 1 == keptState->GetInputCount())
+                    continue;
+                const auto& keptClip = *static_cast<const AnimationClipPlayable*>(keptState->GetInput(k));
+                const auto& freshClip = *static_cast<const AnimationClipPlayable*>(freshState->GetInput(k));
+                EXPECT_EQ(keptClip.GetClip(), freshClip.GetClip()) << "state " << j << " clip " << k;
+                EXPECT_EQ(settings(keptClip), settings(freshClip)) << "state " << j << " clip " << k;
+            }
+        }
+    }
+
     // The clip playable of a state mixer's first leaf.
     static AnimationClipPlayable* Leaf(Playable* stateMixer)
     {
@@ -1137,45 +1187,6 @@ TEST_F(ControllerPlayableTest, KeptStatePlaybackMatchesAFullEvaluationWhateverCh
     AnimatorControllerPlayable& fresh = NewPlayable(&controller);
     AnimationClip& shared = *controller.GetAnimationClips()[1].Dereference();
 
-    auto settings = [](const AnimationClipPlayable& clip) {
-        const AnimatorStateInfo& info = clip.m_StateInfo;
-        return std::vector<double>{clip.m_Time, clip.m_PreviousTime, clip.m_Speed, clip.m_CycleOffset,
-                                   double(clip.m_Mirror), double(clip.m_WriteDefaults), double(clip.m_IKOnFeet),
-                                   double(clip.m_FirstEvaluation), double(clip.m_MessageMask), double(info.nameID),
-                                   info.normalizedTime, info.duration, info.speed, info.speedMultiplier,
-                                   double(info.loop)};
-    };
-    auto expectSame = [&] {
-        const StateMachineMemory& keptMemory = *kept.GetStateMachineMemory(0);
-        const StateMachineMemory& freshMemory = *fresh.GetStateMachineMemory(0);
-        EXPECT_EQ((std::vector<double>{keptMemory.m_CurrentStateDuration, keptMemory.m_NextStateDuration,
-                                       keptMemory.m_CurrentStatePreviousTime, keptMemory.m_NextStatePreviousTime}),
-                  (std::vector<double>{freshMemory.m_CurrentStateDuration, freshMemory.m_NextStateDuration,
-                                       freshMemory.m_CurrentStatePreviousTime, freshMemory.m_NextStatePreviousTime}));
-        AnimationMixerPlayable* keptMixer = kept.GetMotionSetMixer(0, 0);
-        AnimationMixerPlayable* freshMixer = fresh.GetMotionSetMixer(0, 0);
-        for (std::int32_t j = 0; j < 3; ++j)
-            EXPECT_EQ(keptMixer->GetInputWeight(j), freshMixer->GetInputWeight(j)) << "motion set input " << j;
-        // The state mixers and, in an interrupted transition, the pose.
-        for (std::int32_t j = 0; j < 3; ++j)
-        {
-            const Playable* keptState = keptMixer->GetInput(j);
-            const Playable* freshState = freshMixer->GetInput(j);
-            ASSERT_EQ(keptState->GetInputCount(), freshState->GetInputCount());
-            for (std::int32_t k = 0; k < keptState->GetInputCount(); ++k)
-            {
-                EXPECT_EQ(keptState->GetInputWeight(k), freshState->GetInputWeight(k))
-                    << "state " << j << " input " << k;
-                if (k + 1 == keptState->GetInputCount())
-                    continue;
-                const auto& keptClip = *static_cast<const AnimationClipPlayable*>(keptState->GetInput(k));
-                const auto& freshClip = *static_cast<const AnimationClipPlayable*>(freshState->GetInput(k));
-                EXPECT_EQ(keptClip.GetClip(), freshClip.GetClip()) << "state " << j << " clip " << k;
-                EXPECT_EQ(settings(keptClip), settings(freshClip)) << "state " << j << " clip " << k;
-            }
-        }
-    };
-
     const struct
     {
         const char* name;
@@ -1226,7 +1237,7 @@ TEST_F(ControllerPlayableTest, KeptStatePlaybackMatchesAFullEvaluationWhateverCh
             freshMemory.m_PlaybackKeys[1].m_State = nullptr;
             kept.UpdateGraph(kFrame);
             fresh.UpdateGraph(kFrame);
-            expectSame();
+            ExpectSamePlayback(kept, fresh);
         }
         // The comparison is of the kept path: outside transitions the
         // playing state's key holds.
@@ -1234,6 +1245,97 @@ TEST_F(ControllerPlayableTest, KeptStatePlaybackMatchesAFullEvaluationWhateverCh
         {
             EXPECT_NE(kept.GetStateMachineMemory(0)->m_PlaybackKeys[0].m_State, nullptr) << step.name;
         }
+    }
+}
+
+// A one-clip state out of transitions is played without the mixers while
+// its key holds: against the same controller worked out in full every
+// frame, through what such a frame reads (speeds, parameters, clip data)
+// and what ends it (transitions by trigger and exit time, GotoState).
+TEST_F(ControllerPlayableTest, AOneClipStateOutOfTransitionsPlaysAsAFullEvaluationWould)
+{
+    const std::uint32_t kSpeed = CRC32("Speed");
+    const std::uint32_t kMirror = CRC32("Mirror");
+    // A plays at a parameter's speed; Go takes it to B, which mirrors by a
+    // parameter, keeps the values it does not write, and goes back to A at
+    // half its time.
+    ControllerBuilder builder = Crossfade();
+    builder.parameters.push_back({kSpeed, kFloatType, 1.f});
+    builder.parameters.push_back({kMirror, kBoolType, 0.f});
+    ControllerBuilder::State& a = builder.machines[0].states[0];
+    a.speedParamID = kSpeed;
+    a.loop = true;
+    ControllerBuilder::State& b = builder.machines[0].states[1];
+    b.mirrorParamID = kMirror;
+    b.writeDefaults = false;
+    ControllerBuilder::Transition back;
+    back.destination = 0;
+    back.hasExitTime = true;
+    back.exitTime = 0.5f;
+    back.duration = 0.1f;
+    b.transitions = {back};
+    AnimatorController& controller = NewController(builder);
+    AnimatorControllerPlayable& kept = NewPlayable(&controller);
+    AnimatorControllerPlayable& fresh = NewPlayable(&controller);
+    AnimationClip& first = *controller.GetAnimationClips()[0].Dereference();
+
+    const struct
+    {
+        const char* name;
+        std::function<void(AnimatorControllerPlayable&)> change;
+        int frames;
+    } kSteps[] = {
+        {"nothing", [](AnimatorControllerPlayable&) {}, 3},
+        {"the speed parameter", [&](AnimatorControllerPlayable& p) { p.SetFloat(kSpeed, 2.f); }, 2},
+        {"a speed parameter of 0", [&](AnimatorControllerPlayable& p) { p.SetFloat(kSpeed, 0.f); }, 2},
+        {"the playable's speed",
+         [&](AnimatorControllerPlayable& p) {
+             p.SetFloat(kSpeed, 1.f);
+             p.SetSpeed(0.5f);
+         },
+         2},
+        {"a clip's runtime data",
+         [&](AnimatorControllerPlayable&) {
+             GenericBinding binding;
+             binding.classID = 95;
+             binding.attribute = CRC32("Value");
+             ClipBuilder()
+                 .SetTiming(0.f, 2.f, true)
+                 .AddFloat(ClipBuilder::Encoding::Constant, binding, {{0.f, 2.f}})
+                 .Build(first);
+         },
+         2},
+        {"a transition by trigger",
+         [&](AnimatorControllerPlayable& p) {
+             p.SetSpeed(1.f);
+             p.SetTrigger(kGo);
+         },
+         12},
+        {"the mirror parameter, then the exit time", [&](AnimatorControllerPlayable& p) { p.SetBool(kMirror, true); },
+         20},
+        {"a jump asked by GotoState",
+         [&](AnimatorControllerPlayable& p) { EXPECT_TRUE(p.GotoState(0, kB, 0.1f, 0.f, 0.f)); }, 4},
+        {"a cross-fade asked by GotoState",
+         [&](AnimatorControllerPlayable& p) { EXPECT_TRUE(p.GotoState(0, kA, 0.f, 0.25f, 0.f)); }, 12},
+    };
+    for (const auto& step : kSteps)
+    {
+        step.change(kept);
+        step.change(fresh);
+        for (int frame = 0; frame < step.frames; ++frame)
+        {
+            SCOPED_TRACE(std::string(step.name) + ", frame " + std::to_string(frame));
+            StateMachineMemory& freshMemory = *fresh.GetStateMachineMemory(0);
+            freshMemory.m_PlaybackKeys[0].m_State = nullptr;
+            freshMemory.m_PlaybackKeys[1].m_State = nullptr;
+            kept.UpdateGraph(kFrame);
+            fresh.UpdateGraph(kFrame);
+            ExpectSamePlayback(kept, fresh);
+        }
+        // Each step ends out of transitions, where the clip is played
+        // without the mixers.
+        EXPECT_FALSE(kept.IsInTransition(0)) << step.name;
+        EXPECT_NE(kept.GetStateMachineMemory(0)->m_PlaybackKeys[0].m_SteadyClip, nullptr) << step.name;
     }
 }
 

@@ -44,12 +44,16 @@ struct StatePlaybackKey
     static constexpr std::uint32_t kParameters = 2;
     static constexpr std::uint32_t kClips = 4;
     static constexpr std::uint32_t kBoolElement = 0x80000000u;
-    // What every frame compares comes first, in 48 bytes with the first
-    // clip's length: most states play one clip and name no parameter, and
-    // their frames then read no more of the key.
+    // What a frame out of transitions compares comes first, in 48 bytes
+    // with the first clip's length: most states play one clip and name no
+    // parameter, and those frames then read no more of the key.
     // Null: nothing kept.
     const StateConstant* m_State = nullptr;
-    const void* m_StateMixer = nullptr;
+    // The clip playable of a state mixer whose one clip input plays a clip
+    // at a weight above 0, and whose motion set is the machine's only one:
+    // out of transitions its frames change nothing of the mixers, which
+    // PlaySteadyState then passes by. Null otherwise.
+    void* m_SteadyClip = nullptr;
     const void* m_Clips = nullptr;
     std::uint32_t m_ClipCount = 0;
     std::uint32_t m_ClipDataVersion = 0;
@@ -64,6 +68,7 @@ struct StatePlaybackKey
     std::uint8_t m_ParameterCount = 0;
     // Per clip input of the state mixer, the length of the clip it plays.
     float m_ClipLengths[kClips] = {};
+    const void* m_StateMixer = nullptr;
     const ValueArrayConstant* m_ValuesConstant = nullptr;
     const ValueArray* m_Values = nullptr;
     // Per parameter read, its element (kBoolElement set: of the bool

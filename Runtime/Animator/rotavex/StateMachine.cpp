@@ -638,33 +638,39 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
 
     output.m_CurrentMessage = kNoMessageYet;
     output.m_NextMessage = kNoMessageYet;
-    ClearStateMessages(memory, output);
-
-    if (memory.m_CleanAfterTransition != 0)
-        CleanAfterTransition(output, memory);
-    if (!HasWeightedInput(output, memory, 0, true) || memory.m_ResetPlayableGraph != 0)
-        BindStateClips(constant, input, output, memory, true);
-    for (std::uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
-    {
-        if (Playable* mixer = MotionSetMixer(output, m))
-        {
-            mixer->SetInputWeight(0, 1.f);
-            mixer->SetInputWeight(1, 0.f);
-        }
-    }
-
-    // The transition running at the start decides the interruptions.
-    const TransitionConstant* active = GetActiveTransition(constant, memory);
     const float previousCurrentTime = memory.m_CurrentStatePreviousTime;
-    if (memory.m_InInterruptedTransition == 0)
+    // The transition running at the start decides the interruptions.
+    const TransitionConstant* active = nullptr;
+    if (PlaySteadyState(valuesConstant, constant, input, memory, output))
     {
-        if (const StateConstant* current = StateAt(constant, memory.m_CurrentStateIndex))
-            UpdateStateTime(valuesConstant, *current, input, memory, output, workspace, true, false);
+        // Its one clip input weighs more than 0.
+        autoWeights[0] = 1.f;
     }
-
+    else
+    {
+        ClearStateMessages(memory, output);
+        if (memory.m_CleanAfterTransition != 0)
+            CleanAfterTransition(output, memory);
+        if (!HasWeightedInput(output, memory, 0, true) || memory.m_ResetPlayableGraph != 0)
+            BindStateClips(constant, input, output, memory, true);
+        for (std::uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
+        {
+            if (Playable* mixer = MotionSetMixer(output, m))
+            {
+                mixer->SetInputWeight(0, 1.f);
+                mixer->SetInputWeight(1, 0.f);
+            }
+        }
+        active = GetActiveTransition(constant, memory);
+        if (memory.m_InInterruptedTransition == 0)
+        {
+            if (const StateConstant* current = StateAt(constant, memory.m_CurrentStateIndex))
+                UpdateStateTime(valuesConstant, *current, input, memory, output, workspace, true, false);
+        }
+        for (std::uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
+            autoWeights[m] = HasWeightedInput(output, memory, m, true) ? 1.f : 0.f;
+    }
     const bool wasInTransition = memory.m_InTransition != 0;
-    for (std::uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
-        autoWeights[m] = HasWeightedInput(output, memory, m, true) ? 1.f : 0.f;
 
     bool gotoApplied = false;
     if (memory.m_ActiveGotoState != 0 && input.gotoInfo != nullptr)

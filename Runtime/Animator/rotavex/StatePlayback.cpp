@@ -42,8 +42,11 @@ const StateConstant* StateAt(const StateMachineConstant& constant, std::int32_t 
 // A state's speed, mirror and cycle-offset parameters are read from the
 // array their use names, whatever their kind: an element past that array
 // (a parameter of another kind) leaves the state's own value.
+// Out of line: most states name no parameter, and the callers then save
+// none of the look-up's registers.
 template <class T>
-bool ReadParameter(const ValueArrayConstant* constant, std::uint32_t id, const T* array, std::uint32_t count, T& out)
+[[gnu::noinline]] bool ReadParameter(const ValueArrayConstant* constant, std::uint32_t id, const T* array,
+                                     std::uint32_t count, T& out)
 {
     if (id == 0 || array == nullptr)
         return false;
@@ -98,6 +101,25 @@ std::int32_t StateMessage(const StateMachineInput& input)
     return input.firstEvaluation == 1 ? kStateEnterMessages : kStateUpdateMessages;
 }
 
+// A state's speed modifier, its duration in seconds and the step of its
+// normalized time this frame, from d, the duration its blend trees give.
+struct StateTiming
+{
+    float speedModifier;
+    float duration;
+    float increment;
+};
+
+[[gnu::always_inline]] inline StateTiming TimeState(const ValueArrayConstant* valuesConstant, const StateConstant& state,
+                      const StateMachineInput& input, float d)
+{
+    const float f = d == 0.f ? 1.f : d;
+    float g = 1.f;
+    ReadFloatParameter(valuesConstant, input.values, state.m_SpeedParamID, g);
+    const float h = g * std::fabs(state.m_Speed) * input.speed;
+    return {g, h == 0.f ? kInfinity : f / std::fabs(h), h * input.deltaTime / f};
+}
+
 // Where a parameter read takes its value from, as ReadParameter (a state's
 // flag or float, whatever the parameter's kind) and the blend trees (float
 // parameters only) find it.
@@ -147,16 +169,14 @@ bool AddKeyParameter(StatePlaybackKey& key, const ValueArrayConstant* constant, 
 static_assert(offsetof(StatePlaybackKey, m_ClipLengths) + sizeof(float) <= 48,
               "a frame of a one-clip state reads the key's first 48 bytes alone");
 
-// Whether the key still describes what the state mixer and its clips hold
-// for the state, with these inputs.
-bool KeyHolds(const StatePlaybackKey& key, const StateConstant& state, const Playable* stateMixer,
-              const ValueArrayConstant* valuesConstant, const StateMachineInput& input, std::uint32_t clipDataVersion)
+// Whether the key's inputs other than the state mixer still hold for the
+// state.
+[[gnu::always_inline]] inline bool KeyInputsHold(const StatePlaybackKey& key, const StateConstant& state, const ValueArrayConstant* valuesConstant,
+                   const StateMachineInput& input, std::uint32_t clipDataVersion)
 {
-    if (key.m_State != &state || key.m_StateMixer != stateMixer || key.m_Clips != input.clips.clips ||
-        key.m_ClipCount != input.clips.count || key.m_ClipDataVersion != clipDataVersion ||
-        input.motionSetWeights == nullptr ||
-        std::bit_cast<std::uint32_t>(input.motionSetWeights[0]) != key.m_MotionSetWeight ||
-        key.m_InputCount != stateMixer->GetInputCount())
+    if (key.m_State != &state || key.m_Clips != input.clips.clips || key.m_ClipCount != input.clips.count ||
+        key.m_ClipDataVersion != clipDataVersion || input.motionSetWeights == nullptr ||
+        std::bit_cast<std::uint32_t>(input.motionSetWeights[0]) != key.m_MotionSetWeight)
         return false;
     // A state that names no parameter reads none, whatever the tables.
     if (key.m_NamesParameters == 0)
@@ -173,6 +193,15 @@ bool KeyHolds(const StatePlaybackKey& key, const StateConstant& state, const Pla
             return false;
     }
     return true;
+}
+
+// Whether the key still describes what the state mixer and its clips hold
+// for the state, with these inputs.
+bool KeyHolds(const StatePlaybackKey& key, const StateConstant& state, const Playable* stateMixer,
+              const ValueArrayConstant* valuesConstant, const StateMachineInput& input, std::uint32_t clipDataVersion)
+{
+    return key.m_StateMixer == stateMixer && key.m_InputCount == stateMixer->GetInputCount() &&
+           KeyInputsHold(key, state, valuesConstant, input, clipDataVersion);
 }
 
 // The key of a state just worked out in full, its clip lengths already
@@ -212,6 +241,14 @@ bool KeyHolds(const StatePlaybackKey& key, const StateConstant& state, const Pla
     key.m_Duration = duration;
     key.m_MotionSetWeight = std::bit_cast<std::uint32_t>(input.motionSetWeights[0]);
     key.m_InputCount = std::uint16_t(stateMixer->GetInputCount());
+    key.m_SteadyClip = nullptr;
+    if (key.m_InputCount == 2)
+    {
+        const PlayablePort& port = stateMixer->GetPorts()->inputs[0];
+        auto* clip = static_cast<AnimationClipPlayable*>(port.connection);
+        if (clip != nullptr && clip->GetClip() != nullptr && port.weight > 0.f)
+            key.m_SteadyClip = clip;
+    }
     key.m_State = &state;
 }
 
@@ -295,14 +332,12 @@ void UpdateStateTime(const ValueArrayConstant* valuesConstant, const StateConsta
     const bool kept = keyedMixer != nullptr && KeyHolds(key, state, keyedMixer, valuesConstant, input, clipDataVersion);
     const float d =
         kept ? key.m_Duration : EvaluateStateWeights(state, output, workspace, valuesConstant, input, current);
-    const float f = d == 0.f ? 1.f : d;
-    float g = 1.f;
-    ReadFloatParameter(valuesConstant, input.values, state.m_SpeedParamID, g);
+    const StateTiming timing = TimeState(valuesConstant, state, input, d);
+    const float g = timing.speedModifier;
     (current ? memory.m_CurrentStateSpeedModifier : memory.m_NextStateSpeedModifier) = g;
-    const float h = g * std::fabs(state.m_Speed) * input.speed;
     float& duration = current ? memory.m_CurrentStateDuration : memory.m_NextStateDuration;
-    duration = h == 0.f ? kInfinity : f / std::fabs(h);
-    const float inc = h * input.deltaTime / f;
+    duration = timing.duration;
+    const float inc = timing.increment;
 
     float& previous = current ? memory.m_CurrentStatePreviousTime : memory.m_NextStatePreviousTime;
     GotoStateInfo* info = input.gotoInfo;
@@ -397,6 +432,43 @@ void UpdateStateTime(const ValueArrayConstant* valuesConstant, const StateConsta
     previous = o;
     if (!kept)
         MakeKey(key, state, keyedMixer, valuesConstant, input, workspace, d, clipDataVersion);
+}
+
+bool PlaySteadyState(const ValueArrayConstant* valuesConstant, const StateMachineConstant& constant,
+                     const StateMachineInput& input, StateMachineMemory& memory, StateMachineOutput& output)
+{
+    // Out of transitions, with no GotoState pending, the mixers hold what
+    // the last frame stored: the motion-set mixer's 1 and 0, the weights
+    // the key was made with and the pose's 0. Of the clip, only what moves
+    // with the time and the message go in, as the message clear and then
+    // UpdateStateTime would store them.
+    if (memory.m_MotionSetCount != 1 || memory.m_InTransition != 0 || memory.m_InInterruptedTransition != 0 ||
+        memory.m_InDynamicTransition != 0 || memory.m_ActiveGotoState != 0 || memory.m_CleanAfterTransition != 0 ||
+        memory.m_ResetPlayableGraph != 0 || memory.m_NextMessagesClear == 0 || memory.m_TransitionIndex >= 0)
+        return false;
+    const StatePlaybackKey& key = memory.m_PlaybackKeys[0];
+    auto* clip = static_cast<AnimationClipPlayable*>(key.m_SteadyClip);
+    const StateConstant* state = StateAt(constant, memory.m_CurrentStateIndex);
+    if (clip == nullptr || state == nullptr ||
+        !KeyInputsHold(key, *state, valuesConstant, input, AnimationClip::GetRuntimeDataVersion()))
+        return false;
+    const StateTiming timing = TimeState(valuesConstant, *state, input, key.m_Duration);
+    memory.m_CurrentStateSpeedModifier = timing.speedModifier;
+    memory.m_CurrentStateDuration = timing.duration;
+    const float previous = memory.m_CurrentStatePreviousTime;
+    const float o = previous + timing.increment;
+    const std::int32_t message = StateMessage(input);
+    const float length = key.m_ClipLengths[0];
+    clip->m_MessageMask = message;
+    clip->m_Time = o * length;
+    clip->m_PreviousTime = previous * length;
+    clip->m_FirstEvaluation = input.firstEvaluation;
+    clip->m_StateInfo.normalizedTime = o;
+    clip->m_StateInfo.duration = timing.duration;
+    clip->m_StateInfo.speedMultiplier = timing.speedModifier;
+    output.m_CurrentMessage = message;
+    memory.m_CurrentStatePreviousTime = o;
+    return true;
 }
 
 void BindStateClips(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
