@@ -341,13 +341,16 @@ namespace
     return true;
 }
 
-// Local to this file, so that it inlines into the pass loop, its only
-// caller: most scans test one exit time and take nothing, and the call's
-// dozen arguments would cost more than the test.
-bool ScanTransitions(const OffsetPtr<TransitionConstant>* transitions, std::uint32_t count,
-                     const TransitionTiming& timing, TransitionResult& result, const ValueArrayConstant* valuesConstant,
-                     const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
-                     StateMachineMemory& memory, StateMachineWorkspace& workspace, std::int32_t sourceStateIndex)
+// Inlined into each of its few callers: most scans test one exit time and
+// take nothing, and the call's dozen arguments would cost more than the
+// test.
+[[gnu::always_inline]] inline bool ScanTransitions(const OffsetPtr<TransitionConstant>* transitions,
+                                                   std::uint32_t count, const TransitionTiming& timing,
+                                                   TransitionResult& result, const ValueArrayConstant* valuesConstant,
+                                                   const StateMachineConstant& constant,
+                                                   const StateMachineInput& input, StateMachineOutput& output,
+                                                   StateMachineMemory& memory, StateMachineWorkspace& workspace,
+                                                   std::int32_t sourceStateIndex)
 {
     for (std::uint32_t i = 0; i < count; ++i)
     {
@@ -534,6 +537,50 @@ bool ScanInPassOrder(const StateMachineConstant& constant, const StateMachineInp
     return true;
 }
 
+// ScanInPassOrder with no transition running: the any-state list, then the
+// current state's, timed alike. Most frames scan only these, and the pass
+// order's look-ups would cost more than their exit time tests.
+[[gnu::always_inline]] inline bool ScanOutOfTransition(const StateMachineConstant& constant,
+                                                       const StateMachineInput& input, StateMachineOutput& output,
+                                                       StateMachineMemory& memory, StateMachineWorkspace& workspace,
+                                                       bool wasInTransition, float previousCurrentTime,
+                                                       TransitionResult& result, bool& taken)
+{
+    TransitionTiming timing;
+    timing.values = input.values;
+    timing.currentTime = memory.m_CurrentStatePreviousTime;
+    timing.previousTime = previousCurrentTime;
+    if (const std::uint32_t count = constant.m_AnyStateTransitionConstantCount; count != 0)
+    {
+        taken = ScanTransitions(constant.m_AnyStateTransitionConstantArray.Get(), count, timing, result,
+                                workspace.m_Values, constant, input, output, memory, workspace, -1);
+        if (result.passed && SenderStopped(input))
+            return false;
+        output.m_Interrupted = wasInTransition && taken;
+    }
+    else
+    {
+        taken = false;
+        output.m_Interrupted = false;
+    }
+    if (taken || memory.m_InDynamicTransition != 0)
+        return true;
+    const StateConstant* state = StateAt(constant, memory.m_CurrentStateIndex);
+    if (state == nullptr || state->m_TransitionConstantCount == 0)
+    {
+        taken = false;
+        output.m_Interrupted = false;
+        return true;
+    }
+    taken = ScanTransitions(state->m_TransitionConstantArray.Get(), state->m_TransitionConstantCount, timing, result,
+                            workspace.m_Values, constant, input, output, memory, workspace,
+                            memory.m_CurrentStateIndex);
+    if (result.passed && SenderStopped(input))
+        return false;
+    output.m_Interrupted = wasInTransition && taken;
+    return true;
+}
+
 void SwapInInterruptionPose(StateMachineOutput& output, StateMachineMemory& memory)
 {
     for (std::uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
@@ -623,99 +670,17 @@ void CleanAfterTransition(StateMachineOutput& output, StateMachineMemory& memory
     memory.m_NextMessagesClear = 0;
 }
 
-void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
-                          StateMachineOutput& output, StateMachineMemory& memory, StateMachineWorkspace& workspace)
+namespace
 {
-    output.m_Interrupted = false;
-    float* autoWeights = memory.m_MotionSetAutoWeightArray.Get();
-    if (constant.m_StateConstantCount == 0)
-    {
-        if (autoWeights != nullptr)
-            std::fill_n(autoWeights, memory.m_MotionSetCount, 0.f);
-        return;
-    }
+// A transition running after the scan moves on: the next state's time, its
+// weights against the current state's, and at its end the swap of the two.
+// Out of line: most frames are in no transition.
+[[gnu::noinline]] void AdvanceTransition(const StateMachineConstant& constant, const StateMachineInput& input,
+                                         StateMachineOutput& output, StateMachineMemory& memory,
+                                         StateMachineWorkspace& workspace, const TransitionConstant* active,
+                                         const TransitionResult& result, bool started)
+{
     const ValueArrayConstant* valuesConstant = workspace.m_Values;
-
-    output.m_CurrentMessage = kNoMessageYet;
-    output.m_NextMessage = kNoMessageYet;
-    const float previousCurrentTime = memory.m_CurrentStatePreviousTime;
-    // The transition running at the start decides the interruptions.
-    const TransitionConstant* active = nullptr;
-    if (PlaySteadyState(valuesConstant, constant, input, memory, output))
-    {
-        // Its one clip input weighs more than 0.
-        autoWeights[0] = 1.f;
-    }
-    else
-    {
-        ClearStateMessages(memory, output);
-        if (memory.m_CleanAfterTransition != 0)
-            CleanAfterTransition(output, memory);
-        if (!HasWeightedInput(output, memory, 0, true) || memory.m_ResetPlayableGraph != 0)
-            BindStateClips(constant, input, output, memory, true);
-        for (std::uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
-        {
-            if (Playable* mixer = MotionSetMixer(output, m))
-            {
-                mixer->SetInputWeight(0, 1.f);
-                mixer->SetInputWeight(1, 0.f);
-            }
-        }
-        active = GetActiveTransition(constant, memory);
-        if (memory.m_InInterruptedTransition == 0)
-        {
-            if (const StateConstant* current = StateAt(constant, memory.m_CurrentStateIndex))
-                UpdateStateTime(valuesConstant, *current, input, memory, output, workspace, true, false);
-        }
-        for (std::uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
-            autoWeights[m] = HasWeightedInput(output, memory, m, true) ? 1.f : 0.f;
-    }
-    const bool wasInTransition = memory.m_InTransition != 0;
-
-    bool gotoApplied = false;
-    if (memory.m_ActiveGotoState != 0 && input.gotoInfo != nullptr)
-    {
-        const GotoStateInfo& info = *input.gotoInfo;
-        const std::int32_t state = FindStateIndex(constant, info.m_StateID);
-        if (state >= 0)
-        {
-            memory.m_ActiveGotoState = 0;
-            memory.m_TransitionSourceStateIndex = -1;
-            memory.m_NextStateIndex = state;
-            memory.m_InTransition = 1;
-            memory.m_InDynamicTransition = 1;
-            memory.m_TransitionIndex = -1;
-            memory.m_TransitionDuration = info.m_TransitionDuration;
-            memory.m_TransitionOffset = info.m_NormalizedTime;
-            memory.m_TransitionStartTime = memory.m_CurrentStatePreviousTime;
-            memory.m_TransitionTime = info.m_TransitionTime;
-            memory.m_FixedTransition = info.m_FixedDuration ? 1 : 0;
-            memory.m_NextStatePreviousTime = info.m_NormalizedTime + info.m_TransitionTime;
-            output.m_Interrupted = wasInTransition;
-            output.m_NextMessage = kStateEnterMessages;
-            gotoApplied = true;
-        }
-    }
-
-    if (input.sender == nullptr)
-        return;
-
-    TransitionResult result;
-    bool taken = false;
-    if (!gotoApplied && memory.m_InDynamicTransition == 0)
-    {
-        if (!ScanInPassOrder(constant, input, output, memory, workspace, active, wasInTransition, previousCurrentTime,
-                             result, taken))
-            return;
-    }
-
-    if (output.m_Interrupted)
-        SwapInInterruptionPose(output, memory);
-
-    if (memory.m_InTransition == 0)
-        return;
-
-    const bool started = taken || gotoApplied;
     if (started || memory.m_ResetPlayableGraph != 0)
         BindStateClips(constant, input, output, memory, false);
 
@@ -740,6 +705,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     if (started)
         SetStateMessages(kStateEnterMessages, memory, output, false);
 
+    float* autoWeights = memory.m_MotionSetAutoWeightArray.Get();
     for (std::uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
     {
         Playable* mixer = MotionSetMixer(output, m);
@@ -784,5 +750,117 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
         memory.m_CurrentStateSpeedModifier = memory.m_NextStateSpeedModifier;
         memory.m_CleanAfterTransition = 1;
     }
+}
+
+// Every frame but a steady one (PlaySteadyState): through the mixers.
+// Out of line, so that a steady frame saves none of its registers.
+[[gnu::noinline]] void EvaluateThroughMixers(const StateMachineConstant& constant, const StateMachineInput& input,
+                                             StateMachineOutput& output, StateMachineMemory& memory,
+                                             StateMachineWorkspace& workspace, float previousCurrentTime)
+{
+    const ValueArrayConstant* valuesConstant = workspace.m_Values;
+    ClearStateMessages(memory, output);
+    if (memory.m_CleanAfterTransition != 0)
+        CleanAfterTransition(output, memory);
+    if (!HasWeightedInput(output, memory, 0, true) || memory.m_ResetPlayableGraph != 0)
+        BindStateClips(constant, input, output, memory, true);
+    for (std::uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
+    {
+        if (Playable* mixer = MotionSetMixer(output, m))
+        {
+            mixer->SetInputWeight(0, 1.f);
+            mixer->SetInputWeight(1, 0.f);
+        }
+    }
+
+    // The transition running at the start decides the interruptions.
+    const TransitionConstant* active = GetActiveTransition(constant, memory);
+    if (memory.m_InInterruptedTransition == 0)
+    {
+        if (const StateConstant* current = StateAt(constant, memory.m_CurrentStateIndex))
+            UpdateStateTime(valuesConstant, *current, input, memory, output, workspace, true, false);
+    }
+
+    const bool wasInTransition = memory.m_InTransition != 0;
+    float* autoWeights = memory.m_MotionSetAutoWeightArray.Get();
+    for (std::uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
+        autoWeights[m] = HasWeightedInput(output, memory, m, true) ? 1.f : 0.f;
+
+    bool gotoApplied = false;
+    if (memory.m_ActiveGotoState != 0 && input.gotoInfo != nullptr)
+    {
+        const GotoStateInfo& info = *input.gotoInfo;
+        const std::int32_t state = FindStateIndex(constant, info.m_StateID);
+        if (state >= 0)
+        {
+            memory.m_ActiveGotoState = 0;
+            memory.m_TransitionSourceStateIndex = -1;
+            memory.m_NextStateIndex = state;
+            memory.m_InTransition = 1;
+            memory.m_InDynamicTransition = 1;
+            memory.m_TransitionIndex = -1;
+            memory.m_TransitionDuration = info.m_TransitionDuration;
+            memory.m_TransitionOffset = info.m_NormalizedTime;
+            memory.m_TransitionStartTime = memory.m_CurrentStatePreviousTime;
+            memory.m_TransitionTime = info.m_TransitionTime;
+            memory.m_FixedTransition = info.m_FixedDuration ? 1 : 0;
+            memory.m_NextStatePreviousTime = info.m_NormalizedTime + info.m_TransitionTime;
+            output.m_Interrupted = wasInTransition;
+            output.m_NextMessage = kStateEnterMessages;
+            gotoApplied = true;
+        }
+    }
+
+    if (input.sender == nullptr)
+        return;
+
+    TransitionResult result;
+    bool taken = false;
+    if (!gotoApplied && memory.m_InDynamicTransition == 0)
+    {
+        if (active == nullptr ? !ScanOutOfTransition(constant, input, output, memory, workspace, wasInTransition,
+                                                     previousCurrentTime, result, taken)
+                              : !ScanInPassOrder(constant, input, output, memory, workspace, active, wasInTransition,
+                                                 previousCurrentTime, result, taken))
+            return;
+    }
+
+    if (output.m_Interrupted)
+        SwapInInterruptionPose(output, memory);
+
+    if (memory.m_InTransition != 0)
+        AdvanceTransition(constant, input, output, memory, workspace, active, result, taken || gotoApplied);
+}
+} // namespace
+
+void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
+                          StateMachineOutput& output, StateMachineMemory& memory, StateMachineWorkspace& workspace)
+{
+    output.m_Interrupted = false;
+    if (constant.m_StateConstantCount == 0)
+    {
+        if (float* autoWeights = memory.m_MotionSetAutoWeightArray.Get())
+            std::fill_n(autoWeights, memory.m_MotionSetCount, 0.f);
+        return;
+    }
+    output.m_CurrentMessage = kNoMessageYet;
+    output.m_NextMessage = kNoMessageYet;
+    const float previousCurrentTime = memory.m_CurrentStatePreviousTime;
+    if (!PlaySteadyState(workspace.m_Values, constant, input, memory, output))
+    {
+        EvaluateThroughMixers(constant, input, output, memory, workspace, previousCurrentTime);
+        return;
+    }
+    // A steady frame starts in no transition, with no GotoState pending
+    // and the last frame's weights: the motion set's auto weight stays the
+    // 1 that frame gave it, its clip input's weight being above 0.
+    if (input.sender == nullptr)
+        return;
+    TransitionResult result;
+    bool taken = false;
+    if (!ScanOutOfTransition(constant, input, output, memory, workspace, false, previousCurrentTime, result, taken))
+        return;
+    if (memory.m_InTransition != 0)
+        AdvanceTransition(constant, input, output, memory, workspace, nullptr, result, taken);
 }
 } // namespace rotavex
