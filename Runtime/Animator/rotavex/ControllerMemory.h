@@ -79,27 +79,11 @@ struct StatePlaybackKey
 
 struct StateMachineMemory
 {
+    // What a frame out of transitions reads (PlaySteadyState) comes first,
+    // in 80 bytes with the current state's key up to its first clip length:
+    // those frames then read no more of the record.
     std::uint32_t m_MotionSetCount = 0;
-    OffsetPtr<float> m_MotionSetAutoWeightArray;
     std::int32_t m_CurrentStateIndex = 0;
-    std::int32_t m_NextStateIndex = 0;
-    std::int32_t m_ExitStateIndex = 0;
-    std::int32_t m_TransitionIndex = -1;
-    std::int32_t m_TransitionSourceStateIndex = -1;
-    // 1 from a transition list, 2 through an entry selector, 4 an exit one.
-    std::uint32_t m_TransitionType = 1;
-    float m_CurrentStatePreviousTime = 0.f;
-    float m_NextStatePreviousTime = 0.f;
-    float m_CurrentStateDuration = 0.f;
-    float m_NextStateDuration = 0.f;
-    float m_ExitStateDuration = 0.f;
-    float m_CurrentStateSpeedModifier = 0.f;
-    float m_NextStateSpeedModifier = 0.f;
-    float m_ExitStateSpeedModifier = 0.f;
-    float m_TransitionStartTime = 0.f;
-    float m_TransitionTime = 0.f;
-    float m_TransitionDuration = 0.f;
-    float m_TransitionOffset = 0.f;
     std::uint8_t m_InInterruptedTransition = 0;
     std::uint8_t m_InTransition = 0;
     std::uint8_t m_InDynamicTransition = 0;
@@ -111,8 +95,27 @@ struct StateMachineMemory
     // but the undecided one: the clear at each evaluation may pass them by.
     // Whatever writes their masks or reconnects the motion-set mixers sets 0.
     std::uint8_t m_NextMessagesClear = 0;
+    std::int32_t m_TransitionIndex = -1;
+    float m_CurrentStatePreviousTime = 0.f;
+    float m_CurrentStateDuration = 0.f;
+    float m_CurrentStateSpeedModifier = 0.f;
     // 0 the current state's side, 1 the next state's.
     StatePlaybackKey m_PlaybackKeys[2];
+    OffsetPtr<float> m_MotionSetAutoWeightArray;
+    std::int32_t m_NextStateIndex = 0;
+    std::int32_t m_ExitStateIndex = 0;
+    std::int32_t m_TransitionSourceStateIndex = -1;
+    // 1 from a transition list, 2 through an entry selector, 4 an exit one.
+    std::uint32_t m_TransitionType = 1;
+    float m_NextStatePreviousTime = 0.f;
+    float m_NextStateDuration = 0.f;
+    float m_ExitStateDuration = 0.f;
+    float m_NextStateSpeedModifier = 0.f;
+    float m_ExitStateSpeedModifier = 0.f;
+    float m_TransitionStartTime = 0.f;
+    float m_TransitionTime = 0.f;
+    float m_TransitionDuration = 0.f;
+    float m_TransitionOffset = 0.f;
 };
 
 struct StateMachineOutput

@@ -168,6 +168,8 @@ bool AddKeyParameter(StatePlaybackKey& key, const ValueArrayConstant* constant, 
 
 static_assert(offsetof(StatePlaybackKey, m_ClipLengths) + sizeof(float) <= 48,
               "a frame of a one-clip state reads the key's first 48 bytes alone");
+static_assert(offsetof(StateMachineMemory, m_PlaybackKeys) + 48 <= 80,
+              "a steady frame reads the memory's first 80 bytes alone");
 
 // Whether the key's inputs other than the state mixer still hold for the
 // state.
