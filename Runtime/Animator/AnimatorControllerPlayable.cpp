@@ -531,6 +531,12 @@ void AnimatorControllerPlayable::DropDirectClips()
 // those the state machines have just written.
 void AnimatorControllerPlayable::FindDirectClips()
 {
+    // Mixers that the one state machine found and left as the frame before
+    // pass on the clip they passed on then: their lines stay unread.
+    const ControllerWorkspace* workspace = m_Memory.workspace;
+    if (m_PrivateNodes.directClip != nullptr && m_PrivateNodes.changed == 0 && workspace != nullptr &&
+        workspace->stateMachineCount == 1 && workspace->stateMachineOutputs[0]->m_MixersKept != 0)
+        return;
     DropDirectClips();
     const PrivateNodes& nodes = m_PrivateNodes;
     const AnimationMixerPlayable* motionSet = m_NodeLists.onlyMotionSet;

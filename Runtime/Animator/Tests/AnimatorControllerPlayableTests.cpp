@@ -1278,6 +1278,20 @@ TEST_F(ControllerPlayableTest, AOneClipStateOutOfTransitionsPlaysAsAFullEvaluati
     AnimatorControllerPlayable& kept = NewPlayable(&controller);
     AnimatorControllerPlayable& fresh = NewPlayable(&controller);
     AnimationClip& first = *controller.GetAnimationClips()[0].Dereference();
+    // What the mixers pass on: the inputs and weights of the motion-set
+    // mixer and of its state mixers.
+    auto mixers = [](const AnimatorControllerPlayable& p) {
+        std::vector<std::pair<const Playable*, float>> ports;
+        const AnimationMixerPlayable* motionSet = p.GetMotionSetMixer(0, 0);
+        for (std::int32_t j = 0; j < motionSet->GetInputCount(); ++j)
+        {
+            const Playable* input = motionSet->GetInput(j);
+            ports.emplace_back(input, motionSet->GetInputWeight(j));
+            for (std::int32_t k = 0; input != nullptr && k < input->GetInputCount(); ++k)
+                ports.emplace_back(input->GetInput(k), input->GetInputWeight(k));
+        }
+        return ports;
+    };
 
     const struct
     {
@@ -1328,14 +1342,21 @@ TEST_F(ControllerPlayableTest, AOneClipStateOutOfTransitionsPlaysAsAFullEvaluati
             StateMachineMemory& freshMemory = *fresh.GetStateMachineMemory(0);
             freshMemory.m_PlaybackKeys[0].m_State = nullptr;
             freshMemory.m_PlaybackKeys[1].m_State = nullptr;
+            const auto before = mixers(kept);
             kept.UpdateGraph(kFrame);
             fresh.UpdateGraph(kFrame);
             ExpectSamePlayback(kept, fresh);
+            // What the mixers passed on stands only if they did not change.
+            if (Output(kept).m_MixersKept != 0)
+            {
+                EXPECT_EQ(mixers(kept), before);
+            }
         }
         // Each step ends out of transitions, where the clip is played
         // without the mixers.
         EXPECT_FALSE(kept.IsInTransition(0)) << step.name;
         EXPECT_NE(kept.GetStateMachineMemory(0)->m_PlaybackKeys[0].m_SteadyClip, nullptr) << step.name;
+        EXPECT_NE(Output(kept).m_MixersKept, 0) << step.name;
     }
 }
 

@@ -121,6 +121,10 @@ struct StateMachineMemory
 struct StateMachineOutput
 {
     std::uint8_t m_IKOnFeet = 0;
+    // 1 when the last evaluation found the machine's mixers as the one
+    // before left them and stored no weight or connection of theirs (a
+    // steady frame): what the mixers pass on stands.
+    std::uint8_t m_MixersKept = 0;
     // Behaviour message masks; 0x80 is nothing decided yet.
     std::int32_t m_CurrentMessage = 0x80;
     std::int32_t m_NextMessage = 0x80;

@@ -837,6 +837,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
                           StateMachineOutput& output, StateMachineMemory& memory, StateMachineWorkspace& workspace)
 {
     output.m_Interrupted = false;
+    output.m_MixersKept = 0;
     if (constant.m_StateConstantCount == 0)
     {
         if (float* autoWeights = memory.m_MotionSetAutoWeightArray.Get())
@@ -855,12 +856,17 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     // and the last frame's weights: the motion set's auto weight stays the
     // 1 that frame gave it, its clip input's weight being above 0.
     if (input.sender == nullptr)
+    {
+        output.m_MixersKept = 1;
         return;
+    }
     TransitionResult result;
     bool taken = false;
     if (!ScanOutOfTransition(constant, input, output, memory, workspace, false, previousCurrentTime, result, taken))
         return;
     if (memory.m_InTransition != 0)
         AdvanceTransition(constant, input, output, memory, workspace, nullptr, result, taken);
+    else
+        output.m_MixersKept = 1;
 }
 } // namespace rotavex
