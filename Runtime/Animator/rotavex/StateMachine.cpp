@@ -194,10 +194,12 @@ namespace
     }
     return true;
 }
-} // namespace
 
-void EvaluateTransition(const TransitionConstant& transition, const TransitionTiming& timing, TransitionResult& result,
-                        const ValueArrayConstant* constant)
+// Inlined into the transition scans too: most frames test one exit time,
+// which costs less than the call.
+[[gnu::always_inline]] inline void EvaluateTransitionInline(const TransitionConstant& transition,
+                                                           const TransitionTiming& timing, TransitionResult& result,
+                                                           const ValueArrayConstant* constant)
 {
     result.passed = transition.m_ConditionConstantCount > 0;
     result.overshoot = 0.f;
@@ -233,6 +235,13 @@ void EvaluateTransition(const TransitionConstant& transition, const TransitionTi
     if (result.passed)
         result.passed = ConditionsHold(transition.m_ConditionConstantArray.Get(), transition.m_ConditionConstantCount,
                                        constant, timing.values);
+}
+} // namespace
+
+void EvaluateTransition(const TransitionConstant& transition, const TransitionTiming& timing, TransitionResult& result,
+                        const ValueArrayConstant* constant)
+{
+    EvaluateTransitionInline(transition, timing, result, constant);
 }
 
 void ConsumeTriggers(const OffsetPtr<ConditionConstant>* conditions, std::uint32_t count,
@@ -357,7 +366,7 @@ namespace
         const TransitionConstant* transition = transitions[i].Get();
         if (transition == nullptr)
             continue;
-        EvaluateTransition(*transition, timing, result, valuesConstant);
+        EvaluateTransitionInline(*transition, timing, result, valuesConstant);
         if (!result.passed)
             continue;
         if (!transition->m_CanTransitionToSelf && memory.m_InTransition == 0 &&
