@@ -3,6 +3,7 @@
 #include "Runtime/Animator/AnimationClipPlayable.h"
 #include "Runtime/Animator/AnimationPosePlayable.h"
 #include "Runtime/Animator/StateMachineBehaviourSender.h"
+#include "Runtime/Animator/rotavex/StatePlaybackInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -856,7 +857,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     output.m_CurrentMessage = kNoMessageYet;
     output.m_NextMessage = kNoMessageYet;
     const float previousCurrentTime = memory.m_CurrentStatePreviousTime;
-    if (!PlaySteadyState(workspace.m_Values, constant, input, memory, output))
+    if (!playback::PlaySteadyState(workspace.m_Values, constant, input, memory, output))
     {
         EvaluateThroughMixers(constant, input, output, memory, workspace, previousCurrentTime);
         return;

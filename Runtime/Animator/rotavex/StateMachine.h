@@ -113,13 +113,6 @@ std::uint32_t ResolveDestination(const StateMachineConstant& constant, const Val
 void UpdateStateTime(const ValueArrayConstant* valuesConstant, const StateConstant& state,
                      const StateMachineInput& input, StateMachineMemory& memory, StateMachineOutput& output,
                      StateMachineWorkspace& workspace, bool current, bool reset);
-// UpdateStateTime of the current state, and all else the state machine
-// stores before it tests transitions, on a frame that can change nothing
-// but the state's time: one motion set, no transition, no pending
-// GotoState, and the current state's key held with a steady clip. False,
-// with nothing done, on any other frame.
-bool PlaySteadyState(const ValueArrayConstant* valuesConstant, const StateMachineConstant& constant,
-                     const StateMachineInput& input, StateMachineMemory& memory, StateMachineOutput& output);
 void BindStateClips(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
                     StateMachineMemory& memory, bool current);
 void SetStateMessages(std::int32_t mask, StateMachineMemory& memory, StateMachineOutput& output, bool current);
