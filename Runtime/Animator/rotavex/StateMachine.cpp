@@ -548,13 +548,14 @@ bool ScanInPassOrder(const StateMachineConstant& constant, const StateMachineInp
 }
 
 // ScanInPassOrder with no transition running: the any-state list, then the
-// current state's, timed alike. Most frames scan only these, and the pass
+// current state's (state, null for none), timed alike. Most frames scan only these, and the pass
 // order's look-ups would cost more than their exit time tests.
 [[gnu::always_inline]] inline bool ScanOutOfTransition(const StateMachineConstant& constant,
                                                        const StateMachineInput& input, StateMachineOutput& output,
                                                        StateMachineMemory& memory, StateMachineWorkspace& workspace,
-                                                       bool wasInTransition, float previousCurrentTime,
-                                                       TransitionResult& result, bool& taken)
+                                                       const StateConstant* state, bool wasInTransition,
+                                                       float previousCurrentTime, TransitionResult& result,
+                                                       bool& taken)
 {
     TransitionTiming timing;
     timing.values = input.values;
@@ -575,7 +576,6 @@ bool ScanInPassOrder(const StateMachineConstant& constant, const StateMachineInp
     }
     if (taken || memory.m_InDynamicTransition != 0)
         return true;
-    const StateConstant* state = StateAt(constant, memory.m_CurrentStateIndex);
     if (state == nullptr || state->m_TransitionConstantCount == 0)
     {
         taken = false;
@@ -828,7 +828,8 @@ namespace
     bool taken = false;
     if (!gotoApplied && memory.m_InDynamicTransition == 0)
     {
-        if (active == nullptr ? !ScanOutOfTransition(constant, input, output, memory, workspace, wasInTransition,
+        if (active == nullptr ? !ScanOutOfTransition(constant, input, output, memory, workspace,
+                                                     StateAt(constant, memory.m_CurrentStateIndex), wasInTransition,
                                                      previousCurrentTime, result, taken)
                               : !ScanInPassOrder(constant, input, output, memory, workspace, active, wasInTransition,
                                                  previousCurrentTime, result, taken))
@@ -857,7 +858,8 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     output.m_CurrentMessage = kNoMessageYet;
     output.m_NextMessage = kNoMessageYet;
     const float previousCurrentTime = memory.m_CurrentStatePreviousTime;
-    if (!playback::PlaySteadyState(workspace.m_Values, constant, input, memory, output))
+    const StateConstant* current = StateAt(constant, memory.m_CurrentStateIndex);
+    if (!playback::PlaySteadyState(workspace.m_Values, current, input, memory, output))
     {
         EvaluateThroughMixers(constant, input, output, memory, workspace, previousCurrentTime);
         return;
@@ -872,7 +874,8 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     }
     TransitionResult result;
     bool taken = false;
-    if (!ScanOutOfTransition(constant, input, output, memory, workspace, false, previousCurrentTime, result, taken))
+    if (!ScanOutOfTransition(constant, input, output, memory, workspace, current, false, previousCurrentTime, result,
+                             taken))
         return;
     if (memory.m_InTransition != 0)
         AdvanceTransition(constant, input, output, memory, workspace, nullptr, result, taken);

@@ -104,13 +104,13 @@ static_assert(offsetof(StateMachineMemory, m_PlaybackKeys) + 48 <= 80,
 // UpdateStateTime of the current state, and all else the state machine
 // stores before it tests transitions, on a frame that can change nothing
 // but the state's time: one motion set, no transition, no pending
-// GotoState, and the current state's key held with a steady clip. False,
+// GotoState, and the current state's key held with a steady clip; state
+// is the current one, null for an index outside the states. False,
 // with nothing done, on any other frame. Inline: the state machine takes
 // it ahead of its transition scan every frame.
 [[gnu::always_inline]] inline bool PlaySteadyState(const ValueArrayConstant* valuesConstant,
-                                                   const StateMachineConstant& constant,
-                                                   const StateMachineInput& input, StateMachineMemory& memory,
-                                                   StateMachineOutput& output)
+                                                   const StateConstant* state, const StateMachineInput& input,
+                                                   StateMachineMemory& memory, StateMachineOutput& output)
 {
     // Out of transitions, with no GotoState pending, the mixers hold what
     // the last frame stored: the motion-set mixer's 1 and 0, the weights
@@ -123,10 +123,6 @@ static_assert(offsetof(StateMachineMemory, m_PlaybackKeys) + 48 <= 80,
         return false;
     const StatePlaybackKey& key = memory.m_PlaybackKeys[0];
     auto* clip = static_cast<AnimationClipPlayable*>(key.m_SteadyClip);
-    const std::int32_t index = memory.m_CurrentStateIndex;
-    const StateConstant* state = index >= 0 && std::uint32_t(index) < constant.m_StateConstantCount
-                                     ? constant.m_StateConstantArray[index].Get()
-                                     : nullptr;
     if (clip == nullptr || state == nullptr ||
         !KeyInputsHold(key, *state, valuesConstant, input, AnimationClip::GetRuntimeDataVersion()))
         return false;
