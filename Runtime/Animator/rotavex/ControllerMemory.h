@@ -50,8 +50,8 @@ struct StatePlaybackKey
     // Null: nothing kept.
     const StateConstant* m_State = nullptr;
     // The clip playable of a state mixer whose one clip input plays a clip
-    // at a weight above 0, and whose motion set is the machine's only one:
-    // out of transitions its frames change nothing of the mixers, which
+    // at a weight above 0: out of transitions, in a machine of one motion
+    // set, the state's frames change nothing of the mixers, which
     // PlaySteadyState then passes by. Null otherwise.
     void* m_SteadyClip = nullptr;
     const void* m_Clips = nullptr;

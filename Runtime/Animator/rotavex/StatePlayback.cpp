@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstddef>
 
 namespace rotavex
@@ -120,7 +119,6 @@ bool AddKeyParameter(StatePlaybackKey& key, const ValueArrayConstant* constant, 
     ++key.m_ParameterCount;
     return true;
 }
-
 
 // Whether the key still describes what the state mixer and its clips hold
 // for the state, with these inputs.
