@@ -341,9 +341,7 @@ struct AnimatorPasses
         if (a.m_SoleControllerPlayable == nullptr)
             __builtin_prefetch(a.m_ControllerPlayables.data());
         const AccessFootprint& footprint = a.GetGraphFootprint();
-        const std::size_t bytes =
-            sizeof(AccessFootprint) -
-            sizeof(std::uintptr_t) * std::size_t(AccessFootprint::kCapacity - footprint.GetLineCount());
+        const std::size_t bytes = footprint.GetHeldBytes();
         const char* lines = reinterpret_cast<const char*>(&footprint);
         for (std::size_t offset = 128; offset < bytes; offset += 64)
             __builtin_prefetch(lines + offset);

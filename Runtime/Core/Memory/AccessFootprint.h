@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 // A field that another thread reads only to choose what to prefetch: stored
@@ -73,10 +74,19 @@ inline void PrefetchLineRun(std::uintptr_t run)
     asm volatile("");
 }
 
+// The lines are kept as their distances from the footprint's own line, in
+// four bytes each rather than an address's eight: the footprint is read
+// whole by every walk that asks for it, and half the size is half its own
+// lines to wait on. A footprint is therefore bound to where it lies (no
+// copies), and a line farther than 16 GiB from it either way is dropped.
 class AccessFootprint
 {
 public:
     static constexpr int kCapacity = 48;
+
+    AccessFootprint() = default;
+    AccessFootprint(const AccessFootprint&) = delete;
+    AccessFootprint& operator=(const AccessFootprint&) = delete;
 
     void Clear()
     {
@@ -111,41 +121,65 @@ public:
     // walk of pointers into the lines was dropped whole by GCC 12, so that
     // no prefetch was ever made. Inlined by force: a function of nothing
     // but loads and prefetches counts as free of effects, and a call of it
-    // that is not inlined early is dropped.
+    // that is not inlined early is dropped. A distance counts eight bytes a
+    // unit, so that each line's address is one scaled add; the sums are
+    // made on numbers, as a line may lie anywhere.
     [[gnu::always_inline]] void Prefetch() const
     {
         const int count = m_Count;
+        const std::uintptr_t own = LineOf(this);
 #pragma GCC unroll 4
         for (int i = 0; i < count; ++i)
-            __builtin_prefetch(reinterpret_cast<const void*>(m_Lines[i]));
+            __builtin_prefetch(
+                reinterpret_cast<const void*>(own + std::uintptr_t(std::intptr_t(m_Lines[i]) * kUnitBytes)));
     }
     // The footprint's own lines, ahead of a Prefetch; unrolled, as their
     // number is known.
     void PrefetchSelf() const { PrefetchOwnLines(std::make_index_sequence<(sizeof(AccessFootprint) + 63) / 64>()); }
     int GetLineCount() const { return m_Count; }
+    // The bytes from the footprint's start that a Prefetch reads: the
+    // count and the lines held, not the room past them.
+    std::size_t GetHeldBytes() const { return offsetof(AccessFootprint, m_Lines) + sizeof(Entry) * std::size_t(m_Count); }
     bool Covers(const void* address) const
     {
-        const std::uintptr_t line = LineOf(address);
+        Entry entry;
+        if (!EntryOf(address, entry))
+            return false;
         for (int i = 0; i < m_Count; ++i)
-            if (m_Lines[i] == line)
+            if (m_Lines[i] == entry)
                 return true;
         return false;
     }
 
 private:
+    using Entry = std::int32_t;
+    static constexpr std::intptr_t kUnitBytes = 8;
+
     static std::uintptr_t LineOf(const void* address)
     {
         return reinterpret_cast<std::uintptr_t>(address) & ~std::uintptr_t(63);
+    }
+    // False for a line too far from the footprint to be held.
+    bool EntryOf(const void* address, Entry& entry) const
+    {
+        const std::intptr_t units = std::intptr_t(LineOf(address) - LineOf(this)) / kUnitBytes;
+        if (units < std::intptr_t(std::numeric_limits<Entry>::min()) ||
+            units > std::intptr_t(std::numeric_limits<Entry>::max()))
+            return false;
+        entry = Entry(units);
+        return true;
     }
     // Lines shared by records lie close together in a walk (a node and the
     // ports placed beside it): the last few lines are enough to find them.
     void AddLine(const void* address)
     {
-        const std::uintptr_t line = LineOf(address);
+        Entry entry;
+        if (!EntryOf(address, entry))
+            return;
         for (int i = m_Count > kRecentLines ? m_Count - kRecentLines : 0; i < m_Count; ++i)
-            if (m_Lines[i] == line)
+            if (m_Lines[i] == entry)
                 return;
-        m_Lines[m_Count++] = line;
+        m_Lines[m_Count++] = entry;
     }
     template <std::size_t... Line>
     void PrefetchOwnLines(std::index_sequence<Line...>) const
@@ -155,8 +189,8 @@ private:
 
     static constexpr int kRecentLines = 4;
 
+    std::uint64_t m_Key = 0;
     int m_Count = 0;
     bool m_Keyed = false;
-    std::uint64_t m_Key = 0;
-    std::uintptr_t m_Lines[kCapacity];
+    Entry m_Lines[kCapacity];
 };

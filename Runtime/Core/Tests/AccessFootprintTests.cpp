@@ -42,3 +42,43 @@ TEST(AccessFootprintTest, ALineRunHoldsItsFirstLineAndItsLineCount)
         EXPECT_EQ((run & 63) + 1, c.lines) << c.name;
     }
 }
+
+// Lines are held as distances from the footprint itself: those on either
+// side within 16 GiB are covered, each once, and a farther one is dropped
+// without taking room.
+TEST(AccessFootprintTest, AFootprintHoldsTheLinesNearItOnEitherSide)
+{
+    AccessFootprint footprint;
+    footprint.Clear();
+    const std::uintptr_t own = reinterpret_cast<std::uintptr_t>(&footprint) & ~std::uintptr_t(63);
+    constexpr std::uintptr_t kGiB = std::uintptr_t(1) << 30;
+    struct Case
+    {
+        const char* name;
+        std::uintptr_t address;
+        bool held;
+    };
+    const Case kCases[] = {
+        {"its own line", own + 5, true},
+        {"the next line", own + 64, true},
+        {"a line before it", own - 64 * 3 + 17, true},
+        {"15 GiB ahead", own + 15 * kGiB + 64 * 7, true},
+        {"15 GiB behind", own - 15 * kGiB - 64 * 9, true},
+        {"17 GiB ahead", own + 17 * kGiB, false},
+        {"17 GiB behind", own - 17 * kGiB, false},
+    };
+    for (const Case& c : kCases)
+        footprint.Add(At(c.address));
+    // A line added again among the last few is not held twice.
+    footprint.Add(At(own - 15 * kGiB - 64 * 9 + 32));
+    int held = 0;
+    for (const Case& c : kCases)
+    {
+        EXPECT_EQ(footprint.Covers(At(c.address)), c.held) << c.name;
+        held += c.held ? 1 : 0;
+    }
+    EXPECT_EQ(footprint.GetLineCount(), held);
+    EXPECT_FALSE(footprint.Covers(At(own + 128)));
+    // Asking for lines never read cannot fault.
+    footprint.Prefetch();
+}
