@@ -336,7 +336,10 @@ struct AnimatorPasses
             __builtin_prefetch(&a.m_DeltaPosition);
         __builtin_prefetch(a.m_AvatarInput);
         __builtin_prefetch(a.m_AvatarMemory);
-        __builtin_prefetch(&a.m_AvatarMemory->m_SkeletonPoseOutputReady);
+        // Only an Animator without a hierarchy has a matrix pose, whose
+        // ready flag the job clears.
+        if (!a.m_HasTransformHierarchy)
+            __builtin_prefetch(&a.m_AvatarMemory->m_SkeletonPoseOutputReady);
         __builtin_prefetch(a.m_AvatarOutput);
         if (a.m_SoleControllerPlayable == nullptr)
             __builtin_prefetch(a.m_ControllerPlayables.data());
@@ -425,8 +428,14 @@ struct AnimatorPasses
                      a.m_UpdateMode == Animator::kUnscaledTime ? s_UpdateSteps.unscaled : s_UpdateSteps.scaled);
         StoreChanged(a.m_AvatarInput->linearVelocityBlending,
                      decltype(a.m_AvatarInput->linearVelocityBlending)(a.m_LinearVelocityBlending ? 1 : 0));
-        StoreChanged(a.m_AvatarMemory->m_SkeletonPoseOutputReady,
-                     decltype(a.m_AvatarMemory->m_SkeletonPoseOutputReady)(0));
+        // Only a write into a matrix pose readies the skeleton pose, and an
+        // output has one from its making to its end, with the memory made
+        // and released beside it: without one the flag stays 0, and the
+        // memory's line of it is left alone (the output's line the
+        // evaluation reads anyway).
+        if (a.m_AvatarOutput->matrixPose != nullptr)
+            StoreChanged(a.m_AvatarMemory->m_SkeletonPoseOutputReady,
+                         decltype(a.m_AvatarMemory->m_SkeletonPoseOutputReady)(0));
         Update(a);
         return RootMotionIdle(a);
     }
