@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace
 {
@@ -81,4 +83,47 @@ TEST(AccessFootprintTest, AFootprintHoldsTheLinesNearItOnEitherSide)
     EXPECT_FALSE(footprint.Covers(At(own + 128)));
     // Asking for lines never read cannot fault.
     footprint.Prefetch();
+}
+
+// Keyed, a footprint holds each two lines in a row as one entry, whatever
+// order the walk reached them in, and a line once.
+TEST(AccessFootprintTest, AKeyedFootprintHoldsTwoLinesInARowAsOneEntry)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> lines;
+        int entries;
+        int distinct;
+    };
+    const Case kCases[] = {
+        {"a row out of order", {3, 1, 2, 0}, 2, 4},
+        {"lines apart", {0, 2, 4}, 3, 3},
+        {"two rows", {0, 1, 5, 6, 7}, 3, 5},
+        {"five in a row", {0, 1, 2, 3, 4}, 3, 5},
+        {"a line reached again later", {0, 4, 1, 2, 3, 0}, 3, 5},
+        {"a pair's second reached again later", {0, 1, 5, 6, 7, 8, 1}, 3, 6},
+        {"before the footprint", {-1, -3, -2}, 2, 3},
+        {"across the footprint's own line", {-1, 0, 1}, 2, 3},
+    };
+    for (const Case& c : kCases)
+    {
+        AccessFootprint footprint;
+        footprint.Clear();
+        const std::size_t empty = footprint.GetHeldBytes();
+        const std::uintptr_t own = reinterpret_cast<std::uintptr_t>(&footprint) & ~std::uintptr_t(63);
+        const auto line = [&](int k) { return At(own + std::uintptr_t(std::intptr_t(k) * 64) + 9); };
+        for (int k : c.lines)
+            footprint.Add(line(k));
+        footprint.SetKey(1);
+        EXPECT_EQ(footprint.GetHeldBytes() - empty, sizeof(std::int32_t) * std::size_t(c.entries)) << c.name;
+        EXPECT_EQ(footprint.GetLineCount(), c.distinct) << c.name;
+        const auto [low, high] = std::minmax_element(c.lines.begin(), c.lines.end());
+        for (int k = *low; k <= *high; ++k)
+            EXPECT_EQ(footprint.Covers(line(k)), std::find(c.lines.begin(), c.lines.end(), k) != c.lines.end())
+                << c.name << " line " << k;
+        EXPECT_FALSE(footprint.Covers(line(*high + 1))) << c.name;
+        EXPECT_FALSE(footprint.Covers(line(*low - 1))) << c.name;
+        footprint.Prefetch();
+    }
 }
