@@ -165,11 +165,15 @@ struct AnimatorPasses
                "the Animator's loop fields outgrew their prefetch");
         __builtin_prefetch(first);
         __builtin_prefetch(last);
-        // The records' addresses lie from just after last to the controller
-        // list's data, less than a line: on last's line or the list's.
+        // The records' addresses lie from just after last to the last
+        // record, less than a line: on last's line or that one's.
         if (withRecords)
-            __builtin_prefetch(&a->m_ControllerPlayables);
+            __builtin_prefetch(&a->m_AvatarConstant);
     }
+
+    // The controller list's line, for a loop that walks the list or asks
+    // for its data: it lies past what the update job reads.
+    static void PrefetchControllerList(const Animator* a) { __builtin_prefetch(&a->m_ControllerPlayables); }
 
     // The records a loop reads of each Animator, so that it asks for those
     // only: the others would only push out what later Animators need.
@@ -210,7 +214,11 @@ struct AnimatorPasses
     static void PrefetchAhead(const dynamic_array<Member>& members, std::size_t i)
     {
         if (i + 2 * kPrefetchStride < members.size())
+        {
             PrefetchObject(members[i + 2 * kPrefetchStride].animator, (kRecords & kFarRecords) != 0);
+            if constexpr ((kRecords & kControllerList) != 0)
+                PrefetchControllerList(members[i + 2 * kPrefetchStride].animator);
+        }
         if constexpr (kRecords != 0)
             if (i + kPrefetchStride < members.size())
                 if (const Animator* ahead = members[i + kPrefetchStride].Alive())
@@ -311,8 +319,8 @@ struct AnimatorPasses
     //
     // The object's lines the job reads, by their place in it alone: the
     // head (the game object), the footprint's count and first lines, and
-    // the Animator's own fields from the transform to the evaluation
-    // constant.
+    // the Animator's own fields from the transform to the fired events'
+    // count.
     [[gnu::always_inline]] static void PrefetchUpdateObject(const Animator* a)
     {
         __builtin_prefetch(&a->m_GameObject);
@@ -320,7 +328,9 @@ struct AnimatorPasses
         __builtin_prefetch(footprint);
         __builtin_prefetch(footprint + 64);
         const char* first = reinterpret_cast<const char*>(&a->m_OwnTransform);
-        const char* last = reinterpret_cast<const char*>(&a->m_EvaluationConstant + 1) - 1;
+        // The count is the list's third word (a hint: a wrong guess asks
+        // for a wrong line).
+        const char* last = reinterpret_cast<const char*>(&a->m_FiredEvents) + 3 * sizeof(void*) - 1;
         for (const char* line = first; line < last; line += 64)
             __builtin_prefetch(line);
         __builtin_prefetch(last);
@@ -880,7 +890,7 @@ struct AnimatorPasses
         const AvatarConstant* constant = a.m_AvatarConstant;
         if (a.m_HasTransformHierarchy)
         {
-            if (a.m_AvatarBindings != nullptr && output.skeletonPose != nullptr && a.m_ConstantHasHuman)
+            if (a.m_ConstantHasHuman && a.m_AvatarBindings != nullptr && output.skeletonPose != nullptr)
                 SetSkeletonPoseToTransforms(*a.m_AvatarBindings, *output.skeletonPose, 1);
             if (output.values != nullptr)
                 SetTransformPropertyValues(*a.m_GenericBindings, *output.values, own);
@@ -1162,7 +1172,10 @@ struct AnimatorPasses
             if (skips(i))
                 continue;
             if (i + 2 * kPrefetchStride < list.size())
+            {
                 PrefetchObject(list[i + 2 * kPrefetchStride].animator, false);
+                PrefetchControllerList(list[i + 2 * kPrefetchStride].animator);
+            }
             if (i + kPrefetchStride < list.size() && !skips(i + kPrefetchStride))
                 if (const Animator* ahead = list[i + kPrefetchStride].Alive())
                     PrefetchRecords<kGameObject | kBindings | kMemory | kOwnTransform | kControllerList>(*ahead);
