@@ -455,11 +455,13 @@ struct AnimatorPasses
     // object of the third while it evaluates its own: the thread that takes
     // a job mostly takes the next ones too, and each would otherwise start
     // cold. Its step keeps whether the job found it idle, which the root
-    // motion loop reads there instead of in each Animator.
+    // motion loop reads there instead of in each Animator, and the count of
+    // steps from it to the list's end rather than the end itself: 16 bytes,
+    // four steps to a line.
     struct UpdateStep
     {
         Animator* animator;
-        const UpdateStep* end;
+        std::uint32_t ahead;
         bool idle;
     };
 
@@ -468,7 +470,7 @@ struct AnimatorPasses
         UpdateStep& step = *static_cast<UpdateStep*>(userData);
         __builtin_prefetch(step.animator->m_OwnRootValues);
         PrefetchResultFloats(*step.animator);
-        const std::ptrdiff_t ahead = step.end - &step;
+        const std::uint32_t ahead = step.ahead;
         if (ahead > 1)
             PrefetchForUpdate(*(&step)[1].animator);
         step.idle = UpdateAndSettle(*step.animator);
@@ -484,11 +486,10 @@ struct AnimatorPasses
     static void RunUpdateSteps(const dynamic_array<Member>& members, dynamic_array<UpdateStep>& steps)
     {
         steps.resize_uninitialized(members.size(), false);
-        const UpdateStep* const end = steps.data() + steps.size();
         JobList jobs(members.size());
         for (std::size_t i = 0; i < members.size(); ++i)
         {
-            steps[i] = UpdateStep{members[i].animator, end, false};
+            steps[i] = UpdateStep{members[i].animator, std::uint32_t(members.size() - i), false};
             jobs.Add(&UpdateStepJob, &steps[i]);
         }
         jobs.Run();
