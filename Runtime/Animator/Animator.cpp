@@ -67,7 +67,7 @@ void SetAvatarConstantLookup(AvatarConstantLookup lookup)
 }
 
 Animator::Animator(MemoryLabel label)
-    : DirectorPlayer(label), m_ControllerPlayables(kMemAnimation), m_FiredEvents(kMemTempJobAlloc),
+    : DirectorPlayer(label), m_FiredEvents(kMemTempJobAlloc), m_ControllerPlayables(kMemAnimation),
       m_Allocator(kMemAnimation), m_AvatarAllocator(kMemAnimation), m_BindingAllocator(kMemAnimation),
       m_VisibilityRenderers(kMemAnimation), m_AnimatedRenderers(kMemAnimation), m_ControllerUsers(this),
       m_ClipUsers(this), m_Clips(kMemDynamicArray)

@@ -314,15 +314,17 @@ private:
     std::uint64_t m_OwnHierarchyStamp = kNoStamp;
 
     // Then what the jobs add, the records first: a loop that asks for an
-    // Animator's records finds their addresses on the line after.
+    // Animator's records finds their addresses on the line after. From the
+    // records to the fired events' count lies all that the update job
+    // reads of the Animator's own fields past the loops' (184 bytes, three
+    // lines or four however the object falls), then what it reads only
+    // for some Animators.
     rotavex::AvatarInput* m_AvatarInput = nullptr;
     rotavex::AvatarOutput* m_AvatarOutput = nullptr;
     rotavex::AvatarMemory* m_AvatarMemory = nullptr;
     rotavex::AvatarWorkspace* m_AvatarWorkspace = nullptr;
     AnimationPlayable* m_OwnedPlayable = nullptr;
     const rotavex::AvatarConstant* m_AvatarConstant = nullptr;
-    dynamic_array<AnimationPlayable*> m_ControllerPlayables;
-    SkeletonTransformBindings* m_AvatarBindings = nullptr;
     std::int32_t m_StateFlags = 0;
     std::int32_t m_UpdateMode = kNormal;
     bool m_ApplyRootMotion = false;
@@ -346,7 +348,6 @@ private:
     // the update job walks the list of every Animator, nearly always of
     // one, without a look at the list's own line.
     AnimationPlayable* m_SoleControllerPlayable = nullptr;
-    dynamic_array<ClipEventWindow> m_FiredEvents;
     // What the update job's idle test reads of the own transform, kept by
     // it: the transform's local values when it is a root (null when not),
     // found with the transform layout stamp at m_OwnRootStamp, as they stay
@@ -356,6 +357,12 @@ private:
     std::uint64_t m_OwnRootStamp = kNoStamp;
     std::uint64_t m_MoveMessageVersion = kNoStamp;
     EvaluationConstant m_EvaluationConstant;
+    // Only the count is read by each update job.
+    dynamic_array<ClipEventWindow> m_FiredEvents;
+    // Read by a write only for a human or an Animator without a hierarchy.
+    SkeletonTransformBindings* m_AvatarBindings = nullptr;
+    // Read by an update job only while the list holds more than one.
+    dynamic_array<AnimationPlayable*> m_ControllerPlayables;
     Vector3f m_DeltaPosition;
     Vector3f m_Velocity;
     Vector3f m_AngularVelocity;

@@ -165,11 +165,15 @@ struct AnimatorPasses
                "the Animator's loop fields outgrew their prefetch");
         __builtin_prefetch(first);
         __builtin_prefetch(last);
-        // The records' addresses lie from just after last to the controller
-        // list's data, less than a line: on last's line or the list's.
+        // The records' addresses lie from just after last to the last
+        // record, less than a line: on last's line or that one's.
         if (withRecords)
-            __builtin_prefetch(&a->m_ControllerPlayables);
+            __builtin_prefetch(&a->m_AvatarConstant);
     }
+
+    // The controller list's line, for a loop that walks the list or asks
+    // for its data: it lies past what the update job reads.
+    static void PrefetchControllerList(const Animator* a) { __builtin_prefetch(&a->m_ControllerPlayables); }
 
     // The records a loop reads of each Animator, so that it asks for those
     // only: the others would only push out what later Animators need.
@@ -210,7 +214,11 @@ struct AnimatorPasses
     static void PrefetchAhead(const dynamic_array<Member>& members, std::size_t i)
     {
         if (i + 2 * kPrefetchStride < members.size())
+        {
             PrefetchObject(members[i + 2 * kPrefetchStride].animator, (kRecords & kFarRecords) != 0);
+            if constexpr ((kRecords & kControllerList) != 0)
+                PrefetchControllerList(members[i + 2 * kPrefetchStride].animator);
+        }
         if constexpr (kRecords != 0)
             if (i + kPrefetchStride < members.size())
                 if (const Animator* ahead = members[i + kPrefetchStride].Alive())
@@ -311,8 +319,8 @@ struct AnimatorPasses
     //
     // The object's lines the job reads, by their place in it alone: the
     // head (the game object), the footprint's count and first lines, and
-    // the Animator's own fields from the transform to the evaluation
-    // constant.
+    // the Animator's own fields from the transform to the fired events'
+    // count.
     [[gnu::always_inline]] static void PrefetchUpdateObject(const Animator* a)
     {
         __builtin_prefetch(&a->m_GameObject);
@@ -320,7 +328,9 @@ struct AnimatorPasses
         __builtin_prefetch(footprint);
         __builtin_prefetch(footprint + 64);
         const char* first = reinterpret_cast<const char*>(&a->m_OwnTransform);
-        const char* last = reinterpret_cast<const char*>(&a->m_EvaluationConstant + 1) - 1;
+        // The count is the list's third word (a hint: a wrong guess asks
+        // for a wrong line).
+        const char* last = reinterpret_cast<const char*>(&a->m_FiredEvents) + 3 * sizeof(void*) - 1;
         for (const char* line = first; line < last; line += 64)
             __builtin_prefetch(line);
         __builtin_prefetch(last);
@@ -336,14 +346,15 @@ struct AnimatorPasses
             __builtin_prefetch(&a.m_DeltaPosition);
         __builtin_prefetch(a.m_AvatarInput);
         __builtin_prefetch(a.m_AvatarMemory);
-        __builtin_prefetch(&a.m_AvatarMemory->m_SkeletonPoseOutputReady);
+        // Only an Animator without a hierarchy has a matrix pose, whose
+        // ready flag the job clears.
+        if (!a.m_HasTransformHierarchy)
+            __builtin_prefetch(&a.m_AvatarMemory->m_SkeletonPoseOutputReady);
         __builtin_prefetch(a.m_AvatarOutput);
         if (a.m_SoleControllerPlayable == nullptr)
             __builtin_prefetch(a.m_ControllerPlayables.data());
         const AccessFootprint& footprint = a.GetGraphFootprint();
-        const std::size_t bytes =
-            sizeof(AccessFootprint) -
-            sizeof(std::uintptr_t) * std::size_t(AccessFootprint::kCapacity - footprint.GetLineCount());
+        const std::size_t bytes = footprint.GetHeldBytes();
         const char* lines = reinterpret_cast<const char*>(&footprint);
         for (std::size_t offset = 128; offset < bytes; offset += 64)
             __builtin_prefetch(lines + offset);
@@ -427,8 +438,14 @@ struct AnimatorPasses
                      a.m_UpdateMode == Animator::kUnscaledTime ? s_UpdateSteps.unscaled : s_UpdateSteps.scaled);
         StoreChanged(a.m_AvatarInput->linearVelocityBlending,
                      decltype(a.m_AvatarInput->linearVelocityBlending)(a.m_LinearVelocityBlending ? 1 : 0));
-        StoreChanged(a.m_AvatarMemory->m_SkeletonPoseOutputReady,
-                     decltype(a.m_AvatarMemory->m_SkeletonPoseOutputReady)(0));
+        // Only a write into a matrix pose readies the skeleton pose, and an
+        // output has one from its making to its end, with the memory made
+        // and released beside it: without one the flag stays 0, and the
+        // memory's line of it is left alone (the output's line the
+        // evaluation reads anyway).
+        if (a.m_AvatarOutput->matrixPose != nullptr)
+            StoreChanged(a.m_AvatarMemory->m_SkeletonPoseOutputReady,
+                         decltype(a.m_AvatarMemory->m_SkeletonPoseOutputReady)(0));
         Update(a);
         return RootMotionIdle(a);
     }
@@ -438,11 +455,13 @@ struct AnimatorPasses
     // object of the third while it evaluates its own: the thread that takes
     // a job mostly takes the next ones too, and each would otherwise start
     // cold. Its step keeps whether the job found it idle, which the root
-    // motion loop reads there instead of in each Animator.
+    // motion loop reads there instead of in each Animator, and the count of
+    // steps from it to the list's end rather than the end itself: 16 bytes,
+    // four steps to a line.
     struct UpdateStep
     {
         Animator* animator;
-        const UpdateStep* end;
+        std::uint32_t ahead;
         bool idle;
     };
 
@@ -451,7 +470,7 @@ struct AnimatorPasses
         UpdateStep& step = *static_cast<UpdateStep*>(userData);
         __builtin_prefetch(step.animator->m_OwnRootValues);
         PrefetchResultFloats(*step.animator);
-        const std::ptrdiff_t ahead = step.end - &step;
+        const std::uint32_t ahead = step.ahead;
         if (ahead > 1)
             PrefetchForUpdate(*(&step)[1].animator);
         step.idle = UpdateAndSettle(*step.animator);
@@ -467,11 +486,10 @@ struct AnimatorPasses
     static void RunUpdateSteps(const dynamic_array<Member>& members, dynamic_array<UpdateStep>& steps)
     {
         steps.resize_uninitialized(members.size(), false);
-        const UpdateStep* const end = steps.data() + steps.size();
         JobList jobs(members.size());
         for (std::size_t i = 0; i < members.size(); ++i)
         {
-            steps[i] = UpdateStep{members[i].animator, end, false};
+            steps[i] = UpdateStep{members[i].animator, std::uint32_t(members.size() - i), false};
             jobs.Add(&UpdateStepJob, &steps[i]);
         }
         jobs.Run();
@@ -873,7 +891,7 @@ struct AnimatorPasses
         const AvatarConstant* constant = a.m_AvatarConstant;
         if (a.m_HasTransformHierarchy)
         {
-            if (a.m_AvatarBindings != nullptr && output.skeletonPose != nullptr && a.m_ConstantHasHuman)
+            if (a.m_ConstantHasHuman && a.m_AvatarBindings != nullptr && output.skeletonPose != nullptr)
                 SetSkeletonPoseToTransforms(*a.m_AvatarBindings, *output.skeletonPose, 1);
             if (output.values != nullptr)
                 SetTransformPropertyValues(*a.m_GenericBindings, *output.values, own);
@@ -1155,7 +1173,10 @@ struct AnimatorPasses
             if (skips(i))
                 continue;
             if (i + 2 * kPrefetchStride < list.size())
+            {
                 PrefetchObject(list[i + 2 * kPrefetchStride].animator, false);
+                PrefetchControllerList(list[i + 2 * kPrefetchStride].animator);
+            }
             if (i + kPrefetchStride < list.size() && !skips(i + kPrefetchStride))
                 if (const Animator* ahead = list[i + kPrefetchStride].Alive())
                     PrefetchRecords<kGameObject | kBindings | kMemory | kOwnTransform | kControllerList>(*ahead);

@@ -1685,6 +1685,16 @@ TEST_F(AnimatorTest, AnOptimizedHierarchyIsWrittenFromTheEvaluatedMatrices)
     EXPECT_NEAR(pose->m_M[1].m_Col[3].x, 5.5f, 1e-4f) << "global";
     EXPECT_NEAR(std::fabs(rootRotation.y), half, 1e-4f);
 
+    // Culled from writing, the Animator still evaluates: the pose of the
+    // last write is no longer the evaluated one, and skinning gets its own.
+    animator->SetCullingMode(Animator::kCullUpdateTransforms);
+    animator->SetVisible(false);
+    Frame();
+    pose = animator->GetSkinningPose(1, rootRotation, mustRelease);
+    ASSERT_NE(pose, nullptr);
+    EXPECT_TRUE(mustRelease) << "made from the default pose";
+    Animator::ReleaseSkinningPose(pose);
+
     DestroyObject(root);
     root = nullptr;
     SetAvatarConstantLookup(nullptr);

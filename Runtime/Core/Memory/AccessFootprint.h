@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 // A field that another thread reads only to choose what to prefetch: stored
@@ -73,15 +74,27 @@ inline void PrefetchLineRun(std::uintptr_t run)
     asm volatile("");
 }
 
+// The lines are kept as their distances from the footprint's own line, in
+// four bytes each rather than an address's eight: the footprint is read
+// whole by every walk that asks for it, and half the size is half its own
+// lines to wait on. A footprint is therefore bound to where it lies (no
+// copies), and a line farther than 16 GiB from it either way is dropped.
+// Once keyed, its lines are sorted and each two in a row kept as one entry:
+// a graph's nodes and ports mostly lie side by side.
 class AccessFootprint
 {
 public:
     static constexpr int kCapacity = 48;
 
+    AccessFootprint() = default;
+    AccessFootprint(const AccessFootprint&) = delete;
+    AccessFootprint& operator=(const AccessFootprint&) = delete;
+
     void Clear()
     {
         m_Count = 0;
         m_Keyed = false;
+        m_Joined = false;
     }
     // Past the capacity, lines are dropped (a group as a whole). A line
     // that one of the last few already holds is not added again: the
@@ -101,6 +114,7 @@ public:
     {
         m_Key = key;
         m_Keyed = true;
+        JoinPairs();
     }
     bool IsFilledFor(std::uint64_t key) const { return m_Keyed && m_Key == key; }
     bool IsKeyed() const { return m_Keyed; }
@@ -111,41 +125,120 @@ public:
     // walk of pointers into the lines was dropped whole by GCC 12, so that
     // no prefetch was ever made. Inlined by force: a function of nothing
     // but loads and prefetches counts as free of effects, and a call of it
-    // that is not inlined early is dropped.
+    // that is not inlined early is dropped. A distance counts eight bytes a
+    // unit, so that each entry's address is one scaled add; a pair's entry
+    // points at its first line's last eight bytes, so that the same address
+    // eight bytes on falls in the next line, where a lone line's stays in
+    // its own (asked for twice, which costs less than a test). The sums are
+    // made on numbers, as a line may lie anywhere.
     [[gnu::always_inline]] void Prefetch() const
     {
         const int count = m_Count;
+        const std::uintptr_t own = LineOf(this);
 #pragma GCC unroll 4
         for (int i = 0; i < count; ++i)
-            __builtin_prefetch(reinterpret_cast<const void*>(m_Lines[i]));
+        {
+            const std::uintptr_t at = own + std::uintptr_t(std::intptr_t(m_Lines[i]) * kUnitBytes);
+            __builtin_prefetch(reinterpret_cast<const void*>(at));
+            __builtin_prefetch(reinterpret_cast<const void*>(at + kUnitBytes));
+        }
     }
     // The footprint's own lines, ahead of a Prefetch; unrolled, as their
     // number is known.
     void PrefetchSelf() const { PrefetchOwnLines(std::make_index_sequence<(sizeof(AccessFootprint) + 63) / 64>()); }
-    int GetLineCount() const { return m_Count; }
+    int GetLineCount() const
+    {
+        int lines = m_Count;
+        for (int i = 0; i < m_Count; ++i)
+            lines += IsPair(m_Lines[i]) ? 1 : 0;
+        return lines;
+    }
+    // The bytes from the footprint's start that a Prefetch reads: the
+    // count and the lines held, not the room past them.
+    std::size_t GetHeldBytes() const { return offsetof(AccessFootprint, m_Lines) + sizeof(Entry) * std::size_t(m_Count); }
     bool Covers(const void* address) const
     {
-        const std::uintptr_t line = LineOf(address);
+        Entry entry;
+        if (!EntryOf(address, entry))
+            return false;
         for (int i = 0; i < m_Count; ++i)
-            if (m_Lines[i] == line)
+        {
+            const Entry first = m_Lines[i] & ~kPairBits;
+            if (entry == first || (IsPair(m_Lines[i]) && entry == first + kUnitsPerLine))
                 return true;
+        }
         return false;
     }
 
 private:
+    using Entry = std::int32_t;
+    static constexpr std::intptr_t kUnitBytes = 8;
+    static constexpr Entry kUnitsPerLine = 64 / kUnitBytes;
+    // In the bits a line's distance leaves clear: all set for a pair.
+    static constexpr Entry kPairBits = kUnitsPerLine - 1;
+    static bool IsPair(Entry entry) { return (entry & kPairBits) == kPairBits; }
+
     static std::uintptr_t LineOf(const void* address)
     {
         return reinterpret_cast<std::uintptr_t>(address) & ~std::uintptr_t(63);
+    }
+    // False for a line too far from the footprint to be held.
+    bool EntryOf(const void* address, Entry& entry) const
+    {
+        const std::intptr_t units = std::intptr_t(LineOf(address) - LineOf(this)) / kUnitBytes;
+        if (units < std::intptr_t(std::numeric_limits<Entry>::min()) ||
+            units > std::intptr_t(std::numeric_limits<Entry>::max()))
+            return false;
+        entry = Entry(units);
+        return true;
     }
     // Lines shared by records lie close together in a walk (a node and the
     // ports placed beside it): the last few lines are enough to find them.
     void AddLine(const void* address)
     {
-        const std::uintptr_t line = LineOf(address);
+        Entry entry;
+        if (!EntryOf(address, entry))
+            return;
         for (int i = m_Count > kRecentLines ? m_Count - kRecentLines : 0; i < m_Count; ++i)
-            if (m_Lines[i] == line)
+            if (m_Lines[i] == entry)
                 return;
-        m_Lines[m_Count++] = line;
+        m_Lines[m_Count++] = entry;
+    }
+    // Once per fill: sorted by insertion (a few dozen lines), a line held
+    // twice dropped, and each line with the next one after it made a pair.
+    // Lines added after it, until the next Clear, stay lines of their own.
+    void JoinPairs()
+    {
+        if (m_Joined)
+            return;
+        m_Joined = true;
+        for (int i = 1; i < m_Count; ++i)
+        {
+            const Entry entry = m_Lines[i];
+            int j = i;
+            for (; j > 0 && m_Lines[j - 1] > entry; --j)
+                m_Lines[j] = m_Lines[j - 1];
+            m_Lines[j] = entry;
+        }
+        int entries = 0;
+        for (int i = 0; i < m_Count; ++i)
+        {
+            const Entry line = m_Lines[i];
+            if (entries > 0)
+            {
+                Entry& last = m_Lines[entries - 1];
+                const Entry lastLine = last & ~kPairBits;
+                if (line == lastLine || (IsPair(last) && line == lastLine + kUnitsPerLine))
+                    continue;
+                if (!IsPair(last) && line == lastLine + kUnitsPerLine)
+                {
+                    last |= kPairBits;
+                    continue;
+                }
+            }
+            m_Lines[entries++] = line;
+        }
+        m_Count = entries;
     }
     template <std::size_t... Line>
     void PrefetchOwnLines(std::index_sequence<Line...>) const
@@ -155,8 +248,11 @@ private:
 
     static constexpr int kRecentLines = 4;
 
+    // The count first and the key, which a walk by the footprint does not
+    // read, last: the lines start eight bytes in.
     int m_Count = 0;
     bool m_Keyed = false;
+    bool m_Joined = false;
+    Entry m_Lines[kCapacity];
     std::uint64_t m_Key = 0;
-    std::uintptr_t m_Lines[kCapacity];
 };
