@@ -48,7 +48,7 @@ public:
     Object* GetAsset() const override;
     void SetMessageMask(std::int32_t mask) override { m_MessageMask = mask; }
 
-    // Asks for the node's lines an evaluation reads, and for the sample's
+    // Asks for the node's line an evaluation reads, and for the sample's
     // memory, whose lines the sampling otherwise misses one after another
     // once the node's line has named them: for an owner that knows the node
     // before the walk would reach it. A prefetch of no memory (none bound)
@@ -82,13 +82,13 @@ protected:
 private:
     void LearnWrittenValues(const EvaluationConstant& constant);
     void LearnClipMemory();
-    // ProcessAnimation with the sample's room on the stack, or for a clip
-    // too wide for it, on the thread's temporary stack.
     enum class SampleRoom : std::uint8_t
     {
         Stack,
         Wide
     };
+    // ProcessAnimation with the sample's room on the stack, or for a clip
+    // too wide for it, on the thread's temporary stack.
     void ProcessSampled(const EvaluationConstant& constant, const EvaluationInput& input, EvaluationOutput& output,
                         rotavex::ClipOutput& room, SampleRoom kind);
     [[gnu::cold, gnu::noinline]] void ProcessWideSample(const EvaluationConstant& constant,

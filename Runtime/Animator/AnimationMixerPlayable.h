@@ -51,7 +51,7 @@ private:
 
     // What a blend of several inputs works in, kept from one blend to the
     // next (every transition blends each frame) and made again for another
-    // shape; each blend starts the output as a fresh one.
+    // shape; each blend starts it as fresh as its inputs need it.
     rotavex::NodeOutput* m_Scratch = nullptr;
     rotavex::ValueArrayWeight* m_Weights = nullptr;
 };
