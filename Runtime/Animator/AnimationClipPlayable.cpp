@@ -164,6 +164,8 @@ void AnimationClipPlayable::ReleasePrepared()
     DestroyClipMemory(m_ClipMemory, NodeAllocator());
     m_ClipMemory = nullptr;
     m_SampleCount = 0;
+    m_ReachedCount = kReachedUnknown;
+    m_ClipMemoryLines = 0;
     m_ClipBinding = nullptr;
     m_ClipConstant = nullptr;
     m_NoBoolValues = false;
@@ -200,6 +202,30 @@ void AnimationClipPlayable::LearnWrittenValues(const EvaluationConstant& constan
     DestroyValueArray(values, temp);
 }
 
+void AnimationClipPlayable::LearnClipMemory()
+{
+    m_ReachedCount = kReachedUnknown;
+    m_ClipMemoryLines = 0;
+    if (m_ClipMemory == nullptr || m_ClipConstant == nullptr)
+        return;
+    // Only the room's size counts, and that the room exists.
+    float anyValue = 0.f;
+    const ClipOutput room{&anyValue, m_SampleCount};
+    const std::uint32_t reached = SampledValueCount(*m_ClipConstant->m_Clip, *m_ClipMemory, room);
+    if (reached < kReachedUnknown)
+        m_ReachedCount = std::uint16_t(reached);
+    // The keys share the record's block, from its first line on.
+    const StreamedClipCache& streamed = m_ClipMemory->streamed;
+    const char* first = reinterpret_cast<const char*>(m_ClipMemory);
+    const char* end = streamed.keys != nullptr ? reinterpret_cast<const char*>(streamed.keys + streamed.keyCount)
+                                               : first + sizeof(ClipMemory);
+    const std::uintptr_t lines = (reinterpret_cast<std::uintptr_t>(end) - 1) / 64 -
+                                 reinterpret_cast<std::uintptr_t>(first) / 64 + 1;
+    // A hint: a block past the cap is asked for only as far as the cap, and
+    // up to three lines past the block's end cost nothing but their fetch.
+    m_ClipMemoryLines = std::uint16_t(std::min<std::uintptr_t>((lines + 3) & ~std::uintptr_t(3), 64));
+}
+
 void AnimationClipPlayable::ResetBindings()
 {
     ReleaseScriptObject();
@@ -226,6 +252,7 @@ void AnimationClipPlayable::AllocateMemory(const EvaluationConstant& constant)
             m_ClipConstant = &muscle;
             m_ClipMemory = CreateClipMemory(*muscle.m_Clip, curveCount, NodeAllocator());
             m_SampleCount = muscle.m_Clip->GetCurveCount();
+            LearnClipMemory();
             LearnWrittenValues(constant);
             break;
         }
@@ -256,7 +283,8 @@ void AnimationClipPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>&
 // back at its returns.
 [[gnu::always_inline]] inline void AnimationClipPlayable::ProcessSampled(const EvaluationConstant& constant,
                                                                          const EvaluationInput& input,
-                                                                         EvaluationOutput& output, ClipOutput& room)
+                                                                         EvaluationOutput& output, ClipOutput& room,
+                                                                         SampleRoom kind)
 {
     // The sample's memory is the first line it waits on.
     __builtin_prefetch(m_ClipMemory);
@@ -313,7 +341,11 @@ void AnimationClipPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>&
     // Curves the sample does not reach read 0, as from a fresh buffer; the
     // sample itself overwrites the rest.
     ClipOutput* sampled = &room;
-    const std::uint32_t reached = SampledValueCount(clip, *m_ClipMemory, *sampled);
+    // A wide room may have found no memory: only the stack's is the size
+    // the count was learnt for.
+    const std::uint32_t reached =
+        kind == SampleRoom::Wide || m_ReachedCount == kReachedUnknown ? SampledValueCount(clip, *m_ClipMemory, *sampled)
+                                                                       : m_ReachedCount;
     std::fill(sampled->values + reached, sampled->values + sampled->count, 0.f);
     SampleClipCurves(clip, sampleTime, *m_ClipMemory, *sampled);
 
@@ -413,7 +445,7 @@ void AnimationClipPlayable::ProcessWideSample(const EvaluationConstant& constant
                                               EvaluationOutput& output)
 {
     SampleScratch scratch(m_SampleCount, nullptr);
-    ProcessSampled(constant, input, output, scratch.Output());
+    ProcessSampled(constant, input, output, scratch.Output(), SampleRoom::Wide);
 }
 
 void AnimationClipPlayable::ProcessAnimation(const EvaluationConstant& constant, const EvaluationInput& input,
@@ -423,7 +455,7 @@ void AnimationClipPlayable::ProcessAnimation(const EvaluationConstant& constant,
         return ProcessWideSample(constant, input, output);
     float stackValues[kStackSampleValues];
     ClipOutput room{stackValues, m_SampleCount};
-    ProcessSampled(constant, input, output, room);
+    ProcessSampled(constant, input, output, room, SampleRoom::Stack);
 }
 
 void AnimationClipPlayable::CollectAnimationEvents(dynamic_array<ClipEventWindow>& windows, float weight)

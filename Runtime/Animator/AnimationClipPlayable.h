@@ -48,9 +48,27 @@ public:
     Object* GetAsset() const override;
     void SetMessageMask(std::int32_t mask) override { m_MessageMask = mask; }
 
-    // Asks for the node's lines an evaluation reads: for an owner that
-    // knows the node before the walk would reach it.
-    void PrefetchForEvaluation() const { __builtin_prefetch(&m_Time); }
+    // Asks for the node's line an evaluation reads, and for the sample's
+    // memory, whose lines the sampling otherwise misses one after another
+    // once the node's line has named them: for an owner that knows the node
+    // before the walk would reach it. A prefetch of no memory (none bound)
+    // asks for no line. Inlined by force: a function of nothing but loads
+    // and prefetches counts as free of effects, and a call of it not
+    // inlined early is dropped.
+    [[gnu::always_inline]] void PrefetchForEvaluation() const
+    {
+        __builtin_prefetch(&m_Time);
+        // Four lines a step, the count rounded up to them: the loop's own
+        // count otherwise costs more than the prefetches.
+        const char* memory = reinterpret_cast<const char*>(m_ClipMemory);
+        for (std::uint32_t line = 0; line < m_ClipMemoryLines; line += 4)
+        {
+            __builtin_prefetch(memory + 64 * line);
+            __builtin_prefetch(memory + 64 * line + 64);
+            __builtin_prefetch(memory + 64 * line + 128);
+            __builtin_prefetch(memory + 64 * line + 192);
+        }
+    }
 
     // Also the duration (without the warning): the clip's length, 0 without.
     void SetClip(AnimationClip* clip);
@@ -63,10 +81,16 @@ protected:
 
 private:
     void LearnWrittenValues(const EvaluationConstant& constant);
+    void LearnClipMemory();
+    enum class SampleRoom : std::uint8_t
+    {
+        Stack,
+        Wide
+    };
     // ProcessAnimation with the sample's room on the stack, or for a clip
     // too wide for it, on the thread's temporary stack.
     void ProcessSampled(const EvaluationConstant& constant, const EvaluationInput& input, EvaluationOutput& output,
-                        rotavex::ClipOutput& room);
+                        rotavex::ClipOutput& room, SampleRoom kind);
     [[gnu::cold, gnu::noinline]] void ProcessWideSample(const EvaluationConstant& constant,
                                                         const EvaluationInput& input, EvaluationOutput& output);
 
@@ -93,6 +117,13 @@ private:
     // One value per curve of the clip: the size of a sample, kept beside
     // what every evaluation reads where the clip keeps it in three parts.
     std::uint32_t m_SampleCount = 0;
+    // Learnt with the memory: how many of a sample's first values the
+    // sampling writes (kReachedUnknown when past 16 bits), which the memory
+    // would tell only once its line came in, and the lines its block spans
+    // (in fours).
+    static constexpr std::uint16_t kReachedUnknown = 0xffff;
+    std::uint16_t m_ReachedCount = kReachedUnknown;
+    std::uint16_t m_ClipMemoryLines = 0;
     AnimationClip* m_Clip = nullptr;
 
 public:

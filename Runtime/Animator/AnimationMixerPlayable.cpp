@@ -59,9 +59,25 @@ void AnimationMixerPlayable::ProcessAnimation(const EvaluationConstant& constant
     Blend(constant, input, output);
 }
 
+namespace
+{
+// What ResetNodeOutput starts fresh beside the values and the mask.
+void ResetMotionAndPoses(rotavex::NodeOutput& output)
+{
+    if (output.motion != nullptr)
+    {
+        *output.motion = rotavex::MotionRecord();
+        rotavex::InitMotionRecord(*output.motion);
+    }
+    for (rotavex::HumanPose* pose : {output.humanPose, output.humanPoseBase})
+        if (pose != nullptr)
+            *pose = rotavex::HumanPose();
+}
+} // namespace
+
 template <class ForEach>
 void AnimationMixerPlayable::BlendEach(const EvaluationConstant& constant, const EvaluationInput& input,
-                                       EvaluationOutput& output, ForEach&& forEach)
+                                       EvaluationOutput& output, ScratchReset reset, ForEach&& forEach)
 {
     const bool motion = constant.hasRootMotion || constant.isHumanoid;
     const bool human = constant.isHumanoid;
@@ -93,8 +109,10 @@ void AnimationMixerPlayable::BlendEach(const EvaluationConstant& constant, const
         m_Scratch = rotavex::CreateNodeOutput(constant.valueConstant, constant.hasRootMotion, human,
                                               constant.noBasePose, NodeAllocator());
     }
-    else
+    else if (reset == ScratchReset::Whole)
         rotavex::ResetNodeOutput(*m_Scratch);
+    else
+        ResetMotionAndPoses(*m_Scratch);
     rotavex::ValueArrayWeight* weights = m_Weights;
     rotavex::NodeOutput* scratch = m_Scratch;
     EvaluationOutput childOutput{scratch, false};
@@ -133,7 +151,7 @@ void AnimationMixerPlayable::BlendEach(const EvaluationConstant& constant, const
 void AnimationMixerPlayable::Blend(const EvaluationConstant& constant, const EvaluationInput& input,
                                    EvaluationOutput& output)
 {
-    BlendEach(constant, input, output, [&](auto&& add) {
+    BlendEach(constant, input, output, ScratchReset::Whole, [&](auto&& add) {
         for (std::int32_t i = 0; i < GetInputCount(); ++i)
         {
             const float w = GetInputWeight(i);
@@ -150,7 +168,7 @@ void AnimationMixerPlayable::Blend(const EvaluationConstant& constant, const Eva
 void AnimationMixerPlayable::BlendClips(const EvaluationConstant& constant, const EvaluationInput& input,
                                         EvaluationOutput& output, const BlendedClip* clips, std::int32_t count)
 {
-    BlendEach(constant, input, output, [&](auto&& add) {
+    BlendEach(constant, input, output, ScratchReset::MotionAndPoses, [&](auto&& add) {
         for (std::int32_t k = 0; k < count; ++k)
         {
             // Called by its class, as the clip's first line stays unread.

@@ -410,6 +410,50 @@ TEST_F(ClipPlayableTest, PlayablesEvaluatedInTurnWriteWhatEachWritesAlone)
     destroy(alone);
 }
 
+// A binding that counts fewer curves than its clip samples (a trailing
+// constant no value animates) leaves the sample's last values unwritten by
+// the sampling: they must read as from a fresh buffer, whatever sample the
+// thread's room held before.
+TEST_F(ClipPlayableTest, ValuesPastWhatTheSamplingWritesDoNotShowTheSampleBefore)
+{
+    AnimationClip& counted = NewEncodingsClip(1.f, -2.f);
+    AnimationClip& before = NewEncodingsClip(20.f, 30.f);
+    AnimationClip& other = NewEncodingsClip(-40.f, -50.f);
+    Bind({&counted, &before, &other});
+    ClipBindingSet& set = *m_Bindings->clipSet;
+    const std::uint32_t sampled = counted.GetMuscleClip()->m_Clip->GetCurveCount();
+    for (std::uint32_t i = 0; i < set.clipCount; ++i)
+        if (set.clipBindings[i].clip == &counted)
+            set.clipBindings[i].curveCount = sampled - 1;
+
+    auto evaluate = [&](AnimationClip& clip, EvaluationOutput& output) {
+        auto* playable = new (m_Alloc.Allocate(sizeof(AnimationClipPlayable), alignof(AnimationClipPlayable)))
+            AnimationClipPlayable();
+        playable->SetClip(&clip);
+        playable->SetTime(0.5);
+        playable->AllocateMemory(m_Constant);
+        playable->ProcessAnimation(m_Constant, m_Input, output);
+        playable->DestroyWithAllocator(m_Alloc);
+    };
+    NodeOutput* results[2] = {};
+    AnimationClip* const previous[2] = {&before, &other};
+    for (int k = 0; k < 2; ++k)
+    {
+        results[k] = CreateNodeOutput(m_Constant.valueConstant, false, false, false, m_Alloc);
+        EvaluationOutput scratch{results[k], false};
+        evaluate(*previous[k], scratch);
+        EvaluationOutput output{results[k], false};
+        evaluate(counted, output);
+    }
+    for (std::uint32_t f = 0; f < results[0]->values->m_FloatCount; ++f)
+    {
+        EXPECT_EQ(results[0]->values->m_FloatValues[f], results[1]->values->m_FloatValues[f]) << f;
+        EXPECT_EQ(results[0]->mask->m_FloatValues[f], results[1]->mask->m_FloatValues[f]) << f;
+    }
+    for (NodeOutput* result : results)
+        DestroyNodeOutput(result, m_Alloc);
+}
+
 // The result step gives its defaults to exactly the values no curve
 // reached: a clip reaching all of them leaves none, as does one whose state
 // keeps values, and a layer's value mask over a clip that reached all of

@@ -93,22 +93,6 @@ xform Identity()
 }
 } // namespace
 
-float ComputeClipTime(bool loop, bool negative, float t, float start, float stop, float cycleOffset, float speed,
-                      float& normalized, float& whole)
-{
-    float clamped = t;
-    if (clamped < 0.f)
-        clamped = 0.f;
-    if (clamped > 1.f)
-        clamped = 1.f;
-    const float fraction = std::modf(t + cycleOffset, &whole);
-    float u = loop ? fraction + (negative ? 1.f : 0.f) : clamped;
-    if (math::SignBitSet(speed))
-        u = 1.f - u;
-    normalized = u;
-    return start + (stop - start) * u;
-}
-
 xform SampleMotionTransform(const ClipMuscleConstant& constant, ClipMemory& memory, float clipTime)
 {
     return SampledTransform(constant, memory, kMotionSlot, clipTime);

@@ -11,8 +11,10 @@
 // over the shared clip constant and one playable's sampling memory and
 // record; evaluation jobs, any thread; nothing allocates.
 
+#include "Runtime/Animator/rotavex/Math.h"
 #include "Runtime/Animator/rotavex/Skeleton.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace rotavex
@@ -37,11 +39,41 @@ struct ClipEvaluationInput
     float m_CycleOffset = 0.f;
 };
 
+// std::modf of a float, bit for bit (signed zeros, infinities and NaN
+// too) but inline: every clip evaluation takes one, and the library's call
+// cost twice the rest of the clip time.
+inline float SplitWhole(float x, float& whole)
+{
+    // Below 2^23 truncation through an int is exact; from there on every
+    // float (an infinity too) is whole.
+    if (std::fabs(x) < 8388608.f)
+    {
+        whole = std::copysign(float(std::int32_t(x)), x);
+        return std::copysign(x - whole, x);
+    }
+    whole = x;
+    return x != x ? x : std::copysign(0.f, x);
+}
+
 // The clip time at normalised time t; normalized receives the position in
 // the clip (0-1) and whole the cycle count of t + cycleOffset. negative is
-// whether the evaluation's current time is below 0.
-float ComputeClipTime(bool loop, bool negative, float t, float start, float stop, float cycleOffset, float speed,
-                      float& normalized, float& whole);
+// whether the evaluation's current time is below 0. Inline: a clip's
+// evaluation asks it once a frame, for less work than a call's.
+inline float ComputeClipTime(bool loop, bool negative, float t, float start, float stop, float cycleOffset,
+                             float speed, float& normalized, float& whole)
+{
+    float clamped = t;
+    if (clamped < 0.f)
+        clamped = 0.f;
+    if (clamped > 1.f)
+        clamped = 1.f;
+    const float fraction = SplitWhole(t + cycleOffset, whole);
+    float u = loop ? fraction + (negative ? 1.f : 0.f) : clamped;
+    if (math::SignBitSet(speed))
+        u = 1.f - u;
+    normalized = u;
+    return start + (stop - start) * u;
+}
 
 xform SampleMotionTransform(const ClipMuscleConstant& constant, ClipMemory& memory, float clipTime);
 xform SampleRootTransform(const ClipMuscleConstant& constant, ClipMemory& memory, float clipTime);

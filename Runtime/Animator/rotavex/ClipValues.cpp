@@ -100,6 +100,14 @@ std::int32_t ObjectReference(const ClipValueBinding& binding, std::int32_t strid
     return entry;
 }
 
+// A kind's first element without Get()'s null test: the writes by plan
+// index a kind only below its count, checked against the plan.
+template <class T>
+inline T* Elements(OffsetPtr<T>& field)
+{
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(&field) + field.GetOffset());
+}
+
 // Whether the plan was made for arrays of out's and mask's shape, and the
 // mask's flags lie in one block (which then starts at its int flags).
 bool PlanFits(const ClipValueBinding::WritePlan& plan, const ValueArray& out, const ValueArrayMask& mask)
@@ -152,7 +160,7 @@ void WriteByPlan(const ClipValueBinding& binding, const float* v, std::int32_t s
     // fill would find the block again.
     if (flagCount >= 16)
     {
-        std::uint8_t* flags = mask.m_IntValues.Get();
+        std::uint8_t* flags = Elements(mask.m_IntValues);
         const __m128i ones = _mm_set1_epi8(1);
         for (std::uint32_t i = 0; i + 16 < flagCount; i += 16)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + i), ones);
@@ -161,12 +169,12 @@ void WriteByPlan(const ClipValueBinding& binding, const float* v, std::int32_t s
     else
 #endif
         SetValueArrayMask(&mask, 1);
-    float4* positions = out.m_PositionValues.Get();
+    float4* positions = Elements(out.m_PositionValues);
 #pragma GCC unroll 2
     for (std::uint32_t i = 0; i < plan.positionCount; ++i)
         StoreVector3(positions[i], v + curves[i]);
     curves += plan.positionCount;
-    float4* quaternions = out.m_QuaternionValues.Get();
+    float4* quaternions = Elements(out.m_QuaternionValues);
 #pragma GCC unroll 2
     for (std::uint32_t i = 0; i < plan.quaternionCount; ++i)
     {
@@ -178,15 +186,15 @@ void WriteByPlan(const ClipValueBinding& binding, const float* v, std::int32_t s
 #endif
     }
     curves += plan.quaternionCount;
-    float4* scales = out.m_ScaleValues.Get();
+    float4* scales = Elements(out.m_ScaleValues);
     for (std::uint32_t i = 0; i < plan.scaleCount; ++i)
         StoreVector3(scales[i], v + curves[i]);
     curves += plan.scaleCount;
-    float* floats = out.m_FloatValues.Get();
+    float* floats = Elements(out.m_FloatValues);
     for (std::uint32_t i = 0; i < plan.floatCount; ++i)
         floats[i] = v[curves[i]];
     curves += plan.floatCount;
-    std::int32_t* ints = out.m_IntValues.Get();
+    std::int32_t* ints = Elements(out.m_IntValues);
     for (std::uint32_t i = 0; i < plan.intCount; ++i)
         ints[i] = ObjectReference(binding, stride, v[curves[i]]);
 }

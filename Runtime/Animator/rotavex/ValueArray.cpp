@@ -935,6 +935,20 @@ void CopyValueArrayBySourceMap(const ValueArrayConstant* sourceConstant, const V
 
 namespace
 {
+// A kind's elements without Get()'s null test, which the blends paid for
+// some twenty arrays a call: they index a kind's arrays only below the
+// accumulator's count of it, which a blend's arrays share.
+template <class T>
+inline T* Elements(OffsetPtr<T>& field)
+{
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(&field) + field.GetOffset());
+}
+template <class T>
+inline const T* Elements(const OffsetPtr<T>& field)
+{
+    return reinterpret_cast<const T*>(reinterpret_cast<const char*>(&field) + field.GetOffset());
+}
+
 // Clears a value on its first touch by a mixer input.
 template <class T>
 bool FirstTouch(std::uint8_t& touched, float& weightSum, T& value, float startSum, const T& zero)
@@ -1164,20 +1178,20 @@ void NormalizeTouched(float4* q, const std::uint8_t* flags, std::uint32_t n)
 void AccumulateValueArray(ValueArray* accumulator, ValueArrayWeight* weightSums, ValueArrayMask* touched,
                           const ValueArray* source, const ValueArrayMask* sourceMask, float weight)
 {
-    AccumulateVectors<false>(accumulator->m_PositionValues.Get(), weightSums->m_PositionValues.Get(),
-                             touched->m_PositionValues.Get(), source->m_PositionValues.Get(),
+    AccumulateVectors<false>(Elements(accumulator->m_PositionValues), Elements(weightSums->m_PositionValues),
+                             Elements(touched->m_PositionValues), Elements(source->m_PositionValues),
                              sourceMask->m_PositionValues, sourceMask->m_PositionCount, accumulator->m_PositionCount,
                              weight);
-    AccumulateVectors<true>(accumulator->m_QuaternionValues.Get(), weightSums->m_QuaternionValues.Get(),
-                            touched->m_QuaternionValues.Get(), source->m_QuaternionValues.Get(),
+    AccumulateVectors<true>(Elements(accumulator->m_QuaternionValues), Elements(weightSums->m_QuaternionValues),
+                            Elements(touched->m_QuaternionValues), Elements(source->m_QuaternionValues),
                             sourceMask->m_QuaternionValues, sourceMask->m_QuaternionCount,
                             accumulator->m_QuaternionCount, weight);
-    AccumulateVectors<false>(accumulator->m_ScaleValues.Get(), weightSums->m_ScaleValues.Get(),
-                             touched->m_ScaleValues.Get(), source->m_ScaleValues.Get(), sourceMask->m_ScaleValues,
-                             sourceMask->m_ScaleCount, accumulator->m_ScaleCount, weight);
-    AccumulateFloats(accumulator->m_FloatValues.Get(), weightSums->m_FloatValues.Get(), touched->m_FloatValues.Get(),
-                     source->m_FloatValues.Get(), sourceMask->m_FloatValues, sourceMask->m_FloatCount,
-                     accumulator->m_FloatCount, weight);
+    AccumulateVectors<false>(Elements(accumulator->m_ScaleValues), Elements(weightSums->m_ScaleValues),
+                             Elements(touched->m_ScaleValues), Elements(source->m_ScaleValues),
+                             sourceMask->m_ScaleValues, sourceMask->m_ScaleCount, accumulator->m_ScaleCount, weight);
+    AccumulateFloats(Elements(accumulator->m_FloatValues), Elements(weightSums->m_FloatValues),
+                     Elements(touched->m_FloatValues), Elements(source->m_FloatValues), sourceMask->m_FloatValues,
+                     sourceMask->m_FloatCount, accumulator->m_FloatCount, weight);
     for (std::uint32_t i = 0; i < accumulator->m_IntCount; ++i)
     {
         if (!Flag(sourceMask->m_IntValues, sourceMask->m_IntCount, i))
@@ -1197,20 +1211,26 @@ void FinishValueArrayBlend(ValueArray* accumulator, const ValueArrayMask* touche
 {
     if (defaults != nullptr)
     {
-        CompleteVectors<false>(accumulator->m_PositionValues.Get(), weightSums->m_PositionValues.Get(),
-                               touched->m_PositionValues.Get(), defaults->m_PositionValues.Get(),
+        CompleteVectors<false>(Elements(accumulator->m_PositionValues), Elements(weightSums->m_PositionValues),
+                               Elements(touched->m_PositionValues), Elements(defaults->m_PositionValues),
                                accumulator->m_PositionCount);
-        CompleteVectors<true>(accumulator->m_QuaternionValues.Get(), weightSums->m_QuaternionValues.Get(),
-                              touched->m_QuaternionValues.Get(), defaults->m_QuaternionValues.Get(),
+        CompleteVectors<true>(Elements(accumulator->m_QuaternionValues), Elements(weightSums->m_QuaternionValues),
+                              Elements(touched->m_QuaternionValues), Elements(defaults->m_QuaternionValues),
                               accumulator->m_QuaternionCount);
-        CompleteVectors<false>(accumulator->m_ScaleValues.Get(), weightSums->m_ScaleValues.Get(),
-                               touched->m_ScaleValues.Get(), defaults->m_ScaleValues.Get(),
+        CompleteVectors<false>(Elements(accumulator->m_ScaleValues), Elements(weightSums->m_ScaleValues),
+                               Elements(touched->m_ScaleValues), Elements(defaults->m_ScaleValues),
                                accumulator->m_ScaleCount);
-        for (std::uint32_t i = 0; i < accumulator->m_FloatCount; ++i)
-            if (touched->m_FloatValues[i] != 0 && weightSums->m_FloatValues[i] < 1.f)
-                accumulator->m_FloatValues[i] += (1.f - weightSums->m_FloatValues[i]) * defaults->m_FloatValues[i];
+        // The arrays once: a float's store could alias the flags, which
+        // would be found again through their record for every value.
+        float* values = Elements(accumulator->m_FloatValues);
+        const std::uint8_t* flags = Elements(touched->m_FloatValues);
+        const float* sums = Elements(weightSums->m_FloatValues);
+        const float* fallback = Elements(defaults->m_FloatValues);
+        for (std::uint32_t i = 0, n = accumulator->m_FloatCount; i < n; ++i)
+            if (flags[i] != 0 && sums[i] < 1.f)
+                values[i] += (1.f - sums[i]) * fallback[i];
     }
-    NormalizeTouched(accumulator->m_QuaternionValues.Get(), touched->m_QuaternionValues.Get(),
+    NormalizeTouched(Elements(accumulator->m_QuaternionValues), Elements(touched->m_QuaternionValues),
                      accumulator->m_QuaternionCount);
 }
 

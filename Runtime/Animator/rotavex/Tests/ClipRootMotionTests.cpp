@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 using namespace rotavex;
 using namespace rotavex::test;
@@ -42,6 +45,39 @@ TEST(ClipTime, LoopsOffsetsAndReversal)
         EXPECT_NEAR(normalized, c.normalized, 1e-6f) << c.name;
         EXPECT_EQ(whole, c.whole) << c.name;
         EXPECT_NEAR(clipTime, 1.f + 2.f * c.normalized, 1e-5f) << c.name;
+    }
+}
+
+// The clip time's split of a time into cycles and the rest must be the
+// library's to the bit: a sign of zero or a cycle count off by one moves
+// where events fire and which way a loop blends.
+TEST(ClipTime, TheSplitIntoWholeCyclesIsTheLibrarysBitForBit)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float inputs[] = {
+        // Zeros and fractions of either sign.
+        0.f, -0.f, 0.25f, -0.25f, 1e-30f, -1e-30f,
+        // Whole numbers, whose fraction keeps the number's sign.
+        1.f, -1.f, 3.f, -3.f,
+        // Just either side of a whole number.
+        std::nextafter(2.f, 0.f), std::nextafter(-2.f, 0.f), std::nextafter(2.f, 3.f), -2.5f, 7.75f,
+        // Where floats stop having fractions, and past int range.
+        8388607.5f, -8388607.5f, 8388608.f, -8388609.f, 3e9f, -3e9f, 1e38f,
+        // Infinities and NaN.
+        inf, -inf, std::numeric_limits<float>::quiet_NaN()};
+    const auto bits = [](float f) {
+        std::uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    for (const float x : inputs)
+    {
+        float expectedWhole = 0.f;
+        const float expected = std::modf(x, &expectedWhole);
+        float whole = 0.f;
+        const float fraction = SplitWhole(x, whole);
+        EXPECT_EQ(bits(fraction), bits(expected)) << x;
+        EXPECT_EQ(bits(whole), bits(expectedWhole)) << x;
     }
 }
 
