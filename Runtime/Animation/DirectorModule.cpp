@@ -473,21 +473,30 @@ void MakePlan(WalkPlan& plan, Playable* root, std::uint64_t epoch)
             steps[k].flags |= WalkPlan::kHasInputs;
     }
     StorePrefetchHint(plan.reachedCount, reachedCount);
+    ReadPlayStates(plan, playStates);
     std::uintptr_t runs[WalkPlan::kMaxRuns];
     std::size_t runCount = 0;
     for (std::size_t k = 0; k < count; ++k)
         if ((plan.cold[k].step.flags & WalkPlan::kCallsPrepareFrame) != 0)
             runCount += plan.cold[k].node->GetPrepareFrameLines(runs + runCount, WalkPlan::kMaxRuns - runCount);
     // The weights lie in their parents' ports, a few to a line, which a
-    // call's runs often hold already: each line is asked for once.
+    // call's runs often hold already: each line is asked for once. Only
+    // those the walk reads at the play states of now, and those in the
+    // ports of a node it calls, whose call may read them; a later change
+    // of play state leaves the hint a line short or long.
     for (std::size_t k = 1; k < count && runCount < WalkPlan::kMaxRuns; ++k)
-        if (!RunsHold(runs, runCount, weights[k - 1]))
+    {
+        const std::uint8_t flags = steps[k].flags;
+        const bool read = (flags & WalkPlan::kVisitedAlways) == 0 ||
+                          ((flags & WalkPlan::kHasInputs) != 0 && !plan.quietBelowRoot) ||
+                          (steps[steps[k].parent].flags & WalkPlan::kCallsNow) != 0;
+        if (read && !RunsHold(runs, runCount, weights[k - 1]))
             runs[runCount++] = LineRun(weights[k - 1], weights[k - 1]);
+    }
     auto* planRuns = reinterpret_cast<std::uintptr_t*>(reached + reachedCount);
     for (std::size_t r = 0; r < runCount; ++r)
         StorePrefetchHint(planRuns[r], runs[r]);
     StorePrefetchHint(plan.runCount, std::uint8_t(runCount));
-    ReadPlayStates(plan, playStates);
 }
 
 void AddToFootprint(PlayableVisitor& visitor, const Playable* node, const PortBlock* ports)
