@@ -249,6 +249,11 @@ struct alignas(64) WalkPlan
     // only its inputs' weights depend on.
     static constexpr std::uint8_t kVisitedAlways = 1u << 3;
     static constexpr std::uint8_t kHasInputs = 1u << 4;
+    // The class's PrepareFrame does nothing at play state 0.
+    static constexpr std::uint8_t kQuietPaused = 1u << 5;
+    // The walk calls the node: it has a call, and its kept play state does
+    // not make it a call that does nothing.
+    static constexpr std::uint8_t kCallsNow = 1u << 6;
 
     struct Step
     {
@@ -284,6 +289,10 @@ struct alignas(64) WalkPlan
     // Every step's input hash together: a walk that skips a subtree takes
     // the subtree's out.
     std::uint64_t hash = 0;
+    // Bit k for each step below the root that is not always visited, as
+    // the kept play states make it: the steps a walk without calls below
+    // the root tests, the others it counts without reading them.
+    std::uint64_t tested = 0;
     // The key of its item's footprint, while the footprint is keyed: only
     // the walks of this plan change it, and a steady graph's walk need not
     // read it to find it unchanged.
@@ -295,10 +304,14 @@ struct alignas(64) WalkPlan
     // Past kMaxSteps at the epoch: not tried again before it moves.
     bool tooLarge = false;
     bool footprintKeyed = false;
-    // Right after the header, in this order: each step's weight pointer,
-    // each step, the nodes the walk reads and the line runs their calls
-    // read. Zeroed at first, so that a job that asks for a plan being made
-    // on another thread reads no byte never stored.
+    // No step below the root is called while the kept play states hold:
+    // the walk after the root's call only counts and hashes, without the
+    // weights down the graph, which only a call's test needs.
+    bool quietBelowRoot = false;
+    // Right after the header, in this order: the weight pointer of each
+    // step below the root, each step, the nodes the walk reads and the
+    // line runs their calls read. Zeroed at first, so that a job that asks
+    // for a plan being made on another thread reads no byte never stored.
     alignas(8) unsigned char hot[kMaxSteps * (sizeof(const float*) + sizeof(Step) + sizeof(Playable*)) +
                                  kMaxRuns * sizeof(std::uintptr_t)] = {};
     dynamic_array<Cold> cold{kMemDirector};
@@ -307,12 +320,14 @@ struct alignas(64) WalkPlan
     // reached nodes and the runs), perhaps on another thread, is stored by
     // MakePlan alone and read by that job as prefetch hints.
 
+    // Step k's at k - 1: the root has none.
     const float* const* Weights() const { return reinterpret_cast<const float* const*>(hot); }
-    const Step* Steps() const { return reinterpret_cast<const Step*>(hot + count * sizeof(const float*)); }
-    Step* Steps() { return reinterpret_cast<Step*>(hot + count * sizeof(const float*)); }
+    static std::size_t StepsOffset(std::size_t steps) { return (steps != 0 ? steps - 1 : 0) * sizeof(const float*); }
+    const Step* Steps() const { return reinterpret_cast<const Step*>(hot + StepsOffset(count)); }
+    Step* Steps() { return reinterpret_cast<Step*>(hot + StepsOffset(count)); }
     static std::size_t ReachedOffset(std::size_t steps)
     {
-        return (steps * (sizeof(const float*) + sizeof(Step)) + alignof(Playable*) - 1) & ~(alignof(Playable*) - 1);
+        return (StepsOffset(steps) + steps * sizeof(Step) + alignof(Playable*) - 1) & ~(alignof(Playable*) - 1);
     }
     std::size_t ReachedOffset() const { return ReachedOffset(count); }
     Playable* const* Reached() const { return reinterpret_cast<Playable* const*>(hot + ReachedOffset()); }
@@ -337,9 +352,13 @@ std::uint8_t StepFlags(const Playable* node)
 {
     std::uint8_t flags = 0;
     if (!node->HasQuietPrepareFrame())
-        flags |= WalkPlan::kCallsPrepareFrame;
+        flags |= WalkPlan::kCallsPrepareFrame | WalkPlan::kCallsNow;
     if (node->KeepsBasePlayState())
+    {
         flags |= WalkPlan::kKeepsPlayState;
+        if (node->HasQuietPausedPrepareFrame())
+            flags |= WalkPlan::kQuietPaused;
+    }
     return flags;
 }
 
@@ -371,18 +390,32 @@ void ReadPlayStates(WalkPlan& plan, std::uint64_t playStates)
 {
     plan.playStates = playStates;
     WalkPlan::Step* steps = plan.Steps();
+    bool quiet = true;
+    std::uint64_t tested = 0;
     for (std::size_t k = 1; k < plan.count; ++k)
+    {
         if ((steps[k].flags & WalkPlan::kKeepsPlayState) != 0)
         {
-            std::uint8_t flags = steps[k].flags & std::uint8_t(~(WalkPlan::kPlaying | WalkPlan::kVisitedAlways));
-            if (plan.cold[k].node->GetPlayState() == 1)
+            std::uint8_t flags = steps[k].flags &
+                                 std::uint8_t(~(WalkPlan::kPlaying | WalkPlan::kVisitedAlways | WalkPlan::kCallsNow));
+            const std::int32_t state = plan.cold[k].node->GetPlayState();
+            if (state == 1)
             {
                 flags |= WalkPlan::kPlaying;
                 if ((flags & WalkPlan::kCallsPrepareFrame) == 0)
                     flags |= WalkPlan::kVisitedAlways;
             }
+            if ((flags & WalkPlan::kCallsPrepareFrame) != 0 && !(state == 0 && (flags & WalkPlan::kQuietPaused) != 0))
+                flags |= WalkPlan::kCallsNow;
             steps[k].flags = flags;
         }
+        if ((steps[k].flags & WalkPlan::kCallsNow) != 0)
+            quiet = false;
+        if ((steps[k].flags & WalkPlan::kVisitedAlways) == 0)
+            tested |= std::uint64_t(1) << k;
+    }
+    plan.quietBelowRoot = quiet;
+    plan.tested = tested;
 }
 
 bool RunsHold(const std::uintptr_t* runs, std::size_t count, const void* address)
@@ -433,27 +466,37 @@ void MakePlan(WalkPlan& plan, Playable* root, std::uint64_t epoch)
             cold.step.reached = reachedCount;
             StorePrefetchHint(reached[reachedCount++], cold.node);
         }
-        weights[k] = cold.weight;
+        if (k != 0)
+            weights[k - 1] = cold.weight;
         steps[k] = cold.step;
         if (cold.step.end > k + 1)
             steps[k].flags |= WalkPlan::kHasInputs;
     }
     StorePrefetchHint(plan.reachedCount, reachedCount);
+    ReadPlayStates(plan, playStates);
     std::uintptr_t runs[WalkPlan::kMaxRuns];
     std::size_t runCount = 0;
     for (std::size_t k = 0; k < count; ++k)
         if ((plan.cold[k].step.flags & WalkPlan::kCallsPrepareFrame) != 0)
             runCount += plan.cold[k].node->GetPrepareFrameLines(runs + runCount, WalkPlan::kMaxRuns - runCount);
     // The weights lie in their parents' ports, a few to a line, which a
-    // call's runs often hold already: each line is asked for once.
+    // call's runs often hold already: each line is asked for once. Only
+    // those the walk reads at the play states of now, and those in the
+    // ports of a node it calls, whose call may read them; a later change
+    // of play state leaves the hint a line short or long.
     for (std::size_t k = 1; k < count && runCount < WalkPlan::kMaxRuns; ++k)
-        if (!RunsHold(runs, runCount, weights[k]))
-            runs[runCount++] = LineRun(weights[k], weights[k]);
+    {
+        const std::uint8_t flags = steps[k].flags;
+        const bool read = (flags & WalkPlan::kVisitedAlways) == 0 ||
+                          ((flags & WalkPlan::kHasInputs) != 0 && !plan.quietBelowRoot) ||
+                          (steps[steps[k].parent].flags & WalkPlan::kCallsNow) != 0;
+        if (read && !RunsHold(runs, runCount, weights[k - 1]))
+            runs[runCount++] = LineRun(weights[k - 1], weights[k - 1]);
+    }
     auto* planRuns = reinterpret_cast<std::uintptr_t*>(reached + reachedCount);
     for (std::size_t r = 0; r < runCount; ++r)
         StorePrefetchHint(planRuns[r], runs[r]);
     StorePrefetchHint(plan.runCount, std::uint8_t(runCount));
-    ReadPlayStates(plan, playStates);
 }
 
 void AddToFootprint(PlayableVisitor& visitor, const Playable* node, const PortBlock* ports)
@@ -546,7 +589,68 @@ void PrefetchPlannedNodes(const WalkPlan& plan)
         PrefetchLines(LoadPrefetchHint(reached[r]), kReachedNodeBytes);
     const auto* runs = reinterpret_cast<const std::uintptr_t*>(reached + reachedCount);
     for (int r = 0; r < runCount; ++r)
-        PrefetchLineRun(LoadPrefetchHint(runs[r]));
+    {
+        // One jump into the prefetches a run needs, the last line first:
+        // a loop's count and test cost more than the prefetches of the
+        // runs of a few lines that most runs are.
+        const std::uintptr_t run = LoadPrefetchHint(runs[r]);
+        const char* line = reinterpret_cast<const char*>(run & ~std::uintptr_t(63));
+        const std::size_t last = run & 63;
+        switch (last)
+        {
+        default:
+            for (std::size_t i = last; i > 15; --i)
+                __builtin_prefetch(line + 64 * i);
+            [[fallthrough]];
+        case 15:
+            __builtin_prefetch(line + 960);
+            [[fallthrough]];
+        case 14:
+            __builtin_prefetch(line + 896);
+            [[fallthrough]];
+        case 13:
+            __builtin_prefetch(line + 832);
+            [[fallthrough]];
+        case 12:
+            __builtin_prefetch(line + 768);
+            [[fallthrough]];
+        case 11:
+            __builtin_prefetch(line + 704);
+            [[fallthrough]];
+        case 10:
+            __builtin_prefetch(line + 640);
+            [[fallthrough]];
+        case 9:
+            __builtin_prefetch(line + 576);
+            [[fallthrough]];
+        case 8:
+            __builtin_prefetch(line + 512);
+            [[fallthrough]];
+        case 7:
+            __builtin_prefetch(line + 448);
+            [[fallthrough]];
+        case 6:
+            __builtin_prefetch(line + 384);
+            [[fallthrough]];
+        case 5:
+            __builtin_prefetch(line + 320);
+            [[fallthrough]];
+        case 4:
+            __builtin_prefetch(line + 256);
+            [[fallthrough]];
+        case 3:
+            __builtin_prefetch(line + 192);
+            [[fallthrough]];
+        case 2:
+            __builtin_prefetch(line + 128);
+            [[fallthrough]];
+        case 1:
+            __builtin_prefetch(line + 64);
+            [[fallthrough]];
+        case 0:
+            __builtin_prefetch(line);
+        }
+    }
     // GCC 12 counts a function of prefetches alone as pure and drops its
     // call, loops and all, where it inlines: the empty volatile statement
     // keeps them, and orders nothing else.
@@ -584,6 +688,36 @@ void WalkByPlan(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame
     }
     if (Gather)
         AddToFootprint(visitor, plan.cold[0].node, plan.cold[0].ports);
+    if (!Gather && plan.quietBelowRoot)
+    {
+        // Every step is visited but those in a subtree left out, which
+        // only a step that is not always visited leaves out.
+        std::uint32_t visited = std::uint32_t(count);
+        for (std::uint64_t tested = plan.tested; tested != 0; tested &= tested - 1)
+        {
+            const std::size_t k = std::size_t(std::countr_zero(tested));
+            if (*inputWeights[k - 1] > 0.0f)
+                continue;
+            const WalkPlan::Step& step = steps[k];
+            const bool playing = (step.flags & WalkPlan::kKeepsPlayState) != 0
+                                     ? (step.flags & WalkPlan::kPlaying) != 0
+                                     : reached[step.reached]->GetPlayState() == 1;
+            if (playing)
+                continue;
+            visited -= std::uint32_t(step.end - k);
+            if (step.end > k + 1)
+            {
+                hash ^= HashOfSteps(plan, k + 1, step.end);
+                // Nothing in the subtree is tested; the step's own bit
+                // stays for the loop to clear.
+                tested &= ~((std::uint64_t(2) << (step.end - 1)) - 1);
+                tested |= std::uint64_t(1) << k;
+            }
+        }
+        visitor.topologyHash = hash;
+        visitor.visited = visited;
+        return;
+    }
     std::uint32_t visited = 1;
     for (std::size_t k = 1; k < count;)
     {
@@ -593,13 +727,13 @@ void WalkByPlan(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame
             ++visited;
             // A leaf's weight is not even read.
             if ((step.flags & WalkPlan::kHasInputs) != 0)
-                weights[k] = *inputWeights[k] * weights[step.parent];
+                weights[k] = *inputWeights[k - 1] * weights[step.parent];
             if (Gather)
                 AddToFootprint(visitor, plan.cold[k].node, plan.cold[k].ports);
             ++k;
             continue;
         }
-        const float weight = *inputWeights[k];
+        const float weight = *inputWeights[k - 1];
         if (!(weight > 0.0f))
         {
             const bool playing = (step.flags & WalkPlan::kKeepsPlayState) != 0
@@ -616,7 +750,7 @@ void WalkByPlan(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame
         ++visited;
         const float sourceWeight = weight * weights[step.parent];
         weights[k] = sourceWeight;
-        if (sourceWeight > 0.0f && (step.flags & WalkPlan::kCallsPrepareFrame) != 0)
+        if (sourceWeight > 0.0f && (step.flags & WalkPlan::kCallsNow) != 0)
         {
             reached[step.reached]->PrepareFrame(frame);
             if (PlanMayHaveMoved(plan, epoch))
@@ -760,6 +894,26 @@ void PrepareItemJob(void* userData, unsigned index)
         }
     }
     ProcessPrepareItem(item, asked);
+}
+
+// A job walks this many items of a batch in turn, as a thread running
+// their jobs one after another would: scheduling a job and claiming it
+// cost the main thread and the workers more than a short walk, and a few
+// items still leave the threads little to wait for at the batch's end.
+constexpr unsigned kItemsPerPrepareJob = 8;
+
+unsigned PrepareJobCount(std::size_t items)
+{
+    return unsigned((items + kItemsPerPrepareJob - 1) / kItemsPerPrepareJob);
+}
+
+void PrepareItemsJob(void* userData, unsigned job)
+{
+    const std::size_t count = static_cast<dynamic_array<PrepareFrameItem>*>(userData)->size();
+    const std::size_t first = std::size_t(job) * kItemsPerPrepareJob;
+    const std::size_t last = std::min(count, first + kItemsPerPrepareJob);
+    for (std::size_t i = first; i < last; ++i)
+        PrepareItemJob(userData, unsigned(i));
 }
 
 // Worker jobs the calling thread waits for; inline when there is no queue.
@@ -1510,7 +1664,7 @@ void DirectorModule::ProcessStage(int stage)
     JobFence fence;
     const bool jobs = GetJobQueue() != nullptr && !parallel.empty();
     if (jobs)
-        ScheduleJobForEach(fence, &PrepareItemJob, &parallel, int(parallel.size()), nullptr);
+        ScheduleJobForEach(fence, &PrepareItemsJob, &parallel, int(PrepareJobCount(parallel.size())), nullptr);
     else
         for (PrepareFrameItem& item : parallel)
             ProcessPrepareItem(item);

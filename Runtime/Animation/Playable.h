@@ -152,6 +152,10 @@ public:
     // class keeps Playable's own, and the node has no script callbacks. A
     // walk plan made once skips the call (and the node's lines).
     bool HasQuietPrepareFrame() const;
+    // Whether the class's PrepareFrame does nothing while the play state
+    // is 0. With the base play state kept (see KeepsBasePlayState), a walk
+    // plan skips the call, and the bookkeeping a call needs, while it is.
+    virtual bool HasQuietPausedPrepareFrame() const { return false; }
     // Whether the play state changes only through Playable's SetPlayState,
     // which stamps every change (DirectorModule::StampPlayStates): a walk
     // plan may then keep a copy of it until the next stamp.

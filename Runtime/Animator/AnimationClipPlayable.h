@@ -30,6 +30,8 @@ public:
     ScriptingClassPtr GetScriptClass() const override;
 
     void PrepareFrame(const FrameInfo& frame) override;
+    // A paused clip keeps its time: its PrepareFrame returns at once.
+    bool HasQuietPausedPrepareFrame() const override { return true; }
     // The duration is the clip's: refused with a warning.
     void SetDuration(double duration) override;
     // Reaches no input.

@@ -688,6 +688,92 @@ TEST_F(DirectorTest, ANodeWithNothingToPrepareStillWeighsItsInputs)
     Frame();
 }
 
+// Leaves whose class does nothing while paused, under nodes of Playable's
+// own class: while every leaf is paused nothing below the root is called,
+// and the walk still hashes what a zero-weight paused subtree leaves out,
+// and calls a leaf from the frame it plays again, even when the root's own
+// call plays it. Each step holds for two frames, the second walking the
+// plan as the first left it.
+TEST_F(DirectorTest, LeavesQuietWhilePausedArePreparedFromTheFrameTheyPlay)
+{
+    class PausableLeaf : public ValuePlayable
+    {
+    public:
+        using ValuePlayable::ValuePlayable;
+        bool HasQuietPausedPrepareFrame() const override { return true; }
+        void PrepareFrame(const FrameInfo& frame) override
+        {
+            if (GetPlayState() != 0)
+                ValuePlayable::PrepareFrame(frame);
+        }
+    };
+    // root -> middle -> (first, inner -> second), root -> third.
+    auto* root = NewPlayable<ValuePlayable>("root", 0.0);
+    auto* middle = NewPlayable<Playable>(nullptr, nullptr, 0);
+    auto* inner = NewPlayable<Playable>(nullptr, nullptr, 0);
+    auto* first = NewPlayable<PausableLeaf>("first", 1.0);
+    auto* second = NewPlayable<PausableLeaf>("second", 2.0);
+    auto* third = NewPlayable<PausableLeaf>("third", 3.0);
+    ASSERT_TRUE(Playable::Connect(middle, root, -1, -1));
+    ASSERT_TRUE(Playable::Connect(third, root, -1, -1));
+    ASSERT_TRUE(Playable::Connect(first, middle, -1, -1));
+    ASSERT_TRUE(Playable::Connect(inner, middle, -1, -1));
+    ASSERT_TRUE(Playable::Connect(second, inner, -1, -1));
+    TestDirectorPlayer& player = NewPlayer();
+    player.Play(root, nullptr);
+    Frame();
+    Frame();
+    std::function<void()> playThird = [third] { third->SetPlayState(1); };
+    using Names = std::vector<std::string>;
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        Names prepared;
+        int topologyChanges;
+    };
+    const Step steps[] = {
+        {"all playing", [] {}, {"root", "first", "second", "third"}, 0},
+        {"the leaves paused",
+         [&] {
+             for (Playable* leaf : {first, second, third})
+                 leaf->SetPlayState(0);
+         },
+         {"root"},
+         0},
+        {"the middle paused at weight 0",
+         [&] {
+             root->SetInputWeight(0, 0.0f);
+             middle->SetPlayState(0);
+         },
+         {"root"},
+         1},
+        {"a leaf played by the root's call", [&] { root->onPrepare = &playThird; }, {"root", "third"}, 1},
+        {"the middle weighted in again", [&] { root->SetInputWeight(0, 1.0f); }, {"root", "third"}, 2},
+        {"a leaf in the inner subtree played", [&] { second->SetPlayState(1); }, {"root", "second", "third"}, 2},
+    };
+    const int changes = player.topologyChanges;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        step.change();
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            Trace().clear();
+            Frame();
+            Names prepared;
+            for (const std::string& call : Trace())
+                if (call.rfind("prepare ", 0) == 0)
+                    prepared.push_back(call.substr(8));
+            EXPECT_EQ(prepared, step.prepared) << "frame " << frame;
+        }
+        EXPECT_EQ(player.topologyChanges - changes, step.topologyChanges);
+    }
+    DestroyObjectHighLevel(&player);
+    GetDirectorModule().DestroyPlayable(root);
+    Frame();
+}
+
 // A node tells a walk plan the lines its call reads once, when the plan is
 // made, within the room the plan has left: here the first node claims all
 // of it, and the second is offered none. A new connection makes the plan
