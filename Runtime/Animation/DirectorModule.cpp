@@ -896,26 +896,6 @@ void PrepareItemJob(void* userData, unsigned index)
     ProcessPrepareItem(item, asked);
 }
 
-// A job walks this many items of a batch in turn, as a thread running
-// their jobs one after another would: scheduling a job and claiming it
-// cost the main thread and the workers more than a short walk, and a few
-// items still leave the threads little to wait for at the batch's end.
-constexpr unsigned kItemsPerPrepareJob = 8;
-
-unsigned PrepareJobCount(std::size_t items)
-{
-    return unsigned((items + kItemsPerPrepareJob - 1) / kItemsPerPrepareJob);
-}
-
-void PrepareItemsJob(void* userData, unsigned job)
-{
-    const std::size_t count = static_cast<dynamic_array<PrepareFrameItem>*>(userData)->size();
-    const std::size_t first = std::size_t(job) * kItemsPerPrepareJob;
-    const std::size_t last = std::min(count, first + kItemsPerPrepareJob);
-    for (std::size_t i = first; i < last; ++i)
-        PrepareItemJob(userData, unsigned(i));
-}
-
 // Worker jobs the calling thread waits for; inline when there is no queue.
 void RunForEach(JobForEachFunc* function, void* userData, unsigned count)
 {
@@ -1664,7 +1644,7 @@ void DirectorModule::ProcessStage(int stage)
     JobFence fence;
     const bool jobs = GetJobQueue() != nullptr && !parallel.empty();
     if (jobs)
-        ScheduleJobForEach(fence, &PrepareItemsJob, &parallel, int(PrepareJobCount(parallel.size())), nullptr);
+        ScheduleJobForEach(fence, &PrepareItemJob, &parallel, int(parallel.size()), nullptr);
     else
         for (PrepareFrameItem& item : parallel)
             ProcessPrepareItem(item);
