@@ -771,8 +771,7 @@ struct AnimatorPasses
         if (own == nullptr)
             return;
         const AnimatorBindings* bindings = write.bindings;
-        if (a.m_AvatarOutput->values != nullptr &&
-            (bindings->genericPPtrTargetEnd != 0 || bindings->genericTargetEnd != 0))
+        if (a.m_AvatarOutput->values != nullptr && !bindings->noGenericTargets)
             return;
         if (a.m_AvatarMemory != nullptr && a.m_AvatarMemory->m_FirstEval != 0)
             return;
