@@ -844,9 +844,9 @@ struct AnimatorPasses
     }
 
     // Writes that are runs of their own go kWritesPerJob to a job: the
-    // queue makes and takes half the job nodes, and a job's second write
-    // was asked for by its first.
-    static constexpr std::size_t kWritesPerJob = 2;
+    // queue makes and takes a quarter of the job nodes, and each write of a
+    // job after its first was asked for by the one before.
+    static constexpr std::size_t kWritesPerJob = 4;
 
     // The same for writes that are runs of their own, a job's writes in
     // turn: the writes after each are the next ones of the list, up to its
