@@ -1258,7 +1258,6 @@ struct AnimatorPasses
                 continue;
             const Member member(animator);
             WriteNote* const note = &notes[std::size_t(listed - writeList.data())];
-            *note = WriteNote{nullptr, 0, WriteOutcome::Look};
             *listed++ = member;
             const bool human = animator->HasHumanAvatar();
             if (human)
@@ -1280,11 +1279,16 @@ struct AnimatorPasses
                     animator->m_OwnHierarchy = transform->GetTransformAccess().hierarchy;
                     animator->m_OwnHierarchyStamp = layoutStamp;
                 }
+                // Its note is written by its job, which settles every write
+                // of the write list's batch, and read only after that batch.
                 *written++ = PendingWrite{animator->m_OwnHierarchy, animator, transform, note, animator->m_GameObject,
                                           animator->m_GenericBindings};
             }
             else
+            {
+                *note = WriteNote{nullptr, 0, WriteOutcome::Look};
                 animator->m_AvatarWorkspace->writePending = 1;
+            }
         }
         writeList.resize_uninitialized(std::size_t(listed - writeList.data()), false);
         const std::size_t writeCount = std::size_t(written - writes.data());
