@@ -106,71 +106,79 @@ struct AnimatorBindings
     // GetTransformLayoutStamp then, 0 when not taken) or the skipped
     // transform changed; a null slotHierarchy writes through the transforms
     // (they are not in one hierarchy). The table shares the writes' block.
-    // What a frame of the common write reads comes first, on lines of its
-    // own (the record is aligned to them), and the table last.
+    // All that a frame of the common write and its settling read lies on
+    // the record's first line (it is aligned to them), and the rest after.
     alignas(64) mutable const Transform* slotSkip = nullptr;
     mutable std::uint64_t slotLayoutStamp = 0;
-    // The hierarchy's arrays, taken with the slots: a block keeps them for
-    // its life, and a block is made or freed only with a layout change. A
-    // frame then writes and tests the slots without the hierarchy's own
-    // line.
+    // The hierarchy's local values and pending bytes, taken with the slots
+    // (null while none are): a block keeps them for its life, and a block
+    // is made or freed only with a layout change. A frame then writes and
+    // tests the slots without the hierarchy's own line. Its has-changed
+    // bytes follow the pending ones, and its interest words lie the offset
+    // in bytes from them.
     mutable TransformTRS* slotLocalTransforms = nullptr;
     mutable std::uint8_t* slotPendingMasks = nullptr;
-    mutable std::uint8_t* slotHasChangedFlags = nullptr;
-    mutable const std::uint32_t* slotChangeInterest = nullptr;
-    mutable std::uint32_t slotCapacity = 0;
-    mutable std::uint32_t slotWriteCount = 0;
-    // Taken with the slots: the run of nodes they lie in, when it is shorter
-    // than twice their count (0 nodes otherwise), so that a frame asks for
-    // the run's lines instead of a line per write.
+    // Taken with the slots, for slotNodesInRun (below): in the four bits
+    // from 4k, which of the run's values node k of the run takes, so that a
+    // frame walks the nodes in their order and reads no slot of the table.
+    static constexpr std::uint32_t kSlotRunNodes = 16;
+    mutable std::uint64_t slotRunValueOrder = 0;
+    // Taken with the slots: the first node of the run they lie in (below).
     mutable std::int32_t slotRunFirst = 0;
-    mutable std::uint32_t slotRunNodes = 0;
-    mutable std::uint32_t slotPositionEnd = 0;
-    mutable std::uint32_t slotRotationEnd = 0;
-    // The value lists' indices of the first slot.
+    mutable std::uint32_t slotCapacity = 0;
+    mutable std::int32_t slotChangeInterestOffset = 0;
+    // Taken with the slots: the ends of the value lists' indices they take
+    // (an index fits 16 bits), and the lists' indices of the first slot.
+    mutable std::uint16_t slotPositionEnd = 0;
+    mutable std::uint16_t slotRotationEnd = 0;
     mutable std::int16_t slotFirstPosition = 0;
     mutable std::int16_t slotFirstRotation = 0;
-    // Taken with the slots: every slot writes a position and a rotation and
-    // no scale, with indices below these ends. A frame whose value lists
-    // reach the ends writes the bones four at a time, without a test per
-    // value.
-    mutable bool slotsPositionAndRotation = false;
+    // Taken with the slots, for the prefetches of their lines: how many
+    // lines from the one of the run's first node they take (0 when they lie
+    // in no run or too many); and how many lines past its record's first
+    // the slots' values take in the value array of the write that took them
+    // (0 when not in reach), so that the write job of the Animator before
+    // asks for those while it runs. These and the fields they go with (the
+    // local values, pending bytes and run's first node) are written and
+    // read as relaxed atomics, as another job reads them.
+    mutable std::uint8_t slotRunLineCount = 0;
+    mutable std::uint8_t slotValueLineCount = 0;
+    // The writes of a run (slotNodesInRun below), at most kSlotRunNodes.
+    mutable std::uint8_t slotRunCount = 0;
     // Taken with the slots, on top of slotsPositionAndRotation: at least
     // four slots, of distinct nodes without children, take values that
     // follow each other. A frame then reads the values with no lookup and
     // marks the nodes with no subtree walk. A node's children change only
     // with the layout, so the test holds while the slots are kept.
-    mutable bool slotsLeavesInValueOrder = false;
+    mutable bool slotsLeavesInValueOrder : 1 = false;
     // Taken with the slots, on top of slotsLeavesInValueOrder: the nodes
-    // are the whole run, and each node of the run has here where its values
-    // lie (in bytes, from the first slot's), so that a frame walks the nodes
-    // in their order and reads no slot of the table.
-    mutable bool slotNodesInRun = false;
+    // are the whole run, whose value order is slotRunValueOrder.
+    mutable bool slotNodesInRun : 1 = false;
     // Taken with the slots: the skipped transform is the root of their
     // hierarchy (an Animator's own transform, mostly).
-    mutable bool slotSkipIsRoot = false;
-    static constexpr std::uint32_t kSlotRunNodes = 16;
-    mutable std::uint8_t slotRunValueOffsets[kSlotRunNodes] = {};
+    mutable bool slotSkipIsRoot : 1 = false;
+    // No float or reference binding has a target (both ends below are 0),
+    // as NoteGenericTargetEnds found.
+    bool noGenericTargets : 1 = false;
+
+    mutable std::uint32_t slotWriteCount = 0;
+    // Taken with the slots: the run of nodes they lie in, when it is shorter
+    // than twice their count (0 nodes otherwise), so that a frame asks for
+    // the run's lines instead of a line per write.
+    mutable std::uint32_t slotRunNodes = 0;
+    // Taken with the slots: every slot writes a position and a rotation and
+    // no scale, with indices below the ends. A frame whose value lists
+    // reach the ends writes the bones four at a time, without a test per
+    // value.
+    mutable bool slotsPositionAndRotation = false;
     mutable TransformHierarchy* slotHierarchy = nullptr;
     TransformSlotWrite* slotWrites = nullptr;
     // The float and reference bindings from these on have no target, so
     // their writes stop there (NoteGenericTargetEnds, as they are bound);
     // all of them while not worked out. A destroyed target only leaves
-    // fewer with one before the end. Kept on the slots' lines: the write
-    // job asks for both after the transforms' write.
+    // fewer with one before the end.
     std::uint32_t genericTargetEnd = ~0u;
     std::uint32_t genericPPtrTargetEnd = ~0u;
-    // Taken with the slots, for the prefetches of their lines: where the
-    // lines of their run start, in bytes from slotLocalTransforms, and how
-    // many there are (0 when they lie in no run or too many); and how many
-    // lines past its record's first the slots' values take in the value
-    // array of the write that took them (0 when not in reach), so that the
-    // write job of the Animator before asks for those while it runs. These
-    // and the fields they go with are written and read as relaxed atomics,
-    // as another job reads them.
-    mutable std::int32_t slotRunLineOffset = 0;
-    mutable std::uint8_t slotRunLineCount = 0;
-    mutable std::uint8_t slotValueLineCount = 0;
 };
 
 // A transform an optimized hierarchy keeps: a direct child of the root with

@@ -4,6 +4,7 @@
 #include "Runtime/Animator/rotavex/Memory.h"
 #include "Runtime/Animator/rotavex/Skeleton.h"
 #include "Runtime/Animator/rotavex/ValueArray.h"
+#include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/AccessFootprint.h"
 #include "Runtime/Mono/ScriptingObjectHelpers.h"
@@ -250,6 +251,7 @@ void NoteGenericTargetEnds(AnimatorBindings& bindings)
     };
     bindings.genericTargetEnd = end(bindings.genericBindings, bindings.genericBindingCount);
     bindings.genericPPtrTargetEnd = end(bindings.genericPPtrBindings, bindings.genericPPtrBindingCount);
+    bindings.noGenericTargets = bindings.genericTargetEnd == 0 && bindings.genericPPtrTargetEnd == 0;
 }
 
 namespace
@@ -408,10 +410,12 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
     bindings.slotPositionEnd = 0;
     bindings.slotRotationEnd = 0;
     bindings.slotRunNodes = 0;
+    bindings.slotRunCount = 0;
     bindings.slotNodesInRun = false;
     bindings.slotSkipIsRoot = false;
     StorePrefetchHint(bindings.slotRunLineCount, std::uint8_t(0));
     StorePrefetchHint(bindings.slotValueLineCount, std::uint8_t(0));
+    StorePrefetchHint(bindings.slotLocalTransforms, static_cast<TransformTRS*>(nullptr));
     // The write's index must fit its slot's field.
     if (bindings.slotWrites == nullptr ||
         bindings.transformWriteCount > std::numeric_limits<std::uint16_t>::max() + 1u)
@@ -443,11 +447,12 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
     bindings.slotHierarchy = hierarchy;
     bindings.slotWriteCount = count;
     bindings.slotsPositionAndRotation = positionAndRotation && count != 0;
-    bindings.slotPositionEnd = positionEnd;
-    bindings.slotRotationEnd = rotationEnd;
+    // Indices fit 16 bits (BuildTransformWrites), so their ends fit these.
+    bindings.slotPositionEnd = std::uint16_t(positionEnd);
+    bindings.slotRotationEnd = std::uint16_t(rotationEnd);
     if (count != 0 && std::uint32_t(lastNode - firstNode) < 2 * count)
     {
-        bindings.slotRunFirst = firstNode;
+        StorePrefetchHint(bindings.slotRunFirst, firstNode);
         bindings.slotRunNodes = std::uint32_t(lastNode - firstNode) + 1;
     }
     // Distinct nodes are tested pair by pair, for tables of a rig's size.
@@ -467,14 +472,15 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
     if (hierarchy == nullptr)
         return;
     // Distinct nodes, as many as the run has.
-    static_assert(AnimatorBindings::kSlotRunNodes * sizeof(rotavex::math::float4) <= 256,
-                  "a value offset fits its byte");
+    static_assert(AnimatorBindings::kSlotRunNodes <= 16, "a run's value index fits its four bits of the order");
     if (leavesInValueOrder && count <= AnimatorBindings::kSlotRunNodes &&
         std::uint32_t(lastNode - firstNode) + 1 == count)
     {
+        std::uint64_t order = 0;
         for (std::uint32_t k = 0; k < count; ++k)
-            bindings.slotRunValueOffsets[slots[k].node - firstNode] =
-                std::uint8_t(k * sizeof(rotavex::math::float4));
+            order |= std::uint64_t(k) << (4 * (slots[k].node - firstNode));
+        bindings.slotRunValueOrder = order;
+        bindings.slotRunCount = std::uint8_t(count);
         bindings.slotNodesInRun = true;
     }
     if (count != 0)
@@ -506,22 +512,39 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
     if (bindings.slotRunNodes != 0)
     {
         const auto line = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(63); };
-        const std::uintptr_t local = reinterpret_cast<std::uintptr_t>(hierarchy->localTransforms);
         const TransformTRS* const run = hierarchy->localTransforms + bindings.slotRunFirst;
-        const std::uintptr_t first = line(run);
         const std::uintptr_t lines =
-            (line(reinterpret_cast<const char*>(run + bindings.slotRunNodes) - 1) - first) / 64 + 1;
+            (line(reinterpret_cast<const char*>(run + bindings.slotRunNodes) - 1) - line(run)) / 64 + 1;
         if (lines <= kMostRunLines)
-        {
-            StorePrefetchHint(bindings.slotRunLineOffset, std::int32_t(std::intptr_t(first - local)));
             StorePrefetchHint(bindings.slotRunLineCount, std::uint8_t(lines));
-        }
     }
     bindings.slotCapacity = hierarchy->capacity;
     StorePrefetchHint(bindings.slotLocalTransforms, hierarchy->localTransforms);
     StorePrefetchHint(bindings.slotPendingMasks, hierarchy->pendingChangeMasks);
-    bindings.slotHasChangedFlags = hierarchy->hasChangedFlags;
-    bindings.slotChangeInterest = hierarchy->changeInterest;
+    // One block holds them all (TransformHierarchy::Create).
+    ASSERT(hierarchy->hasChangedFlags == hierarchy->pendingChangeMasks + hierarchy->capacity,
+           "the has-changed bytes no longer follow the pending ones");
+    bindings.slotChangeInterestOffset =
+        std::int32_t(reinterpret_cast<const char*>(hierarchy->changeInterest) -
+                     reinterpret_cast<const char*>(hierarchy->pendingChangeMasks));
+}
+
+// Where the slots' interest words and has-changed bytes lie, from what
+// they took.
+const std::uint32_t* SlotChangeInterest(const AnimatorBindings& bindings)
+{
+    return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const char*>(bindings.slotPendingMasks) +
+                                                  bindings.slotChangeInterestOffset);
+}
+std::uint8_t* SlotHasChangedFlags(const AnimatorBindings& bindings)
+{
+    return bindings.slotPendingMasks + bindings.slotCapacity;
+}
+
+// The start of the line of a run's first node.
+const char* RunLine(const TransformTRS* local, std::int32_t first)
+{
+    return reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(local + first) & ~std::uintptr_t(63));
 }
 
 // The lines of the slots' local values, asked for before any is read.
@@ -532,7 +555,7 @@ void TakeTransformSlots(const AnimatorBindings& bindings, const Transform* skip,
 {
     const TransformTRS* const local = bindings.slotLocalTransforms;
     if (const std::uint32_t lines = bindings.slotRunLineCount; lines != 0)
-        PrefetchLinesForWrite(reinterpret_cast<const char*>(local) + bindings.slotRunLineOffset, lines);
+        PrefetchLinesForWrite(RunLine(local, bindings.slotRunFirst), lines);
     else if (bindings.slotRunNodes != 0)
     {
         // A longer run: two lines a step, and the line past the run that
@@ -682,7 +705,7 @@ bool StoreLeavesInValueOrder(const AnimatorBindings& bindings, TransformHierarch
     // pointers would be loaded again after each.
     TransformTRS* const trs = bindings.slotLocalTransforms;
     std::uint8_t* const pending = bindings.slotPendingMasks;
-    std::uint8_t* const hasChanged = bindings.slotHasChangedFlags;
+    std::uint8_t* const hasChanged = SlotHasChangedFlags(bindings);
     const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
     bool changed = false;
     // Bone k of the table.
@@ -984,9 +1007,10 @@ template <std::uint32_t kLanes>
 }
 
 // The bones of StoreRunLeaves from node done of the run on, in value order.
-[[gnu::noinline]] bool StoreRunLeavesOneByOne(const AnimatorBindings& bindings, TransformHierarchy& hierarchy,
-                                              const rotavex::ValueArray& values, std::uint32_t done, bool changed)
+[[gnu::noinline]] bool StoreRunLeavesOneByOne(const AnimatorBindings& bindings, const rotavex::ValueArray& values,
+                                              std::uint32_t done, bool changed)
 {
+    TransformHierarchy& hierarchy = *bindings.slotHierarchy;
     const TransformSlotWrite* const slots = bindings.slotWrites;
     const std::int32_t first = bindings.slotRunFirst;
     for (std::uint32_t k = 0; k < bindings.slotWriteCount; ++k)
@@ -997,11 +1021,12 @@ template <std::uint32_t kLanes>
 
 // The bones of slotNodesInRun, taken in their nodes' order so that their
 // local values, pending and has-changed bytes follow each other, and only
-// the place of a bone's values is read for it. A leaf's has-changed flag is
-// its own. From a group that StoreRunGroup refuses, the bones not yet
-// stored go one by one in value order, as the setters would take them and
-// report a refusal. True when some bone changed.
-bool StoreRunLeaves(const AnimatorBindings& bindings, TransformHierarchy& hierarchy, const rotavex::ValueArray& values)
+// the place of a bone's values is read for it, from the bindings' line. A
+// leaf's has-changed flag is its own. From a group that StoreRunGroup
+// refuses, the bones not yet stored go one by one in value order, as the
+// setters would take them and report a refusal. True when some bone
+// changed.
+bool StoreRunLeaves(const AnimatorBindings& bindings, const rotavex::ValueArray& values)
 {
     const std::int32_t first = bindings.slotRunFirst;
     // The lists reach the slots' ends, so they are not null.
@@ -1009,13 +1034,23 @@ bool StoreRunLeaves(const AnimatorBindings& bindings, TransformHierarchy& hierar
         return reinterpret_cast<const char*>(&field) + field.GetOffset() +
                std::ptrdiff_t(from) * std::ptrdiff_t(sizeof(rotavex::math::float4));
     };
+    // Each node's values in bytes from the first slot's, from their
+    // indices' four bits: a byte each, shifted to a value's size (no byte
+    // reaches the next one's bits).
+    static_assert(sizeof(rotavex::math::float4) == 16 && AnimatorBindings::kSlotRunNodes <= 16);
+    const __m128i packed = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&bindings.slotRunValueOrder));
+    const __m128i nibbles = _mm_set1_epi8(15);
+    const __m128i indices = _mm_unpacklo_epi8(_mm_and_si128(packed, nibbles),
+                                              _mm_and_si128(_mm_srli_epi64(packed, 4), nibbles));
+    alignas(16) std::uint8_t offsets[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(offsets), _mm_slli_epi16(indices, 4));
     RunLeaves group{list(values.m_PositionValues, bindings.slotFirstPosition),
                     list(values.m_QuaternionValues, bindings.slotFirstRotation),
-                    bindings.slotRunValueOffsets,
+                    offsets,
                     bindings.slotLocalTransforms + first,
                     bindings.slotPendingMasks + first,
-                    bindings.slotHasChangedFlags + first};
-    const std::uint8_t* const end = group.valueOffsets + bindings.slotWriteCount;
+                    SlotHasChangedFlags(bindings) + first};
+    const std::uint8_t* const end = offsets + bindings.slotRunCount;
     bool changed = false;
     bool stored = true;
     while (stored && end - group.valueOffsets >= 4)
@@ -1048,8 +1083,7 @@ bool StoreRunLeaves(const AnimatorBindings& bindings, TransformHierarchy& hierar
         if (stored)
             return changed;
     }
-    return StoreRunLeavesOneByOne(bindings, hierarchy, values,
-                                  std::uint32_t(group.valueOffsets - bindings.slotRunValueOffsets), changed);
+    return StoreRunLeavesOneByOne(bindings, values, std::uint32_t(group.valueOffsets - offsets), changed);
 }
 
 #endif
@@ -1068,7 +1102,7 @@ void WriteTransformSlots(const AnimatorBindings& bindings, const rotavex::ValueA
     {
         if (bindings.slotsLeavesInValueOrder)
         {
-            if (bindings.slotNodesInRun ? StoreRunLeaves(bindings, hierarchy, values)
+            if (bindings.slotNodesInRun ? StoreRunLeaves(bindings, values)
                                           : StoreLeavesInValueOrder(bindings, hierarchy, values))
                 NoteTransformEdit();
             return;
@@ -1147,9 +1181,9 @@ void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex:
         bindings.slotRotationEnd <= values.m_QuaternionCount)
     {
         const TransformEditRun run;
-        TransformHierarchy& hierarchy = *bindings.slotHierarchy;
-        if (bindings.slotNodesInRun ? StoreRunLeaves(bindings, hierarchy, values)
-                                      : StoreLeavesInValueOrder(bindings, hierarchy, values))
+        // The hierarchy's pointer lies past the common write's line.
+        if (bindings.slotNodesInRun ? StoreRunLeaves(bindings, values)
+                                      : StoreLeavesInValueOrder(bindings, *bindings.slotHierarchy, values))
             NoteTransformEdit();
         return;
     }
@@ -1159,7 +1193,8 @@ void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex:
 
 void PrefetchTransformWrite(const AnimatorBindings& bindings)
 {
-    if (bindings.slotHierarchy == nullptr)
+    // Null while no slots are taken, as the hierarchy.
+    if (bindings.slotLocalTransforms == nullptr)
         return;
     PrefetchSlots(bindings);
     __builtin_prefetch(bindings.slotPendingMasks, 1);
@@ -1169,10 +1204,11 @@ void PrefetchTransformWriteRecord(const AnimatorBindings* bindings)
 {
     if (bindings == nullptr)
         return;
-    // The slots' fields start a line and take two.
-    const char* const slots = reinterpret_cast<const char*>(bindings) + offsetof(AnimatorBindings, slotSkip);
-    __builtin_prefetch(slots);
-    __builtin_prefetch(slots + 64);
+    // What the common write reads of the slots starts a line and ends in
+    // it.
+    static_assert(offsetof(AnimatorBindings, slotWriteCount) - offsetof(AnimatorBindings, slotSkip) <= 64,
+                  "the slots' common fields outgrew their line");
+    __builtin_prefetch(reinterpret_cast<const char*>(bindings) + offsetof(AnimatorBindings, slotSkip));
 }
 
 void PrefetchTransformWriteAhead(const AnimatorBindings* bindings, const rotavex::ValueArray* values)
@@ -1186,9 +1222,8 @@ void PrefetchTransformWriteAhead(const AnimatorBindings* bindings, const rotavex
                               LoadPrefetchHint(bindings->slotValueLineCount));
     if (const std::uint32_t lines = LoadPrefetchHint(bindings->slotRunLineCount); lines != 0)
     {
-        PrefetchLinesForWrite(reinterpret_cast<const char*>(LoadPrefetchHint(bindings->slotLocalTransforms)) +
-                          LoadPrefetchHint(bindings->slotRunLineOffset),
-                      lines);
+        PrefetchLinesForWrite(
+            RunLine(LoadPrefetchHint(bindings->slotLocalTransforms), LoadPrefetchHint(bindings->slotRunFirst)), lines);
         __builtin_prefetch(LoadPrefetchHint(bindings->slotPendingMasks), 1);
     }
 }
@@ -1225,11 +1260,12 @@ bool SlotWritesLeaveOnlyQuietLeaves(const AnimatorBindings& bindings, const Tran
             set |= std::uint64_t(pending[slot] != 0) << slot;
     if (set == 0)
         return true;
-    std::uint64_t interest = bindings.slotChangeInterest[0];
+    const std::uint32_t* const words = SlotChangeInterest(bindings);
+    std::uint64_t interest = words[0];
     if (capacity > 32)
-        interest |= std::uint64_t(bindings.slotChangeInterest[1]) << 32;
+        interest |= std::uint64_t(words[1]) << 32;
     // At most kSlotRunNodes nodes, ending inside the capacity.
-    const std::uint64_t run = ((std::uint64_t(1) << bindings.slotWriteCount) - 1) << bindings.slotRunFirst;
+    const std::uint64_t run = ((std::uint64_t(1) << bindings.slotRunCount) - 1) << bindings.slotRunFirst;
     return (set & (~run | interest)) == 0;
 }
 
@@ -1242,6 +1278,7 @@ void BuildTransformWrites(AnimatorBindings& bindings, rotavex::memory::Allocator
     bindings.slotWrites = nullptr;
     bindings.slotWriteCount = 0;
     bindings.slotHierarchy = nullptr;
+    StorePrefetchHint(bindings.slotLocalTransforms, static_cast<TransformTRS*>(nullptr));
     bindings.slotLayoutStamp = 0;
     bindings.slotsPositionAndRotation = false;
     bindings.slotsLeavesInValueOrder = false;

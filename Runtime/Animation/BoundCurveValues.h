@@ -57,15 +57,15 @@ void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex:
 // Asks for the lines that the next SetTransformPropertyValues of these
 // bindings stores into, where its slots are taken; it reads the slots, so
 // only from the thread about to write them. The other asks for the
-// bindings' own lines that hold what the slots took (nothing for null),
-// reading nothing of them.
+// bindings' own line that holds what the common write reads of the slots
+// (nothing for null), reading nothing of them.
 void PrefetchTransformWrite(const AnimatorBindings& bindings);
 void PrefetchTransformWriteRecord(const AnimatorBindings* bindings);
 // Asks, from any thread, for what a later SetTransformPropertyValues of
 // these bindings with these values reads and stores into, as far as the
 // slots last taken tell: the values' lines (the record's first line only
 // before the slots are taken or for null bindings) and the lines of the
-// slots' run. Reads the bindings' slot lines; a write taking the slots at
+// slots' run. Reads the bindings' slot line; a write taking the slots at
 // the same time only makes it ask for other lines. Nothing for null.
 void PrefetchTransformWriteAhead(const AnimatorBindings* bindings, const rotavex::ValueArray* values);
 // Whether FlushOnlyClearsPending(own) holds, told from what the bindings

@@ -613,7 +613,14 @@ struct AnimatorPasses
         // null outside the write list's batch.
         WriteNote* note;
         const GameObject* gameObject;
+        // The Animator's bindings as the list read them beside its bound
+        // flag: the job then reads none of the Animator's lines before its
+        // output's.
+        const AnimatorBindings* bindings;
     };
+    // A write list keeps room for this many writes past its end, with no
+    // Animator, where the jobs of its last writes stop looking ahead.
+    static constexpr std::size_t kWriteListEnd = 3;
 
     struct WriteRun
     {
@@ -630,7 +637,7 @@ struct AnimatorPasses
     static void PrefetchLaterWrite(const WriteRun& run, std::size_t i)
     {
         if (i != 0)
-            if (const AnimatorBindings* bindings = run.first[i].animator->m_GenericBindings)
+            if (const AnimatorBindings* bindings = run.first[i].bindings)
                 PrefetchTransformWrite(*bindings);
     }
 
@@ -647,17 +654,26 @@ struct AnimatorPasses
                 const Animator& next = *run.first[i + 1].animator;
                 __builtin_prefetch(next.m_AvatarWorkspace);
                 __builtin_prefetch(next.m_AvatarOutput);
-                PrefetchTransformWriteRecord(next.m_GenericBindings);
+                PrefetchTransformWriteRecord(run.first[i + 1].bindings);
             }
             PrefetchLaterWrite(run, i);
-            WriteJob(*run.first[i].animator, run.first[i].transform);
+            WriteJob(*run.first[i].animator, run.first[i].transform, *run.first[i].bindings);
         }
+    }
+
+    // A write whose hierarchy no other write of the batch has: a run of
+    // its own, without the run's loop.
+    static void WriteOneJob(const PendingWrite& write)
+    {
+        const TransformEditRunNotedByCaller edits;
+        WriteJob(*write.animator, write.transform, *write.bindings);
     }
 
     static void RunWriteJobs(const dynamic_array<Member>& members)
     {
         dynamic_array<PendingWrite> byHierarchy(kMemTempAlloc);
-        byHierarchy.reserve(members.size());
+        byHierarchy.resize_uninitialized(members.size() + kWriteListEnd, false);
+        PendingWrite* written = byHierarchy.data();
         for (std::size_t i = 0; i < members.size(); ++i)
         {
             PrefetchAhead<kWorkspace | kGameObject>(members, i);
@@ -669,28 +685,25 @@ struct AnimatorPasses
             const Transform* transform = animator->m_GameObject->QueryTransform();
             if (transform == nullptr)
                 continue;
-            byHierarchy.push_back({transform->GetTransformAccess().hierarchy, animator, transform, nullptr, nullptr});
+            *written++ = PendingWrite{transform->GetTransformAccess().hierarchy, animator, transform, nullptr, nullptr,
+                                      animator->m_GenericBindings};
         }
-        RunWrites(byHierarchy);
+        RunWrites<&WriteOneJob>(byHierarchy.data(), std::size_t(written - byHierarchy.data()), &WriteRunJob);
     }
 
     // An open-addressed set of the hierarchies, at most half full, that
     // holds the index (plus one) of the write that brought each: a small
     // table to clear each pass. Writes outside any hierarchy count as
-    // shared, as their sort brings them together. While none is shared,
-    // each write is listed in runs as a run of its own, the batch's runs
-    // ending with the writes': mostly each hierarchy has one Animator, and
-    // the runs are then listed in the same walk.
+    // shared, as their sort brings them together.
     template <class Index>
-    static bool AnyHierarchySharedIn(const dynamic_array<PendingWrite>& writes, WriteRun* runs, JobFunc* job)
+    static bool AnyHierarchySharedIn(const PendingWrite* writes, std::size_t count)
     {
-        const WriteRun* const runsEnd = runs + writes.size();
         int bits = 4;
-        while ((std::size_t(1) << bits) < 2 * writes.size())
+        while ((std::size_t(1) << bits) < 2 * count)
             ++bits;
         const std::size_t mask = (std::size_t(1) << bits) - 1;
         dynamic_array<Index> seen(mask + 1, Index(0), kMemTempAlloc);
-        for (std::size_t i = 0; i < writes.size(); ++i)
+        for (std::size_t i = 0; i < count; ++i)
         {
             const void* hierarchy = writes[i].hierarchy;
             if (hierarchy == nullptr)
@@ -707,15 +720,14 @@ struct AnimatorPasses
                 if (writes[entry - 1].hierarchy == hierarchy)
                     return true;
             }
-            runs[i] = WriteRun{&writes[i], 1, runsEnd, job};
         }
         return false;
     }
 
-    static bool AnyHierarchyShared(const dynamic_array<PendingWrite>& writes, WriteRun* runs, JobFunc* job)
+    static bool AnyHierarchyShared(const PendingWrite* writes, std::size_t count)
     {
-        return writes.size() < 0xFFFF ? AnyHierarchySharedIn<std::uint16_t>(writes, runs, job)
-                                      : AnyHierarchySharedIn<std::uint32_t>(writes, runs, job);
+        return count < 0xFFFF ? AnyHierarchySharedIn<std::uint16_t>(writes, count)
+                              : AnyHierarchySharedIn<std::uint32_t>(writes, count);
     }
 
     // The write pass's writes outside the humanoid steps, then what the
@@ -735,38 +747,49 @@ struct AnimatorPasses
                 {
                     const Animator& next = *run.first[i + 1].animator;
                     __builtin_prefetch(next.m_AvatarOutput);
-                    PrefetchTransformWriteRecord(next.m_GenericBindings);
+                    PrefetchTransformWriteRecord(run.first[i + 1].bindings);
                 }
                 PrefetchLaterWrite(run, i);
-                WriteValues(*run.first[i].animator, run.first[i].transform);
+                WriteValues(*run.first[i].animator, run.first[i].transform, *run.first[i].bindings);
             }
         }
         // Another Animator's write in the hierarchy may follow one's own.
         for (std::size_t i = 0; i < run.count; ++i)
         {
             const PendingWrite& write = run.first[i];
-            Settle(*write.animator, run.count == 1 ? write.transform : nullptr, write.gameObject, *write.note);
+            Settle(*write.animator, run.count == 1 ? write.transform : nullptr, write, *write.note);
         }
+    }
+
+    static void WriteAndSettleOneJob(const PendingWrite& write)
+    {
+        {
+            const TransformEditRunNotedByCaller edits;
+            WriteValues(*write.animator, write.transform, *write.bindings);
+        }
+        Settle(*write.animator, write.transform, write, *write.note);
     }
 
     // What the write pass's last step, with no script run since, would do
     // of the Animator: pass it over, or set no generic property, store no
     // first evaluation flag and flush by clearing the hierarchy's pending
     // bytes only. own: the Animator's transform as the list loop found it,
-    // alone in its hierarchy's run; gameObject: the Animator's.
-    static void Settle(const Animator& a, const Transform* own, const GameObject* gameObject, WriteNote& note)
+    // alone in its hierarchy's run; the write's game object and bindings
+    // are the Animator's, read by the list loop, which found it bound, and
+    // nothing has bound it again since.
+    static void Settle(const Animator& a, const Transform* own, const PendingWrite& write, WriteNote& note)
     {
         note.outcome = WriteOutcome::Look;
-        const AnimatorBindings* bindings = a.m_GenericBindings;
-        if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || !a.m_AvatarBound || bindings == nullptr)
+        const GameObject* gameObject = write.gameObject;
+        if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
         {
             note.outcome = WriteOutcome::PassOver;
             return;
         }
         if (own == nullptr)
             return;
-        if (a.m_AvatarOutput->values != nullptr &&
-            (bindings->genericPPtrTargetEnd != 0 || bindings->genericTargetEnd != 0))
+        const AnimatorBindings* bindings = write.bindings;
+        if (a.m_AvatarOutput->values != nullptr && !bindings->noGenericTargets)
             return;
         if (a.m_AvatarMemory != nullptr && a.m_AvatarMemory->m_FirstEval != 0)
             return;
@@ -792,100 +815,135 @@ struct AnimatorPasses
         note.outcome = WriteOutcome::ClearPending;
     }
 
-    // A run's job: it asks for the records of the runs after it in the
-    // batch while its own writes are made (the object three runs ahead, its
-    // records two ahead, the values and the slots' lines one ahead), as the
-    // thread that takes a job mostly takes the next ones too and each would
-    // otherwise start cold. The slots a write stores into are taken by that
-    // run's own job, perhaps on another thread at this moment: their
-    // addresses are read as the bindings keep them for that, and the run
-    // asks for its own first write's again before anything else, for the
-    // run a thread takes first.
-    static void PrefetchingWriteRunJob(void* userData)
+    // What the jobs after this one in the batch read first, asked for while
+    // its own writes are made (the object of the third write ahead, the
+    // records of the second, the values and the slots' lines of the next),
+    // as the thread that takes a job mostly takes the next ones too and each
+    // would otherwise start cold; null past the batch's end. The slots a
+    // write stores into are taken by that write's own job, perhaps on
+    // another thread at this moment: their addresses are read as the
+    // bindings keep them for that, and a job asks for its own first write's
+    // again before anything else, for the job a thread takes first.
+    static void PrefetchLaterJobs(const PendingWrite* own, const PendingWrite* next, const PendingWrite* second,
+                                  const PendingWrite* third)
     {
-        const WriteRun& run = *static_cast<const WriteRun*>(userData);
         // Asked for again though this thread's job before may have asked
         // for them as the next: the lines of a run another thread took
         // first would come late, and the second ask costs less than that.
-        if (const AnimatorBindings* own = run.first->animator->m_GenericBindings; own != nullptr)
-            PrefetchTransformWrite(*own);
-        const std::ptrdiff_t ahead = run.end - &run;
-        if (ahead > 3)
-            PrefetchObject((&run)[3].first->animator, true);
-        if (ahead > 2)
+        if (own != nullptr && own->bindings != nullptr)
+            PrefetchTransformWrite(*own->bindings);
+        if (third != nullptr)
+            PrefetchObject(third->animator, true);
+        if (second != nullptr)
         {
-            const PendingWrite& write = *(&run)[2].first;
-            const Animator& further = *write.animator;
-            PrefetchRecords<kOutput | kMemory>(further);
-            PrefetchTransformWriteRecord(further.m_GenericBindings);
+            PrefetchRecords<kOutput | kMemory>(*second->animator);
+            PrefetchTransformWriteRecord(second->bindings);
             // The game object's head, where its activation flags lie, for
             // the settling of a listed write.
-            if (write.gameObject != nullptr)
+            if (second->gameObject != nullptr)
             {
-                __builtin_prefetch(write.gameObject);
-                __builtin_prefetch(reinterpret_cast<const char*>(write.gameObject) + 64);
+                __builtin_prefetch(second->gameObject);
+                __builtin_prefetch(reinterpret_cast<const char*>(second->gameObject) + 64);
             }
         }
-        if (ahead > 1)
-        {
-            const Animator& next = *(&run)[1].first->animator;
-            PrefetchTransformWriteAhead(next.m_GenericBindings,
-                                        next.m_AvatarOutput != nullptr ? next.m_AvatarOutput->values : nullptr);
-        }
+        if (next != nullptr)
+            PrefetchTransformWriteAhead(next->bindings, next->animator->m_AvatarOutput != nullptr
+                                                            ? next->animator->m_AvatarOutput->values
+                                                            : nullptr);
+    }
+
+    static void PrefetchingWriteRunJob(void* userData)
+    {
+        const WriteRun& run = *static_cast<const WriteRun*>(userData);
+        const std::ptrdiff_t ahead = run.end - &run;
+        PrefetchLaterJobs(run.first, ahead > 1 ? (&run)[1].first : nullptr, ahead > 2 ? (&run)[2].first : nullptr,
+                          ahead > 3 ? (&run)[3].first : nullptr);
         run.job(userData);
     }
 
-    // The write job batch over these writes, taken in their order.
-    static void RunWrites(dynamic_array<PendingWrite>& byHierarchy, JobFunc* job = &WriteRunJob)
+    // Writes that are runs of their own go kWritesPerJob to a job: the
+    // queue makes and takes a quarter of the job nodes, and each write of a
+    // job after its first was asked for by the one before.
+    static constexpr std::size_t kWritesPerJob = 4;
+
+    // The same for writes that are runs of their own, a job's writes in
+    // turn: the writes after each are the next ones of the list, up to its
+    // end.
+    template <void (*kWrite)(const PendingWrite&)>
+    static void PrefetchingWritesJob(void* userData)
     {
-        if (byHierarchy.empty())
+        const PendingWrite* write = static_cast<const PendingWrite*>(userData);
+        for (std::size_t k = 0; k < kWritesPerJob && write->animator != nullptr; ++k, ++write)
+        {
+            const PendingWrite* const next = write[1].animator != nullptr ? write + 1 : nullptr;
+            const PendingWrite* const second = next != nullptr && write[2].animator != nullptr ? write + 2 : nullptr;
+            const PendingWrite* const third = second != nullptr && write[3].animator != nullptr ? write + 3 : nullptr;
+            PrefetchLaterJobs(k == 0 ? write : nullptr, next, second, third);
+            kWrite(*write);
+        }
+    }
+
+    // The write job batch over these writes, taken in their order, a run
+    // written by runJob or a lone write by kOne; the list has room for
+    // kWriteListEnd writes past count.
+    template <void (*kOne)(const PendingWrite&)>
+    static void RunWrites(PendingWrite* writes, std::size_t count, JobFunc* runJob)
+    {
+        if (count == 0)
             return;
+        // Hierarchies with more than one Animator are brought together;
+        // mostly each has its own, its write is a run of its own, and the
+        // batch order is kept.
+        if (!AnyHierarchyShared(writes, count))
+        {
+            for (std::size_t i = 0; i < kWriteListEnd; ++i)
+                writes[count + i].animator = nullptr;
+            JobList jobs((count + kWritesPerJob - 1) / kWritesPerJob);
+            for (std::size_t i = 0; i < count; i += kWritesPerJob)
+                jobs.Add(&PrefetchingWritesJob<kOne>, &writes[i]);
+            jobs.Run();
+            NoteTransformEdit();
+            return;
+        }
+        std::stable_sort(writes, writes + count, [](const PendingWrite& a, const PendingWrite& b) {
+            return std::less<const void*>()(a.hierarchy, b.hierarchy);
+        });
         // The runs array is never grown, so the jobs' pointers into it stay
         // good.
         dynamic_array<WriteRun> runs(kMemTempAlloc);
-        runs.resize_uninitialized(byHierarchy.size(), false);
-        WriteRun* runsEnd = runs.data() + byHierarchy.size();
-        // Hierarchies with more than one Animator are brought together;
-        // mostly each has its own, and the batch order is kept.
-        if (AnyHierarchyShared(byHierarchy, runs.data(), job))
+        runs.resize_uninitialized(count, false);
+        WriteRun* run = runs.data();
+        const PendingWrite* const end = writes + count;
+        for (const PendingWrite* first = writes; first != end; ++run)
         {
-            std::stable_sort(byHierarchy.begin(), byHierarchy.end(),
-                             [](const PendingWrite& a, const PendingWrite& b) {
-                                 return std::less<const void*>()(a.hierarchy, b.hierarchy);
-                             });
-            WriteRun* run = runs.data();
-            const PendingWrite* const end = byHierarchy.data() + byHierarchy.size();
-            for (const PendingWrite* first = byHierarchy.data(); first != end; ++run)
-            {
-                const PendingWrite* next = first + 1;
-                while (next != end && next->hierarchy == first->hierarchy)
-                    ++next;
-                *run = WriteRun{first, std::size_t(next - first), nullptr, job};
-                first = next;
-            }
-            runsEnd = run;
-            for (run = runs.data(); run != runsEnd; ++run)
-                run->end = runsEnd;
+            const PendingWrite* next = first + 1;
+            while (next != end && next->hierarchy == first->hierarchy)
+                ++next;
+            *run = WriteRun{first, std::size_t(next - first), nullptr, runJob};
+            first = next;
         }
+        const WriteRun* const runsEnd = run;
+        for (run = runs.data(); run != runsEnd; ++run)
+            run->end = runsEnd;
         JobList jobs(std::size_t(runsEnd - runs.data()));
-        for (WriteRun* run = runs.data(); run != runsEnd; ++run)
+        for (run = runs.data(); run != runsEnd; ++run)
             jobs.Add(&PrefetchingWriteRunJob, run);
         jobs.Run();
         NoteTransformEdit();
     }
 
     // own: the Animator's transform, whose values root motion writes.
-    static void WriteJob(Animator& a, const Transform* own)
+    static void WriteJob(Animator& a, const Transform* own, const AnimatorBindings& bindings)
     {
         AvatarWorkspace& workspace = *a.m_AvatarWorkspace;
         if (workspace.writePending == 0)
             return;
         workspace.writePending = 0;
-        WriteValues(a, own);
+        WriteValues(a, own, bindings);
     }
 
-    // The write itself, its pending mark taken.
-    static void WriteValues(Animator& a, const Transform* own)
+    // The write itself, its pending mark taken; bindings: the Animator's.
+    static void WriteValues(Animator& a, const Transform* own, const AnimatorBindings& bindings)
     {
         AvatarOutput& output = *a.m_AvatarOutput;
         const AvatarConstant* constant = a.m_AvatarConstant;
@@ -894,7 +952,7 @@ struct AnimatorPasses
             if (a.m_ConstantHasHuman && a.m_AvatarBindings != nullptr && output.skeletonPose != nullptr)
                 SetSkeletonPoseToTransforms(*a.m_AvatarBindings, *output.skeletonPose, 1);
             if (output.values != nullptr)
-                SetTransformPropertyValues(*a.m_GenericBindings, *output.values, own);
+                SetTransformPropertyValues(bindings, *output.values, own);
             return;
         }
         const bool human = a.m_ConstantHasHuman;
@@ -902,7 +960,7 @@ struct AnimatorPasses
         if (skeleton == nullptr || skeleton->m_Count == 0 || output.skeletonPose == nullptr ||
             output.matrixPose == nullptr)
             return;
-        const ControllerBindings* values = a.m_GenericBindings->controllerBindings;
+        const ControllerBindings* values = bindings.controllerBindings;
         ValuesToPose(skeleton, constant->m_AvatarSkeletonPose.Get(), output.values, values->nodeChannels,
                      output.skeletonPose, human ? constant->m_AvatarToHumanIndices.Get() : nullptr, 1);
         if (!human)
@@ -910,7 +968,7 @@ struct AnimatorPasses
         SkeletonPoseToMatrices(output.skeletonPose, output.matrixPose);
         MatrixPoseComputeGlobal(skeleton, output.matrixPose, output.matrixPose);
         if (a.m_AvatarBindings != nullptr)
-            WriteOptimizedHierarchy(*a.m_GenericBindings, *output.matrixPose, *a.m_AvatarBindings);
+            WriteOptimizedHierarchy(bindings, *output.matrixPose, *a.m_AvatarBindings);
         a.m_AvatarMemory->m_SkeletonPoseOutputReady = 1;
     }
 
@@ -1200,7 +1258,7 @@ struct AnimatorPasses
         // The write list's writes as the write job batch takes them, good
         // while no script has run since (no IK list).
         dynamic_array<PendingWrite> writes(kMemTempAlloc);
-        writes.resize_uninitialized(batch.size(), false);
+        writes.resize_uninitialized(batch.size() + kWriteListEnd, false);
         // The write jobs' notes, one for each of the write list.
         dynamic_array<WriteNote> notes(kMemTempAlloc);
         notes.resize_uninitialized(batch.size(), false);
@@ -1221,7 +1279,6 @@ struct AnimatorPasses
                 continue;
             const Member member(animator);
             WriteNote* const note = &notes[std::size_t(listed - writeList.data())];
-            *note = WriteNote{nullptr, 0, WriteOutcome::Look};
             *listed++ = member;
             const bool human = animator->HasHumanAvatar();
             if (human)
@@ -1243,20 +1300,26 @@ struct AnimatorPasses
                     animator->m_OwnHierarchy = transform->GetTransformAccess().hierarchy;
                     animator->m_OwnHierarchyStamp = layoutStamp;
                 }
-                *written++ = PendingWrite{animator->m_OwnHierarchy, animator, transform, note, animator->m_GameObject};
+                // Its note is written by its job, which settles every write
+                // of the write list's batch, and read only after that batch.
+                *written++ = PendingWrite{animator->m_OwnHierarchy, animator, transform, note, animator->m_GameObject,
+                                          animator->m_GenericBindings};
             }
             else
+            {
+                *note = WriteNote{nullptr, 0, WriteOutcome::Look};
                 animator->m_AvatarWorkspace->writePending = 1;
+            }
         }
         writeList.resize_uninitialized(std::size_t(listed - writeList.data()), false);
-        writes.resize_uninitialized(std::size_t(written - writes.data()), false);
+        const std::size_t writeCount = std::size_t(written - writes.data());
 
         // Only the IK list's layers are visited.
         std::int32_t layerCount = 0;
         if (!ikList.empty())
         {
-            for (const PendingWrite& write : writes)
-                write.animator->m_AvatarWorkspace->writePending = 1;
+            for (std::size_t i = 0; i < writeCount; ++i)
+                writes[i].animator->m_AvatarWorkspace->writePending = 1;
             for (const Member& member : writeList)
                 for (AnimationPlayable* playable : member.animator->m_ControllerPlayables)
                     layerCount = std::max(layerCount, LayerCount(playable));
@@ -1293,7 +1356,7 @@ struct AnimatorPasses
             RunWriteJobs(alive);
         }
         if (ikList.empty())
-            RunWrites(writes, &WriteAndSettleRunJob);
+            RunWrites<&WriteAndSettleOneJob>(writes.data(), writeCount, &WriteAndSettleRunJob);
         else
             RunWriteJobs(writeList);
 
