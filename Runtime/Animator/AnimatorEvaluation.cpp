@@ -824,14 +824,14 @@ struct AnimatorPasses
     // another thread at this moment: their addresses are read as the
     // bindings keep them for that, and a job asks for its own first write's
     // again before anything else, for the job a thread takes first.
-    static void PrefetchLaterJobs(const PendingWrite* own, const PendingWrite* next, const PendingWrite* second,
+    static void PrefetchLaterJobs(const PendingWrite& own, const PendingWrite* next, const PendingWrite* second,
                                   const PendingWrite* third)
     {
         // Asked for again though this thread's job before may have asked
         // for them as the next: the lines of a run another thread took
         // first would come late, and the second ask costs less than that.
-        if (own != nullptr && own->bindings != nullptr)
-            PrefetchTransformWrite(*own->bindings);
+        if (own.bindings != nullptr)
+            PrefetchTransformWrite(*own.bindings);
         if (third != nullptr)
             PrefetchObject(third->animator, true);
         if (second != nullptr)
@@ -856,31 +856,22 @@ struct AnimatorPasses
     {
         const WriteRun& run = *static_cast<const WriteRun*>(userData);
         const std::ptrdiff_t ahead = run.end - &run;
-        PrefetchLaterJobs(run.first, ahead > 1 ? (&run)[1].first : nullptr, ahead > 2 ? (&run)[2].first : nullptr,
+        PrefetchLaterJobs(*run.first, ahead > 1 ? (&run)[1].first : nullptr, ahead > 2 ? (&run)[2].first : nullptr,
                           ahead > 3 ? (&run)[3].first : nullptr);
         run.job(userData);
     }
 
-    // Writes that are runs of their own go kWritesPerJob to a job: the
-    // queue makes and takes a quarter of the job nodes, and each write of a
-    // job after its first was asked for by the one before.
-    static constexpr std::size_t kWritesPerJob = 4;
-
-    // The same for writes that are runs of their own, a job's writes in
-    // turn: the writes after each are the next ones of the list, up to its
-    // end.
+    // The same for a write that is a run of its own: the writes after it
+    // are the batch's next jobs, up to the list's end.
     template <void (*kWrite)(const PendingWrite&)>
-    static void PrefetchingWritesJob(void* userData)
+    static void PrefetchingWriteOneJob(void* userData)
     {
-        const PendingWrite* write = static_cast<const PendingWrite*>(userData);
-        for (std::size_t k = 0; k < kWritesPerJob && write->animator != nullptr; ++k, ++write)
-        {
-            const PendingWrite* const next = write[1].animator != nullptr ? write + 1 : nullptr;
-            const PendingWrite* const second = next != nullptr && write[2].animator != nullptr ? write + 2 : nullptr;
-            const PendingWrite* const third = second != nullptr && write[3].animator != nullptr ? write + 3 : nullptr;
-            PrefetchLaterJobs(k == 0 ? write : nullptr, next, second, third);
-            kWrite(*write);
-        }
+        const PendingWrite& write = *static_cast<const PendingWrite*>(userData);
+        const PendingWrite* const next = (&write)[1].animator != nullptr ? &write + 1 : nullptr;
+        const PendingWrite* const second = next != nullptr && (&write)[2].animator != nullptr ? &write + 2 : nullptr;
+        const PendingWrite* const third = second != nullptr && (&write)[3].animator != nullptr ? &write + 3 : nullptr;
+        PrefetchLaterJobs(write, next, second, third);
+        kWrite(write);
     }
 
     // The write job batch over these writes, taken in their order, a run
@@ -892,15 +883,15 @@ struct AnimatorPasses
         if (count == 0)
             return;
         // Hierarchies with more than one Animator are brought together;
-        // mostly each has its own, its write is a run of its own, and the
+        // mostly each has its own, each write is a job of its own, and the
         // batch order is kept.
         if (!AnyHierarchyShared(writes, count))
         {
             for (std::size_t i = 0; i < kWriteListEnd; ++i)
                 writes[count + i].animator = nullptr;
-            JobList jobs((count + kWritesPerJob - 1) / kWritesPerJob);
-            for (std::size_t i = 0; i < count; i += kWritesPerJob)
-                jobs.Add(&PrefetchingWritesJob<kOne>, &writes[i]);
+            JobList jobs(count);
+            for (std::size_t i = 0; i < count; ++i)
+                jobs.Add(&PrefetchingWriteOneJob<kOne>, &writes[i]);
             jobs.Run();
             NoteTransformEdit();
             return;
