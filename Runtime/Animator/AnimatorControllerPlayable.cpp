@@ -57,6 +57,28 @@ const LayerConstant& LayerAt(const ControllerConstant& constant, std::int32_t la
     return *constant.m_LayerArray[layer];
 }
 
+// The layer the state machine run would take for the input of a lone state
+// machine, -1 where there is more than one, a synchronized layer stores its
+// weight each frame, or no layer plays it.
+std::int16_t FindLoneLayer(const ControllerConstant& constant, const ControllerWorkspace& workspace)
+{
+    if (constant.m_StateMachineCount != 1 || workspace.stateMachineCount < 1 || workspace.motionSetWeights == nullptr)
+        return -1;
+    const StateMachineConstant& machine = *constant.m_StateMachineArray[0];
+    std::int32_t lone = -1;
+    for (std::uint32_t j = 0; j < constant.m_LayerCount; ++j)
+    {
+        const LayerConstant& layer = *constant.m_LayerArray[j];
+        const std::uint32_t m = layer.m_StateMachineMotionSetIndex;
+        if (layer.m_StateMachineIndex != 0 || m >= machine.m_MotionSetCount)
+            continue;
+        if (m != 0)
+            return -1;
+        lone = std::int32_t(j);
+    }
+    return lone <= std::numeric_limits<std::int16_t>::max() ? std::int16_t(lone) : std::int16_t(-1);
+}
+
 // Where AllocateMemory would leave the clip playable as it is: prepared,
 // and bound to its clip's runtime data, or to nothing without a clip.
 bool KeepsItsBinding(const AnimationClipPlayable& node)
@@ -331,6 +353,12 @@ bool AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& const
         }
         return ListedClipsHaveEvents();
     }
+    return BeginBelow(constant);
+}
+
+bool AnimatorControllerPlayable::BeginBelow(const EvaluationConstant& constant)
+{
+    PrivateNodes& nodes = m_PrivateNodes;
     nodes.soleInput = false;
     if (!IsValid() || GetInputCount() == 0)
     {
@@ -534,8 +562,8 @@ void AnimatorControllerPlayable::FindDirectClips()
     DropDirectClips();
     const PrivateNodes& nodes = m_PrivateNodes;
     const AnimationMixerPlayable* motionSet = m_NodeLists.onlyMotionSet;
-    if (nodes.changed != 0 || nodes.layers == nullptr || motionSet == nullptr || GetInputCount() != 1 ||
-        GetInput(0) != nodes.layers)
+    if (nodes.changed != 0 || nodes.layers == nullptr || motionSet == nullptr ||
+        (!nodes.soleInput && (GetInputCount() != 1 || GetInput(0) != nodes.layers)))
         return;
     // The clip a state mixer's input passes on, as the walk would reach it.
     auto passedClip = [](const Playable& stateMixer) -> AnimationClipPlayable* {
@@ -580,6 +608,12 @@ bool AnimatorControllerPlayable::FirstLayerResultWanted() const
     if (m_SomeStateKeepsValues)
         return true;
     const ControllerMemory& memory = *m_Memory.memory;
+    // One machine: the count, alone on a line of the records, is not read.
+    if (m_LoneLayer >= 0)
+    {
+        const StateMachineMemory& machine = *memory.m_StateMachineMemory.Get()[0].Get();
+        return machine.m_InTransition != 0 || machine.m_InInterruptedTransition != 0;
+    }
     for (std::uint32_t s = 0; s < memory.m_StateMachineCount; ++s)
     {
         const StateMachineMemory& machine = *memory.m_StateMachineMemory.Get()[s].Get();
@@ -678,6 +712,7 @@ void AnimatorControllerPlayable::ReleaseMemory()
     DestroyControllerMemory(m_Memory.memory, m_RecordArena);
     DestroyControllerWorkspace(m_Memory.workspace, m_RecordArena);
     m_RecordArena.Release();
+    m_LoneLayer = -1;
     m_Memory.constant = nullptr;
     m_Memory.input = nullptr;
     m_Memory.memory = nullptr;
@@ -707,8 +742,12 @@ void AnimatorControllerPlayable::ReleaseClipTable()
 void AnimatorControllerPlayable::RefreshClipTable(const ControllerClipSet* clipSet)
 {
     const std::uint32_t version = AnimationClip::GetRuntimeDataVersion();
-    if (m_ClipTableRead && clipSet == m_ClipTableSet && version == m_ClipTableVersion)
-        return;
+    if (!m_ClipTableRead || clipSet != m_ClipTableSet || version != m_ClipTableVersion)
+        ReadClipTable(clipSet, version);
+}
+
+void AnimatorControllerPlayable::ReadClipTable(const ControllerClipSet* clipSet, std::uint32_t version)
+{
     const ClipBindingSet* bindings = clipSet != nullptr ? clipSet->clipSet : nullptr;
     const std::uint32_t count = bindings != nullptr ? bindings->clipCount : 0;
     if (count != m_ClipConstantCount)
@@ -759,6 +798,7 @@ void AnimatorControllerPlayable::Rebuild()
             m_Memory.input = CreateControllerInput(constant, m_RecordArena);
             m_Memory.memory = CreateControllerMemory(constant, m_RecordArena);
             m_Memory.workspace = CreateControllerWorkspace(constant, m_RecordArena);
+            m_LoneLayer = FindLoneLayer(constant, *m_Memory.workspace);
         }
         else
             Warn(Format("The Animator Controller (%s) you have used is not valid. Animations will not play",
@@ -999,7 +1039,7 @@ AnimationMixerPlayable* AnimatorControllerPlayable::GetMotionSetMixer(std::uint3
 
 void AnimatorControllerPlayable::Update(const FrameInfo& frame)
 {
-    if (!IsValid() || GetInputCount() == 0 || GetInput(0) == nullptr)
+    if (!IsValid() || (!KnowsSoleInput() && (GetInputCount() == 0 || GetInput(0) == nullptr)))
         return;
     CheckControllerChanged();
     if (!IsValid())
@@ -1007,13 +1047,24 @@ void AnimatorControllerPlayable::Update(const FrameInfo& frame)
     const float dt = float(frame.time - frame.previousTime);
     if (m_Memory.memory->m_FirstEval == 0 && dt != 0.f)
         m_Memory.memory->m_FirstEval = 1;
-    UpdateGraph(dt);
+    // Valid records are made from the controller's constant, which the
+    // check above found still theirs.
+    AdvanceGraph(dt, true);
 }
 
 void AnimatorControllerPlayable::UpdateGraph(float dt)
 {
+    AdvanceGraph(dt, IsValid() && m_Memory.constant != nullptr && m_Controller != nullptr &&
+                         m_Controller->GetControllerConstant() != nullptr);
+}
+
+void AnimatorControllerPlayable::AdvanceGraph(float dt, bool run)
+{
     m_RunningStateMachines = true;
-    RunStateMachines(dt);
+    if (run && m_LoneLayer >= 0)
+        RunLoneStateMachine(dt);
+    else if (run)
+        RunStateMachines(dt);
     m_RunningStateMachines = false;
     if (m_RebuildPending)
     {
@@ -1024,11 +1075,83 @@ void AnimatorControllerPlayable::UpdateGraph(float dt)
     FindDirectClips();
 }
 
+void AnimatorControllerPlayable::RunLoneStateMachine(float dt)
+{
+    const ControllerConstant& constant = *m_Memory.constant;
+    ControllerMemory& memory = *m_Memory.memory;
+    ControllerWorkspace& workspace = *m_Memory.workspace;
+    ValueArray* values = memory.m_Values.Get();
+    if (workspace.consumedTriggers != nullptr && values != nullptr)
+        std::fill_n(workspace.consumedTriggers, values->m_BoolCount, std::uint8_t(0));
+    const ControllerClipSet* clipSet = m_Controller->GetClipSet();
+    RefreshClipTable(clipSet);
+    const StateMachineConstant& machine = *constant.m_StateMachineArray[0];
+    const auto* replacements = static_cast<const ClipReplacementMap*>(m_Controller->GetClipReplacementMap());
+    const std::int32_t j = m_LoneLayer;
+    const StateMachineInput input{.deltaTime = dt,
+                                  .clipReplacementMap = replacements,
+                                  .clipTable = clipSet != nullptr ? clipSet->clipSet : nullptr,
+                                  .clips = BlendTreeClips{m_ClipConstants, m_ClipConstantCount},
+                                  .speed = m_Memory.input->speed,
+                                  .values = values,
+                                  .motionSetWeights = workspace.motionSetWeights,
+                                  .firstEvaluation = std::int32_t(memory.m_FirstEval),
+                                  .sender = &m_MessageContext,
+                                  .allocator = &NodeAllocator(),
+                                  .layerIndex = j,
+                                  .gotoInfo = &m_Memory.input->gotoStates[j]};
+    workspace.motionSetWeights[0] = 1.f;
+    // What only this run stores is stored where it moved: the same values
+    // stored each frame would dirty the lines for nothing.
+    StateMachineWorkspace& machineWorkspace = *workspace.stateMachineWorkspaces[0];
+    const ValueArrayConstant* valuesConstant = constant.m_Values.Get();
+    if (machineWorkspace.m_Values != valuesConstant)
+        machineWorkspace.m_Values = valuesConstant;
+    if (machineWorkspace.m_ConsumedTriggers != workspace.consumedTriggers)
+        machineWorkspace.m_ConsumedTriggers = workspace.consumedTriggers;
+    StateMachineOutput& output = *workspace.stateMachineOutputs[0];
+    if (workspace.copiedMixerTable != m_MixerTable)
+    {
+        Playable** mixers = m_MixerTableCount > 0 ? m_MixerTable[0].mixers : nullptr;
+        const std::uint32_t count = mixers != nullptr ? std::uint32_t(m_MixerTable[0].count) : 0;
+        auto* copy = static_cast<Playable**>(output.m_MotionSetMixerCopy);
+        if (mixers != nullptr && copy != nullptr && count == machine.m_MotionSetCount)
+        {
+            std::copy_n(mixers, count, copy);
+            output.m_MotionSetMixers = copy;
+        }
+        else
+            output.m_MotionSetMixers = mixers;
+    }
+    StateMachineMemory& machineMemory = *memory.m_StateMachineMemory.Get()[0];
+    EvaluateStateMachine(machine, input, output, machineMemory, machineWorkspace);
+    machineMemory.m_ResetPlayableGraph = 0;
+    if (!IsValid())
+        return;
+    if (workspace.copiedMixerTable != m_MixerTable)
+        workspace.copiedMixerTable = m_MixerTable;
+    if (workspace.consumedTriggers != nullptr && values != nullptr)
+    {
+        for (std::uint32_t b = 0; b < values->m_BoolCount; ++b)
+        {
+            if (workspace.consumedTriggers[b] != 0)
+                values->m_BoolValues[b] = 0;
+        }
+    }
+    AnimationLayerMixerPlayable* layers = KnowsSoleInput() ? m_PrivateNodes.layers : GetLayerMixer();
+    if (layers == nullptr)
+        return;
+    // The first layer's weight is 1 whatever the records say: once stored
+    // in this mixer, a layer mixer of one layer has it.
+    const float* written = workspace.writtenLayerWeights;
+    if (constant.m_LayerCount == 1 && written != nullptr && workspace.writtenLayerMixer == layers &&
+        std::bit_cast<std::uint32_t>(written[0]) == std::bit_cast<std::uint32_t>(1.f))
+        return;
+    StoreLayerWeights(*layers);
+}
+
 void AnimatorControllerPlayable::RunStateMachines(float dt)
 {
-    if (!IsValid() || m_Memory.constant == nullptr || m_Controller == nullptr ||
-        m_Controller->GetControllerConstant() == nullptr)
-        return;
     const ControllerConstant& constant = *m_Memory.constant;
     ControllerMemory& memory = *m_Memory.memory;
     ControllerWorkspace& workspace = *m_Memory.workspace;
@@ -1121,9 +1244,18 @@ void AnimatorControllerPlayable::RunStateMachines(float dt)
         }
     }
 
-    AnimationLayerMixerPlayable* layers = GetLayerMixer();
-    if (layers == nullptr)
-        return;
+    if (AnimationLayerMixerPlayable* layers = GetLayerMixer())
+        StoreLayerWeights(*layers);
+}
+
+void AnimatorControllerPlayable::StoreLayerWeights(AnimationLayerMixerPlayable& layers)
+{
+    const ControllerConstant& constant = *m_Memory.constant;
+    ControllerMemory& memory = *m_Memory.memory;
+    ControllerWorkspace& workspace = *m_Memory.workspace;
+    const float* layerWeights = memory.m_LayerWeights.Get();
+    const OffsetPtr<LayerConstant>* layerArray = constant.m_LayerArray.Get();
+    OffsetPtr<StateMachineMemory>* machineMemories = memory.m_StateMachineMemory.Get();
     auto layerWeight = [&](std::uint32_t j) {
         if (j == 0)
             return 1.f;
@@ -1141,7 +1273,7 @@ void AnimatorControllerPlayable::RunStateMachines(float dt)
     // or a NaN included). The blending modes come from the constant:
     // stored with the first weights, they stay right.
     float* written = workspace.writtenLayerWeights;
-    bool changed = written == nullptr || workspace.writtenLayerMixer != layers;
+    bool changed = written == nullptr || workspace.writtenLayerMixer != &layers;
     for (std::uint32_t j = 0; j < constant.m_LayerCount && written != nullptr; ++j)
     {
         const float weight = layerWeight(j);
@@ -1150,11 +1282,11 @@ void AnimatorControllerPlayable::RunStateMachines(float dt)
     }
     if (!changed)
         return;
-    workspace.writtenLayerMixer = layers;
-    for (std::uint32_t j = 0; j < constant.m_LayerCount && std::int32_t(j) < layers->GetInputCount(); ++j)
+    workspace.writtenLayerMixer = &layers;
+    for (std::uint32_t j = 0; j < constant.m_LayerCount && std::int32_t(j) < layers.GetInputCount(); ++j)
     {
-        layers->SetInputWeight(std::int32_t(j), written != nullptr ? written[j] : layerWeight(j));
-        layers->GetLayerSettings(std::int32_t(j)).additive = layerArray[j]->m_LayerBlendingMode == 1;
+        layers.SetInputWeight(std::int32_t(j), written != nullptr ? written[j] : layerWeight(j));
+        layers.GetLayerSettings(std::int32_t(j)).additive = layerArray[j]->m_LayerBlendingMode == 1;
     }
 }
 

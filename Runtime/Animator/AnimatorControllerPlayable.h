@@ -231,14 +231,31 @@ private:
     // A private node with room for inputs inputs, from the graph's block.
     template <class T>
     T* MakeNode(std::int32_t inputs);
+    // Whether the last evaluation found the layer mixer this playable's one
+    // input, unmarked since: its ports need not be read to know it.
+    bool KnowsSoleInput() const { return m_PrivateNodes.soleInput && m_PrivateNodes.changed == 0; }
+    // UpdateGraph's body; run: the records and the controller are there to
+    // run the state machines on.
+    void AdvanceGraph(float dt, bool run);
     void ReleaseClipTable();
     void RefreshClipTable(const AnimationSetBindings* clipSet);
+    // Out of line: mostly the table stands, and the check alone then saves
+    // no registers.
+    [[gnu::noinline]] void ReadClipTable(const AnimationSetBindings* clipSet, std::uint32_t version);
+    // The records are valid and the controller's constant theirs.
     void RunStateMachines(float dt);
+    // RunStateMachines for a controller of one state machine that plays on
+    // one layer, m_LoneLayer, and on no synchronized one.
+    void RunLoneStateMachine(float dt);
+    void StoreLayerWeights(AnimationLayerMixerPlayable& layers);
     bool FirstLayerResultWanted() const;
     void BuildPrivateGraph();
     // False, having begun nothing, where the lists no longer describe the
     // graph below layers.
     bool BeginPrivateNodes(const EvaluationConstant& constant, AnimationLayerMixerPlayable& layers, bool& events);
+    // BeginEvaluation where something below may have moved. Out of line:
+    // mostly nothing has.
+    [[gnu::noinline]] bool BeginBelow(const EvaluationConstant& constant);
     // Whether a clip the last visit left on a clip node has events.
     bool ListedClipsHaveEvents() const;
     // Each node begun from the lists, where one may have changed. Out of
@@ -269,6 +286,10 @@ private:
     // Whether m_BehaviourInstances has any, which every update job asks:
     // the list itself lies lines past what the evaluation reads.
     bool m_HasBehaviourInstances = false;
+    // The layer that plays motion set 0 of the controller's one state
+    // machine, where no other layer plays one of its motion sets; -1 else.
+    // Found with the records: the run then needs no walk over the layers.
+    std::int16_t m_LoneLayer = -1;
     PrivateNodes m_PrivateNodes;
     Memory m_Memory;
     // The clip nodes' clips when they are few (a layer of one-clip states),
