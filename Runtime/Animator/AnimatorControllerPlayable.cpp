@@ -533,7 +533,8 @@ const PlayablePort* PassedPort(const Playable& mixer)
     const PlayablePort* passed = nullptr;
     for (const PlayablePort& port : mixer.GetPorts()->inputs)
     {
-        if (port.connection == nullptr || !(port.weight > 0.f))
+        // Mostly an input has no weight: that is asked first.
+        if (!(port.weight > 0.f) || port.connection == nullptr)
             continue;
         if (passed != nullptr)
             return nullptr;
@@ -559,12 +560,14 @@ void AnimatorControllerPlayable::DropDirectClips()
 // those the state machines have just written.
 void AnimatorControllerPlayable::FindDirectClips()
 {
-    DropDirectClips();
     const PrivateNodes& nodes = m_PrivateNodes;
     const AnimationMixerPlayable* motionSet = m_NodeLists.onlyMotionSet;
     if (nodes.changed != 0 || nodes.layers == nullptr || motionSet == nullptr ||
         (!nodes.soleInput && (GetInputCount() != 1 || GetInput(0) != nodes.layers)))
+    {
+        DropDirectClips();
         return;
+    }
     // The clip a state mixer's input passes on, as the walk would reach it.
     auto passedClip = [](const Playable& stateMixer) -> AnimationClipPlayable* {
         const PlayablePort* leaf = PassedPort(stateMixer);
@@ -574,9 +577,12 @@ void AnimatorControllerPlayable::FindDirectClips()
     };
     if (const PlayablePort* state = PassedPort(*motionSet))
     {
-        m_PrivateNodes.directClip = passedClip(*state->connection);
+        AnimationClipPlayable* direct = passedClip(*state->connection);
+        DropDirectClips();
+        m_PrivateNodes.directClip = direct;
         return;
     }
+    DropDirectClips();
     // The mixer blends its weighted inputs in order: two state mixers, each
     // passing one clip on, are blended as those clips would be.
     BlendedClip blended[2];
