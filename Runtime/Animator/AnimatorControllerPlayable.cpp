@@ -239,12 +239,17 @@ std::size_t AddNodeLines(const Playable& node, std::uintptr_t* runs, std::size_t
 std::size_t AnimatorControllerPlayable::GetPrepareFrameLines(std::uintptr_t* runs, std::size_t capacity) const
 {
     std::size_t count = 0;
-    // From the input, the first record, to the block's last used byte.
+    // From the input, the first record, to the block's last used byte; a
+    // lone state machine's run leaves the input's line alone.
     const memory::ChainedAllocator::Block* records = m_RecordArena.GetFirstBlock();
     if (records != nullptr && m_Memory.input != nullptr && m_RecordArena.GetUsedBytes() != 0)
     {
         const std::size_t bytes = std::min(m_RecordArena.GetUsedBytes(), records->m_Capacity);
-        count += AddRun(m_Memory.input, records->m_Data + bytes - 1, runs + count, capacity - count);
+        const auto* first = reinterpret_cast<const std::uint8_t*>(m_Memory.input);
+        const std::uint8_t* last = records->m_Data + bytes - 1;
+        if (m_LoneLayer >= 0 && last - first >= std::ptrdiff_t(kRecordLineBytes))
+            first += kRecordLineBytes;
+        count += AddRun(first, last, runs + count, capacity - count);
     }
     // The playable's own ports, from the director's pool.
     if (const PortBlock* ports = GetPorts())
@@ -719,6 +724,7 @@ void AnimatorControllerPlayable::ReleaseMemory()
     DestroyControllerWorkspace(m_Memory.workspace, m_RecordArena);
     m_RecordArena.Release();
     m_LoneLayer = -1;
+    m_LoneGotoState = nullptr;
     m_Memory.constant = nullptr;
     m_Memory.input = nullptr;
     m_Memory.memory = nullptr;
@@ -804,7 +810,12 @@ void AnimatorControllerPlayable::Rebuild()
             m_Memory.input = CreateControllerInput(constant, m_RecordArena);
             m_Memory.memory = CreateControllerMemory(constant, m_RecordArena);
             m_Memory.workspace = CreateControllerWorkspace(constant, m_RecordArena);
-            m_LoneLayer = FindLoneLayer(constant, *m_Memory.workspace);
+            if (m_Memory.input != nullptr && m_Memory.memory != nullptr && m_Memory.workspace != nullptr)
+            {
+                m_LoneLayer = FindLoneLayer(constant, *m_Memory.workspace);
+                m_RecordSpeed = m_Memory.input->speed;
+                m_LoneGotoState = m_LoneLayer >= 0 ? &m_Memory.input->gotoStates[m_LoneLayer] : nullptr;
+            }
         }
         else
             Warn(Format("The Animator Controller (%s) you have used is not valid. Animations will not play",
@@ -1026,7 +1037,10 @@ const StateMachineBehaviourVectorDescription* AnimatorControllerPlayable::GetBeh
 void AnimatorControllerPlayable::SetSpeed(float speed)
 {
     if (m_Memory.input != nullptr)
+    {
         m_Memory.input->speed = speed;
+        m_RecordSpeed = speed;
+    }
 }
 
 AnimationLayerMixerPlayable* AnimatorControllerPlayable::GetLayerMixer() const
@@ -1098,14 +1112,14 @@ void AnimatorControllerPlayable::RunLoneStateMachine(float dt)
                                   .clipReplacementMap = replacements,
                                   .clipTable = clipSet != nullptr ? clipSet->clipSet : nullptr,
                                   .clips = BlendTreeClips{m_ClipConstants, m_ClipConstantCount},
-                                  .speed = m_Memory.input->speed,
+                                  .speed = m_RecordSpeed,
                                   .values = values,
                                   .motionSetWeights = workspace.motionSetWeights,
                                   .firstEvaluation = std::int32_t(memory.m_FirstEval),
                                   .sender = &m_MessageContext,
                                   .allocator = &NodeAllocator(),
                                   .layerIndex = j,
-                                  .gotoInfo = &m_Memory.input->gotoStates[j]};
+                                  .gotoInfo = m_LoneGotoState};
     workspace.motionSetWeights[0] = 1.f;
     // What only this run stores is stored where it moved: the same values
     // stored each frame would dirty the lines for nothing.

@@ -35,6 +35,7 @@ struct ControllerConstant;
 struct ControllerInput;
 struct ControllerMemory;
 struct ControllerWorkspace;
+struct GotoStateInfo;
 struct StateMachineMemory;
 } // namespace rotavex
 
@@ -286,6 +287,7 @@ private:
     // Whether m_BehaviourInstances has any, which every update job asks:
     // the list itself lies lines past what the evaluation reads.
     bool m_HasBehaviourInstances = false;
+    bool m_ClipTableRead = false;
     // The layer that plays motion set 0 of the controller's one state
     // machine, where no other layer plays one of its motion sets; -1 else.
     // Found with the records: the run then needs no walk over the layers.
@@ -304,8 +306,12 @@ private:
     MixerTableEntry* m_MixerTable = nullptr;
     std::uint32_t m_ClipConstantCount = 0;
     std::int32_t m_MixerTableCount = 0;
-    bool m_ClipTableRead = false;
     std::uint32_t m_ClipTableVersion = 0;
+    // The records' speed and the lone layer's GotoState request, kept
+    // beside what the run reads, which then leaves the input's line alone:
+    // SetSpeed is the one writer of the speed after the records are made.
+    float m_RecordSpeed = 1.f;
+    rotavex::GotoStateInfo* m_LoneGotoState = nullptr;
     PrivateNodeLists m_NodeLists;
     BehaviourMessageContext m_MessageContext;
     dynamic_array<std::int32_t> m_BehaviourInstances{kMemDynamicArray};

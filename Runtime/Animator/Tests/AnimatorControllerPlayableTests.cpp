@@ -1147,6 +1147,43 @@ TEST_F(ControllerPlayableTest, AControllerSwappedInRunsOnItsOwnLayers)
     }
 }
 
+// The speed handed in scales every run after it, with one state machine
+// or more; records made again for another controller start at 1.
+TEST_F(ControllerPlayableTest, TheSpeedHandedInScalesEachRunUntilTheRecordsAreMadeAgain)
+{
+    ControllerBuilder single = States(1);
+    // A second state machine takes the run over every machine.
+    ControllerBuilder twoMachines = States(1);
+    twoMachines.machines.push_back(twoMachines.machines[0]);
+    twoMachines.layers.push_back({.stateMachine = 1});
+
+    const struct
+    {
+        const char* name;
+        const ControllerBuilder& builder;
+    } kCases[] = {
+        {"one state machine", single},
+        {"two state machines", twoMachines},
+    };
+    for (const auto& c : kCases)
+    {
+        AnimatorControllerPlayable& playable = NewPlayable(c.builder);
+        auto time = [&] {
+            AnimatorStateInfo info;
+            return playable.GetAnimatorStateInfo(0, kCurrentState, info) ? info.normalizedTime : -1.f;
+        };
+        playable.SetSpeed(2.f);
+        playable.UpdateGraph(kFrame);
+        EXPECT_FLOAT_EQ(time(), 2.f * kFrame) << c.name;
+        playable.SetSpeed(0.5f);
+        playable.UpdateGraph(kFrame);
+        EXPECT_FLOAT_EQ(time(), 2.5f * kFrame) << c.name;
+        playable.SetController(&NewController(c.builder));
+        playable.UpdateGraph(kFrame);
+        EXPECT_FLOAT_EQ(time(), kFrame) << c.name;
+    }
+}
+
 // A state's weights, clip settings and lengths are kept from frame to
 // frame while nothing they come from changes: against the same controller
 // worked out in full every frame (its keys dropped before each update),
