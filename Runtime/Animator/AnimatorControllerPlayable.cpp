@@ -619,12 +619,6 @@ bool AnimatorControllerPlayable::FirstLayerResultWanted() const
     if (m_SomeStateKeepsValues)
         return true;
     const ControllerMemory& memory = *m_Memory.memory;
-    // One machine: the count, alone on a line of the records, is not read.
-    if (m_LoneLayer >= 0)
-    {
-        const StateMachineMemory& machine = *memory.m_StateMachineMemory.Get()[0].Get();
-        return machine.m_InTransition != 0 || machine.m_InInterruptedTransition != 0;
-    }
     for (std::uint32_t s = 0; s < memory.m_StateMachineCount; ++s)
     {
         const StateMachineMemory& machine = *memory.m_StateMachineMemory.Get()[s].Get();
@@ -1081,8 +1075,9 @@ void AnimatorControllerPlayable::UpdateGraph(float dt)
 void AnimatorControllerPlayable::AdvanceGraph(float dt, bool run)
 {
     m_RunningStateMachines = true;
+    const StateMachineMemory* lone = nullptr;
     if (run && m_LoneLayer >= 0)
-        RunLoneStateMachine(dt);
+        lone = RunLoneStateMachine(dt);
     else if (run)
         RunStateMachines(dt);
     m_RunningStateMachines = false;
@@ -1090,12 +1085,18 @@ void AnimatorControllerPlayable::AdvanceGraph(float dt, bool run)
     {
         m_RebuildPending = false;
         Rebuild();
+        lone = nullptr;
     }
-    m_FirstLayerResultWanted = m_Memory.memory == nullptr || FirstLayerResultWanted();
+    // The lone machine's records, as its run found them, answer for all.
+    if (lone != nullptr)
+        m_FirstLayerResultWanted =
+            m_SomeStateKeepsValues || lone->m_InTransition != 0 || lone->m_InInterruptedTransition != 0;
+    else
+        m_FirstLayerResultWanted = m_Memory.memory == nullptr || FirstLayerResultWanted();
     FindDirectClips();
 }
 
-void AnimatorControllerPlayable::RunLoneStateMachine(float dt)
+const StateMachineMemory* AnimatorControllerPlayable::RunLoneStateMachine(float dt)
 {
     const ControllerConstant& constant = *m_Memory.constant;
     ControllerMemory& memory = *m_Memory.memory;
@@ -1147,7 +1148,7 @@ void AnimatorControllerPlayable::RunLoneStateMachine(float dt)
     EvaluateStateMachine(machine, input, output, machineMemory, machineWorkspace);
     machineMemory.m_ResetPlayableGraph = 0;
     if (!IsValid())
-        return;
+        return nullptr;
     if (workspace.copiedMixerTable != m_MixerTable)
         workspace.copiedMixerTable = m_MixerTable;
     if (workspace.consumedTriggers != nullptr && values != nullptr)
@@ -1160,14 +1161,15 @@ void AnimatorControllerPlayable::RunLoneStateMachine(float dt)
     }
     AnimationLayerMixerPlayable* layers = KnowsSoleInput() ? m_PrivateNodes.layers : GetLayerMixer();
     if (layers == nullptr)
-        return;
+        return &machineMemory;
     // The first layer's weight is 1 whatever the records say: once stored
     // in this mixer, a layer mixer of one layer has it.
     const float* written = workspace.writtenLayerWeights;
     if (constant.m_LayerCount == 1 && written != nullptr && workspace.writtenLayerMixer == layers &&
         std::bit_cast<std::uint32_t>(written[0]) == std::bit_cast<std::uint32_t>(1.f))
-        return;
+        return &machineMemory;
     StoreLayerWeights(*layers);
+    return &machineMemory;
 }
 
 void AnimatorControllerPlayable::RunStateMachines(float dt)

@@ -246,8 +246,9 @@ private:
     // The records are valid and the controller's constant theirs.
     void RunStateMachines(float dt);
     // RunStateMachines for a controller of one state machine that plays on
-    // one layer, m_LoneLayer, and on no synchronized one.
-    void RunLoneStateMachine(float dt);
+    // one layer, m_LoneLayer, and on no synchronized one; the machine's
+    // records, or null where a behaviour left them invalid.
+    const rotavex::StateMachineMemory* RunLoneStateMachine(float dt);
     void StoreLayerWeights(AnimationLayerMixerPlayable& layers);
     bool FirstLayerResultWanted() const;
     void BuildPrivateGraph();
