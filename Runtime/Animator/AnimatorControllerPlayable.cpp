@@ -62,7 +62,8 @@ const LayerConstant& LayerAt(const ControllerConstant& constant, std::int32_t la
 // weight each frame, or no layer plays it.
 std::int16_t FindLoneLayer(const ControllerConstant& constant, const ControllerWorkspace& workspace)
 {
-    if (constant.m_StateMachineCount != 1 || workspace.stateMachineCount < 1 || workspace.motionSetWeights == nullptr)
+    if (constant.m_StateMachineCount != 1 || workspace.stateMachineCount < 1 || workspace.motionSetWeights == nullptr ||
+        workspace.stateMachineWorkspaces[0] == nullptr || workspace.stateMachineOutputs[0] == nullptr)
         return -1;
     const StateMachineConstant& machine = *constant.m_StateMachineArray[0];
     std::int32_t lone = -1;
@@ -806,9 +807,18 @@ void AnimatorControllerPlayable::Rebuild()
             m_Memory.workspace = CreateControllerWorkspace(constant, m_RecordArena);
             if (m_Memory.input != nullptr && m_Memory.memory != nullptr && m_Memory.workspace != nullptr)
             {
-                m_LoneLayer = FindLoneLayer(constant, *m_Memory.workspace);
+                ControllerWorkspace& workspace = *m_Memory.workspace;
+                m_LoneLayer = FindLoneLayer(constant, workspace);
                 m_RecordSpeed = m_Memory.input->speed;
                 m_LoneGotoState = m_LoneLayer >= 0 ? &m_Memory.input->gotoStates[m_LoneLayer] : nullptr;
+                // What every run would store the same: only this playable
+                // stores it, and a run over every machine stores it again.
+                if (m_LoneLayer >= 0)
+                {
+                    workspace.motionSetWeights[0] = 1.f;
+                    workspace.stateMachineWorkspaces[0]->m_Values = constant.m_Values.Get();
+                    workspace.stateMachineWorkspaces[0]->m_ConsumedTriggers = workspace.consumedTriggers;
+                }
             }
         }
         else
@@ -1121,15 +1131,9 @@ const StateMachineMemory* AnimatorControllerPlayable::RunLoneStateMachine(float 
                                   .allocator = &NodeAllocator(),
                                   .layerIndex = j,
                                   .gotoInfo = m_LoneGotoState};
-    workspace.motionSetWeights[0] = 1.f;
-    // What only this run stores is stored where it moved: the same values
-    // stored each frame would dirty the lines for nothing.
+    // The motion set's weight and the machine workspace's values and
+    // triggers were stored with the records, for good.
     StateMachineWorkspace& machineWorkspace = *workspace.stateMachineWorkspaces[0];
-    const ValueArrayConstant* valuesConstant = constant.m_Values.Get();
-    if (machineWorkspace.m_Values != valuesConstant)
-        machineWorkspace.m_Values = valuesConstant;
-    if (machineWorkspace.m_ConsumedTriggers != workspace.consumedTriggers)
-        machineWorkspace.m_ConsumedTriggers = workspace.consumedTriggers;
     StateMachineOutput& output = *workspace.stateMachineOutputs[0];
     if (workspace.copiedMixerTable != m_MixerTable)
     {
