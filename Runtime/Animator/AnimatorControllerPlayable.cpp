@@ -536,17 +536,19 @@ namespace
 // else null.
 const PlayablePort* PassedPort(const Playable& mixer)
 {
-    const PlayablePort* passed = nullptr;
-    for (const PlayablePort& port : mixer.GetPorts()->inputs)
-    {
-        // Mostly an input has no weight: that is asked first.
-        if (!(port.weight > 0.f) || port.connection == nullptr)
-            continue;
-        if (passed != nullptr)
+    const dynamic_array<PlayablePort>& inputs = mixer.GetPorts()->inputs;
+    const PlayablePort* port = inputs.begin();
+    const PlayablePort* end = inputs.end();
+    // Mostly an input has no weight, and the one passed on comes first:
+    // before it, each input is asked only for its weight.
+    while (port != end && (!(port->weight > 0.f) || port->connection == nullptr))
+        ++port;
+    if (port == end || port->weight != 1.f)
+        return nullptr;
+    for (const PlayablePort* rest = port + 1; rest != end; ++rest)
+        if (rest->weight > 0.f && rest->connection != nullptr)
             return nullptr;
-        passed = &port;
-    }
-    return passed != nullptr && passed->weight == 1.f ? passed : nullptr;
+    return port;
 }
 } // namespace
 
