@@ -57,9 +57,9 @@ const LayerConstant& LayerAt(const ControllerConstant& constant, std::int32_t la
     return *constant.m_LayerArray[layer];
 }
 
-// The layer the state machine run would take for the input of a lone state
-// machine, -1 where there is more than one, a synchronized layer stores its
-// weight each frame, or no layer plays it.
+// The layer whose GotoState request the state machine run would hand the
+// controller's one state machine; -1 where there is more than one machine,
+// a synchronized layer stores its weight each frame, or no layer plays it.
 std::int16_t FindLoneLayer(const ControllerConstant& constant, const ControllerWorkspace& workspace)
 {
     if (constant.m_StateMachineCount != 1 || workspace.stateMachineCount < 1 || workspace.motionSetWeights == nullptr ||

@@ -288,9 +288,11 @@ private:
     // Whether m_BehaviourInstances has any, which every update job asks:
     // the list itself lies lines past what the evaluation reads.
     bool m_HasBehaviourInstances = false;
+    // With the flags, it leaves room in the clip table's line for what the
+    // lone state machine's run reads.
     bool m_ClipTableRead = false;
-    // The layer that plays motion set 0 of the controller's one state
-    // machine, where no other layer plays one of its motion sets; -1 else.
+    // The last layer that plays motion set 0 of the controller's one state
+    // machine, where no layer plays another of its motion sets; -1 else.
     // Found with the records: the run then needs no walk over the layers.
     std::int16_t m_LoneLayer = -1;
     PrivateNodes m_PrivateNodes;
