@@ -350,8 +350,13 @@ bool AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& const
                 m_NodeLists.blended[k].clip->PrefetchForEvaluation();
         }
         __builtin_prefetch(&m_Memory.memory->m_Values);
-        m_InputsChanged = false;
-        AllocateMemory(constant);
+        // Mostly both flags are as they would be left: stored only where
+        // they move, the playable's first line stays clean.
+        if (m_InputsChanged || !m_Prepared)
+        {
+            m_InputsChanged = false;
+            AllocateMemory(constant);
+        }
         if (nodes.firstResultWanted != m_FirstLayerResultWanted)
         {
             nodes.layers->SetFirstResultWanted(m_FirstLayerResultWanted);
@@ -554,7 +559,8 @@ const PlayablePort* PassedPort(const Playable& mixer)
 
 void AnimatorControllerPlayable::DropDirectClips()
 {
-    m_PrivateNodes.directClip = nullptr;
+    if (m_PrivateNodes.directClip != nullptr)
+        m_PrivateNodes.directClip = nullptr;
     // Its line is written only where there were some.
     if (m_NodeLists.blendedCount != 0)
         m_NodeLists.blendedCount = 0;
@@ -586,8 +592,12 @@ void AnimatorControllerPlayable::FindDirectClips()
     if (const PlayablePort* state = PassedPort(*motionSet))
     {
         AnimationClipPlayable* direct = passedClip(*state->connection);
-        DropDirectClips();
-        m_PrivateNodes.directClip = direct;
+        // Mostly the clip found is the one kept: stored only where it
+        // moved, its line stays clean.
+        if (m_NodeLists.blendedCount != 0)
+            m_NodeLists.blendedCount = 0;
+        if (m_PrivateNodes.directClip != direct)
+            m_PrivateNodes.directClip = direct;
         return;
     }
     DropDirectClips();
