@@ -57,6 +57,19 @@ const LayerConstant& LayerAt(const ControllerConstant& constant, std::int32_t la
     return *constant.m_LayerArray[layer];
 }
 
+// What an offset pointer made with the records or the constant points to,
+// without the test for a null one: each is set, or their use would fail.
+template <class T>
+T& Target(OffsetPtr<T>& pointer)
+{
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(&pointer) + pointer.GetOffset());
+}
+template <class T>
+const T& Target(const OffsetPtr<T>& pointer)
+{
+    return *reinterpret_cast<const T*>(reinterpret_cast<const char*>(&pointer) + pointer.GetOffset());
+}
+
 // The layer whose GotoState request the state machine run would hand the
 // controller's one state machine; -1 where there is more than one machine,
 // a synchronized layer stores its weight each frame, or no layer plays it.
@@ -1128,7 +1141,7 @@ const StateMachineMemory* AnimatorControllerPlayable::RunLoneStateMachine(float 
         std::fill_n(workspace.consumedTriggers, values->m_BoolCount, std::uint8_t(0));
     const ControllerClipSet* clipSet = m_Controller->GetClipSet();
     RefreshClipTable(clipSet);
-    const StateMachineConstant& machine = *constant.m_StateMachineArray[0];
+    const StateMachineConstant& machine = Target(Target(constant.m_StateMachineArray));
     const auto* replacements = static_cast<const ClipReplacementMap*>(m_Controller->GetClipReplacementMap());
     const std::int32_t j = m_LoneLayer;
     const StateMachineInput input{.deltaTime = dt,
@@ -1160,7 +1173,7 @@ const StateMachineMemory* AnimatorControllerPlayable::RunLoneStateMachine(float 
         else
             output.m_MotionSetMixers = mixers;
     }
-    StateMachineMemory& machineMemory = *memory.m_StateMachineMemory.Get()[0];
+    StateMachineMemory& machineMemory = Target(Target(memory.m_StateMachineMemory));
     EvaluateStateMachine(machine, input, output, machineMemory, machineWorkspace);
     machineMemory.m_ResetPlayableGraph = 0;
     if (!IsValid())
