@@ -236,8 +236,9 @@ private:
     // input, unmarked since: its ports need not be read to know it.
     bool KnowsSoleInput() const { return m_PrivateNodes.soleInput && m_PrivateNodes.changed == 0; }
     // UpdateGraph's body; run: the records and the controller are there to
-    // run the state machines on.
-    void AdvanceGraph(float dt, bool run);
+    // run the state machines on. Inline: the frame's update saves the
+    // registers already.
+    [[gnu::always_inline]] inline void AdvanceGraph(float dt, bool run);
     void ReleaseClipTable();
     void RefreshClipTable(const AnimationSetBindings* clipSet);
     // Out of line: mostly the table stands, and the check alone then saves
