@@ -473,13 +473,13 @@ bool AnimatorControllerPlayable::BeginPrivateNodes(const EvaluationConstant& con
 bool AnimatorControllerPlayable::ListedClipsHaveEvents() const
 {
     const PrivateNodes& nodes = m_PrivateNodes;
-    bool found = false;
     for (std::int32_t n = 0; n < nodes.clipCount; ++n)
     {
         AnimationClip* clip = nodes.clipAssets[n];
-        found = found || (clip != nullptr && !clip->GetEvents().empty());
+        if (clip != nullptr && !clip->GetEvents().empty())
+            return true;
     }
-    return found;
+    return false;
 }
 
 bool AnimatorControllerPlayable::VisitPrivateNodes(const EvaluationConstant& constant,
