@@ -57,6 +57,42 @@ const LayerConstant& LayerAt(const ControllerConstant& constant, std::int32_t la
     return *constant.m_LayerArray[layer];
 }
 
+// What an offset pointer made with the records or the constant points to,
+// without the test for a null one: each is set, or their use would fail.
+template <class T>
+T& Target(OffsetPtr<T>& pointer)
+{
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(&pointer) + pointer.GetOffset());
+}
+template <class T>
+const T& Target(const OffsetPtr<T>& pointer)
+{
+    return *reinterpret_cast<const T*>(reinterpret_cast<const char*>(&pointer) + pointer.GetOffset());
+}
+
+// The layer whose GotoState request the state machine run would hand the
+// controller's one state machine; -1 where there is more than one machine,
+// a synchronized layer stores its weight each frame, or no layer plays it.
+std::int16_t FindLoneLayer(const ControllerConstant& constant, const ControllerWorkspace& workspace)
+{
+    if (constant.m_StateMachineCount != 1 || workspace.stateMachineCount < 1 || workspace.motionSetWeights == nullptr ||
+        workspace.stateMachineWorkspaces[0] == nullptr || workspace.stateMachineOutputs[0] == nullptr)
+        return -1;
+    const StateMachineConstant& machine = *constant.m_StateMachineArray[0];
+    std::int32_t lone = -1;
+    for (std::uint32_t j = 0; j < constant.m_LayerCount; ++j)
+    {
+        const LayerConstant& layer = *constant.m_LayerArray[j];
+        const std::uint32_t m = layer.m_StateMachineMotionSetIndex;
+        if (layer.m_StateMachineIndex != 0 || m >= machine.m_MotionSetCount)
+            continue;
+        if (m != 0)
+            return -1;
+        lone = std::int32_t(j);
+    }
+    return lone <= std::numeric_limits<std::int16_t>::max() ? std::int16_t(lone) : std::int16_t(-1);
+}
+
 // Where AllocateMemory would leave the clip playable as it is: prepared,
 // and bound to its clip's runtime data, or to nothing without a clip.
 bool KeepsItsBinding(const AnimationClipPlayable& node)
@@ -217,12 +253,17 @@ std::size_t AddNodeLines(const Playable& node, std::uintptr_t* runs, std::size_t
 std::size_t AnimatorControllerPlayable::GetPrepareFrameLines(std::uintptr_t* runs, std::size_t capacity) const
 {
     std::size_t count = 0;
-    // From the input, the first record, to the block's last used byte.
+    // From the input, the first record, to the block's last used byte; a
+    // lone state machine's run leaves the input's line alone.
     const memory::ChainedAllocator::Block* records = m_RecordArena.GetFirstBlock();
     if (records != nullptr && m_Memory.input != nullptr && m_RecordArena.GetUsedBytes() != 0)
     {
         const std::size_t bytes = std::min(m_RecordArena.GetUsedBytes(), records->m_Capacity);
-        count += AddRun(m_Memory.input, records->m_Data + bytes - 1, runs + count, capacity - count);
+        const auto* first = reinterpret_cast<const std::uint8_t*>(m_Memory.input);
+        const std::uint8_t* last = records->m_Data + bytes - 1;
+        if (m_LoneLayer >= 0 && last - first >= std::ptrdiff_t(kRecordLineBytes))
+            first += kRecordLineBytes;
+        count += AddRun(first, last, runs + count, capacity - count);
     }
     // The playable's own ports, from the director's pool.
     if (const PortBlock* ports = GetPorts())
@@ -322,8 +363,13 @@ bool AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& const
                 m_NodeLists.blended[k].clip->PrefetchForEvaluation();
         }
         __builtin_prefetch(&m_Memory.memory->m_Values);
-        m_InputsChanged = false;
-        AllocateMemory(constant);
+        // Mostly both flags are as they would be left: stored only where
+        // they move, the playable's first line stays clean.
+        if (m_InputsChanged || !m_Prepared)
+        {
+            m_InputsChanged = false;
+            AllocateMemory(constant);
+        }
         if (nodes.firstResultWanted != m_FirstLayerResultWanted)
         {
             nodes.layers->SetFirstResultWanted(m_FirstLayerResultWanted);
@@ -331,6 +377,12 @@ bool AnimatorControllerPlayable::BeginEvaluation(const EvaluationConstant& const
         }
         return ListedClipsHaveEvents();
     }
+    return BeginBelow(constant);
+}
+
+bool AnimatorControllerPlayable::BeginBelow(const EvaluationConstant& constant)
+{
+    PrivateNodes& nodes = m_PrivateNodes;
     nodes.soleInput = false;
     if (!IsValid() || GetInputCount() == 0)
     {
@@ -421,13 +473,13 @@ bool AnimatorControllerPlayable::BeginPrivateNodes(const EvaluationConstant& con
 bool AnimatorControllerPlayable::ListedClipsHaveEvents() const
 {
     const PrivateNodes& nodes = m_PrivateNodes;
-    bool found = false;
     for (std::int32_t n = 0; n < nodes.clipCount; ++n)
     {
         AnimationClip* clip = nodes.clipAssets[n];
-        found = found || (clip != nullptr && !clip->GetEvents().empty());
+        if (clip != nullptr && !clip->GetEvents().empty())
+            return true;
     }
-    return found;
+    return false;
 }
 
 bool AnimatorControllerPlayable::VisitPrivateNodes(const EvaluationConstant& constant,
@@ -502,22 +554,26 @@ namespace
 // else null.
 const PlayablePort* PassedPort(const Playable& mixer)
 {
-    const PlayablePort* passed = nullptr;
-    for (const PlayablePort& port : mixer.GetPorts()->inputs)
-    {
-        if (port.connection == nullptr || !(port.weight > 0.f))
-            continue;
-        if (passed != nullptr)
+    const dynamic_array<PlayablePort>& inputs = mixer.GetPorts()->inputs;
+    const PlayablePort* port = inputs.begin();
+    const PlayablePort* end = inputs.end();
+    // Mostly an input has no weight, and the one passed on comes first:
+    // before it, each input is asked only for its weight.
+    while (port != end && (!(port->weight > 0.f) || port->connection == nullptr))
+        ++port;
+    if (port == end || port->weight != 1.f)
+        return nullptr;
+    for (const PlayablePort* rest = port + 1; rest != end; ++rest)
+        if (rest->weight > 0.f && rest->connection != nullptr)
             return nullptr;
-        passed = &port;
-    }
-    return passed != nullptr && passed->weight == 1.f ? passed : nullptr;
+    return port;
 }
 } // namespace
 
 void AnimatorControllerPlayable::DropDirectClips()
 {
-    m_PrivateNodes.directClip = nullptr;
+    if (m_PrivateNodes.directClip != nullptr)
+        m_PrivateNodes.directClip = nullptr;
     // Its line is written only where there were some.
     if (m_NodeLists.blendedCount != 0)
         m_NodeLists.blendedCount = 0;
@@ -537,12 +593,14 @@ void AnimatorControllerPlayable::FindDirectClips()
     if (m_PrivateNodes.directClip != nullptr && m_PrivateNodes.changed == 0 && workspace != nullptr &&
         workspace->stateMachineCount == 1 && workspace->stateMachineOutputs[0]->m_MixersKept != 0)
         return;
-    DropDirectClips();
     const PrivateNodes& nodes = m_PrivateNodes;
     const AnimationMixerPlayable* motionSet = m_NodeLists.onlyMotionSet;
-    if (nodes.changed != 0 || nodes.layers == nullptr || motionSet == nullptr || GetInputCount() != 1 ||
-        GetInput(0) != nodes.layers)
+    if (nodes.changed != 0 || nodes.layers == nullptr || motionSet == nullptr ||
+        (!nodes.soleInput && (GetInputCount() != 1 || GetInput(0) != nodes.layers)))
+    {
+        DropDirectClips();
         return;
+    }
     // The clip a state mixer's input passes on, as the walk would reach it.
     auto passedClip = [](const Playable& stateMixer) -> AnimationClipPlayable* {
         const PlayablePort* leaf = PassedPort(stateMixer);
@@ -552,9 +610,16 @@ void AnimatorControllerPlayable::FindDirectClips()
     };
     if (const PlayablePort* state = PassedPort(*motionSet))
     {
-        m_PrivateNodes.directClip = passedClip(*state->connection);
+        AnimationClipPlayable* direct = passedClip(*state->connection);
+        // Mostly the clip found is the one kept: stored only where it
+        // moved, its line stays clean.
+        if (m_NodeLists.blendedCount != 0)
+            m_NodeLists.blendedCount = 0;
+        if (m_PrivateNodes.directClip != direct)
+            m_PrivateNodes.directClip = direct;
         return;
     }
+    DropDirectClips();
     // The mixer blends its weighted inputs in order: two state mixers, each
     // passing one clip on, are blended as those clips would be.
     BlendedClip blended[2];
@@ -684,6 +749,8 @@ void AnimatorControllerPlayable::ReleaseMemory()
     DestroyControllerMemory(m_Memory.memory, m_RecordArena);
     DestroyControllerWorkspace(m_Memory.workspace, m_RecordArena);
     m_RecordArena.Release();
+    m_LoneLayer = -1;
+    m_LoneGotoState = nullptr;
     m_Memory.constant = nullptr;
     m_Memory.input = nullptr;
     m_Memory.memory = nullptr;
@@ -713,8 +780,12 @@ void AnimatorControllerPlayable::ReleaseClipTable()
 void AnimatorControllerPlayable::RefreshClipTable(const ControllerClipSet* clipSet)
 {
     const std::uint32_t version = AnimationClip::GetRuntimeDataVersion();
-    if (m_ClipTableRead && clipSet == m_ClipTableSet && version == m_ClipTableVersion)
-        return;
+    if (!m_ClipTableRead || clipSet != m_ClipTableSet || version != m_ClipTableVersion)
+        ReadClipTable(clipSet, version);
+}
+
+void AnimatorControllerPlayable::ReadClipTable(const ControllerClipSet* clipSet, std::uint32_t version)
+{
     const ClipBindingSet* bindings = clipSet != nullptr ? clipSet->clipSet : nullptr;
     const std::uint32_t count = bindings != nullptr ? bindings->clipCount : 0;
     if (count != m_ClipConstantCount)
@@ -765,6 +836,21 @@ void AnimatorControllerPlayable::Rebuild()
             m_Memory.input = CreateControllerInput(constant, m_RecordArena);
             m_Memory.memory = CreateControllerMemory(constant, m_RecordArena);
             m_Memory.workspace = CreateControllerWorkspace(constant, m_RecordArena);
+            if (m_Memory.input != nullptr && m_Memory.memory != nullptr && m_Memory.workspace != nullptr)
+            {
+                ControllerWorkspace& workspace = *m_Memory.workspace;
+                m_LoneLayer = FindLoneLayer(constant, workspace);
+                m_RecordSpeed = m_Memory.input->speed;
+                m_LoneGotoState = m_LoneLayer >= 0 ? &m_Memory.input->gotoStates[m_LoneLayer] : nullptr;
+                // What every run would store the same: only this playable
+                // stores it, and a run over every machine stores it again.
+                if (m_LoneLayer >= 0)
+                {
+                    workspace.motionSetWeights[0] = 1.f;
+                    workspace.stateMachineWorkspaces[0]->m_Values = constant.m_Values.Get();
+                    workspace.stateMachineWorkspaces[0]->m_ConsumedTriggers = workspace.consumedTriggers;
+                }
+            }
         }
         else
             Warn(Format("The Animator Controller (%s) you have used is not valid. Animations will not play",
@@ -986,7 +1072,10 @@ const StateMachineBehaviourVectorDescription* AnimatorControllerPlayable::GetBeh
 void AnimatorControllerPlayable::SetSpeed(float speed)
 {
     if (m_Memory.input != nullptr)
+    {
         m_Memory.input->speed = speed;
+        m_RecordSpeed = speed;
+    }
 }
 
 AnimationLayerMixerPlayable* AnimatorControllerPlayable::GetLayerMixer() const
@@ -1005,7 +1094,7 @@ AnimationMixerPlayable* AnimatorControllerPlayable::GetMotionSetMixer(std::uint3
 
 void AnimatorControllerPlayable::Update(const FrameInfo& frame)
 {
-    if (!IsValid() || GetInputCount() == 0 || GetInput(0) == nullptr)
+    if (!IsValid() || (!KnowsSoleInput() && (GetInputCount() == 0 || GetInput(0) == nullptr)))
         return;
     CheckControllerChanged();
     if (!IsValid())
@@ -1013,28 +1102,113 @@ void AnimatorControllerPlayable::Update(const FrameInfo& frame)
     const float dt = float(frame.time - frame.previousTime);
     if (m_Memory.memory->m_FirstEval == 0 && dt != 0.f)
         m_Memory.memory->m_FirstEval = 1;
-    UpdateGraph(dt);
+    // Valid records are made from the controller's constant, which the
+    // check above found still theirs.
+    AdvanceGraph(dt, true);
 }
 
 void AnimatorControllerPlayable::UpdateGraph(float dt)
 {
+    AdvanceGraph(dt, IsValid() && m_Memory.constant != nullptr && m_Controller != nullptr &&
+                         m_Controller->GetControllerConstant() != nullptr);
+}
+
+void AnimatorControllerPlayable::AdvanceGraph(float dt, bool run)
+{
     m_RunningStateMachines = true;
-    RunStateMachines(dt);
+    const StateMachineMemory* lone = nullptr;
+    if (run && m_LoneLayer >= 0)
+        lone = RunLoneStateMachine(dt);
+    else if (run)
+        RunStateMachines(dt);
     m_RunningStateMachines = false;
     if (m_RebuildPending)
     {
         m_RebuildPending = false;
         Rebuild();
+        lone = nullptr;
     }
-    m_FirstLayerResultWanted = m_Memory.memory == nullptr || FirstLayerResultWanted();
+    // The lone machine's records, as its run found them, answer for all.
+    if (lone != nullptr)
+        m_FirstLayerResultWanted =
+            m_SomeStateKeepsValues || lone->m_InTransition != 0 || lone->m_InInterruptedTransition != 0;
+    else
+        m_FirstLayerResultWanted = m_Memory.memory == nullptr || FirstLayerResultWanted();
     FindDirectClips();
+}
+
+const StateMachineMemory* AnimatorControllerPlayable::RunLoneStateMachine(float dt)
+{
+    const ControllerConstant& constant = *m_Memory.constant;
+    ControllerMemory& memory = *m_Memory.memory;
+    ControllerWorkspace& workspace = *m_Memory.workspace;
+    ValueArray* values = memory.m_Values.Get();
+    if (workspace.consumedTriggers != nullptr && values != nullptr)
+        std::fill_n(workspace.consumedTriggers, values->m_BoolCount, std::uint8_t(0));
+    const ControllerClipSet* clipSet = m_Controller->GetClipSet();
+    RefreshClipTable(clipSet);
+    const StateMachineConstant& machine = Target(Target(constant.m_StateMachineArray));
+    const auto* replacements = static_cast<const ClipReplacementMap*>(m_Controller->GetClipReplacementMap());
+    const std::int32_t j = m_LoneLayer;
+    const StateMachineInput input{.deltaTime = dt,
+                                  .clipReplacementMap = replacements,
+                                  .clipTable = clipSet != nullptr ? clipSet->clipSet : nullptr,
+                                  .clips = BlendTreeClips{m_ClipConstants, m_ClipConstantCount},
+                                  .speed = m_RecordSpeed,
+                                  .values = values,
+                                  .motionSetWeights = workspace.motionSetWeights,
+                                  .firstEvaluation = std::int32_t(memory.m_FirstEval),
+                                  .sender = &m_MessageContext,
+                                  .allocator = &NodeAllocator(),
+                                  .layerIndex = j,
+                                  .gotoInfo = m_LoneGotoState};
+    // The motion set's weight and the machine workspace's values and
+    // triggers were stored with the records, for good.
+    StateMachineWorkspace& machineWorkspace = *workspace.stateMachineWorkspaces[0];
+    StateMachineOutput& output = *workspace.stateMachineOutputs[0];
+    if (workspace.copiedMixerTable != m_MixerTable)
+    {
+        Playable** mixers = m_MixerTableCount > 0 ? m_MixerTable[0].mixers : nullptr;
+        const std::uint32_t count = mixers != nullptr ? std::uint32_t(m_MixerTable[0].count) : 0;
+        auto* copy = static_cast<Playable**>(output.m_MotionSetMixerCopy);
+        if (mixers != nullptr && copy != nullptr && count == machine.m_MotionSetCount)
+        {
+            std::copy_n(mixers, count, copy);
+            output.m_MotionSetMixers = copy;
+        }
+        else
+            output.m_MotionSetMixers = mixers;
+    }
+    StateMachineMemory& machineMemory = Target(Target(memory.m_StateMachineMemory));
+    EvaluateStateMachine(machine, input, output, machineMemory, machineWorkspace);
+    machineMemory.m_ResetPlayableGraph = 0;
+    if (!IsValid())
+        return nullptr;
+    if (workspace.copiedMixerTable != m_MixerTable)
+        workspace.copiedMixerTable = m_MixerTable;
+    if (workspace.consumedTriggers != nullptr && values != nullptr)
+    {
+        for (std::uint32_t b = 0; b < values->m_BoolCount; ++b)
+        {
+            if (workspace.consumedTriggers[b] != 0)
+                values->m_BoolValues[b] = 0;
+        }
+    }
+    AnimationLayerMixerPlayable* layers = KnowsSoleInput() ? m_PrivateNodes.layers : GetLayerMixer();
+    if (layers == nullptr)
+        return &machineMemory;
+    // The first layer's weight is 1 whatever the records say: once stored
+    // in this mixer, a layer mixer of one layer has it.
+    const float* written = workspace.writtenLayerWeights;
+    if (constant.m_LayerCount == 1 && written != nullptr && workspace.writtenLayerMixer == layers &&
+        std::bit_cast<std::uint32_t>(written[0]) == std::bit_cast<std::uint32_t>(1.f))
+        return &machineMemory;
+    StoreLayerWeights(*layers);
+    return &machineMemory;
 }
 
 void AnimatorControllerPlayable::RunStateMachines(float dt)
 {
-    if (!IsValid() || m_Memory.constant == nullptr || m_Controller == nullptr ||
-        m_Controller->GetControllerConstant() == nullptr)
-        return;
     const ControllerConstant& constant = *m_Memory.constant;
     ControllerMemory& memory = *m_Memory.memory;
     ControllerWorkspace& workspace = *m_Memory.workspace;
@@ -1127,9 +1301,18 @@ void AnimatorControllerPlayable::RunStateMachines(float dt)
         }
     }
 
-    AnimationLayerMixerPlayable* layers = GetLayerMixer();
-    if (layers == nullptr)
-        return;
+    if (AnimationLayerMixerPlayable* layers = GetLayerMixer())
+        StoreLayerWeights(*layers);
+}
+
+void AnimatorControllerPlayable::StoreLayerWeights(AnimationLayerMixerPlayable& layers)
+{
+    const ControllerConstant& constant = *m_Memory.constant;
+    ControllerMemory& memory = *m_Memory.memory;
+    ControllerWorkspace& workspace = *m_Memory.workspace;
+    const float* layerWeights = memory.m_LayerWeights.Get();
+    const OffsetPtr<LayerConstant>* layerArray = constant.m_LayerArray.Get();
+    OffsetPtr<StateMachineMemory>* machineMemories = memory.m_StateMachineMemory.Get();
     auto layerWeight = [&](std::uint32_t j) {
         if (j == 0)
             return 1.f;
@@ -1147,7 +1330,7 @@ void AnimatorControllerPlayable::RunStateMachines(float dt)
     // or a NaN included). The blending modes come from the constant:
     // stored with the first weights, they stay right.
     float* written = workspace.writtenLayerWeights;
-    bool changed = written == nullptr || workspace.writtenLayerMixer != layers;
+    bool changed = written == nullptr || workspace.writtenLayerMixer != &layers;
     for (std::uint32_t j = 0; j < constant.m_LayerCount && written != nullptr; ++j)
     {
         const float weight = layerWeight(j);
@@ -1156,11 +1339,11 @@ void AnimatorControllerPlayable::RunStateMachines(float dt)
     }
     if (!changed)
         return;
-    workspace.writtenLayerMixer = layers;
-    for (std::uint32_t j = 0; j < constant.m_LayerCount && std::int32_t(j) < layers->GetInputCount(); ++j)
+    workspace.writtenLayerMixer = &layers;
+    for (std::uint32_t j = 0; j < constant.m_LayerCount && std::int32_t(j) < layers.GetInputCount(); ++j)
     {
-        layers->SetInputWeight(std::int32_t(j), written != nullptr ? written[j] : layerWeight(j));
-        layers->GetLayerSettings(std::int32_t(j)).additive = layerArray[j]->m_LayerBlendingMode == 1;
+        layers.SetInputWeight(std::int32_t(j), written != nullptr ? written[j] : layerWeight(j));
+        layers.GetLayerSettings(std::int32_t(j)).additive = layerArray[j]->m_LayerBlendingMode == 1;
     }
 }
 

@@ -35,6 +35,7 @@ struct ControllerConstant;
 struct ControllerInput;
 struct ControllerMemory;
 struct ControllerWorkspace;
+struct GotoStateInfo;
 struct StateMachineMemory;
 } // namespace rotavex
 
@@ -231,14 +232,33 @@ private:
     // A private node with room for inputs inputs, from the graph's block.
     template <class T>
     T* MakeNode(std::int32_t inputs);
+    // Whether the last evaluation found the layer mixer this playable's one
+    // input, unmarked since: its ports need not be read to know it.
+    bool KnowsSoleInput() const { return m_PrivateNodes.soleInput && m_PrivateNodes.changed == 0; }
+    // UpdateGraph's body; run: the records and the controller are there to
+    // run the state machines on. Inline: the frame's update saves the
+    // registers already.
+    [[gnu::always_inline]] inline void AdvanceGraph(float dt, bool run);
     void ReleaseClipTable();
     void RefreshClipTable(const AnimationSetBindings* clipSet);
+    // Out of line: mostly the table stands, and the check alone then saves
+    // no registers.
+    [[gnu::noinline]] void ReadClipTable(const AnimationSetBindings* clipSet, std::uint32_t version);
+    // The records are valid and the controller's constant theirs.
     void RunStateMachines(float dt);
+    // RunStateMachines for a controller of one state machine that plays on
+    // one layer, m_LoneLayer, and on no synchronized one; the machine's
+    // records, or null where a behaviour left them invalid.
+    const rotavex::StateMachineMemory* RunLoneStateMachine(float dt);
+    void StoreLayerWeights(AnimationLayerMixerPlayable& layers);
     bool FirstLayerResultWanted() const;
     void BuildPrivateGraph();
     // False, having begun nothing, where the lists no longer describe the
     // graph below layers.
     bool BeginPrivateNodes(const EvaluationConstant& constant, AnimationLayerMixerPlayable& layers, bool& events);
+    // BeginEvaluation where something below may have moved. Out of line:
+    // mostly nothing has.
+    [[gnu::noinline]] bool BeginBelow(const EvaluationConstant& constant);
     // Whether a clip the last visit left on a clip node has events.
     bool ListedClipsHaveEvents() const;
     // Each node begun from the lists, where one may have changed. Out of
@@ -269,6 +289,13 @@ private:
     // Whether m_BehaviourInstances has any, which every update job asks:
     // the list itself lies lines past what the evaluation reads.
     bool m_HasBehaviourInstances = false;
+    // With the flags, it leaves room in the clip table's line for what the
+    // lone state machine's run reads.
+    bool m_ClipTableRead = false;
+    // The last layer that plays motion set 0 of the controller's one state
+    // machine, where no layer plays another of its motion sets; -1 else.
+    // Found with the records: the run then needs no walk over the layers.
+    std::int16_t m_LoneLayer = -1;
     PrivateNodes m_PrivateNodes;
     Memory m_Memory;
     // The clip nodes' clips when they are few (a layer of one-clip states),
@@ -283,8 +310,12 @@ private:
     MixerTableEntry* m_MixerTable = nullptr;
     std::uint32_t m_ClipConstantCount = 0;
     std::int32_t m_MixerTableCount = 0;
-    bool m_ClipTableRead = false;
     std::uint32_t m_ClipTableVersion = 0;
+    // The records' speed and the lone layer's GotoState request, kept
+    // beside what the run reads, which then leaves the input's line alone:
+    // SetSpeed is the one writer of the speed after the records are made.
+    float m_RecordSpeed = 1.f;
+    rotavex::GotoStateInfo* m_LoneGotoState = nullptr;
     PrivateNodeLists m_NodeLists;
     BehaviourMessageContext m_MessageContext;
     dynamic_array<std::int32_t> m_BehaviourInstances{kMemDynamicArray};

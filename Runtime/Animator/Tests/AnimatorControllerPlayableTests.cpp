@@ -1149,6 +1149,91 @@ TEST_F(ControllerPlayableTest, AStatesDurationComesFromItsTreesSpeedsAndSynchron
     }
 }
 
+// The run of a controller with one state machine takes the layer that
+// plays it, and whether a synchronized one counts for the timing, from the
+// records it was built with: a controller swapped in runs on its own.
+TEST_F(ControllerPlayableTest, AControllerSwappedInRunsOnItsOwnLayers)
+{
+    ControllerBuilder single = States(2);
+    // Trees of 2 and 4 seconds, the second layer at 0.5: a state of 3.
+    ControllerBuilder synced = States(2);
+    synced.machines[0].motionSetCount = 2;
+    for (ControllerBuilder::State& state : synced.machines[0].states)
+    {
+        state.treeIndices = {0, 1};
+        state.trees = {{ControllerBuilder::Node{.clipID = 0, .duration = 2.f}},
+                       {ControllerBuilder::Node{.clipID = 0, .duration = 4.f}}};
+    }
+    synced.layers.push_back(
+        {.stateMachine = 0, .motionSet = 1, .defaultWeight = 0.5f, .syncedLayerAffectsTiming = true});
+    // Both layers play motion set 0: the last one carries GotoState's
+    // request to the machine.
+    ControllerBuilder twoLayers = States(2);
+    twoLayers.layers.push_back({});
+
+    const struct
+    {
+        const char* name;
+        const ControllerBuilder& builder;
+        std::int32_t gotoLayer;
+        float duration;
+    } kCases[] = {
+        {"one layer", single, 0, 1.f},
+        {"a synchronized layer", synced, 0, 3.f},
+        {"one layer again", single, 0, 1.f},
+        {"two layers on one machine", twoLayers, 1, 1.f},
+    };
+    AnimatorControllerPlayable& playable = NewPlayable(static_cast<RuntimeAnimatorController*>(nullptr));
+    for (const auto& c : kCases)
+    {
+        playable.SetController(&NewController(c.builder));
+        playable.UpdateGraph(kFrame);
+        AnimatorStateInfo info;
+        ASSERT_TRUE(playable.GetAnimatorStateInfo(0, kCurrentState, info)) << c.name;
+        EXPECT_FLOAT_EQ(info.duration, c.duration) << c.name;
+        ASSERT_TRUE(playable.GotoState(c.gotoLayer, kB, 0.f, 0.5f, 0.f)) << c.name;
+        playable.UpdateGraph(kFrame);
+        EXPECT_EQ(NextState(playable, c.gotoLayer), kB) << c.name;
+    }
+}
+
+// The speed handed in scales every run after it, with one state machine
+// or more; records made again for another controller start at 1.
+TEST_F(ControllerPlayableTest, TheSpeedHandedInScalesEachRunUntilTheRecordsAreMadeAgain)
+{
+    ControllerBuilder single = States(1);
+    // A second state machine takes the run over every machine.
+    ControllerBuilder twoMachines = States(1);
+    twoMachines.machines.push_back(twoMachines.machines[0]);
+    twoMachines.layers.push_back({.stateMachine = 1});
+
+    const struct
+    {
+        const char* name;
+        const ControllerBuilder& builder;
+    } kCases[] = {
+        {"one state machine", single},
+        {"two state machines", twoMachines},
+    };
+    for (const auto& c : kCases)
+    {
+        AnimatorControllerPlayable& playable = NewPlayable(c.builder);
+        auto time = [&] {
+            AnimatorStateInfo info;
+            return playable.GetAnimatorStateInfo(0, kCurrentState, info) ? info.normalizedTime : -1.f;
+        };
+        playable.SetSpeed(2.f);
+        playable.UpdateGraph(kFrame);
+        EXPECT_FLOAT_EQ(time(), 2.f * kFrame) << c.name;
+        playable.SetSpeed(0.5f);
+        playable.UpdateGraph(kFrame);
+        EXPECT_FLOAT_EQ(time(), 2.5f * kFrame) << c.name;
+        playable.SetController(&NewController(c.builder));
+        playable.UpdateGraph(kFrame);
+        EXPECT_FLOAT_EQ(time(), kFrame) << c.name;
+    }
+}
+
 // A state's weights, clip settings and lengths are kept from frame to
 // frame while nothing they come from changes: against the same controller
 // worked out in full every frame (its keys dropped before each update),
