@@ -156,6 +156,13 @@ public:
     // The bytes from the footprint's start that a Prefetch reads: the
     // count and the lines held, not the room past them.
     std::size_t GetHeldBytes() const { return offsetof(AccessFootprint, m_Lines) + sizeof(Entry) * std::size_t(m_Count); }
+    // Whether the line lies near enough to be held at all: farther lines
+    // are dropped as they are added.
+    bool CanHold(const void* address) const
+    {
+        Entry entry;
+        return EntryOf(address, entry);
+    }
     bool Covers(const void* address) const
     {
         Entry entry;
