@@ -1249,9 +1249,10 @@ TEST_F(ControllerPlayableTest, KeptStatePlaybackMatchesAFullEvaluationWhateverCh
 }
 
 // A one-clip state out of transitions is played without the mixers while
-// its key holds: against the same controller worked out in full every
-// frame, through what such a frame reads (speeds, parameters, clip data)
-// and what ends it (transitions by trigger and exit time, GotoState).
+// its key holds, and a transition between two such states from both keys:
+// against the same controller worked out in full every frame, through
+// what such a frame reads (speeds, parameters, clip data) and what ends it
+// (transitions by trigger and exit time, GotoState).
 TEST_F(ControllerPlayableTest, AOneClipStateOutOfTransitionsPlaysAsAFullEvaluationWould)
 {
     const std::uint32_t kSpeed = CRC32("Speed");
@@ -1350,6 +1351,15 @@ TEST_F(ControllerPlayableTest, AOneClipStateOutOfTransitionsPlaysAsAFullEvaluati
             if (Output(kept).m_MixersKept != 0)
             {
                 EXPECT_EQ(mixers(kept), before);
+            }
+            // A transition between the two one-clip states keeps both
+            // states' keys, so that its frames are played from them.
+            if (kept.IsInTransition(0))
+            {
+                const StateMachineMemory& memory = *kept.GetStateMachineMemory(0);
+                EXPECT_NE(memory.m_PlaybackKeys[0].m_SteadyClip, nullptr);
+                EXPECT_NE(memory.m_PlaybackKeys[1].m_SteadyClip, nullptr);
+                EXPECT_NE(memory.m_PlaybackKeys[1].m_State, nullptr);
             }
         }
         // Each step ends out of transitions, where the clip is played

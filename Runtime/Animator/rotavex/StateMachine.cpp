@@ -26,6 +26,15 @@ Playable* MotionSetMixer(const StateMachineOutput& output, std::uint32_t motionS
     return mixers != nullptr ? mixers[motionSet] : nullptr;
 }
 
+// The state mixer of the first motion set, as UpdateStateTime finds it:
+// input 0 of its motion-set mixer for the current state, input 1 for the
+// next; null for none.
+Playable* StateMixer(const StateMachineOutput& output, const StateMachineMemory& memory, bool current)
+{
+    Playable* mixer = memory.m_MotionSetCount > 0 ? MotionSetMixer(output, 0) : nullptr;
+    return mixer != nullptr ? mixer->GetInput(current ? 0 : 1) : nullptr;
+}
+
 const StateConstant* StateAt(const StateMachineConstant& constant, std::int32_t index)
 {
     if (index < 0 || std::uint32_t(index) >= constant.m_StateConstantCount)
@@ -708,8 +717,10 @@ namespace
 
     if (const StateConstant* next = StateAt(constant, memory.m_NextStateIndex))
     {
-        UpdateStateTime(valuesConstant, *next, input, memory, output, workspace, false,
-                        started && memory.m_InDynamicTransition != 0);
+        const bool reset = started && memory.m_InDynamicTransition != 0;
+        if (reset || !playback::PlayKeptClip(valuesConstant, *next, input, memory, output,
+                                             StateMixer(output, memory, false), false))
+            UpdateStateTime(valuesConstant, *next, input, memory, output, workspace, false, reset);
         output.m_IKOnFeet |= next->m_IKOnFeet ? 1 : 0;
     }
     if (started)
@@ -787,7 +798,9 @@ namespace
     const TransitionConstant* active = GetActiveTransition(constant, memory);
     if (memory.m_InInterruptedTransition == 0)
     {
-        if (const StateConstant* current = StateAt(constant, memory.m_CurrentStateIndex))
+        const StateConstant* current = StateAt(constant, memory.m_CurrentStateIndex);
+        if (current != nullptr && !playback::PlayKeptClip(valuesConstant, *current, input, memory, output,
+                                                          StateMixer(output, memory, true), true))
             UpdateStateTime(valuesConstant, *current, input, memory, output, workspace, true, false);
     }
 
