@@ -101,29 +101,38 @@ static_assert(offsetof(StateMachineMemory, m_PlaybackKeys) + 48 <= 80,
     return true;
 }
 
-// UpdateStateTime, with no reset, of a state whose key holds with a steady
-// clip still at its state mixer's first input above weight 0, and no
-// GotoState to apply: the key keeps the clip's settings and length, and
-// the one clip input leaves UpdateStateTime's walks nothing to decide.
-// stateMixer is the state's side of the first motion-set mixer, null for
-// none. False, with nothing done, for any other state: UpdateStateTime
-// then works it out. Inline: the transition frames ask it of both states
-// ahead of the call.
-[[gnu::always_inline]] inline bool PlayKeptClip(const ValueArrayConstant* valuesConstant, const StateConstant& state,
-                                                const StateMachineInput& input, StateMachineMemory& memory,
-                                                StateMachineOutput& output, Playable* stateMixer, bool current)
+// Whether UpdateStateTime, with no reset, would find the state's key held
+// with a steady clip still at its state mixer's first input above weight
+// 0, and no GotoState to apply: the key keeps the clip's settings and
+// length, and the one clip input leaves UpdateStateTime's walks nothing to
+// decide. stateMixer is the state's side of the first motion-set mixer,
+// null for none.
+[[gnu::always_inline]] inline bool KeptClipHolds(const ValueArrayConstant* valuesConstant, const StateConstant& state,
+                                                 const StateMachineInput& input, const StateMachineMemory& memory,
+                                                 const Playable* stateMixer, bool current)
 {
     const StatePlaybackKey& key = memory.m_PlaybackKeys[current ? 0 : 1];
-    auto* clip = static_cast<AnimationClipPlayable*>(key.m_SteadyClip);
+    auto* clip = static_cast<const AnimationClipPlayable*>(key.m_SteadyClip);
     if (clip == nullptr || key.m_State != &state || stateMixer == nullptr || key.m_StateMixer != stateMixer)
         return false;
     const dynamic_array<PlayablePort>& ports = stateMixer->GetPorts()->inputs;
     if (ports.size() != 2 || ports[0].connection != clip || !(ports[0].weight > 0.f) || clip->GetClip() == nullptr)
         return false;
     const GotoStateInfo* info = input.gotoInfo;
-    if ((memory.m_ActiveGotoState != 0 && info != nullptr && info->m_StateID == 0) ||
-        !KeyInputsHold(key, state, valuesConstant, input, AnimationClip::GetRuntimeDataVersion()))
-        return false;
+    return (memory.m_ActiveGotoState == 0 || info == nullptr || info->m_StateID != 0) &&
+           KeyInputsHold(key, state, valuesConstant, input, AnimationClip::GetRuntimeDataVersion());
+}
+
+// UpdateStateTime of a state KeptClipHolds found so: what moves with the
+// time, the message, and the pose's weight of 0 that a weighted clip
+// leaves it.
+[[gnu::always_inline]] inline void PlayKeptClipUnchecked(const ValueArrayConstant* valuesConstant,
+                                                         const StateConstant& state, const StateMachineInput& input,
+                                                         StateMachineMemory& memory, StateMachineOutput& output,
+                                                         Playable* stateMixer, bool current)
+{
+    const StatePlaybackKey& key = memory.m_PlaybackKeys[current ? 0 : 1];
+    auto* clip = static_cast<AnimationClipPlayable*>(key.m_SteadyClip);
     const StateTiming timing = TimeState(valuesConstant, state, input, key.m_Duration);
     float& previous = current ? memory.m_CurrentStatePreviousTime : memory.m_NextStatePreviousTime;
     if (current)
@@ -149,12 +158,24 @@ static_assert(offsetof(StateMachineMemory, m_PlaybackKeys) + 48 <= 80,
     clip->m_StateInfo.normalizedTime = o;
     clip->m_StateInfo.duration = timing.duration;
     clip->m_StateInfo.speedMultiplier = timing.speedModifier;
-    // A weighted clip leaves the pose out.
     stateMixer->SetInputWeight(1, 0.f);
     std::int32_t& slot = current ? output.m_CurrentMessage : output.m_NextMessage;
     if ((slot & 0xFF & kNoMessageYet) != 0)
         slot = message;
     previous = o;
+}
+
+// UpdateStateTime, with no reset, of a state KeptClipHolds finds so;
+// false, with nothing done, for any other state: UpdateStateTime then
+// works it out. Inline: the transition frames ask it of both states ahead
+// of the call.
+[[gnu::always_inline]] inline bool PlayKeptClip(const ValueArrayConstant* valuesConstant, const StateConstant& state,
+                                                const StateMachineInput& input, StateMachineMemory& memory,
+                                                StateMachineOutput& output, Playable* stateMixer, bool current)
+{
+    if (!KeptClipHolds(valuesConstant, state, input, memory, stateMixer, current))
+        return false;
+    PlayKeptClipUnchecked(valuesConstant, state, input, memory, output, stateMixer, current);
     return true;
 }
 
