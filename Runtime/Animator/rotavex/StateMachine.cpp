@@ -898,21 +898,28 @@ float StepTransitionTime(const StateMachineInput& input, StateMachineMemory& mem
         !playback::KeptClipHolds(valuesConstant, *next, input, memory, nextMixer, false))
         return false;
 
-    // As EvaluateThroughMixers: the current state's clip is weighted, so
-    // nothing is bound, and its motion set's auto weight is 1.
-    ClearStateMessages(memory, output);
+    // As EvaluateThroughMixers: ClearStateMessages finds each state
+    // mixer's one clip, the current state's clip is weighted, so nothing
+    // is bound, and its motion set's auto weight is 1.
+    const bool clearNext = memory.m_NextMessagesClear == 0;
+    memory.m_NextMessagesClear = 1;
+    static_cast<AnimationClipPlayable*>(memory.m_PlaybackKeys[0].m_SteadyClip)->m_MessageMask = kNoMessageYet;
+    if (clearNext)
+        static_cast<AnimationClipPlayable*>(memory.m_PlaybackKeys[1].m_SteadyClip)->m_MessageMask = kNoMessageYet;
     mixer->SetInputWeight(0, 1.f);
     mixer->SetInputWeight(1, 0.f);
     const TransitionConstant* active = GetActiveTransition(constant, memory);
     playback::PlayKeptClipUnchecked(valuesConstant, *current, input, memory, output, currentMixer, true);
     memory.m_MotionSetAutoWeightArray.Get()[0] = 1.f;
 
+    // A transition that no other interrupts scans no list.
     TransitionResult result;
     bool taken = false;
     if (active == nullptr ? !ScanOutOfTransition(constant, input, output, memory, workspace, current, true,
                                                  previousCurrentTime, result, taken)
-                          : !ScanInPassOrder(constant, input, output, memory, workspace, active, true,
-                                             previousCurrentTime, result, taken))
+                          : PassCount(active) != 0 && !ScanInPassOrder(constant, input, output, memory, workspace,
+                                                                       active, true, previousCurrentTime, result,
+                                                                       taken))
         return true;
     if (taken)
     {
