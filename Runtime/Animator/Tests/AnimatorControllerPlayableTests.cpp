@@ -1334,9 +1334,10 @@ TEST_F(ControllerPlayableTest, KeptStatePlaybackMatchesAFullEvaluationWhateverCh
 }
 
 // A one-clip state out of transitions is played without the mixers while
-// its key holds: against the same controller worked out in full every
-// frame, through what such a frame reads (speeds, parameters, clip data)
-// and what ends it (transitions by trigger and exit time, GotoState).
+// its key holds, and a transition between two such states from both keys:
+// against the same controller worked out in full every frame, through
+// what such a frame reads (speeds, parameters, clip data) and what ends it
+// (transitions by trigger and exit time, GotoState).
 TEST_F(ControllerPlayableTest, AOneClipStateOutOfTransitionsPlaysAsAFullEvaluationWould)
 {
     const std::uint32_t kSpeed = CRC32("Speed");
@@ -1436,6 +1437,15 @@ TEST_F(ControllerPlayableTest, AOneClipStateOutOfTransitionsPlaysAsAFullEvaluati
             {
                 EXPECT_EQ(mixers(kept), before);
             }
+            // A transition between the two one-clip states keeps both
+            // states' keys, so that its frames are played from them.
+            if (kept.IsInTransition(0))
+            {
+                const StateMachineMemory& memory = *kept.GetStateMachineMemory(0);
+                EXPECT_NE(memory.m_PlaybackKeys[0].m_SteadyClip, nullptr);
+                EXPECT_NE(memory.m_PlaybackKeys[1].m_SteadyClip, nullptr);
+                EXPECT_NE(memory.m_PlaybackKeys[1].m_State, nullptr);
+            }
         }
         // Each step ends out of transitions, where the clip is played
         // without the mixers.
@@ -1443,6 +1453,66 @@ TEST_F(ControllerPlayableTest, AOneClipStateOutOfTransitionsPlaysAsAFullEvaluati
         EXPECT_NE(kept.GetStateMachineMemory(0)->m_PlaybackKeys[0].m_SteadyClip, nullptr) << step.name;
         EXPECT_NE(Output(kept).m_MixersKept, 0) << step.name;
     }
+}
+
+// A transition played from both states' keys leaves a frame whose scan
+// interrupts it to the full step: against the same controller worked out
+// in full every frame, through the interruption and the transition it
+// starts.
+TEST_F(ControllerPlayableTest, AnInterruptionOfAKeptTransitionPlaysAsAFullEvaluationWould)
+{
+    const std::uint32_t kAgain = CRC32("Again");
+    // Go takes A to B, interruptible from A's list, where Again, ahead of
+    // it, takes A to itself.
+    ControllerBuilder builder = Crossfade();
+    builder.parameters.push_back({kAgain, kTriggerType, 0.f});
+    ControllerBuilder::State& a = builder.machines[0].states[0];
+    a.transitions[0].interruptionSource = std::int32_t(InterruptionSource::Source);
+    ControllerBuilder::Transition again = a.transitions[0];
+    again.destination = 0;
+    again.conditions = {Trigger(kAgain)};
+    again.canTransitionToSelf = true;
+    a.transitions.insert(a.transitions.begin(), again);
+    AnimatorController& controller = NewController(builder);
+    AnimatorControllerPlayable& kept = NewPlayable(&controller);
+    AnimatorControllerPlayable& fresh = NewPlayable(&controller);
+
+    const struct
+    {
+        const char* name;
+        std::function<void(AnimatorControllerPlayable&)> change;
+        int frames;
+    } kSteps[] = {
+        {"nothing", [](AnimatorControllerPlayable&) {}, 2},
+        {"a transition", [&](AnimatorControllerPlayable& p) { p.SetTrigger(kGo); }, 3},
+        {"its interruption", [&](AnimatorControllerPlayable& p) { p.SetTrigger(kAgain); }, 12},
+    };
+    bool interruptedWithKeys = false;
+    for (const auto& step : kSteps)
+    {
+        step.change(kept);
+        step.change(fresh);
+        for (int frame = 0; frame < step.frames; ++frame)
+        {
+            SCOPED_TRACE(std::string(step.name) + ", frame " + std::to_string(frame));
+            StateMachineMemory& freshMemory = *fresh.GetStateMachineMemory(0);
+            freshMemory.m_PlaybackKeys[0].m_State = nullptr;
+            freshMemory.m_PlaybackKeys[1].m_State = nullptr;
+            const StateMachineMemory& memory = *kept.GetStateMachineMemory(0);
+            const bool withKeys = kept.IsInTransition(0) && memory.m_PlaybackKeys[0].m_SteadyClip != nullptr &&
+                                  memory.m_PlaybackKeys[1].m_SteadyClip != nullptr &&
+                                  memory.m_PlaybackKeys[1].m_State != nullptr;
+            kept.UpdateGraph(kFrame);
+            fresh.UpdateGraph(kFrame);
+            ExpectSamePlayback(kept, fresh);
+            interruptedWithKeys = interruptedWithKeys || (withKeys && Output(kept).m_Interrupted);
+        }
+    }
+    // The interruption came to a transition played from its keys, and
+    // the one it started ran to its end.
+    EXPECT_TRUE(interruptedWithKeys);
+    EXPECT_FALSE(kept.IsInTransition(0));
+    EXPECT_NE(kept.GetStateMachineMemory(0)->m_PlaybackKeys[0].m_SteadyClip, nullptr);
 }
 
 // A motion set that only one side of a transition plays fades its layer

@@ -26,6 +26,15 @@ Playable* MotionSetMixer(const StateMachineOutput& output, std::uint32_t motionS
     return mixers != nullptr ? mixers[motionSet] : nullptr;
 }
 
+// The state mixer of the first motion set, as UpdateStateTime finds it:
+// input 0 of its motion-set mixer for the current state, input 1 for the
+// next; null for none.
+Playable* StateMixer(const StateMachineOutput& output, const StateMachineMemory& memory, bool current)
+{
+    Playable* mixer = memory.m_MotionSetCount > 0 ? MotionSetMixer(output, 0) : nullptr;
+    return mixer != nullptr ? mixer->GetInput(current ? 0 : 1) : nullptr;
+}
+
 const StateConstant* StateAt(const StateMachineConstant& constant, std::int32_t index)
 {
     if (index < 0 || std::uint32_t(index) >= constant.m_StateConstantCount)
@@ -682,6 +691,47 @@ void CleanAfterTransition(StateMachineOutput& output, StateMachineMemory& memory
 
 namespace
 {
+// A transition whose time reached 1: the next state becomes the current
+// one, and the mixers are swapped on the next frame. Out of line: one
+// frame of a transition ends it.
+[[gnu::noinline]] void EndTransition(StateMachineOutput& output, StateMachineMemory& memory)
+{
+    memory.m_ExitStateIndex = memory.m_CurrentStateIndex;
+    memory.m_ExitStateDuration = memory.m_CurrentStateDuration;
+    memory.m_ExitStateSpeedModifier = memory.m_CurrentStateSpeedModifier;
+    output.m_CurrentMessage = kStateExitMessages;
+    SetStateMessages(kStateExitMessages, memory, output, true);
+    memory.m_InTransition = 0;
+    memory.m_InDynamicTransition = 0;
+    memory.m_TransitionTime = 0.f;
+    memory.m_TransitionOffset = 0.f;
+    memory.m_TransitionIndex = -1;
+    memory.m_TransitionSourceStateIndex = -1;
+    memory.m_CurrentStateIndex = memory.m_NextStateIndex;
+    memory.m_CurrentStatePreviousTime = memory.m_NextStatePreviousTime;
+    memory.m_CurrentStateDuration = memory.m_NextStateDuration;
+    memory.m_CurrentStateSpeedModifier = memory.m_NextStateSpeedModifier;
+    memory.m_CleanAfterTransition = 1;
+}
+
+// The transition's time moved on by this frame; the next state's weight
+// against the current state's, clamped.
+float StepTransitionTime(const StateMachineInput& input, StateMachineMemory& memory,
+                         const TransitionConstant* active, const TransitionResult& result)
+{
+    const bool fixed = memory.m_FixedTransition != 0 || (active != nullptr && active->m_HasFixedDuration);
+    const float currentDuration = memory.m_CurrentStateDuration;
+    float timePart = 0.f;
+    if (!result.passed)
+        timePart = (input.deltaTime * input.speed) / (fixed ? 1.f : (currentDuration == 0.f ? 1.f : currentDuration));
+    const float overshootPart =
+        result.overshoot * (fixed ? (currentDuration == kInfinity ? 1.f : currentDuration) : 1.f);
+    const float increment =
+        memory.m_TransitionDuration == 0.f ? 1.f : (timePart + overshootPart) / memory.m_TransitionDuration;
+    memory.m_TransitionTime += increment;
+    return std::clamp(memory.m_TransitionTime, 0.f, 1.f);
+}
+
 // A transition running after the scan moves on: the next state's time, its
 // weights against the current state's, and at its end the swap of the two.
 // Out of line: most frames are in no transition.
@@ -694,22 +744,14 @@ namespace
     if (started || memory.m_ResetPlayableGraph != 0)
         BindStateClips(constant, input, output, memory, false);
 
-    const bool fixed = memory.m_FixedTransition != 0 || (active != nullptr && active->m_HasFixedDuration);
-    const float currentDuration = memory.m_CurrentStateDuration;
-    float timePart = 0.f;
-    if (!result.passed)
-        timePart = (input.deltaTime * input.speed) / (fixed ? 1.f : (currentDuration == 0.f ? 1.f : currentDuration));
-    const float overshootPart =
-        result.overshoot * (fixed ? (currentDuration == kInfinity ? 1.f : currentDuration) : 1.f);
-    const float increment =
-        memory.m_TransitionDuration == 0.f ? 1.f : (timePart + overshootPart) / memory.m_TransitionDuration;
-    memory.m_TransitionTime += increment;
-    const float t = std::clamp(memory.m_TransitionTime, 0.f, 1.f);
+    const float t = StepTransitionTime(input, memory, active, result);
 
     if (const StateConstant* next = StateAt(constant, memory.m_NextStateIndex))
     {
-        UpdateStateTime(valuesConstant, *next, input, memory, output, workspace, false,
-                        started && memory.m_InDynamicTransition != 0);
+        const bool reset = started && memory.m_InDynamicTransition != 0;
+        if (reset || !playback::PlayKeptClip(valuesConstant, *next, input, memory, output,
+                                             StateMixer(output, memory, false), false))
+            UpdateStateTime(valuesConstant, *next, input, memory, output, workspace, false, reset);
         output.m_IKOnFeet |= next->m_IKOnFeet ? 1 : 0;
     }
     if (started)
@@ -742,24 +784,7 @@ namespace
     }
 
     if (memory.m_TransitionTime >= 1.f)
-    {
-        memory.m_ExitStateIndex = memory.m_CurrentStateIndex;
-        memory.m_ExitStateDuration = memory.m_CurrentStateDuration;
-        memory.m_ExitStateSpeedModifier = memory.m_CurrentStateSpeedModifier;
-        output.m_CurrentMessage = kStateExitMessages;
-        SetStateMessages(kStateExitMessages, memory, output, true);
-        memory.m_InTransition = 0;
-        memory.m_InDynamicTransition = 0;
-        memory.m_TransitionTime = 0.f;
-        memory.m_TransitionOffset = 0.f;
-        memory.m_TransitionIndex = -1;
-        memory.m_TransitionSourceStateIndex = -1;
-        memory.m_CurrentStateIndex = memory.m_NextStateIndex;
-        memory.m_CurrentStatePreviousTime = memory.m_NextStatePreviousTime;
-        memory.m_CurrentStateDuration = memory.m_NextStateDuration;
-        memory.m_CurrentStateSpeedModifier = memory.m_NextStateSpeedModifier;
-        memory.m_CleanAfterTransition = 1;
-    }
+        EndTransition(output, memory);
 }
 
 // Every frame but a steady one (PlaySteadyState): through the mixers.
@@ -787,7 +812,9 @@ namespace
     const TransitionConstant* active = GetActiveTransition(constant, memory);
     if (memory.m_InInterruptedTransition == 0)
     {
-        if (const StateConstant* current = StateAt(constant, memory.m_CurrentStateIndex))
+        const StateConstant* current = StateAt(constant, memory.m_CurrentStateIndex);
+        if (current != nullptr && !playback::PlayKeptClip(valuesConstant, *current, input, memory, output,
+                                                          StateMixer(output, memory, true), true))
             UpdateStateTime(valuesConstant, *current, input, memory, output, workspace, true, false);
     }
 
@@ -842,6 +869,78 @@ namespace
     if (memory.m_InTransition != 0)
         AdvanceTransition(constant, input, output, memory, workspace, active, result, taken || gotoApplied);
 }
+
+// EvaluateThroughMixers on a frame of a transition under way between two
+// states that KeptClipHolds finds kept, in a machine of one motion set
+// with no interruption, GotoState, clean-up or graph reset pending: both
+// clips weighted, the walks of the state mixers' weights find what the
+// keys say, and the two states are played from their keys. A scan that
+// takes a transition leaves the rest of the frame to AdvanceTransition.
+// False, with nothing done, on any other frame.
+[[gnu::noinline]] bool PlayKeptTransition(const StateMachineConstant& constant, const StateMachineInput& input,
+                                          StateMachineOutput& output, StateMachineMemory& memory,
+                                          StateMachineWorkspace& workspace, float previousCurrentTime)
+{
+    if (memory.m_MotionSetCount != 1 || memory.m_InTransition == 0 || memory.m_InInterruptedTransition != 0 ||
+        memory.m_InDynamicTransition != 0 || memory.m_ActiveGotoState != 0 || memory.m_CleanAfterTransition != 0 ||
+        memory.m_ResetPlayableGraph != 0 || input.sender == nullptr)
+        return false;
+    Playable* mixer = MotionSetMixer(output, 0);
+    if (mixer == nullptr || mixer->GetInputCount() < 2)
+        return false;
+    Playable* currentMixer = mixer->GetInput(0);
+    Playable* nextMixer = mixer->GetInput(1);
+    const StateConstant* current = StateAt(constant, memory.m_CurrentStateIndex);
+    const StateConstant* next = StateAt(constant, memory.m_NextStateIndex);
+    const ValueArrayConstant* valuesConstant = workspace.m_Values;
+    if (current == nullptr || next == nullptr ||
+        !playback::KeptClipHolds(valuesConstant, *current, input, memory, currentMixer, true) ||
+        !playback::KeptClipHolds(valuesConstant, *next, input, memory, nextMixer, false))
+        return false;
+
+    // As EvaluateThroughMixers: ClearStateMessages finds each state
+    // mixer's one clip, the current state's clip is weighted, so nothing
+    // is bound, and its motion set's auto weight is 1.
+    const bool clearNext = memory.m_NextMessagesClear == 0;
+    memory.m_NextMessagesClear = 1;
+    static_cast<AnimationClipPlayable*>(memory.m_PlaybackKeys[0].m_SteadyClip)->m_MessageMask = kNoMessageYet;
+    if (clearNext)
+        static_cast<AnimationClipPlayable*>(memory.m_PlaybackKeys[1].m_SteadyClip)->m_MessageMask = kNoMessageYet;
+    mixer->SetInputWeight(0, 1.f);
+    mixer->SetInputWeight(1, 0.f);
+    const TransitionConstant* active = GetActiveTransition(constant, memory);
+    playback::PlayKeptClipUnchecked(valuesConstant, *current, input, memory, output, currentMixer, true);
+    memory.m_MotionSetAutoWeightArray.Get()[0] = 1.f;
+
+    // A transition that no other interrupts scans no list.
+    TransitionResult result;
+    bool taken = false;
+    if (active == nullptr ? !ScanOutOfTransition(constant, input, output, memory, workspace, current, true,
+                                                 previousCurrentTime, result, taken)
+                          : PassCount(active) != 0 && !ScanInPassOrder(constant, input, output, memory, workspace,
+                                                                       active, true, previousCurrentTime, result,
+                                                                       taken))
+        return true;
+    if (taken)
+    {
+        if (output.m_Interrupted)
+            SwapInInterruptionPose(output, memory);
+        if (memory.m_InTransition != 0)
+            AdvanceTransition(constant, input, output, memory, workspace, active, result, true);
+        return true;
+    }
+
+    // As AdvanceTransition, nothing started: both clips weighted, the
+    // next state's weight is the transition's.
+    const float t = StepTransitionTime(input, memory, active, result);
+    playback::PlayKeptClipUnchecked(valuesConstant, *next, input, memory, output, nextMixer, false);
+    output.m_IKOnFeet |= next->m_IKOnFeet ? 1 : 0;
+    mixer->SetInputWeight(0, 1.f - t);
+    mixer->SetInputWeight(1, t);
+    if (memory.m_TransitionTime >= 1.f)
+        EndTransition(output, memory);
+    return true;
+}
 } // namespace
 
 void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
@@ -861,7 +960,8 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     const StateConstant* current = StateAt(constant, memory.m_CurrentStateIndex);
     if (!playback::PlaySteadyState(workspace.m_Values, current, input, memory, output))
     {
-        EvaluateThroughMixers(constant, input, output, memory, workspace, previousCurrentTime);
+        if (!PlayKeptTransition(constant, input, output, memory, workspace, previousCurrentTime))
+            EvaluateThroughMixers(constant, input, output, memory, workspace, previousCurrentTime);
         return;
     }
     // A steady frame starts in no transition, with no GotoState pending

@@ -101,6 +101,84 @@ static_assert(offsetof(StateMachineMemory, m_PlaybackKeys) + 48 <= 80,
     return true;
 }
 
+// Whether UpdateStateTime, with no reset, would find the state's key held
+// with a steady clip still at its state mixer's first input above weight
+// 0, and no GotoState to apply: the key keeps the clip's settings and
+// length, and the one clip input leaves UpdateStateTime's walks nothing to
+// decide. stateMixer is the state's side of the first motion-set mixer,
+// null for none.
+[[gnu::always_inline]] inline bool KeptClipHolds(const ValueArrayConstant* valuesConstant, const StateConstant& state,
+                                                 const StateMachineInput& input, const StateMachineMemory& memory,
+                                                 const Playable* stateMixer, bool current)
+{
+    const StatePlaybackKey& key = memory.m_PlaybackKeys[current ? 0 : 1];
+    auto* clip = static_cast<const AnimationClipPlayable*>(key.m_SteadyClip);
+    if (clip == nullptr || key.m_State != &state || stateMixer == nullptr || key.m_StateMixer != stateMixer)
+        return false;
+    const dynamic_array<PlayablePort>& ports = stateMixer->GetPorts()->inputs;
+    if (ports.size() != 2 || ports[0].connection != clip || !(ports[0].weight > 0.f) || clip->GetClip() == nullptr)
+        return false;
+    const GotoStateInfo* info = input.gotoInfo;
+    return (memory.m_ActiveGotoState == 0 || info == nullptr || info->m_StateID != 0) &&
+           KeyInputsHold(key, state, valuesConstant, input, AnimationClip::GetRuntimeDataVersion());
+}
+
+// UpdateStateTime of a state KeptClipHolds found so: what moves with the
+// time, the message, and the pose's weight of 0 that a weighted clip
+// leaves it.
+[[gnu::always_inline]] inline void PlayKeptClipUnchecked(const ValueArrayConstant* valuesConstant,
+                                                         const StateConstant& state, const StateMachineInput& input,
+                                                         StateMachineMemory& memory, StateMachineOutput& output,
+                                                         Playable* stateMixer, bool current)
+{
+    const StatePlaybackKey& key = memory.m_PlaybackKeys[current ? 0 : 1];
+    auto* clip = static_cast<AnimationClipPlayable*>(key.m_SteadyClip);
+    const StateTiming timing = TimeState(valuesConstant, state, input, key.m_Duration);
+    float& previous = current ? memory.m_CurrentStatePreviousTime : memory.m_NextStatePreviousTime;
+    if (current)
+    {
+        memory.m_CurrentStateSpeedModifier = timing.speedModifier;
+        memory.m_CurrentStateDuration = timing.duration;
+    }
+    else
+    {
+        memory.m_NextStateSpeedModifier = timing.speedModifier;
+        memory.m_NextStateDuration = timing.duration;
+        memory.m_NextMessagesClear = 0;
+    }
+    const float previousTime = previous;
+    const float o = previousTime + timing.increment;
+    const std::int32_t message = StateMessage(input);
+    const float length = key.m_ClipLengths[0];
+    if ((clip->m_MessageMask & kNoMessageYet) != 0)
+        clip->m_MessageMask = message;
+    clip->m_Time = o * length;
+    clip->m_PreviousTime = previousTime * length;
+    clip->m_FirstEvaluation = input.firstEvaluation;
+    clip->m_StateInfo.normalizedTime = o;
+    clip->m_StateInfo.duration = timing.duration;
+    clip->m_StateInfo.speedMultiplier = timing.speedModifier;
+    stateMixer->SetInputWeight(1, 0.f);
+    std::int32_t& slot = current ? output.m_CurrentMessage : output.m_NextMessage;
+    if ((slot & 0xFF & kNoMessageYet) != 0)
+        slot = message;
+    previous = o;
+}
+
+// UpdateStateTime, with no reset, of a state KeptClipHolds finds so;
+// false, with nothing done, for any other state: UpdateStateTime then
+// works it out. Inline: the transition frames ask it of both states ahead
+// of the call.
+[[gnu::always_inline]] inline bool PlayKeptClip(const ValueArrayConstant* valuesConstant, const StateConstant& state,
+                                                const StateMachineInput& input, StateMachineMemory& memory,
+                                                StateMachineOutput& output, Playable* stateMixer, bool current)
+{
+    if (!KeptClipHolds(valuesConstant, state, input, memory, stateMixer, current))
+        return false;
+    PlayKeptClipUnchecked(valuesConstant, state, input, memory, output, stateMixer, current);
+    return true;
+}
+
 // UpdateStateTime of the current state, and all else the state machine
 // stores before it tests transitions, on a frame that can change nothing
 // but the state's time: one motion set, no transition, no pending
