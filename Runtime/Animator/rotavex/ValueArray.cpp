@@ -3,6 +3,7 @@
 #include "Runtime/Animator/rotavex/Memory.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
@@ -53,26 +54,54 @@ struct KindCounts
     std::uint32_t bools = 0, ints = 0, floats = 0, positions = 0, quaternions = 0, scales = 0;
 };
 
+// Each kind's tally slot; every other type (and kLastType) falls in slot 0.
+enum KindSlot : std::uint8_t
+{
+    kNoSlot,
+    kBoolSlot,
+    kIntSlot,
+    kFloatSlot,
+    kPositionSlot,
+    kQuaternionSlot,
+    kScaleSlot,
+    kSlotCount
+};
+constexpr std::uint32_t kSlottedTypes = 16;
+static_assert(kLastType < kSlottedTypes);
+
+constexpr auto kSlotOfType = [] {
+    std::array<std::uint8_t, kSlottedTypes> slots{};
+    slots[kBoolType] = kBoolSlot;
+    slots[kTriggerType] = kBoolSlot;
+    slots[kInt32Type] = kIntSlot;
+    slots[kFloatType] = kFloatSlot;
+    slots[kPositionType] = kPositionSlot;
+    slots[kQuaternionType] = kQuaternionSlot;
+    slots[kScaleType] = kScaleSlot;
+    return slots;
+}();
+
+// Every array, mask and sum record of a node is shaped by a walk of the
+// constant's few hundred entries: a tally by table, where the switch's
+// jump cost a branch per entry.
 KindCounts CountKinds(const ValueArrayConstant* constant)
 {
     KindCounts c;
     if (constant == nullptr)
         return c;
     const ValueConstant* v = constant->m_ValueArray.Get();
-    for (std::uint32_t i = 0; i < constant->m_Count; ++i)
+    std::uint32_t tally[kSlotCount] = {};
+    for (std::uint32_t i = 0, n = constant->m_Count; i < n; ++i)
     {
-        switch (v[i].m_Type)
-        {
-        case kBoolType:
-        case kTriggerType: ++c.bools; break;
-        case kInt32Type: ++c.ints; break;
-        case kFloatType: ++c.floats; break;
-        case kPositionType: ++c.positions; break;
-        case kQuaternionType: ++c.quaternions; break;
-        case kScaleType: ++c.scales; break;
-        default: break;
-        }
+        const std::uint32_t type = v[i].m_Type;
+        ++tally[type < kSlottedTypes ? kSlotOfType[type] : std::uint8_t{kNoSlot}];
     }
+    c.bools = tally[kBoolSlot];
+    c.ints = tally[kIntSlot];
+    c.floats = tally[kFloatSlot];
+    c.positions = tally[kPositionSlot];
+    c.quaternions = tally[kQuaternionSlot];
+    c.scales = tally[kScaleSlot];
     return c;
 }
 

@@ -100,6 +100,26 @@ TEST(ValueArray, CreateShapesEachKindWithItsDefaults)
     DestroyValueArray(nullptr, shape.alloc);
 }
 
+TEST(ValueArray, TypesWithoutStorageTakeNone)
+{
+    memory::RotavexAllocator alloc{kMemAnimation};
+    // Unknown types, below and far past the known ones, beside one int.
+    const std::uint32_t types[] = {0, 2, 5, kLastType, 16, 0xFFFFFFFFu, kInt32Type};
+    ValueArrayConstant* constant = CreateValueArrayConstant(kLastType, std::uint32_t(std::size(types)), alloc);
+    for (std::uint32_t i = 0; i < std::size(types); ++i)
+        constant->m_ValueArray[i].m_Type = types[i];
+    ValueArray* values = CreateValueArray(constant, alloc);
+    ValueArrayMask* mask = CreateValueArrayMask(constant, alloc);
+    EXPECT_EQ(values->m_IntCount, 1u);
+    EXPECT_EQ(values->m_BoolCount + values->m_FloatCount + values->m_PositionCount + values->m_QuaternionCount +
+                  values->m_ScaleCount,
+              0u);
+    EXPECT_EQ(mask->m_IntCount, 1u);
+    DestroyValueArrayMask(mask, alloc);
+    DestroyValueArray(values, alloc);
+    DestroyValueArrayConstant(constant, alloc);
+}
+
 TEST(ValueArray, FindValueIndexGivesTheFirstMatch)
 {
     Shape shape({kFloatType, kFloatType, kFloatType});
