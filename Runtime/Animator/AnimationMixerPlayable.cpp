@@ -84,7 +84,9 @@ void AnimationMixerPlayable::BlendEach(const EvaluationConstant& constant, const
     rotavex::NodeOutput& result = *output.result;
     const rotavex::HumanPoseMask& bodyMask = *input.bodyMask;
     float weightSum = 0.f;
-    rotavex::ClearValueArrayMask(result.mask);
+    // The first input's accumulation starts the mask: cleared here only
+    // when there is none.
+    bool started = false;
     output.everyValueWritten = false;
     if (motion)
         rotavex::MotionRecord::ClearAccumulator(*result.motion);
@@ -122,7 +124,11 @@ void AnimationMixerPlayable::BlendEach(const EvaluationConstant& constant, const
         childOutput.ikOnFeet = false;
         process(childOutput);
         output.ikOnFeet |= childOutput.ikOnFeet;
-        rotavex::AccumulateValueArray(result.values, weights, result.mask, scratch->values, scratch->mask, w);
+        if (started)
+            rotavex::AccumulateValueArray(result.values, weights, result.mask, scratch->values, scratch->mask, w);
+        else
+            rotavex::StartValueArrayBlend(result.values, weights, result.mask, scratch->values, scratch->mask, w);
+        started = true;
         if (motion)
             rotavex::MotionRecord::AddWeighted(*result.motion, *scratch->motion, constant.hasRootMotion, human,
                                                bodyMask, w);
@@ -133,6 +139,8 @@ void AnimationMixerPlayable::BlendEach(const EvaluationConstant& constant, const
                 rotavex::AccumulateHumanPose(*result.humanPoseBase, *scratch->humanPoseBase, w);
         }
     });
+    if (!started)
+        rotavex::ClearValueArrayMask(result.mask);
 
     rotavex::FinishValueArrayBlend(result.values, result.mask, weights,
                                    input.additive ? nullptr : constant.defaultValues);

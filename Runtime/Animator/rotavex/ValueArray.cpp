@@ -3,6 +3,7 @@
 #include "Runtime/Animator/rotavex/Memory.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
@@ -53,26 +54,54 @@ struct KindCounts
     std::uint32_t bools = 0, ints = 0, floats = 0, positions = 0, quaternions = 0, scales = 0;
 };
 
+// Each kind's tally slot; every other type (and kLastType) falls in slot 0.
+enum KindSlot : std::uint8_t
+{
+    kNoSlot,
+    kBoolSlot,
+    kIntSlot,
+    kFloatSlot,
+    kPositionSlot,
+    kQuaternionSlot,
+    kScaleSlot,
+    kSlotCount
+};
+constexpr std::uint32_t kSlottedTypes = 16;
+static_assert(kLastType < kSlottedTypes);
+
+constexpr auto kSlotOfType = [] {
+    std::array<std::uint8_t, kSlottedTypes> slots{};
+    slots[kBoolType] = kBoolSlot;
+    slots[kTriggerType] = kBoolSlot;
+    slots[kInt32Type] = kIntSlot;
+    slots[kFloatType] = kFloatSlot;
+    slots[kPositionType] = kPositionSlot;
+    slots[kQuaternionType] = kQuaternionSlot;
+    slots[kScaleType] = kScaleSlot;
+    return slots;
+}();
+
+// Every array, mask and sum record of a node is shaped by a walk of the
+// constant's few hundred entries: a tally by table, where the switch's
+// jump cost a branch per entry.
 KindCounts CountKinds(const ValueArrayConstant* constant)
 {
     KindCounts c;
     if (constant == nullptr)
         return c;
     const ValueConstant* v = constant->m_ValueArray.Get();
-    for (std::uint32_t i = 0; i < constant->m_Count; ++i)
+    std::uint32_t tally[kSlotCount] = {};
+    for (std::uint32_t i = 0, n = constant->m_Count; i < n; ++i)
     {
-        switch (v[i].m_Type)
-        {
-        case kBoolType:
-        case kTriggerType: ++c.bools; break;
-        case kInt32Type: ++c.ints; break;
-        case kFloatType: ++c.floats; break;
-        case kPositionType: ++c.positions; break;
-        case kQuaternionType: ++c.quaternions; break;
-        case kScaleType: ++c.scales; break;
-        default: break;
-        }
+        const std::uint32_t type = v[i].m_Type;
+        ++tally[type < kSlottedTypes ? kSlotOfType[type] : std::uint8_t{kNoSlot}];
     }
+    c.bools = tally[kBoolSlot];
+    c.ints = tally[kIntSlot];
+    c.floats = tally[kFloatSlot];
+    c.positions = tally[kPositionSlot];
+    c.quaternions = tally[kQuaternionSlot];
+    c.scales = tally[kScaleSlot];
     return c;
 }
 
@@ -1173,7 +1202,119 @@ void NormalizeTouched(float4* q, const std::uint8_t* flags, std::uint32_t n)
         if (flags[i] != 0)
             q[i] = math::QuatNormalize(q[i]);
 }
+#if defined(__SSE2__)
+// Whether every one of total (at least one) flags is set.
+bool EveryFlagSet(const std::uint8_t* flags, std::uint32_t total)
+{
+    if (total >= 16)
+    {
+        // The last sixteen may overlap the ones before.
+        const __m128i zero = _mm_setzero_si128();
+        const auto unset = [&](std::uint32_t i) {
+            return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(flags + i)), zero);
+        };
+        __m128i any = _mm_or_si128(unset(0), unset(total - 16));
+        for (std::uint32_t i = 16; i + 16 < total; i += 16)
+            any = _mm_or_si128(any, unset(i));
+        return _mm_movemask_epi8(any) == 0;
+    }
+    return std::all_of(flags, flags + total, [](std::uint8_t flag) { return flag != 0; });
+}
+
+void FillSums(float* sums, std::uint32_t count, __m128 value)
+{
+    if (count >= 4)
+    {
+        for (std::uint32_t i = 0; i + 4 < count; i += 4)
+            _mm_storeu_ps(sums + i, value);
+        _mm_storeu_ps(sums + count - 4, value);
+        return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i)
+        sums[i] = _mm_cvtss_f32(value);
+}
+
+// A first touch of every value: the steps AccumulateVectors takes from a
+// cleared value, with the same roundings (0 + w * v keeps a -0 product +0,
+// and a rotation is aligned to the cleared value as the later ones are).
+template <bool kRotation>
+void StartVectors(float4* acc, const float4* src, std::uint32_t n, float w)
+{
+    const __m128 weight = _mm_set1_ps(w);
+    const __m128 zero = _mm_setzero_ps();
+    std::uint32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 a[4] = {zero, zero, zero, zero};
+        __m128 b[4];
+        LoadFour(src + i, b);
+        if (kRotation)
+            AlignFour(a, b);
+        for (int j = 0; j < 4; ++j)
+            _mm_storeu_ps(&acc[i + j].x, _mm_add_ps(zero, _mm_mul_ps(b[j], weight)));
+    }
+    for (; i < n; ++i)
+        acc[i] = float4{} + w * (kRotation ? math::QuatAlign(float4{}, src[i]) : src[i]);
+}
+
+void StartFloats(float* acc, const float* src, std::uint32_t n, float w)
+{
+    const __m128 weight = _mm_set1_ps(w);
+    std::uint32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(acc + i, _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(weight, _mm_loadu_ps(src + i))));
+    for (; i < n; ++i)
+        acc[i] = 0.f + w * src[i];
+}
+#endif
 } // namespace
+
+void StartValueArrayBlend(ValueArray* accumulator, ValueArrayWeight* weightSums, ValueArrayMask* touched,
+                          const ValueArray* source, const ValueArrayMask* sourceMask, float weight)
+{
+#if defined(__SSE2__)
+    // Mostly the first input sets every value, so that each value is
+    // touched and its sum is its weight: the mask is filled and the sums
+    // set at once, where the accumulation tests every flag it clears.
+    // Ints keep the accumulation's way (the heavier input wins).
+    const ValueArray& a = *accumulator;
+    const ValueArrayMask& t = *touched;
+    const ValueArrayMask& m = *sourceMask;
+    const ValueArrayWeight& s = *weightSums;
+    const ValueArray& v = *source;
+    const bool sameShape =
+        a.m_IntCount == 0 && t.m_IntCount == 0 && m.m_IntCount == 0 && SameShape(touched, sourceMask) &&
+        a.m_PositionCount == t.m_PositionCount && a.m_QuaternionCount == t.m_QuaternionCount &&
+        a.m_ScaleCount == t.m_ScaleCount && a.m_FloatCount == t.m_FloatCount &&
+        s.m_PositionCount == t.m_PositionCount && s.m_QuaternionCount == t.m_QuaternionCount &&
+        s.m_ScaleCount == t.m_ScaleCount && s.m_FloatCount == t.m_FloatCount &&
+        v.m_PositionCount >= t.m_PositionCount && v.m_QuaternionCount >= t.m_QuaternionCount &&
+        v.m_ScaleCount >= t.m_ScaleCount && v.m_FloatCount >= t.m_FloatCount;
+    std::uint32_t total = 0;
+    std::uint32_t sourceTotal = 0;
+    std::uint8_t* flags = sameShape ? FlagBlock(touched, total) : nullptr;
+    const std::uint8_t* sourceFlags = flags != nullptr ? FlagBlock(sourceMask, sourceTotal) : nullptr;
+    if (sourceFlags != nullptr && total != 0 && EveryFlagSet(sourceFlags, total))
+    {
+        FillFlags(flags, total, 1);
+        const __m128 sum = _mm_add_ps(_mm_setzero_ps(), _mm_set1_ps(weight));
+        FillSums(Elements(weightSums->m_PositionValues), s.m_PositionCount, sum);
+        FillSums(Elements(weightSums->m_QuaternionValues), s.m_QuaternionCount, sum);
+        FillSums(Elements(weightSums->m_ScaleValues), s.m_ScaleCount, sum);
+        FillSums(Elements(weightSums->m_FloatValues), s.m_FloatCount, sum);
+        StartVectors<false>(Elements(accumulator->m_PositionValues), Elements(source->m_PositionValues),
+                            t.m_PositionCount, weight);
+        StartVectors<true>(Elements(accumulator->m_QuaternionValues), Elements(source->m_QuaternionValues),
+                           t.m_QuaternionCount, weight);
+        StartVectors<false>(Elements(accumulator->m_ScaleValues), Elements(source->m_ScaleValues),
+                            t.m_ScaleCount, weight);
+        StartFloats(Elements(accumulator->m_FloatValues), Elements(source->m_FloatValues), t.m_FloatCount, weight);
+        return;
+    }
+#endif
+    ClearValueArrayMask(touched);
+    AccumulateValueArray(accumulator, weightSums, touched, source, sourceMask, weight);
+}
 
 void AccumulateValueArray(ValueArray* accumulator, ValueArrayWeight* weightSums, ValueArrayMask* touched,
                           const ValueArray* source, const ValueArrayMask* sourceMask, float weight)

@@ -171,6 +171,10 @@ void CopyValueArrayByPlan(const ValueCopyPlan* plan, const ValueArrayConstant* s
 // against defaults (or none) and normalises the touched rotations.
 void AccumulateValueArray(ValueArray* accumulator, ValueArrayWeight* weightSums, ValueArrayMask* touched,
                           const ValueArray* source, const ValueArrayMask* sourceMask, float weight);
+// The first weighted input of a blend: as clearing touched, then
+// AccumulateValueArray.
+void StartValueArrayBlend(ValueArray* accumulator, ValueArrayWeight* weightSums, ValueArrayMask* touched,
+                          const ValueArray* source, const ValueArrayMask* sourceMask, float weight);
 void FinishValueArrayBlend(ValueArray* accumulator, const ValueArrayMask* touched, const ValueArrayWeight* weightSums,
                            const ValueArray* defaults);
 enum class LayerBlend : std::uint8_t

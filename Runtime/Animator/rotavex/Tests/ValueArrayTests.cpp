@@ -100,6 +100,26 @@ TEST(ValueArray, CreateShapesEachKindWithItsDefaults)
     DestroyValueArray(nullptr, shape.alloc);
 }
 
+TEST(ValueArray, TypesWithoutStorageTakeNone)
+{
+    memory::RotavexAllocator alloc{kMemAnimation};
+    // Unknown types, below and far past the known ones, beside one int.
+    const std::uint32_t types[] = {0, 2, 5, kLastType, 16, 0xFFFFFFFFu, kInt32Type};
+    ValueArrayConstant* constant = CreateValueArrayConstant(kLastType, std::uint32_t(std::size(types)), alloc);
+    for (std::uint32_t i = 0; i < std::size(types); ++i)
+        constant->m_ValueArray[i].m_Type = types[i];
+    ValueArray* values = CreateValueArray(constant, alloc);
+    ValueArrayMask* mask = CreateValueArrayMask(constant, alloc);
+    EXPECT_EQ(values->m_IntCount, 1u);
+    EXPECT_EQ(values->m_BoolCount + values->m_FloatCount + values->m_PositionCount + values->m_QuaternionCount +
+                  values->m_ScaleCount,
+              0u);
+    EXPECT_EQ(mask->m_IntCount, 1u);
+    DestroyValueArrayMask(mask, alloc);
+    DestroyValueArray(values, alloc);
+    DestroyValueArrayConstant(constant, alloc);
+}
+
 TEST(ValueArray, FindValueIndexGivesTheFirstMatch)
 {
     Shape shape({kFloatType, kFloatType, kFloatType});
@@ -269,6 +289,99 @@ TEST(ValueArray, EveryValueBlendsAsItWouldAlone)
         EXPECT_EQ(std::memcmp(&a.m_FloatValues[i], &b.m_FloatValues[0], sizeof(float)), 0) << "float " << i;
     }
     ExpectQuat({0, 0, 0, 1}, all.blend.acc->m_QuaternionValues[4]);
+}
+
+// A blend's first input sets its mask, sums and values at once where it
+// sets every value: each byte must be what clearing the mask and
+// accumulating gives, from whatever the previous blend left.
+TEST(ValueArray, StartingABlendIsClearingThenAccumulating)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint32_t count;
+        bool withInt;
+        // A source flag left unset, or -1.
+        int unsetFloat;
+    };
+    constexpr Case kCases[] = {
+        {"every value set", 10, false, -1},
+        {"fewer than four of a kind", 3, false, -1},
+        {"a float unset", 10, false, 2},
+        {"with an int", 10, true, -1},
+    };
+    for (const Case& c : kCases)
+    {
+        std::vector<std::uint32_t> kinds;
+        for (const std::uint32_t kind : {kPositionType, kQuaternionType, kScaleType, kFloatType})
+            kinds.insert(kinds.end(), c.count, kind);
+        if (c.withInt)
+            kinds.push_back(kInt32Type);
+        Shape shape(kinds);
+        Blend started(shape);
+        Blend accumulated(shape);
+        for (Blend* blend : {&started, &accumulated})
+        {
+            // What a blend before left: values, sums and flags all over.
+            SetValueArrayMask(blend->touched, 1);
+            SetValueArrayWeight(blend->sums, 0.25f);
+            for (std::uint32_t i = 0; i < c.count; ++i)
+            {
+                const float f = float(i);
+                blend->acc->m_PositionValues[i] = {f, f, f, f};
+                blend->acc->m_QuaternionValues[i] = {-f, f, -f, f};
+                // Lane 0's components are all negative: the dot with the
+                // cleared value is -0 and flips it; position 1 has a -0
+                // product, which the cleared value's +0 makes +0.
+                blend->in->m_PositionValues[i] = {i == 1 ? -0.f : 0.5f * f, -f, 1.f / (f + 1.f), 0.f};
+                blend->in->m_QuaternionValues[i] =
+                    i == 0 ? float4{-0.5f, -0.5f, -0.f, -0.5f} : math::QuatNormalize({0.1f * f, -0.2f, 0.3f, 1.f});
+                blend->in->m_ScaleValues[i] = {1.f + f, 2.f, 0.75f * f, 0.f};
+                blend->in->m_FloatValues[i] = 3.f - 1.25f * f;
+            }
+            if (c.withInt)
+                blend->in->m_IntValues[0] = 7;
+            if (c.unsetFloat >= 0)
+                blend->all->m_FloatValues[c.unsetFloat] = 0;
+        }
+        constexpr float kWeight = 0.375f;
+        StartValueArrayBlend(started.acc, started.sums, started.touched, started.in, started.all, kWeight);
+        ClearValueArrayMask(accumulated.touched);
+        accumulated.Add(kWeight);
+
+        const auto expectSame = [&](const char* what, const void* a, const void* b, std::size_t bytes) {
+            EXPECT_EQ(std::memcmp(a, b, bytes), 0) << c.name << ": " << what;
+        };
+        const ValueArray& a = *started.acc;
+        const ValueArray& b = *accumulated.acc;
+        expectSame("positions", a.m_PositionValues.Get(), b.m_PositionValues.Get(), sizeof(float4) * c.count);
+        expectSame("rotations", a.m_QuaternionValues.Get(), b.m_QuaternionValues.Get(), sizeof(float4) * c.count);
+        expectSame("scales", a.m_ScaleValues.Get(), b.m_ScaleValues.Get(), sizeof(float4) * c.count);
+        expectSame("floats", a.m_FloatValues.Get(), b.m_FloatValues.Get(), sizeof(float) * c.count);
+        if (c.withInt)
+        {
+            EXPECT_EQ(a.m_IntValues[0], b.m_IntValues[0]) << c.name;
+        }
+        // Sums count only where a flag is set; the flags everywhere.
+        for (std::uint32_t i = 0; i < c.count; ++i)
+        {
+            for (const auto kind : {&ValueArrayMask::m_PositionValues, &ValueArrayMask::m_QuaternionValues,
+                                    &ValueArrayMask::m_ScaleValues, &ValueArrayMask::m_FloatValues})
+                EXPECT_EQ((started.touched->*kind)[i], (accumulated.touched->*kind)[i]) << c.name << " flag " << i;
+            if (int(i) == c.unsetFloat)
+                continue;
+            EXPECT_EQ(started.sums->m_FloatValues[i], accumulated.sums->m_FloatValues[i]) << c.name << " " << i;
+            EXPECT_EQ(started.sums->m_QuaternionValues[i], accumulated.sums->m_QuaternionValues[i]) << c.name;
+            EXPECT_EQ(started.sums->m_PositionValues[i], accumulated.sums->m_PositionValues[i]) << c.name;
+            EXPECT_EQ(started.sums->m_ScaleValues[i], accumulated.sums->m_ScaleValues[i]) << c.name;
+        }
+        if (c.withInt)
+        {
+            EXPECT_EQ(started.touched->m_IntValues[0], accumulated.touched->m_IntValues[0]) << c.name;
+        }
+        // The flip from the -0 dot.
+        EXPECT_EQ(a.m_QuaternionValues[0].x, 0.5f * kWeight) << c.name;
+    }
 }
 
 TEST(ValueArray, LayerBlendOverridesAndAdds)
