@@ -225,6 +225,18 @@ protected:
         }
     }
 
+    // A frame of both playables, the fresh one made to work its states out
+    // in full, then compared.
+    static void StepBothAndCompare(AnimatorControllerPlayable& kept, AnimatorControllerPlayable& fresh)
+    {
+        StateMachineMemory& freshMemory = *fresh.GetStateMachineMemory(0);
+        freshMemory.m_PlaybackKeys[0].m_State = nullptr;
+        freshMemory.m_PlaybackKeys[1].m_State = nullptr;
+        kept.UpdateGraph(kFrame);
+        fresh.UpdateGraph(kFrame);
+        ExpectSamePlayback(kept, fresh);
+    }
+
     // The clip playable of a state mixer's first leaf.
     static AnimationClipPlayable* Leaf(Playable* stateMixer)
     {
@@ -1317,12 +1329,7 @@ TEST_F(ControllerPlayableTest, KeptStatePlaybackMatchesAFullEvaluationWhateverCh
         for (int frame = 0; frame < step.frames; ++frame)
         {
             SCOPED_TRACE(std::string(step.name) + ", frame " + std::to_string(frame));
-            StateMachineMemory& freshMemory = *fresh.GetStateMachineMemory(0);
-            freshMemory.m_PlaybackKeys[0].m_State = nullptr;
-            freshMemory.m_PlaybackKeys[1].m_State = nullptr;
-            kept.UpdateGraph(kFrame);
-            fresh.UpdateGraph(kFrame);
-            ExpectSamePlayback(kept, fresh);
+            StepBothAndCompare(kept, fresh);
         }
         // The comparison is of the kept path: outside transitions the
         // playing state's key holds.
@@ -1425,13 +1432,8 @@ TEST_F(ControllerPlayableTest, AOneClipStateOutOfTransitionsPlaysAsAFullEvaluati
         for (int frame = 0; frame < step.frames; ++frame)
         {
             SCOPED_TRACE(std::string(step.name) + ", frame " + std::to_string(frame));
-            StateMachineMemory& freshMemory = *fresh.GetStateMachineMemory(0);
-            freshMemory.m_PlaybackKeys[0].m_State = nullptr;
-            freshMemory.m_PlaybackKeys[1].m_State = nullptr;
             const auto before = mixers(kept);
-            kept.UpdateGraph(kFrame);
-            fresh.UpdateGraph(kFrame);
-            ExpectSamePlayback(kept, fresh);
+            StepBothAndCompare(kept, fresh);
             // What the mixers passed on stands only if they did not change.
             if (Output(kept).m_MixersKept != 0)
             {
@@ -1495,16 +1497,11 @@ TEST_F(ControllerPlayableTest, AnInterruptionOfAKeptTransitionPlaysAsAFullEvalua
         for (int frame = 0; frame < step.frames; ++frame)
         {
             SCOPED_TRACE(std::string(step.name) + ", frame " + std::to_string(frame));
-            StateMachineMemory& freshMemory = *fresh.GetStateMachineMemory(0);
-            freshMemory.m_PlaybackKeys[0].m_State = nullptr;
-            freshMemory.m_PlaybackKeys[1].m_State = nullptr;
             const StateMachineMemory& memory = *kept.GetStateMachineMemory(0);
             const bool withKeys = kept.IsInTransition(0) && memory.m_PlaybackKeys[0].m_SteadyClip != nullptr &&
                                   memory.m_PlaybackKeys[1].m_SteadyClip != nullptr &&
                                   memory.m_PlaybackKeys[1].m_State != nullptr;
-            kept.UpdateGraph(kFrame);
-            fresh.UpdateGraph(kFrame);
-            ExpectSamePlayback(kept, fresh);
+            StepBothAndCompare(kept, fresh);
             interruptedWithKeys = interruptedWithKeys || (withKeys && Output(kept).m_Interrupted);
         }
     }

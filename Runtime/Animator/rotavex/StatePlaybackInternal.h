@@ -69,6 +69,20 @@ struct StateTiming
     return {g, h == 0.f ? kInfinity : f / std::fabs(h), h * input.deltaTime / f};
 }
 
+// What a kept one-clip state's frame stores of its clip: its times from
+// the state's normalized times previous and now, and the state info that
+// moves with them.
+[[gnu::always_inline]] inline void StoreClipTime(AnimationClipPlayable& clip, float previous, float now, float length,
+                                                const StateTiming& timing, std::int32_t firstEvaluation)
+{
+    clip.m_Time = now * length;
+    clip.m_PreviousTime = previous * length;
+    clip.m_FirstEvaluation = firstEvaluation;
+    clip.m_StateInfo.normalizedTime = now;
+    clip.m_StateInfo.duration = timing.duration;
+    clip.m_StateInfo.speedMultiplier = timing.speedModifier;
+}
+
 static_assert(offsetof(StatePlaybackKey, m_ClipLengths) + sizeof(float) <= 48,
               "a frame of a one-clip state reads the key's first 48 bytes alone");
 static_assert(offsetof(StateMachineMemory, m_PlaybackKeys) + 48 <= 80,
@@ -149,15 +163,9 @@ static_assert(offsetof(StateMachineMemory, m_PlaybackKeys) + 48 <= 80,
     const float previousTime = previous;
     const float o = previousTime + timing.increment;
     const std::int32_t message = StateMessage(input);
-    const float length = key.m_ClipLengths[0];
     if ((clip->m_MessageMask & kNoMessageYet) != 0)
         clip->m_MessageMask = message;
-    clip->m_Time = o * length;
-    clip->m_PreviousTime = previousTime * length;
-    clip->m_FirstEvaluation = input.firstEvaluation;
-    clip->m_StateInfo.normalizedTime = o;
-    clip->m_StateInfo.duration = timing.duration;
-    clip->m_StateInfo.speedMultiplier = timing.speedModifier;
+    StoreClipTime(*clip, previousTime, o, key.m_ClipLengths[0], timing, input.firstEvaluation);
     stateMixer->SetInputWeight(1, 0.f);
     std::int32_t& slot = current ? output.m_CurrentMessage : output.m_NextMessage;
     if ((slot & 0xFF & kNoMessageYet) != 0)
@@ -210,14 +218,8 @@ static_assert(offsetof(StateMachineMemory, m_PlaybackKeys) + 48 <= 80,
     const float previous = memory.m_CurrentStatePreviousTime;
     const float o = previous + timing.increment;
     const std::int32_t message = StateMessage(input);
-    const float length = key.m_ClipLengths[0];
     clip->m_MessageMask = message;
-    clip->m_Time = o * length;
-    clip->m_PreviousTime = previous * length;
-    clip->m_FirstEvaluation = input.firstEvaluation;
-    clip->m_StateInfo.normalizedTime = o;
-    clip->m_StateInfo.duration = timing.duration;
-    clip->m_StateInfo.speedMultiplier = timing.speedModifier;
+    StoreClipTime(*clip, previous, o, key.m_ClipLengths[0], timing, input.firstEvaluation);
     output.m_CurrentMessage = message;
     memory.m_CurrentStatePreviousTime = o;
     return true;
