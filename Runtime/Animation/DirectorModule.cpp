@@ -590,66 +590,7 @@ void PrefetchPlannedNodes(const WalkPlan& plan)
     const auto* runs = reinterpret_cast<const std::uintptr_t*>(reached + reachedCount);
     for (int r = 0; r < runCount; ++r)
     {
-        // One jump into the prefetches a run needs, the last line first:
-        // a loop's count and test cost more than the prefetches of the
-        // runs of a few lines that most runs are.
-        const std::uintptr_t run = LoadPrefetchHint(runs[r]);
-        const char* line = reinterpret_cast<const char*>(run & ~std::uintptr_t(63));
-        const std::size_t last = run & 63;
-        switch (last)
-        {
-        default:
-            for (std::size_t i = last; i > 15; --i)
-                __builtin_prefetch(line + 64 * i);
-            [[fallthrough]];
-        case 15:
-            __builtin_prefetch(line + 960);
-            [[fallthrough]];
-        case 14:
-            __builtin_prefetch(line + 896);
-            [[fallthrough]];
-        case 13:
-            __builtin_prefetch(line + 832);
-            [[fallthrough]];
-        case 12:
-            __builtin_prefetch(line + 768);
-            [[fallthrough]];
-        case 11:
-            __builtin_prefetch(line + 704);
-            [[fallthrough]];
-        case 10:
-            __builtin_prefetch(line + 640);
-            [[fallthrough]];
-        case 9:
-            __builtin_prefetch(line + 576);
-            [[fallthrough]];
-        case 8:
-            __builtin_prefetch(line + 512);
-            [[fallthrough]];
-        case 7:
-            __builtin_prefetch(line + 448);
-            [[fallthrough]];
-        case 6:
-            __builtin_prefetch(line + 384);
-            [[fallthrough]];
-        case 5:
-            __builtin_prefetch(line + 320);
-            [[fallthrough]];
-        case 4:
-            __builtin_prefetch(line + 256);
-            [[fallthrough]];
-        case 3:
-            __builtin_prefetch(line + 192);
-            [[fallthrough]];
-        case 2:
-            __builtin_prefetch(line + 128);
-            [[fallthrough]];
-        case 1:
-            __builtin_prefetch(line + 64);
-            [[fallthrough]];
-        case 0:
-            __builtin_prefetch(line);
-        }
+        PrefetchLineRun(LoadPrefetchHint(runs[r]));
     }
     // GCC 12 counts a function of prefetches alone as pure and drops its
     // call, loops and all, where it inlines: the empty volatile statement

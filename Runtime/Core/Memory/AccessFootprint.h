@@ -48,30 +48,69 @@ inline std::uintptr_t LineRun(const void* first, const void* last)
     return begin | (lines < 64 ? lines : 63);
 }
 
-// The odd lines first, then four a step: the loop's own count otherwise
-// costs more than the prefetches.
-inline void PrefetchLineRun(std::uintptr_t run)
+// One jump into the prefetches a run needs, the last line first: a loop's
+// count and test cost more than the prefetches of the runs of a few lines
+// that most runs are. Inlined by force, as every helper of prefetches
+// alone: GCC 12 counts such a function as pure and drops calls it does not
+// inline early.
+[[gnu::always_inline]] inline void PrefetchLineRun(std::uintptr_t run)
 {
     const char* line = reinterpret_cast<const char*>(run & ~std::uintptr_t(63));
-    const int lines = int(run & 63) + 1;
-    const int odd = lines & 3;
-    if (odd >= 1)
-        __builtin_prefetch(line);
-    if (odd >= 2)
-        __builtin_prefetch(line + 64);
-    if (odd == 3)
-        __builtin_prefetch(line + 128);
-    for (int i = odd; i < lines; i += 4)
+    const std::size_t last = run & 63;
+    switch (last)
     {
-        __builtin_prefetch(line + 64 * i);
-        __builtin_prefetch(line + 64 * i + 64);
-        __builtin_prefetch(line + 64 * i + 128);
-        __builtin_prefetch(line + 64 * i + 192);
+    default:
+        for (std::size_t i = last; i > 15; --i)
+            __builtin_prefetch(line + 64 * i);
+        [[fallthrough]];
+    case 15:
+        __builtin_prefetch(line + 960);
+        [[fallthrough]];
+    case 14:
+        __builtin_prefetch(line + 896);
+        [[fallthrough]];
+    case 13:
+        __builtin_prefetch(line + 832);
+        [[fallthrough]];
+    case 12:
+        __builtin_prefetch(line + 768);
+        [[fallthrough]];
+    case 11:
+        __builtin_prefetch(line + 704);
+        [[fallthrough]];
+    case 10:
+        __builtin_prefetch(line + 640);
+        [[fallthrough]];
+    case 9:
+        __builtin_prefetch(line + 576);
+        [[fallthrough]];
+    case 8:
+        __builtin_prefetch(line + 512);
+        [[fallthrough]];
+    case 7:
+        __builtin_prefetch(line + 448);
+        [[fallthrough]];
+    case 6:
+        __builtin_prefetch(line + 384);
+        [[fallthrough]];
+    case 5:
+        __builtin_prefetch(line + 320);
+        [[fallthrough]];
+    case 4:
+        __builtin_prefetch(line + 256);
+        [[fallthrough]];
+    case 3:
+        __builtin_prefetch(line + 192);
+        [[fallthrough]];
+    case 2:
+        __builtin_prefetch(line + 128);
+        [[fallthrough]];
+    case 1:
+        __builtin_prefetch(line + 64);
+        [[fallthrough]];
+    case 0:
+        __builtin_prefetch(line);
     }
-    // GCC 12 counts a function of prefetches alone as pure and drops its
-    // calls: the empty volatile statement keeps them, and orders nothing
-    // else.
-    asm volatile("");
 }
 
 // The lines are kept as their distances from the footprint's own line, in
