@@ -33,6 +33,13 @@ constexpr std::int32_t kMaxSpinningWorkers = 2;
 // The longest spin an idle worker of a compute queue grows to (see
 // NoteIdleGap).
 constexpr std::uint64_t kLongestComputeSpinNanoseconds = 400000;
+// A queued group of at least this many jobs for each thread that may run it
+// is split into slices, one per thread (see RunSlices).
+constexpr int kSlicedJobsPerThread = 8;
+
+// The slice a thread takes first: 0 for the main thread and any thread that
+// is not a worker, i + 1 for the i-th worker of its queue.
+thread_local int t_HomeSlice = 0;
 
 // Each waiting thread's own semaphore, made on first use. The main thread
 // may be woken before its group completes (a main-thread group was queued),
@@ -76,6 +83,64 @@ void SignalWaiterJob(void* semaphore)
 bool IsWaiter(const JobNode* node)
 {
     return node->function == reinterpret_cast<void*>(&SignalWaiterJob);
+}
+
+// The function word of a slice's ticket; never called.
+void SliceTicketJob(void*)
+{
+}
+
+bool IsSliceTicket(const JobNode* node)
+{
+    return node->function == reinterpret_cast<void*>(&SliceTicketJob);
+}
+
+// The jobs a slice has left, [front, back) in one word, kept in the slice's
+// own node (a line of its own) behind the group's jobs. Its thread takes
+// from the front, others from the back: a thread that helps out takes the
+// jobs furthest from those the slice's own thread is at, and the two meet
+// on the word only when the slice is nearly done.
+struct SliceRange
+{
+    std::uint32_t front;
+    std::uint32_t back;
+
+    static SliceRange Of(std::uint64_t word) { return {std::uint32_t(word), std::uint32_t(word >> 32)}; }
+    std::uint64_t Word() const { return std::uint64_t(front) | (std::uint64_t(back) << 32); }
+    std::uint32_t Left() const { return back > front ? back - front : 0; }
+};
+
+static_assert(sizeof(void*) == sizeof(std::uint64_t), "a slice's range is one pointer-sized word");
+
+std::atomic_ref<void*> SliceWord(JobNode& slice)
+{
+    return std::atomic_ref<void*>(slice.m_Data[0]);
+}
+
+void* AsSliceWord(SliceRange range)
+{
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(range.Word()));
+}
+
+SliceRange LoadSlice(JobNode& slice)
+{
+    return SliceRange::Of(reinterpret_cast<std::uintptr_t>(SliceWord(slice).load(std::memory_order_relaxed)));
+}
+
+// Takes a job of the slice, from the front when own: false when none is left.
+bool TakeSliceJob(JobNode& slice, bool own, std::uint32_t& job)
+{
+    std::atomic_ref<void*> word = SliceWord(slice);
+    void* seen = word.load(std::memory_order_relaxed);
+    for (;;)
+    {
+        SliceRange range = SliceRange::Of(reinterpret_cast<std::uintptr_t>(seen));
+        if (range.Left() == 0)
+            return false;
+        job = own ? range.front++ : --range.back;
+        if (word.compare_exchange_weak(seen, AsSliceWord(range), std::memory_order_relaxed))
+            return true;
+    }
 }
 
 int KickTypeOf(int flags)
@@ -253,7 +318,20 @@ void JobQueue::RetireUnrunWork()
     while (AtomicNode* popped = m_ReadyStack.Pop())
     {
         JobGroup* group = static_cast<JobNode*>(popped)->GroupOf();
-        std::uint32_t left = group->remaining.fetch_sub(1) - 1;
+        std::uint32_t decrement = 1;
+        if (IsSliceTicket(static_cast<JobNode*>(popped)))
+        {
+            // The jobs nobody took from the slices count off with the ticket.
+            JobNode* const records = group->ownNodes + group->jobCount;
+            for (int i = 0; i < group->sliceCount; ++i)
+            {
+                void* const taken = SliceWord(records[i]).exchange(nullptr);
+                const std::uint32_t left = SliceRange::Of(reinterpret_cast<std::uintptr_t>(taken)).Left();
+                decrement += left;
+                m_PendingJobCount.fetch_sub(static_cast<std::int32_t>(left));
+            }
+        }
+        std::uint32_t left = group->remaining.fetch_sub(decrement) - decrement;
         if (group->combineFunction != nullptr && (left & kJobRemainingMask) == 1)
             left = group->remaining.fetch_sub(1) - 1;
         if ((left & kJobRemainingMask) == 0)
@@ -264,13 +342,14 @@ void JobQueue::RetireUnrunWork()
 // --- Allocating and publishing ---------------------------------------------
 
 template <typename Fill>
-JobGroup* JobQueue::AllocateGroup(int jobCount, const JobFence& dependsOn, Fill fill)
+JobGroup* JobQueue::AllocateGroup(int jobCount, const JobFence& dependsOn, Fill fill, int slices)
 {
     JobGroup* group = JobPools::AllocateGroup();
     JobNode* first = nullptr;
     if (jobCount > 0)
     {
-        first = jobCount == 1 ? JobPools::AllocateNode() : JobPools::AllocateJobNodes(jobCount);
+        const int nodes = jobCount + slices;
+        first = nodes == 1 ? JobPools::AllocateNode() : JobPools::AllocateJobNodes(nodes);
         group->ownNodes = first;
         // One pass over the nodes, each a cache line of its own.
         JobNode* const last = first + (jobCount - 1);
@@ -298,12 +377,23 @@ JobGroup* JobQueue::AllocateGroup(int jobCount, const JobFence& dependsOn, Fill 
     group->kickType.store(kKickQueued, std::memory_order_relaxed);
     group->queue.store(this, std::memory_order_relaxed);
     group->mainThreadJobs = nullptr;
+    group->sliceCount = slices;
     return group;
 }
 
 JobGroup* JobQueue::AllocateGroup(int jobCount, const JobFence& dependsOn)
 {
     return AllocateGroup(jobCount, dependsOn, [](JobNode& node, int) { node.index = 0; });
+}
+
+int JobQueue::SlicesFor(int jobCount, int flags, const JobFence& dependsOn) const
+{
+    // Jobs that wait for a dependency, go straight to the ready stack or
+    // run on the main thread take the ready stack's path.
+    if (m_WorkerCount == 0 || KickTypeOf(flags) != kKickQueued || !dependsOn.IsEmpty())
+        return 0;
+    const int threads = static_cast<int>(m_WorkerCount) + 1;
+    return jobCount >= kSlicedJobsPerThread * threads ? threads : 0;
 }
 
 JobFence JobQueue::ScheduleGroupInternal(JobGroup* group, int kickType)
@@ -444,11 +534,14 @@ void JobQueue::ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc* functi
     SyncFence(fence);
     if (count <= 0)
         return;
-    JobGroup* group = AllocateGroup(count, dependency, [&](JobNode& node, int i) {
-        node.function = reinterpret_cast<void*>(function);
-        node.userData = userData;
-        node.index = static_cast<std::uint32_t>(i) | kJobIndexForEach;
-    });
+    JobGroup* group = AllocateGroup(
+        count, dependency,
+        [&](JobNode& node, int i) {
+            node.function = reinterpret_cast<void*>(function);
+            node.userData = userData;
+            node.index = static_cast<std::uint32_t>(i) | kJobIndexForEach;
+        },
+        SlicesFor(count, flags, dependency));
     if (combine != nullptr)
     {
         group->combineFunction = combine;
@@ -470,11 +563,14 @@ void JobQueue::ScheduleDifferentJobsDepends(JobFence& fence, const JobInfo* jobs
         return;
     const JobFence dependency = dependsOn;
     SyncFence(fence);
-    JobGroup* group = AllocateGroup(count, dependency, [jobs](JobNode& node, int i) {
-        node.function = reinterpret_cast<void*>(jobs[i].function);
-        node.userData = jobs[i].userData;
-        node.index = 0;
-    });
+    JobGroup* group = AllocateGroup(
+        count, dependency,
+        [jobs](JobNode& node, int i) {
+            node.function = reinterpret_cast<void*>(jobs[i].function);
+            node.userData = jobs[i].userData;
+            node.index = 0;
+        },
+        SlicesFor(count, flags, dependency));
     fence = PublishGroup(group, flags);
 }
 
@@ -495,10 +591,117 @@ bool JobQueue::RunClaimedGroup(JobGroup* group, JobNode* first, std::uint32_t de
         ChainOnDependency(first, group->LastJob(), group->jobCount, group->dependencyGroup, group->dependencyVersion);
         return false;
     }
+    if (run && group->sliceCount > 0)
+    {
+        StartSlices(group, decrement);
+        return true;
+    }
     if (JobNode* rest = first->NextJob())
         PushReadyJobs(rest, group->LastJob(), group->jobCount - 1);
     ExecuteJob(first, decrement, run);
     return true;
+}
+
+// A large group's jobs lie in as many slices, side by side, as threads may
+// run them. Each thread takes the jobs of its own slice in order, one at a
+// time from the slice's front, and then those left in the others: where
+// the ready stack hands out runs to whichever thread comes first, a thread
+// here gets the same jobs batch after batch, whose data its own caches
+// still hold from the last one. The other threads come in on tickets, one
+// per slice but the claimer's, pushed onto the ready stack; each ticket,
+// and the claimer, keep the group from completing until their thread is
+// done with the slices.
+void JobQueue::StartSlices(JobGroup* group, std::uint32_t decrement)
+{
+    const int slices = group->sliceCount;
+    const std::uint32_t jobs = static_cast<std::uint32_t>(group->jobCount);
+    JobNode* const records = group->ownNodes + jobs;
+    for (int i = 0; i < slices; ++i)
+    {
+        JobNode& slice = records[i];
+        slice.function = reinterpret_cast<void*>(&SliceTicketJob);
+        slice.userData = nullptr;
+        slice.index = 0;
+        const SliceRange range{std::uint32_t(std::uint64_t(jobs) * std::uint64_t(i) / std::uint64_t(slices)),
+                               std::uint32_t(std::uint64_t(jobs) * std::uint64_t(i + 1) / std::uint64_t(slices))};
+        SliceWord(slice).store(AsSliceWord(range), std::memory_order_relaxed);
+        slice.SetGroup(group);
+        slice.SetNextJob(i + 1 < slices ? &records[i + 1] : nullptr);
+    }
+    // A hold for each ticket and one for the claimer, which counts its own
+    // off with decrement's one job: the jobs count off as they run.
+    group->remaining.fetch_add(static_cast<std::uint32_t>(slices), std::memory_order_relaxed);
+    PushReadyJobs(&records[1], &records[slices - 1], slices - 1);
+    RunSlices(group, decrement, true);
+}
+
+// Runs the group's jobs from the slices, the home slice first (all of them,
+// or one with run false), then counts them off with hold.
+void JobQueue::RunSlices(JobGroup* group, std::uint32_t hold, bool run)
+{
+    const int slices = group->sliceCount;
+    JobNode* const records = group->ownNodes + group->jobCount;
+    JobCombineFunc* const combine = group->combineFunction;
+    void* const combineData = group->combineData;
+    const int home = t_HomeSlice % slices;
+    std::uint32_t ran = 0;
+    for (int k = 0; k < slices; ++k)
+    {
+        JobNode& slice = records[(home + k) % slices];
+        std::uint32_t i;
+        while (TakeSliceJob(slice, k == 0, i))
+        {
+            JobNode& node = group->ownNodes[i];
+            if ((node.index & kJobIndexForEach) != 0)
+                reinterpret_cast<JobForEachFunc*>(node.function)(node.userData, node.index & ~kJobIndexForEach);
+            else
+                reinterpret_cast<JobFunc*>(node.function)(node.userData);
+            ++ran;
+            if (!run)
+                break;
+        }
+        if (!run && ran > 0)
+            break;
+    }
+    if (ran > 0)
+        m_PendingJobCount.fetch_sub(static_cast<std::int32_t>(ran));
+    const std::uint32_t decrement = hold + ran;
+    std::uint32_t left = group->remaining.fetch_sub(decrement) - decrement;
+    if (combine != nullptr && (left & kJobRemainingMask) == 1)
+    {
+        combine(combineData);
+        left = group->remaining.fetch_sub(1) - 1;
+    }
+    if ((left & kJobRemainingMask) == 0)
+        FinishGroup(group, left);
+}
+
+// A ticket taken from the ready stack. One job only (run false) leaves the
+// ticket on the stack while jobs are left, so that someone comes back.
+void JobQueue::RunSliceTicket(JobNode* ticket, bool run)
+{
+    JobGroup* group = ticket->GroupOf();
+    if (!run && AnySliceLeft(group))
+    {
+        RunSlices(group, 0, false);
+        // Pushed back after the job: its hold still keeps the group alive.
+        if (AnySliceLeft(group))
+        {
+            ticket->SetNextJob(nullptr);
+            m_ReadyStack.PushAll(ticket, ticket);
+            return;
+        }
+    }
+    RunSlices(group, 1, run);
+}
+
+bool JobQueue::AnySliceLeft(JobGroup* group)
+{
+    JobNode* const records = group->ownNodes + group->jobCount;
+    for (int i = 0; i < group->sliceCount; ++i)
+        if (LoadSlice(records[i]).Left() > 0)
+            return true;
+    return false;
 }
 
 // Walks down the dependency chain with the jobs in hand: a pending dependency
@@ -542,6 +745,11 @@ void JobQueue::ChainOnDependency(JobNode* first, JobNode* last, int jobCount, Jo
 
 void JobQueue::ExecuteJob(JobNode* node, std::uint32_t decrement, bool run)
 {
+    if (IsSliceTicket(node))
+    {
+        RunSliceTicket(node, run);
+        return;
+    }
     JobGroup* group = node->GroupOf();
     JobQueue* owner = group->queue.load(std::memory_order_relaxed);
     owner->m_PendingJobCount.fetch_sub(1);
@@ -1016,7 +1224,7 @@ void* JobQueue::WorkerEntry(void* queue)
 
 void JobQueue::WorkerLoop()
 {
-    m_StartedWorkerCount.fetch_add(1);
+    t_HomeSlice = static_cast<int>(m_StartedWorkerCount.fetch_add(1)) + 1;
     m_StartedWorkerCount.notify_all();
     m_ActiveWorkerCount.fetch_add(1);
     while (m_QuitMode.load() != static_cast<int>(JobQueueShutdown::StopNow))

@@ -29,7 +29,13 @@
 // given back in one step. A thread that finished a job goes on with the ready
 // stack's top when that is a job of the same group, taking a run of them at
 // once (shorter as fewer are left); such a run counts off the group and the
-// pending count once, at its end. A group's version tag moves from T
+// pending count once, at its end. A queued group without a dependency, of
+// at least eight jobs for every thread that may run it, is split instead into
+// a slice per thread (the main thread's, then each worker's): a thread runs
+// its own slice's jobs in order, then helps with the others' from their
+// back, so that batch after batch each thread runs the same jobs, on data
+// its own caches hold. The others join through a ticket each on the ready
+// stack. A group's version tag moves from T
 // (pending) to T + 1 (running) to T + 2 (complete); a recycled group starts
 // its next use at T + 2, so a fence kept after its group was recycled still
 // reads as complete.
@@ -149,9 +155,11 @@ private:
     // A group of jobCount linked nodes, each also given fill(node, i) for its
     // job (function, data and index) in the same pass.
     template <typename Fill>
-    JobGroup* AllocateGroup(int jobCount, const JobFence& dependsOn, Fill fill);
+    JobGroup* AllocateGroup(int jobCount, const JobFence& dependsOn, Fill fill, int slices = 0);
     // The same with every node's index 0, its job left to the caller.
     JobGroup* AllocateGroup(int jobCount, const JobFence& dependsOn);
+    // The slices a new group of jobCount jobs is split into (0: none).
+    int SlicesFor(int jobCount, int flags, const JobFence& dependsOn) const;
     JobFence ScheduleGroupInternal(JobGroup* group, int kickType);
     JobFence PublishGroup(JobGroup* group, int flags);
 
@@ -160,6 +168,11 @@ private:
     // dependency, or pushed ready with the first run at once (with decrement,
     // and with the run as ExecuteJob's). True when a job ran.
     bool RunClaimedGroup(JobGroup* group, JobNode* first, std::uint32_t decrement, bool run);
+    // A sliced group's start by its claimer, whose decrement counts one job.
+    void StartSlices(JobGroup* group, std::uint32_t decrement);
+    void RunSlices(JobGroup* group, std::uint32_t hold, bool run);
+    void RunSliceTicket(JobNode* ticket, bool run);
+    static bool AnySliceLeft(JobGroup* group);
     void ChainOnDependency(JobNode* first, JobNode* last, int jobCount, JobGroup* dependency,
                            std::uint64_t dependencyVersion);
     // Runs the node's job; with run, then every job of its group found on top

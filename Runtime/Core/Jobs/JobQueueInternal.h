@@ -85,6 +85,10 @@ struct alignas(16) JobGroup
     // running from the moment it is queued, so dependents and waiters hang on
     // it, and only the main thread takes these.
     JobNode* mainThreadJobs;
+    // Slices the group's jobs are split into when it runs (0: not split).
+    // The block holds one node more per slice behind the jobs: the jobs the
+    // slice has left, and the ticket that brings another thread to it.
+    std::int32_t sliceCount;
 
     // The last of the group's own jobs, while none has run.
     JobNode* LastJob() const { return ownNodes + (jobCount - 1); }

@@ -9,6 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -383,6 +384,93 @@ TEST(JobQueue, GroupsOfEverySizeRunEachJobOnceWithItsOwnData)
                 for (std::size_t j = 0; j < counts[g].size(); ++j)
                     ASSERT_EQ(counts[g][j].load(), 1)
                         << "workers " << workers << " round " << round << " size " << sizes[g] << " job " << j;
+            }
+        }
+    }
+}
+
+namespace
+{
+struct RunOrder
+{
+    static constexpr int kJobs = 40;
+    std::atomic<int> next{0};
+    std::atomic<int> order[kJobs] = {};
+    std::atomic<int> runs[kJobs] = {};
+};
+
+void RecordOrder(void* data, unsigned index)
+{
+    RunOrder* order = static_cast<RunOrder*>(data);
+    order->order[order->next.fetch_add(1)] = static_cast<int>(index);
+    order->runs[index].fetch_add(1);
+}
+}
+
+// A large queued group is split into a slice per thread: the thread that
+// claims it runs its own slice from the front, then takes the jobs left in
+// the others from their back, away from where their own threads work.
+TEST(JobQueue, ALargeGroupsThreadsTakeTheirOwnSliceFirstAndHelpFromTheBack)
+{
+    JobQueue queue(1, 0, -1, "Test", "Worker Thread");
+    // The worker is held in a job of its own, so the waiting main thread
+    // (slice 0 of 2) runs the whole group.
+    Gate gate;
+    JobFence held;
+    queue.ScheduleJobForEach(held, &WaitAtGate, &gate, 1, nullptr, kKickImmediate);
+    SpinUntil([&] { return gate.entered.load() == 1; });
+
+    RunOrder order;
+    JobFence fence;
+    queue.ScheduleJobForEach(fence, &RecordOrder, &order, RunOrder::kJobs, nullptr);
+    SyncFence(fence);
+    gate.open = true;
+    SyncFence(held);
+
+    ASSERT_EQ(order.next.load(), RunOrder::kJobs);
+    for (int i = 0; i < RunOrder::kJobs; ++i)
+        EXPECT_EQ(order.runs[i].load(), 1) << "job " << i;
+    constexpr int kHalf = RunOrder::kJobs / 2;
+    for (int i = 0; i < kHalf; ++i)
+        EXPECT_EQ(order.order[i].load(), i) << "own slice, place " << i;
+    for (int i = kHalf; i < RunOrder::kJobs; ++i)
+        EXPECT_EQ(order.order[i].load(), RunOrder::kJobs - 1 - (i - kHalf)) << "other slice, place " << i;
+}
+
+// Slices on several workers, with a combine function, through both kinds
+// of group and sizes on both sides of the split's threshold: every job runs
+// once and the combine function after all of them; ExecuteOneJob beside the
+// wait takes a slice's job, not a whole slice.
+TEST(JobQueue, SlicedGroupsRunEachJobOnceAndCombineAfterTheLast)
+{
+    for (unsigned workers : {1u, 2u, 3u})
+    {
+        JobQueue queue(workers, 0, -1, "Test", "Worker Thread");
+        const int threads = static_cast<int>(workers) + 1;
+        for (const int size : {8 * threads - 1, 8 * threads, 8 * threads + 1, 1000})
+        {
+            for (int round = 0; round < 20; ++round)
+            {
+                std::vector<std::atomic<int>> counts(static_cast<std::size_t>(size));
+                std::vector<JobInfo> jobs;
+                for (std::atomic<int>& count : counts)
+                    jobs.push_back(JobInfo{&Increment, &count});
+                JobFence different;
+                queue.ScheduleDifferentJobs(different, jobs.data(), size);
+                ForEachRecord record;
+                JobFence forEach;
+                const int forEachJobs = std::min(size, ForEachRecord::kJobs);
+                queue.ScheduleJobForEach(forEach, &RecordJob, &record, forEachJobs, &RecordCombine);
+                while (queue.ExecuteOneJob())
+                {
+                }
+                SyncFence(forEach);
+                SyncFence(different);
+                for (int j = 0; j < size; ++j)
+                    ASSERT_EQ(counts[std::size_t(j)].load(), 1)
+                        << "workers " << workers << " size " << size << " job " << j;
+                ASSERT_EQ(record.combineCalls.load(), 1) << "workers " << workers << " size " << size;
+                ASSERT_EQ(record.jobsDoneAtCombine.load(), forEachJobs) << "workers " << workers;
             }
         }
     }
