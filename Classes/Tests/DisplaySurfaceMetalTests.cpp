@@ -496,9 +496,9 @@ TEST_F(DisplaySurfaceMetal, TexturePlaybackAnswersTheDueFrameAsAMetalTexture)
 // The same demo scene on both devices: the first frame on Metal (data listing
 // Metal first) matches the OpenGL ES run within 2 per channel, triangle
 // edges aside (at most 0.5% of the pixels may differ more), and the Metal
-// run's screenshot is its own first picture. Two frames: the demo's script
-// has its download done by the end, so a slow run leaves no coroutine
-// suspended at exit.
+// run's screenshot is its own first picture. Two frames: a slow run (under
+// a sanitizer, on a loaded machine) may quit with the demo's script still
+// waiting for its download, which then holds no native memory.
 TEST(PlayerOnMetal, TheDemoSceneOnMetalLooksAsOnOpenGLES)
 {
     const std::string folder = TestTempDir() + "/metal-picture";

@@ -20,6 +20,18 @@ namespace OrvanDemo
 
     namespace
     {
+        // A file shipped with the player, read the way a script reads any
+        // download. Its address is made here, not in the routine: a routine
+        // still waiting when the player quits is reclaimed by the collector
+        // without its locals' destructors, and a native string kept across
+        // the wait would be lost with it.
+        Ref<OrvanEngine::WWW> StartGreetingDownload()
+        {
+            const std::string url =
+                "file://" + Scripting::ToUTF8(OrvanEngine::Application::get_streamingAssetsPath()) + "/greeting.txt";
+            return OrvanEngine::WWW::New(Scripting::NewString(url));
+        }
+
         Scripting::Enumerator StartRoutine(Ref<DemoBehaviour> self)
         {
             char seconds[32];
@@ -30,11 +42,7 @@ namespace OrvanDemo
                         std::to_string(self->m_Updates))
                            .c_str(),
                        self);
-            // A file shipped with the player, read the way a script reads
-            // any download.
-            const std::string url =
-                "file://" + Scripting::ToUTF8(OrvanEngine::Application::get_streamingAssetsPath()) + "/greeting.txt";
-            Ref<OrvanEngine::WWW> download = OrvanEngine::WWW::New(Scripting::NewString(url));
+            Ref<OrvanEngine::WWW> download = StartGreetingDownload();
             co_yield download;
             if (download->get_error() != nullptr)
                 Debug::Log(("DemoBehaviour.Start: download failed: " + Scripting::ToUTF8(download->get_error())).c_str(),
