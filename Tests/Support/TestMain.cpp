@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -14,10 +15,10 @@ namespace
 {
 // Whatever a test leaves in the temporary folder or the app's home (the
 // analytics store, the defaults, folders made with mkdtemp) goes to a folder
-// of this process's own, removed when it ends: the user's home is never
-// written, and processes run side by side share nothing. Children a test
-// starts inherit both. The paths die here, while the engine's heap that
-// holds them still lives.
+// of this process's own, removed when it ends (kept when a test failed): the
+// user's home is never written, and processes run side by side share
+// nothing. Children a test starts inherit both. The paths die here, while
+// the engine's heap that holds them still lives.
 void UseScratchFolders()
 {
     const std::filesystem::path scratch = TestTempDir();
@@ -28,8 +29,15 @@ void UseScratchFolders()
     ::setenv("XDG_DATA_HOME", (scratch / "home").c_str(), 1);
 }
 
-void RemoveScratchFolders()
+// A failed test's message may point at a log its child process wrote there:
+// the folder of a failed run is kept for it.
+void RemoveScratchFolders(bool failed)
 {
+    if (failed)
+    {
+        std::fprintf(stderr, "A test failed: its scratch folder %s is kept.\n", TestTempDir().c_str());
+        return;
+    }
     std::error_code ignored;
     std::filesystem::remove_all(TestTempDir(), ignored);
 }
@@ -55,7 +63,7 @@ int main(int argc, char** argv)
     // As the player's shutdown does: the standard defaults a test left open
     // go back to the heap they came from while it still runs.
     NSUserDefaults::resetStandardUserDefaults();
-    RemoveScratchFolders();
+    RemoveScratchFolders(result != 0);
     GetMemoryManager()->FrameMaintenance(true);
     EndThreadMemory();
     return result;
