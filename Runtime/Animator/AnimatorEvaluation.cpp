@@ -130,6 +130,31 @@ void ClearBytes(std::uint8_t* bytes, std::uint32_t count)
         std::memset(bytes, 0, count);
 }
 
+// Whether the count bytes from bytes all hold value, in two overlapping
+// loads of the widest size that fits, as ClearBytes stores them.
+template <class Word>
+bool BytesAllEqualWith(const std::uint8_t* bytes, std::uint32_t count, std::uint8_t value)
+{
+    const Word spread = Word(Word(~Word(0)) / 0xFF * value);
+    Word first;
+    Word last;
+    std::memcpy(&first, bytes, sizeof(Word));
+    std::memcpy(&last, bytes + count - sizeof(Word), sizeof(Word));
+    return ((first ^ spread) | (last ^ spread)) == 0;
+}
+
+bool BytesAllEqual(const std::uint8_t* bytes, std::uint32_t count, std::uint8_t value)
+{
+    if (count >= 8 && count <= 16)
+        return BytesAllEqualWith<std::uint64_t>(bytes, count, value);
+    if (count >= 4 && count < 8)
+        return BytesAllEqualWith<std::uint32_t>(bytes, count, value);
+    for (std::uint32_t k = 0; k < count; ++k)
+        if (bytes[k] != value)
+            return false;
+    return true;
+}
+
 // Whether an object last known alive with the id map at erasures still is.
 bool StillAlive(const Object& object, std::int32_t instanceID, std::uint32_t erasures)
 {
@@ -594,14 +619,21 @@ struct AnimatorPasses
         // The step would set no property, store nothing and flush by
         // clearing these pending bytes only (none when null).
         ClearPending,
+        // The same, but the job cleared them itself, on the processor that
+        // sets them every frame: the pendingCount bytes from pending held
+        // restoreValue, and are set to it again before anything that may
+        // run a script comes ahead of the step.
+        Cleared,
     };
 
     struct WriteNote
     {
         std::uint8_t* pending;
         std::uint32_t pendingCount;
+        std::uint8_t restoreValue;
         WriteOutcome outcome;
     };
+    static_assert(sizeof(WriteNote) == 16, "four notes to a line");
 
     struct PendingWrite
     {
@@ -800,6 +832,8 @@ struct AnimatorPasses
             // with no line of the transform or its hierarchy's bookkeeping.
             if (SlotWritesLeaveOnlyQuietLeaves(*bindings, *own))
             {
+                if (TakeRunPending(*bindings, note))
+                    return;
                 note.pending = bindings->slotPendingMasks;
                 note.pendingCount = bindings->slotCapacity;
             }
@@ -813,6 +847,27 @@ struct AnimatorPasses
             }
         }
         note.outcome = WriteOutcome::ClearPending;
+    }
+
+    // Clears the pending bytes of the slots' run, the only ones that
+    // SlotWritesLeaveOnlyQuietLeaves found set, when they all hold one
+    // value (every bone of an animated rig moved and turned, mostly): the
+    // main thread's clearing of them would take their line from this
+    // processor every frame and hand it back to the next frame's write.
+    static bool TakeRunPending(const AnimatorBindings& bindings, WriteNote& note)
+    {
+        std::uint8_t* const bytes = bindings.slotPendingMasks + bindings.slotRunFirst;
+        const std::uint32_t count = bindings.slotRunCount;
+        const std::uint8_t value = bytes[0];
+        if (!BytesAllEqual(bytes, count, value))
+            return false;
+        if (value != 0)
+            ClearBytes(bytes, count);
+        note.pending = bytes;
+        note.pendingCount = count;
+        note.restoreValue = value;
+        note.outcome = WriteOutcome::Cleared;
+        return true;
     }
 
     // What the jobs after this one in the batch read first, asked for while
@@ -1298,7 +1353,7 @@ struct AnimatorPasses
             }
             else
             {
-                *note = WriteNote{nullptr, 0, WriteOutcome::Look};
+                *note = WriteNote{nullptr, 0, 0, WriteOutcome::Look};
                 animator->m_AvatarWorkspace->writePending = 1;
             }
         }
@@ -1357,6 +1412,25 @@ struct AnimatorPasses
         // clear, and only those are asked for.
         bool scriptMayHaveRun = !ikList.empty();
         const auto noted = [&](std::size_t i) { return !scriptMayHaveRun && notes[i].outcome != WriteOutcome::Look; };
+        // The bytes the write jobs cleared ahead of their steps are set
+        // again, once, before anything that may run a script or dispatch
+        // a change: from then on all is as the steps would have left it,
+        // and the steps still to come clear them as their own.
+        bool clearedRestored = !ikList.empty();
+        const auto restoreCleared = [&](std::size_t from) {
+            if (clearedRestored)
+                return;
+            clearedRestored = true;
+            for (std::size_t j = from; j < writeList.size(); ++j)
+            {
+                WriteNote& note = notes[j];
+                if (note.outcome != WriteOutcome::Cleared)
+                    continue;
+                if (note.restoreValue != 0)
+                    std::memset(note.pending, note.restoreValue, note.pendingCount);
+                note.outcome = WriteOutcome::ClearPending;
+            }
+        };
         for (std::size_t i = 0; i < writeList.size(); ++i)
         {
             if (i + 2 * kPrefetchStride < writeList.size() && !noted(i + 2 * kPrefetchStride))
@@ -1364,7 +1438,11 @@ struct AnimatorPasses
             if (i + kPrefetchStride < writeList.size())
             {
                 if (noted(i + kPrefetchStride))
-                    __builtin_prefetch(notes[i + kPrefetchStride].pending);
+                {
+                    // A job's cleared bytes stay on its processor.
+                    if (notes[i + kPrefetchStride].outcome == WriteOutcome::ClearPending)
+                        __builtin_prefetch(notes[i + kPrefetchStride].pending);
+                }
                 else if (const Animator* ahead = writeList[i + kPrefetchStride].Alive())
                     PrefetchRecords<kGameObject | kBindings | kOutput | kOwnTransform | kMemory>(*ahead);
             }
@@ -1389,19 +1467,24 @@ struct AnimatorPasses
             {
                 if (a->m_GenericBindings->genericPPtrTargetEnd != 0)
                 {
+                    restoreCleared(i);
                     scriptMayHaveRun = true;
                     SetGenericPPtrPropertyValues(*a->m_GenericBindings, *values);
                 }
                 if (a->m_GenericBindings->genericTargetEnd != 0)
                 {
+                    restoreCleared(i);
                     scriptMayHaveRun = true;
                     SetGenericFloatPropertyValues(*a->m_GenericBindings, *values);
                 }
             }
             if (a->m_HasTransformHierarchy || a->m_AvatarConstant != nullptr)
                 if (Transform* transform = a->OwnTransform())
+                {
+                    restoreCleared(i);
                     if (FlushPendingTransformChanges(*transform))
                         scriptMayHaveRun = true;
+                }
             if (a->m_AvatarMemory != nullptr)
                 StoreChanged(a->m_AvatarMemory->m_FirstEval,
                              decltype(a->m_AvatarMemory->m_FirstEval)(

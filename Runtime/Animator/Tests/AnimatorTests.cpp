@@ -488,6 +488,88 @@ TEST_F(AnimatorTest, EveryAnimatorOfABigBatchWritesItsChild)
         DestroyObject(&NativeOf(top));
 }
 
+// Rigs of four bones each, their bones' changes left pending by the write
+// jobs: the pass ends with none of them pending, whether every step after
+// the jobs only clears them or an Animator ahead sets a property first (a
+// setter may run a script, which must find them all still pending).
+TEST_F(AnimatorTest, TheWritePassLeavesNoBoneChangePending)
+{
+    const bool ownCache = GetGenericAnimationBindingCache() == nullptr;
+    if (ownCache)
+        CreateGenericAnimationBindingCache();
+    ClipBuilder bones;
+    bones.SetTiming(0.f, 1.f, true);
+    for (int b = 0; b < 4; ++b)
+    {
+        const std::uint32_t path = CRC32(("Bone" + std::to_string(b)).c_str());
+        bones.AddPosition(Encoding::Streamed, path, {{0.f, Vector3f(0.f, 0.f, 0.f)}, {1.f, Vector3f(1.f, float(b), 0.f)}});
+        bones.AddRotation(Encoding::Streamed, path,
+                          {{0.f, Quaternionf(0.f, 0.f, 0.f, 1.f)}, {1.f, Quaternionf(0.f, 0.6f, 0.f, 0.8f)}});
+    }
+    auto& bonesClip = *static_cast<AnimationClip*>(
+        Produce(AnimationClip::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
+    bones.Build(bonesClip);
+    ClipBuilder flag;
+    flag.SetTiming(0.f, 1.f, false);
+    GenericBinding active;
+    active.path = CRC32("Child");
+    active.classID = GameObject::kClassID;
+    active.attribute = CRC32("m_IsActive");
+    flag.AddFloat(Encoding::Dense, active, {{0.f, 1.f}, {1.f, 1.f}});
+    auto& flagClip = *static_cast<AnimationClip*>(
+        Produce(AnimationClip::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
+    flag.Build(flagClip);
+
+    struct Case
+    {
+        const char* name;
+        bool propertyAhead;
+    };
+    constexpr Case kCases[] = {
+        {"only clearing", false},
+        {"a property set ahead", true},
+    };
+    for (const Case& c : kCases)
+    {
+        animator->SetEnabled(c.propertyAhead);
+        if (c.propertyAhead)
+            Play(flagClip);
+        std::vector<Scripting::Ref<OrvanEngine::GameObject>> rigs;
+        std::vector<Transform*> firstBones;
+        for (int r = 0; r < 6; ++r)
+        {
+            Scripting::Ref<OrvanEngine::GameObject> rig = UiTestScene::NewObject("Rig");
+            for (int b = 0; b < 4; ++b)
+            {
+                Scripting::Ref<OrvanEngine::GameObject> bone = UiTestScene::NewObject(("Bone" + std::to_string(b)).c_str());
+                bone->get_transform()->SetParent(rig->get_transform(), false);
+                if (b == 0)
+                    firstBones.push_back(NativeOf(bone).QueryTransform());
+            }
+            PlayOn(rig, bonesClip, 0.1f * float(r));
+            rigs.push_back(rig);
+        }
+        for (int k = 1; k <= 3; ++k)
+        {
+            Frame();
+            for (std::size_t r = 0; r < rigs.size(); ++r)
+            {
+                const TransformAccess access = NativeOf(rigs[r]).QueryTransform()->GetTransformAccess();
+                ASSERT_NE(access.hierarchy, nullptr) << c.name;
+                for (std::uint32_t node = 0; node < access.hierarchy->capacity; ++node)
+                    EXPECT_EQ(access.hierarchy->pendingChangeMasks[node], 0)
+                        << c.name << " rig " << r << " node " << node << " frame " << k;
+                EXPECT_NEAR(firstBones[r]->GetLocalPosition().x, std::fmod(0.1f * float(r) + k / 32.f, 1.f), 1e-4f)
+                    << c.name << " rig " << r << " frame " << k;
+            }
+        }
+        for (const auto& rig : rigs)
+            DestroyObject(&NativeOf(rig));
+    }
+    if (ownCache)
+        DestroyGenericAnimationBindingCache();
+}
+
 // A curve on the child's active flag is set on the main thread after the
 // writes, as a property whose setter may run a script.
 TEST_F(AnimatorTest, ACurveOnTheChildsActiveFlagSwitchesItOff)
