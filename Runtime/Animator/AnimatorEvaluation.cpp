@@ -1500,9 +1500,16 @@ bool Animator::EvaluateGraphJob(Animator& a)
     if (root != nullptr && node.values != nullptr && node.mask != nullptr)
     {
         mayHaveEvents = root->BeginEvaluation(constant, nullptr) || root != a.m_CurrentPlayable;
+        output.maskUntouched = out.maskClear;
         BeginAnimationResult(constant, input, output);
+        // Only the owned controller knows the nodes it calls, and so which
+        // of them leave the cleared mask as it is.
+        output.maskUntouched = root == a.m_OwnedPlayable;
         root->ProcessAnimation(constant, input, output);
         FinishAnimationResult(constant, input, output);
+        // A result with every value written ends with its mask clear.
+        if (out.maskClear != output.everyValueWritten)
+            out.maskClear = output.everyValueWritten;
     }
     a.m_AvatarInput->footIK = output.ikOnFeet ? 1 : 0;
     // Only a human's feet have a pivot: the constant is not read to find so.
