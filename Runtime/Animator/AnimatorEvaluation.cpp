@@ -373,8 +373,14 @@ struct AnimatorPasses
         const std::uintptr_t mask = reinterpret_cast<std::uintptr_t>(out.mask);
         __builtin_prefetch(reinterpret_cast<const void*>(values));
         __builtin_prefetch(reinterpret_cast<const void*>(values + 64));
-        __builtin_prefetch(reinterpret_cast<const void*>(mask));
-        __builtin_prefetch(reinterpret_cast<const void*>(mask + 64));
+        // A mask the last evaluation left clear is mostly left unread. The
+        // flag is only a hint here, whose job may be running on another
+        // thread: relaxed, paired with the relaxed store of the evaluation.
+        if (!__atomic_load_n(&out.maskClear, __ATOMIC_RELAXED))
+        {
+            __builtin_prefetch(reinterpret_cast<const void*>(mask));
+            __builtin_prefetch(reinterpret_cast<const void*>(mask + 64));
+        }
         __builtin_prefetch(a.m_EvaluationConstant.parameterCopy);
     }
 
@@ -1508,8 +1514,9 @@ bool Animator::EvaluateGraphJob(Animator& a)
         root->ProcessAnimation(constant, input, output);
         FinishAnimationResult(constant, input, output);
         // A result with every value written ends with its mask clear.
+        // Relaxed: the previous Animator's job reads it for a prefetch.
         if (out.maskClear != output.everyValueWritten)
-            out.maskClear = output.everyValueWritten;
+            __atomic_store_n(&out.maskClear, output.everyValueWritten, __ATOMIC_RELAXED);
     }
     a.m_AvatarInput->footIK = output.ikOnFeet ? 1 : 0;
     // Only a human's feet have a pivot: the constant is not read to find so.
