@@ -1518,7 +1518,9 @@ bool Animator::EvaluateGraphJob(Animator& a)
         if (out.maskClear != output.everyValueWritten)
             __atomic_store_n(&out.maskClear, output.everyValueWritten, __ATOMIC_RELAXED);
     }
-    a.m_AvatarInput->footIK = output.ikOnFeet ? 1 : 0;
+    // Mostly the one store of a frame into the record's line, which it
+    // would otherwise leave to be written back every frame.
+    StoreChanged(a.m_AvatarInput->footIK, decltype(a.m_AvatarInput->footIK)(output.ikOnFeet ? 1 : 0));
     // Only a human's feet have a pivot: the constant is not read to find so.
     if (a.m_ConstantHasHuman)
         ComputeFeetPivot(a.m_AvatarConstant, a.m_AvatarInput, a.m_AvatarMemory, a.m_AvatarWorkspace, &out);
