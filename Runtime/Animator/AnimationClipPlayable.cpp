@@ -292,6 +292,9 @@ void AnimationClipPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>&
     NodeOutput& result = *output.result;
     const bool human = constant.isHumanoid;
     const bool motion = constant.hasRootMotion || human;
+    // Kept only by the write of every value that reads no flag after it.
+    const bool mayLeaveMask = output.maskUntouched;
+    output.maskUntouched = false;
 
     if (m_ClipConstant == nullptr || m_ClipMemory == nullptr)
     {
@@ -349,17 +352,21 @@ void AnimationClipPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>&
     std::fill(sampled->values + reached, sampled->values + sampled->count, 0.f);
     SampleClipCurves(clip, sampleTime, *m_ClipMemory, *sampled);
 
-    const ValueArray* defaults =
-        !m_WriteDefaults && input.defaultSource != nullptr ? input.defaultSource : constant.defaultValues;
-    WriteCurveValues(defaults, *sampled, *m_ClipBinding, constant.intCurveStride, result.values, result.mask,
-                     m_WriteDefaults ? 0 : 1);
     // Keeping values, a value without curves is marked written too.
-    output.everyValueWritten = m_WriteDefaults ? m_CurvesReachEveryValue : m_NoBoolValues;
-
+    const bool everyValueWritten = m_WriteDefaults ? m_CurvesReachEveryValue : m_NoBoolValues;
     const bool loopBlend = muscle.m_LoopTime && muscle.m_LoopBlend;
     // A generic clip without root motion, additive use or loop blend is
     // done with its values.
-    if (!motion && !input.additive && !loopBlend)
+    const bool valuesOnly = !motion && !input.additive && !loopBlend;
+    // Every flag would be set, and then cleared by the result step unread.
+    const bool leaveMask = mayLeaveMask && everyValueWritten && valuesOnly;
+    const ValueArray* defaults =
+        !m_WriteDefaults && input.defaultSource != nullptr ? input.defaultSource : constant.defaultValues;
+    WriteCurveValues(defaults, *sampled, *m_ClipBinding, constant.intCurveStride, result.values,
+                     leaveMask ? nullptr : result.mask, m_WriteDefaults ? 0 : 1);
+    output.everyValueWritten = everyValueWritten;
+    output.maskUntouched = leaveMask;
+    if (valuesOnly)
         return;
 
     memory::RotavexAllocator temp(kMemTempAlloc);

@@ -117,6 +117,9 @@ void AnimationLayerMixerPlayable::ProcessOneLayer(const EvaluationConstant& cons
     const bool human = constant.isHumanoid;
     const LayerSettings& settings = m_FirstSettings;
     const EvaluationInput childInput = ChildInput(input, settings, keep);
+    // Both read the mask the layer's input writes.
+    if (settings.valueMask != nullptr || (keep && m_FirstResultWanted))
+        output.maskUntouched = false;
     process(childInput);
     if (settings.valueMask != nullptr)
     {

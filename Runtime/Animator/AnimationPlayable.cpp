@@ -211,7 +211,8 @@ void ResetNodeOutputMotion(const EvaluationConstant& constant, rotavex::NodeOutp
 
 void BeginAnimationResult(const EvaluationConstant& constant, const EvaluationInput&, EvaluationOutput& output)
 {
-    rotavex::ClearValueArrayMask(output.result->mask);
+    if (!output.maskUntouched)
+        rotavex::ClearValueArrayMask(output.result->mask);
     output.everyValueWritten = false;
     ResetNodeOutputMotion(constant, *output.result);
 }
@@ -220,9 +221,13 @@ void FinishAnimationResult(const EvaluationConstant& constant, const EvaluationI
 {
     rotavex::NodeOutput& result = *output.result;
     // All flags set invert to none: clearing gives the same mask without
-    // reading it, and no value wants its default.
+    // reading it, and no value wants its default. A mask no node wrote is
+    // clear already.
     if (output.everyValueWritten)
-        rotavex::ClearValueArrayMask(result.mask);
+    {
+        if (!output.maskUntouched)
+            rotavex::ClearValueArrayMask(result.mask);
+    }
     else
     {
         rotavex::InvertValueArrayMask(result.mask);

@@ -81,6 +81,13 @@ struct EvaluationOutput
     // to take and no mask to scan. A node that writes the mask otherwise
     // clears it.
     bool everyValueWritten = false;
+    // The result's mask holds only 0 flags and no node has written it this
+    // evaluation. Only the Animator's own controller is handed it set: it
+    // and the nodes it calls by class keep it so where they write every
+    // value and leave the mask alone, and clear it before anything else,
+    // so that the result step needs no clearing either. Unknown elsewhere,
+    // where it stays false.
+    bool maskUntouched = false;
 };
 
 class AnimationPlayable : public Playable
@@ -182,7 +189,9 @@ void DisconnectInternal(Playable* playable, std::int32_t inputIndex);
 // output has them; the values and mask are left.
 void ResetNodeOutputMotion(const EvaluationConstant& constant, rotavex::NodeOutput& output);
 
-// Before the root evaluation: nothing written, motion and poses reset.
+// Before the root evaluation: nothing written, motion and poses reset. An
+// output whose maskUntouched is set has its mask known clear, which is not
+// read to clear it again.
 void BeginAnimationResult(const EvaluationConstant& constant, const EvaluationInput& input, EvaluationOutput& output);
 // After it: unwritten values take their defaults (mask 1 marks them), and
 // the blended per-frame motion becomes velocities.

@@ -310,8 +310,12 @@ void AnimatorControllerPlayable::ProcessAnimation(const EvaluationConstant& cons
     // Mostly the one input is the private graph's layer mixer, whose class
     // is known: no walk over the inputs, no virtual call.
     // Better still, the clip its walk would reach is known.
+    // The direct clip alone may leave an untouched mask so.
     AnimationLayerMixerPlayable* layers = m_PrivateNodes.layers;
-    if (AnimationClipPlayable* clip = m_PrivateNodes.directClip; clip != nullptr && m_PrivateNodes.changed == 0)
+    AnimationClipPlayable* clip = m_PrivateNodes.directClip;
+    if (clip == nullptr || m_PrivateNodes.changed != 0)
+        output.maskUntouched = false;
+    if (clip != nullptr && m_PrivateNodes.changed == 0)
         layers->ProcessOnlyLayer(constant, input, output, *clip);
     else if (m_NodeLists.blendedCount != 0 && m_PrivateNodes.changed == 0)
         layers->ProcessOnlyLayer(constant, input, output, *m_NodeLists.onlyMotionSet, m_NodeLists.blended,

@@ -398,8 +398,14 @@ struct AnimatorPasses
         const std::uintptr_t mask = reinterpret_cast<std::uintptr_t>(out.mask);
         __builtin_prefetch(reinterpret_cast<const void*>(values));
         __builtin_prefetch(reinterpret_cast<const void*>(values + 64));
-        __builtin_prefetch(reinterpret_cast<const void*>(mask));
-        __builtin_prefetch(reinterpret_cast<const void*>(mask + 64));
+        // A mask the last evaluation left clear is mostly left unread. The
+        // flag is only a hint here, whose job may be running on another
+        // thread: relaxed, paired with the relaxed store of the evaluation.
+        if (!__atomic_load_n(&out.maskClear, __ATOMIC_RELAXED))
+        {
+            __builtin_prefetch(reinterpret_cast<const void*>(mask));
+            __builtin_prefetch(reinterpret_cast<const void*>(mask + 64));
+        }
         __builtin_prefetch(a.m_EvaluationConstant.parameterCopy);
     }
 
@@ -1583,11 +1589,21 @@ bool Animator::EvaluateGraphJob(Animator& a)
     if (root != nullptr && node.values != nullptr && node.mask != nullptr)
     {
         mayHaveEvents = root->BeginEvaluation(constant, nullptr) || root != a.m_CurrentPlayable;
+        output.maskUntouched = out.maskClear;
         BeginAnimationResult(constant, input, output);
+        // Only the owned controller knows the nodes it calls, and so which
+        // of them leave the cleared mask as it is.
+        output.maskUntouched = root == a.m_OwnedPlayable;
         root->ProcessAnimation(constant, input, output);
         FinishAnimationResult(constant, input, output);
+        // A result with every value written ends with its mask clear.
+        // Relaxed: the previous Animator's job reads it for a prefetch.
+        if (out.maskClear != output.everyValueWritten)
+            __atomic_store_n(&out.maskClear, output.everyValueWritten, __ATOMIC_RELAXED);
     }
-    a.m_AvatarInput->footIK = output.ikOnFeet ? 1 : 0;
+    // Mostly the one store of a frame into the record's line, which it
+    // would otherwise leave to be written back every frame.
+    StoreChanged(a.m_AvatarInput->footIK, decltype(a.m_AvatarInput->footIK)(output.ikOnFeet ? 1 : 0));
     // Only a human's feet have a pivot: the constant is not read to find so.
     if (a.m_ConstantHasHuman)
         ComputeFeetPivot(a.m_AvatarConstant, a.m_AvatarInput, a.m_AvatarMemory, a.m_AvatarWorkspace, &out);

@@ -807,17 +807,20 @@ TEST_F(ControllerPlayableTest, AnEvaluationGivesWhatTheWalkOfThePrivateGraphGive
     {
         explicit Outputs(const EvaluationConstant& constant)
             : direct(CreateNodeOutput(constant.valueConstant, false, false, false, heap)),
-              walked(CreateNodeOutput(constant.valueConstant, false, false, false, heap))
+              walked(CreateNodeOutput(constant.valueConstant, false, false, false, heap)),
+              granted(CreateNodeOutput(constant.valueConstant, false, false, false, heap))
         {
         }
         ~Outputs()
         {
+            DestroyNodeOutput(granted, heap);
             DestroyNodeOutput(walked, heap);
             DestroyNodeOutput(direct, heap);
         }
         memory::RotavexAllocator heap{kMemAnimation};
         NodeOutput* direct;
         NodeOutput* walked;
+        NodeOutput* granted;
     };
     // The evaluation as the Animator's job makes it, and the walk of the
     // same graph by the base class, which reaches every input in turn.
@@ -849,6 +852,22 @@ TEST_F(ControllerPlayableTest, AnEvaluationGivesWhatTheWalkOfThePrivateGraphGive
         for (std::uint32_t i = 0; i < outputs.direct->mask->m_FloatCount; ++i)
             EXPECT_EQ(outputs.direct->mask->m_FloatValues[i], outputs.walked->mask->m_FloatValues[i])
                 << when << ", mask " << i;
+
+        // Handed a mask no node has written, as the Animator's job hands it
+        // to its own controller, the evaluation may leave it so: the result
+        // step must then give the walk's values and mask all the same.
+        EvaluationOutput granted{outputs.granted};
+        BeginAnimationResult(constant, input, granted);
+        granted.maskUntouched = true;
+        playable.ProcessAnimation(constant, input, granted);
+        FinishAnimationResult(constant, input, granted);
+        FinishAnimationResult(constant, input, walked);
+        const ValueArray& g = *outputs.granted->values;
+        for (std::uint32_t i = 0; i < g.m_FloatCount; ++i)
+            EXPECT_EQ(g.m_FloatValues[i], b.m_FloatValues[i]) << when << ", granted float " << i;
+        for (std::uint32_t i = 0; i < outputs.granted->mask->m_FloatCount; ++i)
+            EXPECT_EQ(outputs.granted->mask->m_FloatValues[i], outputs.walked->mask->m_FloatValues[i])
+                << when << ", granted mask " << i;
     };
 
     struct Rig

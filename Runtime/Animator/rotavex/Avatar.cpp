@@ -199,6 +199,7 @@ ValueArrayMask* BindAvatarOutputValues(AvatarOutput* output, bool withMotion, co
     if (withMotion)
         output->motion = MakeStartMotionRecord(alloc);
     BindValues(*output, valueConstant, alloc);
+    output->maskClear = false;
     return output->mask;
 }
 
@@ -210,6 +211,7 @@ void ReleaseAvatarOutputValues(AvatarOutput* output, memory::Allocator& alloc)
     output->motion = nullptr;
     output->values = nullptr;
     output->mask = nullptr;
+    output->maskClear = false;
 }
 
 void DestroyAvatarOutput(AvatarOutput* output, memory::Allocator& alloc)

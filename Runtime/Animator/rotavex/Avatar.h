@@ -90,6 +90,10 @@ struct AvatarOutput
     MotionRecord* motion = nullptr;
     HumanPose* humanPoseBase = nullptr;
     HumanPose* humanPose = nullptr;
+    // The mask's flags are all 0, as the last evaluation left them: the
+    // mask serves only within an evaluation, so the next needs neither read
+    // nor clear it. False for a mask not yet evaluated into.
+    bool maskClear = false;
 };
 
 struct AvatarWorkspace

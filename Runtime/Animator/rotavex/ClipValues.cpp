@@ -108,6 +108,14 @@ inline T* Elements(OffsetPtr<T>& field)
     return reinterpret_cast<T*>(reinterpret_cast<char*>(&field) + field.GetOffset());
 }
 
+// Whether the plan was made for arrays of out's shape.
+bool PlanFitsValues(const ClipValueBinding::WritePlan& plan, const ValueArray& out)
+{
+    return ((out.m_PositionCount ^ plan.positionCount) | (out.m_QuaternionCount ^ plan.quaternionCount) |
+            (out.m_ScaleCount ^ plan.scaleCount) | (out.m_FloatCount ^ plan.floatCount) |
+            (out.m_IntCount ^ plan.intCount)) == 0;
+}
+
 // Whether the plan was made for arrays of out's and mask's shape, and the
 // mask's flags lie in one block (which then starts at its int flags).
 bool PlanFits(const ClipValueBinding::WritePlan& plan, const ValueArray& out, const ValueArrayMask& mask)
@@ -145,30 +153,33 @@ constexpr std::uint32_t kVector3Reach = 3;
 #endif
 
 // Every value from its curves, all inside the sample: no value needs a
-// test, and the flags are set at once.
+// test, and the flags (where there is a mask) are set at once.
 void WriteByPlan(const ClipValueBinding& binding, const float* v, std::int32_t stride, ValueArray& out,
-                 ValueArrayMask& mask)
+                 ValueArrayMask* mask)
 {
     // A copy: the value stores could alias the binding, which would have
     // each loop read its count again for every value.
     const ClipValueBinding::WritePlan plan = binding.writePlan;
     const std::int16_t* curves = plan.curves;
-    const std::uint32_t flagCount =
-        plan.positionCount + plan.quaternionCount + plan.scaleCount + plan.floatCount + plan.intCount;
-#if defined(__SSE2__)
-    // The usual few dozen flags by overlapping stores, where the general
-    // fill would find the block again.
-    if (flagCount >= 16)
+    if (mask != nullptr)
     {
-        std::uint8_t* flags = Elements(mask.m_IntValues);
-        const __m128i ones = _mm_set1_epi8(1);
-        for (std::uint32_t i = 0; i + 16 < flagCount; i += 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + i), ones);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + flagCount - 16), ones);
-    }
-    else
+#if defined(__SSE2__)
+        const std::uint32_t flagCount =
+            plan.positionCount + plan.quaternionCount + plan.scaleCount + plan.floatCount + plan.intCount;
+        // The usual few dozen flags by overlapping stores, where the
+        // general fill would find the block again.
+        if (flagCount >= 16)
+        {
+            std::uint8_t* flags = Elements(mask->m_IntValues);
+            const __m128i ones = _mm_set1_epi8(1);
+            for (std::uint32_t i = 0; i + 16 < flagCount; i += 16)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + i), ones);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + flagCount - 16), ones);
+        }
+        else
 #endif
-        SetValueArrayMask(&mask, 1);
+            SetValueArrayMask(mask, 1);
+    }
     float4* positions = Elements(out.m_PositionValues);
 #pragma GCC unroll 2
     for (std::uint32_t i = 0; i < plan.positionCount; ++i)
@@ -424,10 +435,10 @@ void WriteCurveValues(const ValueArray* defaults, const ClipOutput& values, cons
     const std::uint32_t n = v != nullptr ? values.count : 0;
     // Mostly every value has its curves inside the sample: one list, read
     // in the order the values are written, and no per-kind setup.
-    if (binding.writePlan.curves != nullptr && n >= binding.writePlan.sampleCount && mask != nullptr &&
-        PlanFits(binding.writePlan, *out, *mask))
+    if (binding.writePlan.curves != nullptr && n >= binding.writePlan.sampleCount &&
+        (mask != nullptr ? PlanFits(binding.writePlan, *out, *mask) : PlanFitsValues(binding.writePlan, *out)))
     {
-        WriteByPlan(binding, v, stride, *out, *mask);
+        WriteByPlan(binding, v, stride, *out, mask);
         return;
     }
     WriteByLists(defaults, v, n, binding, stride, out, mask, defaultMark);

@@ -34,7 +34,7 @@ math::float4 EulerToQuaternion(const math::float4& degrees, std::int32_t order);
 
 // Every position, rotation, scale, float and int value of out: from its
 // curves (mask byte 1), else from defaults (mask byte defaultMark). Bools
-// stay.
+// stay. A null mask takes no flags.
 void WriteCurveValues(const ValueArray* defaults, const ClipOutput& values, const ClipValueBinding& binding,
                       std::int32_t stride, ValueArray* out, ValueArrayMask* mask, std::uint8_t defaultMark);
 // How many values of each kind a binding's lists hold.

@@ -332,15 +332,22 @@ TEST(ClipValues, AWritePlanWritesWhatTheListsWrite)
         EXPECT_EQ(binding.writePlan.curves != nullptr, c.planned);
         SetValueArrayMask(planned.mask, 7);
         WriteCurveValues(planned.defaults, values, binding, 4, planned.out, planned.mask, 2);
+        // Without a mask the same values, by the plan where there is one.
+        GenericValues unmasked;
+        WriteCurveValues(unmasked.defaults, values, binding, 4, unmasked.out, nullptr, 2);
 
         const auto same = [](const auto* a, const auto* b, std::uint32_t n, const char* kind) {
             EXPECT_EQ(std::memcmp(a, b, sizeof(*a) * n), 0) << kind;
         };
-        same(lists.out->m_PositionValues.Get(), planned.out->m_PositionValues.Get(), 1, "positions");
-        same(lists.out->m_QuaternionValues.Get(), planned.out->m_QuaternionValues.Get(), 3, "rotations");
-        same(lists.out->m_ScaleValues.Get(), planned.out->m_ScaleValues.Get(), 1, "scales");
-        same(lists.out->m_FloatValues.Get(), planned.out->m_FloatValues.Get(), 2, "floats");
-        same(lists.out->m_IntValues.Get(), planned.out->m_IntValues.Get(), 3, "ints");
+        for (const GenericValues* written : {&planned, &unmasked})
+        {
+            SCOPED_TRACE(written == &planned ? "masked" : "no mask");
+            same(lists.out->m_PositionValues.Get(), written->out->m_PositionValues.Get(), 1, "positions");
+            same(lists.out->m_QuaternionValues.Get(), written->out->m_QuaternionValues.Get(), 3, "rotations");
+            same(lists.out->m_ScaleValues.Get(), written->out->m_ScaleValues.Get(), 1, "scales");
+            same(lists.out->m_FloatValues.Get(), written->out->m_FloatValues.Get(), 2, "floats");
+            same(lists.out->m_IntValues.Get(), written->out->m_IntValues.Get(), 3, "ints");
+        }
         same(lists.mask->m_IntValues.Get(), planned.mask->m_IntValues.Get(), 10, "flags");
         if (binding.writePlan.curves != nullptr)
             planned.alloc.Deallocate(binding.writePlan.curves);
