@@ -320,6 +320,20 @@ struct alignas(64) WalkPlan
     // reached nodes and the runs), perhaps on another thread, is stored by
     // MakePlan alone and read by that job as prefetch hints.
 
+    // The layout the plan held before its last, set aside whole with its
+    // steps, counts and lines (see TakeSparePlan); made at the first layout
+    // set aside, and read by the walks of its item alone.
+    WalkPlan* spare = nullptr;
+
+    WalkPlan() = default;
+    WalkPlan(const WalkPlan&) = delete;
+    WalkPlan& operator=(const WalkPlan&) = delete;
+    ~WalkPlan()
+    {
+        if (spare != nullptr)
+            DeleteDirector(spare);
+    }
+
     // Step k's at k - 1: the root has none.
     const float* const* Weights() const { return reinterpret_cast<const float* const*>(hot); }
     static std::size_t StepsOffset(std::size_t steps) { return (steps != 0 ? steps - 1 : 0) * sizeof(const float*); }
@@ -497,6 +511,123 @@ void MakePlan(WalkPlan& plan, Playable* root, std::uint64_t epoch)
     for (std::size_t r = 0; r < runCount; ++r)
         StorePrefetchHint(planRuns[r], runs[r]);
     StorePrefetchHint(plan.runCount, std::uint8_t(runCount));
+}
+
+// The bytes of the hot lines a plan's layout fills.
+std::size_t HotBytes(const WalkPlan& plan)
+{
+    return static_cast<const unsigned char*>(plan.HotEnd()) - plan.hot;
+}
+
+// The plan's layout and the spare's change places: the steps, counts, hash
+// and lines; what the item's walks found (the topology hash, the footprint)
+// stays. The plan's prefetch hints are stored as MakePlan stores them: the
+// job before may ask for them on another thread.
+void ExchangeLayouts(WalkPlan& plan, WalkPlan& spare)
+{
+    std::swap(plan.epoch, spare.epoch);
+    std::swap(plan.playStates, spare.playStates);
+    std::swap(plan.hash, spare.hash);
+    std::swap(plan.tested, spare.tested);
+    std::swap(plan.valid, spare.valid);
+    std::swap(plan.tooLarge, spare.tooLarge);
+    std::swap(plan.quietBelowRoot, spare.quietBelowRoot);
+    plan.cold.swap(spare.cold);
+    const std::uint8_t count = plan.count;
+    const std::uint8_t reachedCount = plan.reachedCount;
+    const std::uint8_t runCount = plan.runCount;
+    const std::size_t planBytes = HotBytes(plan);
+    alignas(8) unsigned char held[sizeof(plan.hot)];
+    std::memcpy(held, plan.hot, planBytes);
+    StorePrefetchHint(plan.count, std::uint8_t(0));
+    StorePrefetchHint(plan.reachedCount, std::uint8_t(0));
+    StorePrefetchHint(plan.runCount, std::uint8_t(0));
+    const std::size_t reachedOffset = WalkPlan::ReachedOffset(spare.count);
+    std::memcpy(plan.hot, spare.hot, reachedOffset);
+    auto* reached = reinterpret_cast<Playable**>(plan.hot + reachedOffset);
+    const Playable* const* spareReached = spare.Reached();
+    for (std::size_t r = 0; r < spare.reachedCount; ++r)
+        StorePrefetchHint(reached[r], const_cast<Playable*>(spareReached[r]));
+    auto* runs = reinterpret_cast<std::uintptr_t*>(reached + spare.reachedCount);
+    for (std::size_t r = 0; r < spare.runCount; ++r)
+        StorePrefetchHint(runs[r], spare.Runs()[r]);
+    StorePrefetchHint(plan.count, spare.count);
+    StorePrefetchHint(plan.reachedCount, spare.reachedCount);
+    StorePrefetchHint(plan.runCount, spare.runCount);
+    std::memcpy(spare.hot, held, planBytes);
+    spare.count = count;
+    spare.reachedCount = reachedCount;
+    spare.runCount = runCount;
+}
+
+// Whether a layout set aside matches the graph as it is now: each block
+// unchanged since (its stamp) or holding the same inputs in the same
+// places, and each node the plan reaches through a block changed meanwhile
+// of a class that gives the same steps, as a node made anew where one was
+// destroyed may be. Parents before their inputs, as PlanMatchesGraph. The
+// blocks found the same take their stamps of now.
+bool SpareMatchesGraph(WalkPlan& spare, const Playable* root)
+{
+    const std::size_t count = spare.count;
+    if (count == 0 || spare.cold.size() != count || spare.cold[0].node != root)
+        return false;
+    std::uint64_t reachedAnew = 1;
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        WalkPlan::Cold& cold = spare.cold[k];
+        if ((reachedAnew >> k & 1) != 0 && StepFlags(cold.node) != cold.step.flags)
+            return false;
+        const PortBlock* ports = cold.node->GetPorts();
+        if (ports != cold.ports)
+            return false;
+        if (ports->stamp == cold.stamp)
+            continue;
+        std::size_t child = k + 1;
+        for (std::size_t i = 0; i < ports->inputs.size(); ++i)
+        {
+            const PlayablePort& input = ports->inputs[i];
+            if (input.connection == nullptr)
+                continue;
+            if (child >= cold.step.end)
+                return false;
+            const WalkPlan::Cold& source = spare.cold[child];
+            if (source.node != input.connection || source.inputIndex != i || source.weight != &input.weight)
+                return false;
+            reachedAnew |= std::uint64_t(1) << child;
+            child = source.step.end;
+        }
+        if (child != cold.step.end)
+            return false;
+        cold.stamp = ports->stamp;
+    }
+    return true;
+}
+
+// A graph back at the layout set aside takes that plan back, at the epoch
+// read before, its play states to be read again; the plan's own layout goes
+// aside in its turn. A state machine's graph goes back and forth between two
+// layouts as each transition's end swaps the states' mixers.
+bool TakeSparePlan(WalkPlan& plan, const Playable* root, std::uint64_t epoch)
+{
+    if (plan.spare == nullptr || !SpareMatchesGraph(*plan.spare, root))
+        return false;
+    ExchangeLayouts(plan, *plan.spare);
+    plan.valid = true;
+    plan.tooLarge = false;
+    plan.epoch = epoch;
+    plan.playStates = 0;
+    return true;
+}
+
+// Before a new plan is made over a layout that was whole: the layout goes
+// aside in place of the one there.
+void SetPlanAside(WalkPlan& plan)
+{
+    if (plan.count == 0 || plan.cold.size() != plan.count)
+        return;
+    if (plan.spare == nullptr)
+        plan.spare = NewDirector<WalkPlan>();
+    ExchangeLayouts(plan, *plan.spare);
 }
 
 void AddToFootprint(PlayableVisitor& visitor, const Playable* node, const PortBlock* ports)
@@ -726,6 +857,8 @@ void ProcessPrepareItem(PrepareFrameItem& item, bool asked = false)
         plan->valid = plan->cold[0].node == item.root && PlanMatchesGraph(*plan);
         plan->epoch = epoch;
     }
+    if (plan != nullptr && !plan->valid && item.root != nullptr)
+        TakeSparePlan(*plan, item.root, epoch);
     // A plan is only ever made for its item's root, checked again above.
     const bool byPlan = plan != nullptr && plan->valid;
     // The footprint is gathered again only after a walk that reached another
@@ -758,7 +891,10 @@ void ProcessPrepareItem(PrepareFrameItem& item, bool asked = false)
         // From the graph as the walk left it: only this thread changes it,
         // so that the epoch read now is one at which the plan holds.
         if (plan != nullptr && item.root != nullptr && !(plan->tooLarge && plan->epoch == epoch))
+        {
+            SetPlanAside(*plan);
             MakePlan(*plan, item.root, s_TopologyEpoch.load(std::memory_order_relaxed));
+        }
     }
     if (footprint != nullptr)
     {

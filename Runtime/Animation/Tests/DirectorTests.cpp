@@ -594,6 +594,94 @@ TEST_F(DirectorTest, AWalkFollowsTheChangesItsOwnCallsMake)
     }
 }
 
+// A graph whose inputs swap back and forth, as a state machine's mixers do
+// at each transition's end, is walked as its ports say at every turn, the
+// swap made between frames or by the root's own call; a layout that comes
+// back with a node made anew where another was, of a class with a call the
+// other had not, has that call made.
+TEST_F(DirectorTest, AGraphGoingBackAndForthBetweenTwoLayoutsIsWalkedAsItsPortsSay)
+{
+    using Names = std::vector<std::string>;
+    const auto prepared = [] {
+        Names names;
+        for (const std::string& call : Trace())
+            if (call.rfind("prepare ", 0) == 0)
+                names.push_back(call.substr(8));
+        Trace().clear();
+        return names;
+    };
+    auto* root = NewPlayable<ValuePlayable>("root", 0.0);
+    auto* first = NewPlayable<ValuePlayable>("first", 0.0);
+    auto* second = NewPlayable<ValuePlayable>("second", 0.0);
+    auto* leaf = NewPlayable<ValuePlayable>("leaf", 1.0);
+    // A node of Playable's own class, which the walk does not call, in
+    // memory of its own so that another may be made in its place.
+    void* memory = LabelledAlloc(256, 64, kMemDirector, 0, __FILE__, __LINE__);
+    Playable* bare = new (memory) Playable(nullptr, nullptr, 0);
+    ASSERT_TRUE(Playable::Connect(first, root, -1, -1));
+    ASSERT_TRUE(Playable::Connect(second, root, -1, -1));
+    ASSERT_TRUE(Playable::Connect(leaf, first, -1, -1));
+    ASSERT_TRUE(Playable::Connect(bare, second, -1, -1));
+    const auto swap = [root] {
+        Playable* zero = root->GetInput(0);
+        Playable* one = root->GetInput(1);
+        Playable::Disconnect(root, 0);
+        Playable::Disconnect(root, 1);
+        ASSERT_TRUE(Playable::Connect(one, root, -1, 0));
+        ASSERT_TRUE(Playable::Connect(zero, root, -1, 1));
+        root->SetInputWeight(0, 1.0f);
+        root->SetInputWeight(1, 1.0f);
+    };
+    TestDirectorPlayer& player = NewPlayer();
+    player.Play(root, nullptr);
+    Frame();
+    Trace().clear();
+    const Names firstAhead = {"root", "first", "leaf", "second"};
+    const Names secondAhead = {"root", "second", "first", "leaf"};
+    std::function<void()> call = swap;
+    for (int turn = 0; turn < 6; ++turn)
+    {
+        SCOPED_TRACE(turn);
+        // Every third swap is the root's own.
+        const int changes = player.topologyChanges;
+        if (turn % 3 == 2)
+            root->onPrepare = &call;
+        else
+            swap();
+        Frame();
+        EXPECT_EQ(prepared(), turn % 2 == 0 ? secondAhead : firstAhead);
+        EXPECT_EQ(player.topologyChanges - changes, 1);
+        Frame();
+        EXPECT_EQ(prepared(), turn % 2 == 0 ? secondAhead : firstAhead);
+    }
+
+    // Another node in the bare one's place, from the same block if the pool
+    // hands it back, as the layout before comes back.
+    swap();
+    Frame();
+    ASSERT_EQ(prepared(), secondAhead);
+    const PortBlock* ports = bare->GetPorts();
+    Playable::Disconnect(second, 0);
+    bare->~Playable();
+    auto* made = new (memory) ValuePlayable("made", 3.0);
+    EXPECT_EQ(made->GetPorts(), ports);
+    ASSERT_TRUE(Playable::Connect(made, second, -1, 0));
+    second->SetInputWeight(0, 1.0f);
+    swap();
+    Frame();
+    EXPECT_EQ(prepared(), (Names{"root", "first", "leaf", "second", "made"}));
+    Frame();
+    EXPECT_EQ(prepared(), (Names{"root", "first", "leaf", "second", "made"}));
+
+    DestroyObjectHighLevel(&player);
+    Playable::Disconnect(second, 0);
+    made->~ValuePlayable();
+    LabelledFree(memory, kMemDirector);
+    for (ValuePlayable* node : {root, first, second, leaf})
+        GetDirectorModule().DestroyPlayable(node);
+    Frame();
+}
+
 // A zero-weight input is walked, its inputs with it, only while it plays:
 // pausing it shows as a change of the topology in the very frame the walk
 // meets it paused, whether the pause came between frames or from an
