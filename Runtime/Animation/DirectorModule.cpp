@@ -219,6 +219,24 @@ std::uint64_t InputHash(const Playable* source, std::size_t index)
 }
 } // namespace
 
+// The footprints gathered for the shapes an item's walks reached last, the
+// oldest replaced first: the graph of a state machine goes back and forth
+// between the shapes of a state playing and of two blending, and a shape
+// that comes back takes its footprint again instead of a walk that gathers
+// it and a sort. Each is keyed by its shape, the plan's layout and the
+// steps visited, which tell apart two sets of leaves that the shape alone
+// may not. Read and written by the walks of its item alone; never moved, as
+// a footprint is bound to where it lies.
+struct KeptFootprints
+{
+    static constexpr std::size_t kCount = 4;
+    AccessFootprint footprints[kCount];
+    std::uint64_t steps[kCount] = {};
+    std::uint32_t layouts[kCount] = {};
+    std::uint8_t count = 0;
+    std::uint8_t next = 0;
+};
+
 // A root's graph laid out flat, parents before their inputs, every node
 // that a connection reaches whatever its weight: a frame's PrepareFrame walk
 // of a graph whose connections stay reads the steps in order, each step's
@@ -320,6 +338,14 @@ struct alignas(64) WalkPlan
     // reached nodes and the runs), perhaps on another thread, is stored by
     // MakePlan alone and read by that job as prefetch hints.
 
+    // The layout's number among those made for the item; moves with the
+    // layout when it is set aside.
+    std::uint32_t layout = 0;
+    std::uint32_t layoutsMade = 0;
+    // The footprints its walks gathered last (see KeptFootprints); made at
+    // the first one kept, and staying with the item's plan, whichever
+    // layout it holds.
+    KeptFootprints* keptFootprints = nullptr;
     // The layout the plan held before its last, set aside whole with its
     // steps, counts and lines (see TakeSparePlan); made at the first layout
     // set aside, and read by the walks of its item alone.
@@ -332,6 +358,8 @@ struct alignas(64) WalkPlan
     {
         if (spare != nullptr)
             DeleteDirector(spare);
+        if (keptFootprints != nullptr)
+            DeleteDirector(keptFootprints);
     }
 
     // Step k's at k - 1: the root has none.
@@ -459,6 +487,7 @@ void MakePlan(WalkPlan& plan, Playable* root, std::uint64_t epoch)
         WalkPlan::Cold{root, ports, ports->stamp, 0, nullptr, 0, WalkPlan::Step{0, 0, StepFlags(root), 0}});
     plan.valid = AddPlanInputs(plan, 0);
     plan.tooLarge = !plan.valid;
+    plan.layout = ++plan.layoutsMade;
     if (!plan.valid)
         return;
     const std::uint8_t count = std::uint8_t(plan.cold.size());
@@ -532,6 +561,7 @@ void ExchangeLayouts(WalkPlan& plan, WalkPlan& spare)
     std::swap(plan.valid, spare.valid);
     std::swap(plan.tooLarge, spare.tooLarge);
     std::swap(plan.quietBelowRoot, spare.quietBelowRoot);
+    std::swap(plan.layout, spare.layout);
     plan.cold.swap(spare.cold);
     const std::uint8_t count = plan.count;
     const std::uint8_t reachedCount = plan.reachedCount;
@@ -604,18 +634,19 @@ bool SpareMatchesGraph(WalkPlan& spare, const Playable* root)
 }
 
 // A graph back at the layout set aside takes that plan back, at the epoch
-// read before, its play states to be read again; the plan's own layout goes
+// read before, with its play states read again; the plan's own layout goes
 // aside in its turn. A state machine's graph goes back and forth between two
 // layouts as each transition's end swaps the states' mixers.
 bool TakeSparePlan(WalkPlan& plan, const Playable* root, std::uint64_t epoch)
 {
+    const std::uint64_t playStates = s_PlayStateEpoch.load(std::memory_order_relaxed);
     if (plan.spare == nullptr || !SpareMatchesGraph(*plan.spare, root))
         return false;
     ExchangeLayouts(plan, *plan.spare);
     plan.valid = true;
     plan.tooLarge = false;
     plan.epoch = epoch;
-    plan.playStates = 0;
+    ReadPlayStates(plan, playStates);
     return true;
 }
 
@@ -626,7 +657,12 @@ void SetPlanAside(WalkPlan& plan)
     if (plan.count == 0 || plan.cold.size() != plan.count)
         return;
     if (plan.spare == nullptr)
+    {
+        // The new plan is made in the spare's steps: room for as many as
+        // the layout set aside has, which the next one most often has too.
         plan.spare = NewDirector<WalkPlan>();
+        plan.spare->cold.reserve(plan.cold.size());
+    }
     ExchangeLayouts(plan, *plan.spare);
 }
 
@@ -842,6 +878,81 @@ void WalkByPlan(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame
     visitor.visited = visited;
 }
 
+// The steps a walk visits at the weights and play states the plan last
+// read, as bits.
+std::uint64_t VisitedSteps(const WalkPlan& plan)
+{
+    const float* const* const inputWeights = plan.Weights();
+    const WalkPlan::Step* const steps = plan.Steps();
+    Playable* const* const reached = plan.Reached();
+    std::uint64_t visited = 1;
+    for (std::size_t k = 1; k < plan.count;)
+    {
+        const WalkPlan::Step& step = steps[k];
+        const bool playing = (step.flags & WalkPlan::kKeepsPlayState) != 0
+                                 ? (step.flags & WalkPlan::kPlaying) != 0
+                                 : reached[step.reached]->GetPlayState() == 1;
+        if (*inputWeights[k - 1] > 0.0f || playing)
+        {
+            visited |= std::uint64_t(1) << k;
+            ++k;
+        }
+        else
+            k = step.end;
+    }
+    return visited;
+}
+
+int FindKeptFootprint(const WalkPlan& plan, std::uint64_t shape, std::uint64_t visited)
+{
+    const KeptFootprints& kept = *plan.keptFootprints;
+    for (std::size_t k = 0; k < kept.count; ++k)
+        if (kept.layouts[k] == plan.layout && kept.steps[k] == visited && kept.footprints[k].IsFilledFor(shape))
+            return int(k);
+    return -1;
+}
+
+// A footprint just gathered by a walk that leaves its plan whole, kept
+// aside in place of one of the same key or else of the oldest.
+void KeepFootprint(WalkPlan& plan, const AccessFootprint& footprint, std::uint64_t shape)
+{
+    if (!plan.valid)
+        return;
+    if (plan.keptFootprints == nullptr)
+        plan.keptFootprints = NewDirector<KeptFootprints>();
+    KeptFootprints& kept = *plan.keptFootprints;
+    const std::uint64_t visited = VisitedSteps(plan);
+    const int same = FindKeptFootprint(plan, shape, visited);
+    const std::size_t slot = same >= 0 ? std::size_t(same) : kept.next;
+    kept.footprints[slot].CopyFrom(footprint);
+    kept.steps[slot] = visited;
+    kept.layouts[slot] = plan.layout;
+    if (same < 0)
+    {
+        kept.next = std::uint8_t((slot + 1) % KeptFootprints::kCount);
+        if (kept.count < KeptFootprints::kCount)
+            ++kept.count;
+    }
+}
+
+// After a walk that reached another shape than the footprint holds: the
+// footprint kept for it taken back, else the footprint let go for the next
+// walk to gather. Whether it holds the shape now.
+bool RetakeFootprint(const WalkPlan* plan, AccessFootprint& footprint, std::uint64_t shape)
+{
+    if (plan != nullptr && plan->valid && plan->keptFootprints != nullptr)
+    {
+        const int kept = FindKeptFootprint(*plan, shape, VisitedSteps(*plan));
+        if (kept >= 0)
+        {
+            footprint.CopyFrom(plan->keptFootprints->footprints[kept]);
+            return true;
+        }
+    }
+    footprint.Unkey();
+    return false;
+}
+
 // Asked: the job before asked for what the walk by the plan reads.
 void ProcessPrepareItem(PrepareFrameItem& item, bool asked = false)
 {
@@ -884,6 +995,12 @@ void ProcessPrepareItem(PrepareFrameItem& item, bool asked = false)
             WalkByPlan<true>(visitor, *plan, frame, asked);
         else
             WalkByPlan<false>(visitor, *plan, frame, asked);
+        // A call that moved the graph off the plan may have moved it to the
+        // layout set aside (a transition's end): taken back now, from the
+        // graph as the walk left it, the footprint kept for the shape the
+        // walk reached is found with it.
+        if (!plan->valid)
+            TakeSparePlan(*plan, item.root, s_TopologyEpoch.load(std::memory_order_relaxed));
     }
     else
     {
@@ -899,10 +1016,11 @@ void ProcessPrepareItem(PrepareFrameItem& item, bool asked = false)
     if (footprint != nullptr)
     {
         const std::uint64_t shape = WalkShape(visitor);
+        bool keyed = true;
         if (keyKnown)
         {
             if (plan->footprintKey != shape)
-                footprint->Unkey();
+                keyed = RetakeFootprint(plan, *footprint, shape);
         }
         else if (visitor.footprint != nullptr)
         {
@@ -916,12 +1034,13 @@ void ProcessPrepareItem(PrepareFrameItem& item, bool asked = false)
                 footprint->Add(last);
             }
             footprint->SetKey(shape);
+            if (plan != nullptr)
+                KeepFootprint(*plan, *footprint, shape);
         }
         else if (!footprint->IsFilledFor(shape))
-            footprint->Unkey();
+            keyed = RetakeFootprint(plan, *footprint, shape);
         if (plan != nullptr)
         {
-            const bool keyed = keyKnown ? plan->footprintKey == shape : footprint->IsFilledFor(shape);
             plan->footprintKeyed = plan->valid && keyed;
             plan->footprintKey = shape;
         }

@@ -436,6 +436,64 @@ TEST_F(DirectorTest, AGraphFootprintIsGatheredAgainWhenTheWalkReachesAnotherShap
     Frame();
 }
 
+// A shape the walk reached before takes back the footprint gathered for it
+// in the very frame the walk finds it again, with no frame let go for a
+// walk that gathers: a state machine's graph goes back and forth between a
+// state playing and two blending.
+TEST_F(DirectorTest, AShapeThatComesBackTakesBackItsFootprint)
+{
+    // The leaf lies on lines of its own, so that no neighbour on the heap
+    // covers it.
+    void* memory = LabelledAlloc(256, 64, kMemDirector, 0, __FILE__, __LINE__);
+    auto* leaf = new (static_cast<char*>(memory) + 64) ValuePlayable("leaf", 4.0);
+    auto* mixer = NewPlayable<ValuePlayable>("mixer", 0.0);
+    auto* two = NewPlayable<ValuePlayable>("two", 2.0);
+    ASSERT_TRUE(Playable::Connect(two, mixer, -1, -1));
+    ASSERT_TRUE(Playable::Connect(leaf, mixer, -1, -1));
+    leaf->SetPlayState(0);
+    mixer->SetInputWeight(1, 0.0f);
+    TestDirectorPlayer& player = NewPlayer();
+    player.Play(mixer, nullptr);
+    const AccessFootprint& footprint = player.GetGraphFootprint();
+    // Only the lines it can hold are asked of it (see above).
+    const auto gathered = [&](const void* address) {
+        return !footprint.CanHold(address) || footprint.Covers(address);
+    };
+    Frame();
+    ASSERT_TRUE(footprint.IsKeyed());
+    ASSERT_FALSE(footprint.Covers(leaf));
+    // Both shapes met once: the second gathered the frame after the walk
+    // found it.
+    mixer->SetInputWeight(1, 0.5f);
+    Frame();
+    EXPECT_FALSE(footprint.IsKeyed());
+    Frame();
+    ASSERT_TRUE(footprint.IsKeyed());
+    EXPECT_TRUE(gathered(leaf));
+    for (int turn = 0; turn < 2; ++turn)
+    {
+        SCOPED_TRACE(turn);
+        mixer->SetInputWeight(1, 0.0f);
+        Frame();
+        EXPECT_TRUE(footprint.IsKeyed());
+        EXPECT_FALSE(footprint.Covers(leaf));
+        EXPECT_TRUE(gathered(two));
+        EXPECT_TRUE(gathered(mixer->GetPorts()->inputs.data()));
+        mixer->SetInputWeight(1, 0.5f);
+        Frame();
+        EXPECT_TRUE(footprint.IsKeyed());
+        EXPECT_TRUE(gathered(leaf));
+    }
+
+    DestroyObjectHighLevel(&player);
+    Playable::Disconnect(mixer, 1);
+    leaf->~ValuePlayable();
+    LabelledFree(memory, kMemDirector);
+    GetDirectorModule().DestroyPlayable(mixer);
+    GetDirectorModule().DestroyPlayable(two);
+    Frame();
+}
+
 // Ports placed beside their node by its owner: the pooled block goes back,
 // connections stay in the owner's memory while they fit, and one past its
 // room moves them, weights and all, to a pooled block the node then gives
