@@ -704,13 +704,23 @@ std::uint64_t HashOfSteps(const WalkPlan& plan, std::size_t first, std::size_t l
     return hash;
 }
 
-// After a call that moved the epoch or the play-state stamp: whether the
-// plan still holds (then at the new epoch, its play states read again),
-// else the walk finished off it. The hash handed in covers every step but
-// the subtrees skipped so far; the walk that follows the ports has reached
-// only those up to this one.
-[[gnu::noinline]] bool KeepPlanAfterChange(PlayableVisitor& visitor, WalkPlan& plan, const float* weights,
-                                           std::size_t step, const FrameInfo& frame)
+// What became of a walk's plan after a call that moved the epoch or the
+// play-state stamp.
+enum class PlanAfterChange
+{
+    // It still holds, at the new epoch, its play states read again.
+    Kept,
+    // The walk was finished off it.
+    Left,
+    // The root's call moved the graph to the layout set aside, which the
+    // plan holds now: the walk below the root goes by it.
+    Retaken,
+};
+
+// The hash handed in covers every step but the subtrees skipped so far; the
+// walk that follows the ports has reached only those up to this one.
+[[gnu::noinline]] PlanAfterChange KeepPlanAfterChange(PlayableVisitor& visitor, WalkPlan& plan, const float* weights,
+                                                      std::size_t step, const FrameInfo& frame)
 {
     const std::uint64_t now = s_TopologyEpoch.load(std::memory_order_relaxed);
     if (now != plan.epoch)
@@ -718,16 +728,18 @@ std::uint64_t HashOfSteps(const WalkPlan& plan, std::size_t first, std::size_t l
         if (!PlanMatchesGraph(plan))
         {
             plan.valid = false;
+            if (step == 0 && TakeSparePlan(plan, plan.cold[0].node, now))
+                return PlanAfterChange::Retaken;
             visitor.topologyHash ^= HashOfSteps(plan, step + 1, plan.count);
             FinishWalkOffPlan(visitor, plan, weights, step, [&frame](Playable& node) { node.PrepareFrame(frame); });
-            return false;
+            return PlanAfterChange::Left;
         }
         plan.epoch = now;
     }
     const std::uint64_t playStates = s_PlayStateEpoch.load(std::memory_order_relaxed);
     if (playStates != plan.playStates)
         ReadPlayStates(plan, playStates);
-    return true;
+    return PlanAfterChange::Kept;
 }
 
 bool PlanMayHaveMoved(const WalkPlan& plan, std::uint64_t epoch)
@@ -765,9 +777,21 @@ void PrefetchPlannedNodes(const WalkPlan& plan)
     asm volatile("");
 }
 
+template <bool Gather, bool RootCalled = false>
+void WalkByPlan(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame, bool asked);
+
+// The walk below a root whose call moved the graph to the plan's layout set
+// aside; out of line, so that the frame's walk stays whole where it inlines.
+template <bool Gather>
+[[gnu::noinline]] void WalkBelowRetakenRoot(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame)
+{
+    // The nodes were read by the root's call and the check.
+    WalkByPlan<Gather, true>(visitor, plan, frame, true);
+}
+
 // The PrepareFrame walk by the plan: the same calls, in the same order, and
 // the same hash, count and footprint as following the ports.
-template <bool Gather>
+template <bool Gather, bool RootCalled>
 void WalkByPlan(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame, bool asked)
 {
     const float* const* const inputWeights = plan.Weights();
@@ -783,13 +807,19 @@ void WalkByPlan(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame
     std::uint64_t hash = plan.hash;
     if (!asked)
         PrefetchPlannedNodes(plan);
-    if ((steps[0].flags & WalkPlan::kCallsPrepareFrame) != 0)
+    if (!RootCalled && (steps[0].flags & WalkPlan::kCallsPrepareFrame) != 0)
     {
         reached[steps[0].reached]->PrepareFrame(frame);
         if (PlanMayHaveMoved(plan, epoch))
         {
             visitor.topologyHash = hash;
-            if (!KeepPlanAfterChange(visitor, plan, weights, 0, frame))
+            const PlanAfterChange after = KeepPlanAfterChange(visitor, plan, weights, 0, frame);
+            if (after == PlanAfterChange::Retaken)
+            {
+                WalkBelowRetakenRoot<Gather>(visitor, plan, frame);
+                return;
+            }
+            if (after == PlanAfterChange::Left)
                 return;
             epoch = plan.epoch;
         }
@@ -865,7 +895,7 @@ void WalkByPlan(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame
             {
                 visitor.topologyHash = hash;
                 visitor.visited = visited;
-                if (!KeepPlanAfterChange(visitor, plan, weights, k, frame))
+                if (KeepPlanAfterChange(visitor, plan, weights, k, frame) == PlanAfterChange::Left)
                     return;
                 epoch = plan.epoch;
             }
@@ -968,13 +998,16 @@ void ProcessPrepareItem(PrepareFrameItem& item, bool asked = false)
         plan->valid = plan->cold[0].node == item.root && PlanMatchesGraph(*plan);
         plan->epoch = epoch;
     }
-    if (plan != nullptr && !plan->valid && item.root != nullptr)
+    // A plan too large at an epoch that still stands is not tried again,
+    // nor the layout set aside.
+    if (plan != nullptr && !plan->valid && item.root != nullptr && !(plan->tooLarge && plan->epoch == epoch))
         TakeSparePlan(*plan, item.root, epoch);
     // A plan is only ever made for its item's root, checked again above.
     const bool byPlan = plan != nullptr && plan->valid;
     // The footprint is gathered again only after a walk that reached another
-    // shape than the one it holds: a steady graph's walk only asks for it,
-    // and a walk by the plan, which knows its key, does not even read it.
+    // shape than the one it holds, and than those kept aside: a steady
+    // graph's walk only asks for it, and a walk by the plan, which knows its
+    // key, does not even read it.
     AccessFootprint* footprint = FootprintOf(item);
     const bool keyKnown = footprint != nullptr && byPlan && plan->footprintKeyed;
     if (footprint != nullptr && !keyKnown)
