@@ -219,6 +219,24 @@ std::uint64_t InputHash(const Playable* source, std::size_t index)
 }
 } // namespace
 
+// The footprints gathered for the shapes an item's walks reached last, the
+// oldest replaced first: the graph of a state machine goes back and forth
+// between the shapes of a state playing and of two blending, and a shape
+// that comes back takes its footprint again instead of a walk that gathers
+// it and a sort. Each is keyed by its shape, the plan's layout and the
+// steps visited, which tell apart two sets of leaves that the shape alone
+// may not. Read and written by the walks of its item alone; never moved, as
+// a footprint is bound to where it lies.
+struct KeptFootprints
+{
+    static constexpr std::size_t kCount = 4;
+    AccessFootprint footprints[kCount];
+    std::uint64_t steps[kCount] = {};
+    std::uint32_t layouts[kCount] = {};
+    std::uint8_t count = 0;
+    std::uint8_t next = 0;
+};
+
 // A root's graph laid out flat, parents before their inputs, every node
 // that a connection reaches whatever its weight: a frame's PrepareFrame walk
 // of a graph whose connections stay reads the steps in order, each step's
@@ -319,6 +337,30 @@ struct alignas(64) WalkPlan
     // What the job before a walk asks for of its plan (the counts, the
     // reached nodes and the runs), perhaps on another thread, is stored by
     // MakePlan alone and read by that job as prefetch hints.
+
+    // The layout's number among those made for the item; moves with the
+    // layout when it is set aside.
+    std::uint32_t layout = 0;
+    std::uint32_t layoutsMade = 0;
+    // The footprints its walks gathered last (see KeptFootprints); made at
+    // the first one kept, and staying with the item's plan, whichever
+    // layout it holds.
+    KeptFootprints* keptFootprints = nullptr;
+    // The layout the plan held before its last, set aside whole with its
+    // steps, counts and lines (see TakeSparePlan); made at the first layout
+    // set aside, and read by the walks of its item alone.
+    WalkPlan* spare = nullptr;
+
+    WalkPlan() = default;
+    WalkPlan(const WalkPlan&) = delete;
+    WalkPlan& operator=(const WalkPlan&) = delete;
+    ~WalkPlan()
+    {
+        if (spare != nullptr)
+            DeleteDirector(spare);
+        if (keptFootprints != nullptr)
+            DeleteDirector(keptFootprints);
+    }
 
     // Step k's at k - 1: the root has none.
     const float* const* Weights() const { return reinterpret_cast<const float* const*>(hot); }
@@ -445,6 +487,7 @@ void MakePlan(WalkPlan& plan, Playable* root, std::uint64_t epoch)
         WalkPlan::Cold{root, ports, ports->stamp, 0, nullptr, 0, WalkPlan::Step{0, 0, StepFlags(root), 0}});
     plan.valid = AddPlanInputs(plan, 0);
     plan.tooLarge = !plan.valid;
+    plan.layout = ++plan.layoutsMade;
     if (!plan.valid)
         return;
     const std::uint8_t count = std::uint8_t(plan.cold.size());
@@ -499,6 +542,130 @@ void MakePlan(WalkPlan& plan, Playable* root, std::uint64_t epoch)
     StorePrefetchHint(plan.runCount, std::uint8_t(runCount));
 }
 
+// The bytes of the hot lines a plan's layout fills.
+std::size_t HotBytes(const WalkPlan& plan)
+{
+    return static_cast<const unsigned char*>(plan.HotEnd()) - plan.hot;
+}
+
+// The plan's layout and the spare's change places: the steps, counts, hash
+// and lines; what the item's walks found (the topology hash, the footprint)
+// stays. The plan's prefetch hints are stored as MakePlan stores them: the
+// job before may ask for them on another thread.
+void ExchangeLayouts(WalkPlan& plan, WalkPlan& spare)
+{
+    std::swap(plan.epoch, spare.epoch);
+    std::swap(plan.playStates, spare.playStates);
+    std::swap(plan.hash, spare.hash);
+    std::swap(plan.tested, spare.tested);
+    std::swap(plan.valid, spare.valid);
+    std::swap(plan.tooLarge, spare.tooLarge);
+    std::swap(plan.quietBelowRoot, spare.quietBelowRoot);
+    std::swap(plan.layout, spare.layout);
+    plan.cold.swap(spare.cold);
+    const std::uint8_t count = plan.count;
+    const std::uint8_t reachedCount = plan.reachedCount;
+    const std::uint8_t runCount = plan.runCount;
+    const std::size_t planBytes = HotBytes(plan);
+    alignas(8) unsigned char held[sizeof(plan.hot)];
+    std::memcpy(held, plan.hot, planBytes);
+    StorePrefetchHint(plan.count, std::uint8_t(0));
+    StorePrefetchHint(plan.reachedCount, std::uint8_t(0));
+    StorePrefetchHint(plan.runCount, std::uint8_t(0));
+    const std::size_t reachedOffset = WalkPlan::ReachedOffset(spare.count);
+    std::memcpy(plan.hot, spare.hot, reachedOffset);
+    auto* reached = reinterpret_cast<Playable**>(plan.hot + reachedOffset);
+    const Playable* const* spareReached = spare.Reached();
+    for (std::size_t r = 0; r < spare.reachedCount; ++r)
+        StorePrefetchHint(reached[r], const_cast<Playable*>(spareReached[r]));
+    auto* runs = reinterpret_cast<std::uintptr_t*>(reached + spare.reachedCount);
+    for (std::size_t r = 0; r < spare.runCount; ++r)
+        StorePrefetchHint(runs[r], spare.Runs()[r]);
+    StorePrefetchHint(plan.count, spare.count);
+    StorePrefetchHint(plan.reachedCount, spare.reachedCount);
+    StorePrefetchHint(plan.runCount, spare.runCount);
+    std::memcpy(spare.hot, held, planBytes);
+    spare.count = count;
+    spare.reachedCount = reachedCount;
+    spare.runCount = runCount;
+}
+
+// Whether a layout set aside matches the graph as it is now: each block
+// unchanged since (its stamp) or holding the same inputs in the same
+// places, and each node the plan reaches through a block changed meanwhile
+// of a class that gives the same steps, as a node made anew where one was
+// destroyed may be. Parents before their inputs, as PlanMatchesGraph. The
+// blocks found the same take their stamps of now.
+bool SpareMatchesGraph(WalkPlan& spare, const Playable* root)
+{
+    const std::size_t count = spare.count;
+    if (count == 0 || spare.cold.size() != count || spare.cold[0].node != root)
+        return false;
+    std::uint64_t reachedAnew = 1;
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        WalkPlan::Cold& cold = spare.cold[k];
+        if ((reachedAnew >> k & 1) != 0 && StepFlags(cold.node) != cold.step.flags)
+            return false;
+        const PortBlock* ports = cold.node->GetPorts();
+        if (ports != cold.ports)
+            return false;
+        if (ports->stamp == cold.stamp)
+            continue;
+        std::size_t child = k + 1;
+        for (std::size_t i = 0; i < ports->inputs.size(); ++i)
+        {
+            const PlayablePort& input = ports->inputs[i];
+            if (input.connection == nullptr)
+                continue;
+            if (child >= cold.step.end)
+                return false;
+            const WalkPlan::Cold& source = spare.cold[child];
+            if (source.node != input.connection || source.inputIndex != i || source.weight != &input.weight)
+                return false;
+            reachedAnew |= std::uint64_t(1) << child;
+            child = source.step.end;
+        }
+        if (child != cold.step.end)
+            return false;
+        cold.stamp = ports->stamp;
+    }
+    return true;
+}
+
+// A graph back at the layout set aside takes that plan back, at the epoch
+// read before, with its play states read again; the plan's own layout goes
+// aside in its turn. A state machine's graph goes back and forth between two
+// layouts as each transition's end swaps the states' mixers.
+bool TakeSparePlan(WalkPlan& plan, const Playable* root, std::uint64_t epoch)
+{
+    const std::uint64_t playStates = s_PlayStateEpoch.load(std::memory_order_relaxed);
+    if (plan.spare == nullptr || !SpareMatchesGraph(*plan.spare, root))
+        return false;
+    ExchangeLayouts(plan, *plan.spare);
+    plan.valid = true;
+    plan.tooLarge = false;
+    plan.epoch = epoch;
+    ReadPlayStates(plan, playStates);
+    return true;
+}
+
+// Before a new plan is made over a layout that was whole: the layout goes
+// aside in place of the one there.
+void SetPlanAside(WalkPlan& plan)
+{
+    if (plan.count == 0 || plan.cold.size() != plan.count)
+        return;
+    if (plan.spare == nullptr)
+    {
+        // The new plan is made in the spare's steps: room for as many as
+        // the layout set aside has, which the next one most often has too.
+        plan.spare = NewDirector<WalkPlan>();
+        plan.spare->cold.reserve(plan.cold.size());
+    }
+    ExchangeLayouts(plan, *plan.spare);
+}
+
 void AddToFootprint(PlayableVisitor& visitor, const Playable* node, const PortBlock* ports)
 {
     const char* object = reinterpret_cast<const char*>(node);
@@ -537,13 +704,23 @@ std::uint64_t HashOfSteps(const WalkPlan& plan, std::size_t first, std::size_t l
     return hash;
 }
 
-// After a call that moved the epoch or the play-state stamp: whether the
-// plan still holds (then at the new epoch, its play states read again),
-// else the walk finished off it. The hash handed in covers every step but
-// the subtrees skipped so far; the walk that follows the ports has reached
-// only those up to this one.
-[[gnu::noinline]] bool KeepPlanAfterChange(PlayableVisitor& visitor, WalkPlan& plan, const float* weights,
-                                           std::size_t step, const FrameInfo& frame)
+// What became of a walk's plan after a call that moved the epoch or the
+// play-state stamp.
+enum class PlanAfterChange
+{
+    // It still holds, at the new epoch, its play states read again.
+    Kept,
+    // The walk was finished off it.
+    Left,
+    // The root's call moved the graph to the layout set aside, which the
+    // plan holds now: the walk below the root goes by it.
+    Retaken,
+};
+
+// The hash handed in covers every step but the subtrees skipped so far; the
+// walk that follows the ports has reached only those up to this one.
+[[gnu::noinline]] PlanAfterChange KeepPlanAfterChange(PlayableVisitor& visitor, WalkPlan& plan, const float* weights,
+                                                      std::size_t step, const FrameInfo& frame)
 {
     const std::uint64_t now = s_TopologyEpoch.load(std::memory_order_relaxed);
     if (now != plan.epoch)
@@ -551,16 +728,18 @@ std::uint64_t HashOfSteps(const WalkPlan& plan, std::size_t first, std::size_t l
         if (!PlanMatchesGraph(plan))
         {
             plan.valid = false;
+            if (step == 0 && TakeSparePlan(plan, plan.cold[0].node, now))
+                return PlanAfterChange::Retaken;
             visitor.topologyHash ^= HashOfSteps(plan, step + 1, plan.count);
             FinishWalkOffPlan(visitor, plan, weights, step, [&frame](Playable& node) { node.PrepareFrame(frame); });
-            return false;
+            return PlanAfterChange::Left;
         }
         plan.epoch = now;
     }
     const std::uint64_t playStates = s_PlayStateEpoch.load(std::memory_order_relaxed);
     if (playStates != plan.playStates)
         ReadPlayStates(plan, playStates);
-    return true;
+    return PlanAfterChange::Kept;
 }
 
 bool PlanMayHaveMoved(const WalkPlan& plan, std::uint64_t epoch)
@@ -598,9 +777,21 @@ void PrefetchPlannedNodes(const WalkPlan& plan)
     asm volatile("");
 }
 
+template <bool Gather, bool RootCalled = false>
+void WalkByPlan(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame, bool asked);
+
+// The walk below a root whose call moved the graph to the plan's layout set
+// aside; out of line, so that the frame's walk stays whole where it inlines.
+template <bool Gather>
+[[gnu::noinline]] void WalkBelowRetakenRoot(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame)
+{
+    // The nodes were read by the root's call and the check.
+    WalkByPlan<Gather, true>(visitor, plan, frame, true);
+}
+
 // The PrepareFrame walk by the plan: the same calls, in the same order, and
 // the same hash, count and footprint as following the ports.
-template <bool Gather>
+template <bool Gather, bool RootCalled>
 void WalkByPlan(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame, bool asked)
 {
     const float* const* const inputWeights = plan.Weights();
@@ -616,13 +807,19 @@ void WalkByPlan(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame
     std::uint64_t hash = plan.hash;
     if (!asked)
         PrefetchPlannedNodes(plan);
-    if ((steps[0].flags & WalkPlan::kCallsPrepareFrame) != 0)
+    if (!RootCalled && (steps[0].flags & WalkPlan::kCallsPrepareFrame) != 0)
     {
         reached[steps[0].reached]->PrepareFrame(frame);
         if (PlanMayHaveMoved(plan, epoch))
         {
             visitor.topologyHash = hash;
-            if (!KeepPlanAfterChange(visitor, plan, weights, 0, frame))
+            const PlanAfterChange after = KeepPlanAfterChange(visitor, plan, weights, 0, frame);
+            if (after == PlanAfterChange::Retaken)
+            {
+                WalkBelowRetakenRoot<Gather>(visitor, plan, frame);
+                return;
+            }
+            if (after == PlanAfterChange::Left)
                 return;
             epoch = plan.epoch;
         }
@@ -698,7 +895,7 @@ void WalkByPlan(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame
             {
                 visitor.topologyHash = hash;
                 visitor.visited = visited;
-                if (!KeepPlanAfterChange(visitor, plan, weights, k, frame))
+                if (KeepPlanAfterChange(visitor, plan, weights, k, frame) == PlanAfterChange::Left)
                     return;
                 epoch = plan.epoch;
             }
@@ -709,6 +906,81 @@ void WalkByPlan(PlayableVisitor& visitor, WalkPlan& plan, const FrameInfo& frame
     }
     visitor.topologyHash = hash;
     visitor.visited = visited;
+}
+
+// The steps a walk visits at the weights and play states the plan last
+// read, as bits.
+std::uint64_t VisitedSteps(const WalkPlan& plan)
+{
+    const float* const* const inputWeights = plan.Weights();
+    const WalkPlan::Step* const steps = plan.Steps();
+    Playable* const* const reached = plan.Reached();
+    std::uint64_t visited = 1;
+    for (std::size_t k = 1; k < plan.count;)
+    {
+        const WalkPlan::Step& step = steps[k];
+        const bool playing = (step.flags & WalkPlan::kKeepsPlayState) != 0
+                                 ? (step.flags & WalkPlan::kPlaying) != 0
+                                 : reached[step.reached]->GetPlayState() == 1;
+        if (*inputWeights[k - 1] > 0.0f || playing)
+        {
+            visited |= std::uint64_t(1) << k;
+            ++k;
+        }
+        else
+            k = step.end;
+    }
+    return visited;
+}
+
+int FindKeptFootprint(const WalkPlan& plan, std::uint64_t shape, std::uint64_t visited)
+{
+    const KeptFootprints& kept = *plan.keptFootprints;
+    for (std::size_t k = 0; k < kept.count; ++k)
+        if (kept.layouts[k] == plan.layout && kept.steps[k] == visited && kept.footprints[k].IsFilledFor(shape))
+            return int(k);
+    return -1;
+}
+
+// A footprint just gathered by a walk that leaves its plan whole, kept
+// aside in place of one of the same key or else of the oldest.
+void KeepFootprint(WalkPlan& plan, const AccessFootprint& footprint, std::uint64_t shape)
+{
+    if (!plan.valid)
+        return;
+    if (plan.keptFootprints == nullptr)
+        plan.keptFootprints = NewDirector<KeptFootprints>();
+    KeptFootprints& kept = *plan.keptFootprints;
+    const std::uint64_t visited = VisitedSteps(plan);
+    const int same = FindKeptFootprint(plan, shape, visited);
+    const std::size_t slot = same >= 0 ? std::size_t(same) : kept.next;
+    kept.footprints[slot].CopyFrom(footprint);
+    kept.steps[slot] = visited;
+    kept.layouts[slot] = plan.layout;
+    if (same < 0)
+    {
+        kept.next = std::uint8_t((slot + 1) % KeptFootprints::kCount);
+        if (kept.count < KeptFootprints::kCount)
+            ++kept.count;
+    }
+}
+
+// After a walk that reached another shape than the footprint holds: the
+// footprint kept for it taken back, else the footprint let go for the next
+// walk to gather. Whether it holds the shape now.
+bool RetakeFootprint(const WalkPlan* plan, AccessFootprint& footprint, std::uint64_t shape)
+{
+    if (plan != nullptr && plan->valid && plan->keptFootprints != nullptr)
+    {
+        const int kept = FindKeptFootprint(*plan, shape, VisitedSteps(*plan));
+        if (kept >= 0)
+        {
+            footprint.CopyFrom(plan->keptFootprints->footprints[kept]);
+            return true;
+        }
+    }
+    footprint.Unkey();
+    return false;
 }
 
 // Asked: the job before asked for what the walk by the plan reads.
@@ -726,11 +998,16 @@ void ProcessPrepareItem(PrepareFrameItem& item, bool asked = false)
         plan->valid = plan->cold[0].node == item.root && PlanMatchesGraph(*plan);
         plan->epoch = epoch;
     }
+    // A plan too large at an epoch that still stands is not tried again,
+    // nor the layout set aside.
+    if (plan != nullptr && !plan->valid && item.root != nullptr && !(plan->tooLarge && plan->epoch == epoch))
+        TakeSparePlan(*plan, item.root, epoch);
     // A plan is only ever made for its item's root, checked again above.
     const bool byPlan = plan != nullptr && plan->valid;
     // The footprint is gathered again only after a walk that reached another
-    // shape than the one it holds: a steady graph's walk only asks for it,
-    // and a walk by the plan, which knows its key, does not even read it.
+    // shape than the one it holds, and than those kept aside: a steady
+    // graph's walk only asks for it, and a walk by the plan, which knows its
+    // key, does not even read it.
     AccessFootprint* footprint = FootprintOf(item);
     const bool keyKnown = footprint != nullptr && byPlan && plan->footprintKeyed;
     if (footprint != nullptr && !keyKnown)
@@ -751,6 +1028,12 @@ void ProcessPrepareItem(PrepareFrameItem& item, bool asked = false)
             WalkByPlan<true>(visitor, *plan, frame, asked);
         else
             WalkByPlan<false>(visitor, *plan, frame, asked);
+        // A call that moved the graph off the plan may have moved it to the
+        // layout set aside (a transition's end): taken back now, from the
+        // graph as the walk left it, the footprint kept for the shape the
+        // walk reached is found with it.
+        if (!plan->valid)
+            TakeSparePlan(*plan, item.root, s_TopologyEpoch.load(std::memory_order_relaxed));
     }
     else
     {
@@ -758,15 +1041,19 @@ void ProcessPrepareItem(PrepareFrameItem& item, bool asked = false)
         // From the graph as the walk left it: only this thread changes it,
         // so that the epoch read now is one at which the plan holds.
         if (plan != nullptr && item.root != nullptr && !(plan->tooLarge && plan->epoch == epoch))
+        {
+            SetPlanAside(*plan);
             MakePlan(*plan, item.root, s_TopologyEpoch.load(std::memory_order_relaxed));
+        }
     }
     if (footprint != nullptr)
     {
         const std::uint64_t shape = WalkShape(visitor);
+        bool keyed = true;
         if (keyKnown)
         {
             if (plan->footprintKey != shape)
-                footprint->Unkey();
+                keyed = RetakeFootprint(plan, *footprint, shape);
         }
         else if (visitor.footprint != nullptr)
         {
@@ -780,12 +1067,13 @@ void ProcessPrepareItem(PrepareFrameItem& item, bool asked = false)
                 footprint->Add(last);
             }
             footprint->SetKey(shape);
+            if (plan != nullptr)
+                KeepFootprint(*plan, *footprint, shape);
         }
         else if (!footprint->IsFilledFor(shape))
-            footprint->Unkey();
+            keyed = RetakeFootprint(plan, *footprint, shape);
         if (plan != nullptr)
         {
-            const bool keyed = keyKnown ? plan->footprintKey == shape : footprint->IsFilledFor(shape);
             plan->footprintKeyed = plan->valid && keyed;
             plan->footprintKey = shape;
         }

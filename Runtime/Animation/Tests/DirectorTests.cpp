@@ -436,6 +436,64 @@ TEST_F(DirectorTest, AGraphFootprintIsGatheredAgainWhenTheWalkReachesAnotherShap
     Frame();
 }
 
+// A shape the walk reached before takes back the footprint gathered for it
+// in the very frame the walk finds it again, with no frame let go for a
+// walk that gathers: a state machine's graph goes back and forth between a
+// state playing and two blending.
+TEST_F(DirectorTest, AShapeThatComesBackTakesBackItsFootprint)
+{
+    // The leaf lies on lines of its own, so that no neighbour on the heap
+    // covers it.
+    void* memory = LabelledAlloc(256, 64, kMemDirector, 0, __FILE__, __LINE__);
+    auto* leaf = new (static_cast<char*>(memory) + 64) ValuePlayable("leaf", 4.0);
+    auto* mixer = NewPlayable<ValuePlayable>("mixer", 0.0);
+    auto* two = NewPlayable<ValuePlayable>("two", 2.0);
+    ASSERT_TRUE(Playable::Connect(two, mixer, -1, -1));
+    ASSERT_TRUE(Playable::Connect(leaf, mixer, -1, -1));
+    leaf->SetPlayState(0);
+    mixer->SetInputWeight(1, 0.0f);
+    TestDirectorPlayer& player = NewPlayer();
+    player.Play(mixer, nullptr);
+    const AccessFootprint& footprint = player.GetGraphFootprint();
+    // Only the lines it can hold are asked of it (see above).
+    const auto gathered = [&](const void* address) {
+        return !footprint.CanHold(address) || footprint.Covers(address);
+    };
+    Frame();
+    ASSERT_TRUE(footprint.IsKeyed());
+    ASSERT_FALSE(footprint.Covers(leaf));
+    // Both shapes met once: the second gathered the frame after the walk
+    // found it.
+    mixer->SetInputWeight(1, 0.5f);
+    Frame();
+    EXPECT_FALSE(footprint.IsKeyed());
+    Frame();
+    ASSERT_TRUE(footprint.IsKeyed());
+    EXPECT_TRUE(gathered(leaf));
+    for (int turn = 0; turn < 2; ++turn)
+    {
+        SCOPED_TRACE(turn);
+        mixer->SetInputWeight(1, 0.0f);
+        Frame();
+        EXPECT_TRUE(footprint.IsKeyed());
+        EXPECT_FALSE(footprint.Covers(leaf));
+        EXPECT_TRUE(gathered(two));
+        EXPECT_TRUE(gathered(mixer->GetPorts()->inputs.data()));
+        mixer->SetInputWeight(1, 0.5f);
+        Frame();
+        EXPECT_TRUE(footprint.IsKeyed());
+        EXPECT_TRUE(gathered(leaf));
+    }
+
+    DestroyObjectHighLevel(&player);
+    Playable::Disconnect(mixer, 1);
+    leaf->~ValuePlayable();
+    LabelledFree(memory, kMemDirector);
+    GetDirectorModule().DestroyPlayable(mixer);
+    GetDirectorModule().DestroyPlayable(two);
+    Frame();
+}
+
 // Ports placed beside their node by its owner: the pooled block goes back,
 // connections stay in the owner's memory while they fit, and one past its
 // room moves them, weights and all, to a pooled block the node then gives
@@ -592,6 +650,94 @@ TEST_F(DirectorTest, AWalkFollowsTheChangesItsOwnCallsMake)
             GetDirectorModule().DestroyPlayable(node);
         Frame();
     }
+}
+
+// A graph whose inputs swap back and forth, as a state machine's mixers do
+// at each transition's end, is walked as its ports say at every turn, the
+// swap made between frames or by the root's own call; a layout that comes
+// back with a node made anew where another was, of a class with a call the
+// other had not, has that call made.
+TEST_F(DirectorTest, AGraphGoingBackAndForthBetweenTwoLayoutsIsWalkedAsItsPortsSay)
+{
+    using Names = std::vector<std::string>;
+    const auto prepared = [] {
+        Names names;
+        for (const std::string& call : Trace())
+            if (call.rfind("prepare ", 0) == 0)
+                names.push_back(call.substr(8));
+        Trace().clear();
+        return names;
+    };
+    auto* root = NewPlayable<ValuePlayable>("root", 0.0);
+    auto* first = NewPlayable<ValuePlayable>("first", 0.0);
+    auto* second = NewPlayable<ValuePlayable>("second", 0.0);
+    auto* leaf = NewPlayable<ValuePlayable>("leaf", 1.0);
+    // A node of Playable's own class, which the walk does not call, in
+    // memory of its own so that another may be made in its place.
+    void* memory = LabelledAlloc(256, 64, kMemDirector, 0, __FILE__, __LINE__);
+    Playable* bare = new (memory) Playable(nullptr, nullptr, 0);
+    ASSERT_TRUE(Playable::Connect(first, root, -1, -1));
+    ASSERT_TRUE(Playable::Connect(second, root, -1, -1));
+    ASSERT_TRUE(Playable::Connect(leaf, first, -1, -1));
+    ASSERT_TRUE(Playable::Connect(bare, second, -1, -1));
+    const auto swap = [root] {
+        Playable* zero = root->GetInput(0);
+        Playable* one = root->GetInput(1);
+        Playable::Disconnect(root, 0);
+        Playable::Disconnect(root, 1);
+        ASSERT_TRUE(Playable::Connect(one, root, -1, 0));
+        ASSERT_TRUE(Playable::Connect(zero, root, -1, 1));
+        root->SetInputWeight(0, 1.0f);
+        root->SetInputWeight(1, 1.0f);
+    };
+    TestDirectorPlayer& player = NewPlayer();
+    player.Play(root, nullptr);
+    Frame();
+    Trace().clear();
+    const Names firstAhead = {"root", "first", "leaf", "second"};
+    const Names secondAhead = {"root", "second", "first", "leaf"};
+    std::function<void()> call = swap;
+    for (int turn = 0; turn < 6; ++turn)
+    {
+        SCOPED_TRACE(turn);
+        // Every third swap is the root's own.
+        const int changes = player.topologyChanges;
+        if (turn % 3 == 2)
+            root->onPrepare = &call;
+        else
+            swap();
+        Frame();
+        EXPECT_EQ(prepared(), turn % 2 == 0 ? secondAhead : firstAhead);
+        EXPECT_EQ(player.topologyChanges - changes, 1);
+        Frame();
+        EXPECT_EQ(prepared(), turn % 2 == 0 ? secondAhead : firstAhead);
+    }
+
+    // Another node in the bare one's place, from the same block if the pool
+    // hands it back, as the layout before comes back.
+    swap();
+    Frame();
+    ASSERT_EQ(prepared(), secondAhead);
+    const PortBlock* ports = bare->GetPorts();
+    Playable::Disconnect(second, 0);
+    bare->~Playable();
+    auto* made = new (memory) ValuePlayable("made", 3.0);
+    EXPECT_EQ(made->GetPorts(), ports);
+    ASSERT_TRUE(Playable::Connect(made, second, -1, 0));
+    second->SetInputWeight(0, 1.0f);
+    swap();
+    Frame();
+    EXPECT_EQ(prepared(), (Names{"root", "first", "leaf", "second", "made"}));
+    Frame();
+    EXPECT_EQ(prepared(), (Names{"root", "first", "leaf", "second", "made"}));
+
+    DestroyObjectHighLevel(&player);
+    Playable::Disconnect(second, 0);
+    made->~ValuePlayable();
+    LabelledFree(memory, kMemDirector);
+    for (ValuePlayable* node : {root, first, second, leaf})
+        GetDirectorModule().DestroyPlayable(node);
+    Frame();
 }
 
 // A zero-weight input is walked, its inputs with it, only while it plays:

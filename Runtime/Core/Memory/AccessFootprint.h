@@ -159,6 +159,26 @@ public:
     bool IsKeyed() const { return m_Keyed; }
     // The lines stay as a hint; the next walker fills the footprint again.
     void Unkey() { m_Keyed = false; }
+    // Another footprint's lines and key, as distances from this one: a
+    // walker that keeps a footprint aside for a shape that comes back takes
+    // it again without walking. A line too far from here is dropped.
+    void CopyFrom(const AccessFootprint& other)
+    {
+        // Whole lines apart, so that a pair's bits stay as they are.
+        const std::intptr_t shift = std::intptr_t(LineOf(&other) - LineOf(this)) / kUnitBytes;
+        int count = 0;
+        for (int i = 0; i < other.m_Count; ++i)
+        {
+            const std::intptr_t entry = std::intptr_t(other.m_Lines[i]) + shift;
+            if (entry >= std::intptr_t(std::numeric_limits<Entry>::min()) &&
+                entry <= std::intptr_t(std::numeric_limits<Entry>::max()))
+                m_Lines[count++] = Entry(entry);
+        }
+        m_Count = count;
+        m_Keyed = other.m_Keyed;
+        m_Joined = other.m_Joined;
+        m_Key = other.m_Key;
+    }
     // Four lines a step: the loop's own count otherwise costs more than
     // the prefetches. An index loop the compiler unrolls: a hand-unrolled
     // walk of pointers into the lines was dropped whole by GCC 12, so that

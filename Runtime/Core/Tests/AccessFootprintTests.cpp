@@ -127,3 +127,34 @@ TEST(AccessFootprintTest, AKeyedFootprintHoldsTwoLinesInARowAsOneEntry)
         footprint.Prefetch();
     }
 }
+
+// A footprint copied elsewhere holds the same lines, pairs and key as
+// distances from its own place, and drops a line that place is too far from.
+TEST(AccessFootprintTest, ACopyHoldsTheSameLinesFromItsOwnPlace)
+{
+    AccessFootprint footprints[2];
+    AccessFootprint& source = footprints[0];
+    AccessFootprint& copy = footprints[1];
+    source.Clear();
+    copy.Clear();
+    const std::uintptr_t own = reinterpret_cast<std::uintptr_t>(&source) & ~std::uintptr_t(63);
+    const std::uintptr_t copyOwn = reinterpret_cast<std::uintptr_t>(&copy) & ~std::uintptr_t(63);
+    ASSERT_GE(copyOwn - own, std::uintptr_t(128));
+    constexpr std::uintptr_t k16GiB = std::uintptr_t(1) << 34;
+    // The farthest line behind the source that it holds, past the copy's reach.
+    const std::uintptr_t farthest = own - k16GiB + 64;
+    const std::uintptr_t lines[] = {own + 64 * 40, own + 64 * 41, own + 64 * 45, farthest};
+    for (std::uintptr_t line : lines)
+        source.Add(At(line + 3));
+    source.SetKey(7);
+    ASSERT_TRUE(source.Covers(At(farthest)));
+    copy.CopyFrom(source);
+    EXPECT_TRUE(copy.IsFilledFor(7));
+    EXPECT_EQ(copy.GetLineCount(), 3);
+    for (std::uintptr_t line : {own + 64 * 40, own + 64 * 41, own + 64 * 45})
+        EXPECT_TRUE(copy.Covers(At(line))) << (line - own) / 64;
+    EXPECT_FALSE(copy.Covers(At(own + 64 * 42)));
+    EXPECT_FALSE(copy.Covers(At(farthest)));
+    EXPECT_EQ(copy.GetHeldBytes(), source.GetHeldBytes() - sizeof(std::int32_t));
+    copy.Prefetch();
+}
