@@ -1348,7 +1348,18 @@ void PlayerRecord::Release()
     Stop();
 }
 
-void PlayerRecord::AdvanceTime(double deltaTime)
+// The build names no processor that has a write prefetch, and without one
+// the compiler makes the prefetch below a read: the record's line then comes
+// shared from the processor whose prepare job read it last frame, and the
+// stores wait a second time to own it. Every x86-64 processor takes the
+// instruction, the older ones as a no-op.
+#if defined(__x86_64__)
+#define ORVAN_DIRECTOR_WRITE_PREFETCH __attribute__((target("prfchw")))
+#else
+#define ORVAN_DIRECTOR_WRITE_PREFETCH
+#endif
+
+ORVAN_DIRECTOR_WRITE_PREFETCH void PlayerRecord::AdvanceTime(double deltaTime)
 {
     // Records lie apart on the heap: without it each turn waits for its line.
     __builtin_prefetch(advancedLater, 1);

@@ -921,6 +921,67 @@ TEST_F(AnimatorTest, OneMovingAnimatorAmongIdleOnesIsMoved)
         DestroyObject(&NativeOf(top));
 }
 
+// Within one frame of a batch: one Animator culled, one handed a new graph,
+// one added; in a later frame, all bound again after their clip changed,
+// with no graph moved. Those with a change are readied on the main thread in
+// their turn, and the list closes up over the culled one: an idle Animator's
+// step after it must not pass over the moving one that now takes its place.
+TEST_F(AnimatorTest, AnimatorsWithAChangeAmongSteadyOnesEachKeepTheirOwnSteps)
+{
+    AnimationClip& clip = SlideClip();
+    std::vector<Scripting::Ref<OrvanEngine::GameObject>> tops;
+    std::vector<Transform*> children;
+    const auto addRig = [&](float start) {
+        Scripting::Ref<OrvanEngine::GameObject> top = UiTestScene::NewObject("Root");
+        Scripting::Ref<OrvanEngine::GameObject> own = UiTestScene::NewObject("Child");
+        own->get_transform()->SetParent(top->get_transform(), false);
+        PlayOn(top, clip, start);
+        tops.push_back(top);
+        children.push_back(NativeOf(own).QueryTransform());
+    };
+    for (int i = 0; i < 10; ++i)
+        addRig(0.f);
+    const auto animatorOf = [&](std::size_t i) { return NativeOf(tops[i]).QueryComponent<Animator>(); };
+    Frame();
+    Frame();
+
+    // Culled whole while its only renderer is out of sight.
+    ASSERT_NE(AddComponent(*children[2]->GetGameObjectPtr(), MeshRenderer::kClassID), nullptr);
+    animatorOf(2)->SetCullingMode(Animator::kCullCompletely);
+    ASSERT_FALSE(animatorOf(2)->IsVisible());
+    auto* swapped = NewPlayable<AnimationClipPlayable>();
+    playables.push_back(swapped);
+    swapped->SetClip(&clip);
+    swapped->SetTime(0.5);
+    animatorOf(4)->Play(swapped, nullptr);
+    addRig(0.25f);
+    tops[6]->AddComponent<MoveProbe>();
+    const float frozen = children[2]->GetLocalPosition().x;
+    for (int k = 1; k <= 4; ++k)
+    {
+        if (k == 4)
+            clip.SetName("Renamed");
+        Calls().clear();
+        Frame();
+        EXPECT_EQ(Calls().size(), 1u) << "frame " << k;
+        for (std::size_t i = 0; i < tops.size(); ++i)
+        {
+            EXPECT_EQ(tops[i]->get_transform()->get_position().x, i == 6 ? float(k) : 0.f)
+                << "Animator " << i << " frame " << k;
+            float expected = (2 + k) / 32.f;
+            if (i == 2)
+                expected = frozen;
+            else if (i == 4)
+                expected = 0.5f + k / 32.f;
+            else if (i == 10)
+                expected = 0.25f + k / 32.f;
+            EXPECT_NEAR(children[i]->GetLocalPosition().x, expected, 1e-5f) << "Animator " << i << " frame " << k;
+        }
+    }
+    for (const auto& top : tops)
+        DestroyObject(&NativeOf(top));
+}
+
 TEST_F(AnimatorTest, AnAnimatorDestroyedByAnotherOnAnimatorMoveLeavesThePass)
 {
     Play(SlideClip());
