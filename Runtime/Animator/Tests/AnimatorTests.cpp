@@ -488,6 +488,26 @@ TEST_F(AnimatorTest, EveryAnimatorOfABigBatchWritesItsChild)
         DestroyObject(&NativeOf(top));
 }
 
+namespace
+{
+// A clip that holds the child's active flag at value, a property whose
+// setter runs on the main thread after the writes.
+AnimationClip& MakeChildActiveClip(float value)
+{
+    ClipBuilder builder;
+    builder.SetTiming(0.f, 1.f, false);
+    GenericBinding active;
+    active.path = CRC32("Child");
+    active.classID = GameObject::kClassID;
+    active.attribute = CRC32("m_IsActive");
+    builder.AddFloat(Encoding::Dense, active, {{0.f, value}, {1.f, value}});
+    auto& clip = *static_cast<AnimationClip*>(
+        Produce(AnimationClip::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
+    builder.Build(clip);
+    return clip;
+}
+} // namespace
+
 // Rigs of four bones each, their bones' changes left pending by the write
 // jobs: the pass ends with none of them pending, whether every step after
 // the jobs only clears them or an Animator ahead sets a property first (a
@@ -509,16 +529,7 @@ TEST_F(AnimatorTest, TheWritePassLeavesNoBoneChangePending)
     auto& bonesClip = *static_cast<AnimationClip*>(
         Produce(AnimationClip::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
     bones.Build(bonesClip);
-    ClipBuilder flag;
-    flag.SetTiming(0.f, 1.f, false);
-    GenericBinding active;
-    active.path = CRC32("Child");
-    active.classID = GameObject::kClassID;
-    active.attribute = CRC32("m_IsActive");
-    flag.AddFloat(Encoding::Dense, active, {{0.f, 1.f}, {1.f, 1.f}});
-    auto& flagClip = *static_cast<AnimationClip*>(
-        Produce(AnimationClip::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
-    flag.Build(flagClip);
+    AnimationClip& flagClip = MakeChildActiveClip(1.f);
 
     struct Case
     {
@@ -577,17 +588,7 @@ TEST_F(AnimatorTest, ACurveOnTheChildsActiveFlagSwitchesItOff)
     const bool ownCache = GetGenericAnimationBindingCache() == nullptr;
     if (ownCache)
         CreateGenericAnimationBindingCache();
-    ClipBuilder builder;
-    builder.SetTiming(0.f, 1.f, false);
-    GenericBinding active;
-    active.path = CRC32("Child");
-    active.classID = GameObject::kClassID;
-    active.attribute = CRC32("m_IsActive");
-    builder.AddFloat(Encoding::Dense, active, {{0.f, 0.f}, {1.f, 0.f}});
-    auto& clip = *static_cast<AnimationClip*>(
-        Produce(AnimationClip::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
-    builder.Build(clip);
-    Play(clip);
+    Play(MakeChildActiveClip(0.f));
     for (int k = 1; k <= 3; ++k)
     {
         NativeOf(childRef).SetActive(true);

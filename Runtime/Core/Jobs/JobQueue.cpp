@@ -666,14 +666,7 @@ void JobQueue::RunSlices(JobGroup* group, std::uint32_t hold, bool run)
     if (ran > 0)
         m_PendingJobCount.fetch_sub(static_cast<std::int32_t>(ran));
     const std::uint32_t decrement = hold + ran;
-    std::uint32_t left = group->remaining.fetch_sub(decrement) - decrement;
-    if (combine != nullptr && (left & kJobRemainingMask) == 1)
-    {
-        combine(combineData);
-        left = group->remaining.fetch_sub(1) - 1;
-    }
-    if ((left & kJobRemainingMask) == 0)
-        FinishGroup(group, left);
+    CountOff(group, decrement, combine, combineData);
 }
 
 // A ticket taken from the ready stack. One job only (run false) leaves the
@@ -799,6 +792,14 @@ void JobQueue::ExecuteJob(JobNode* node, std::uint32_t decrement, bool run)
         decrement += static_cast<std::uint32_t>(followers);
     }
 
+    CountOff(group, decrement, combine, combineData);
+}
+
+// After the last job the combine function runs, when the group has one, and
+// the group finishes. The combine function and its data were read while the
+// caller still held the group alive.
+void JobQueue::CountOff(JobGroup* group, std::uint32_t decrement, JobCombineFunc* combine, void* combineData)
+{
     std::uint32_t left = group->remaining.fetch_sub(decrement) - decrement;
     if (combine != nullptr && (left & kJobRemainingMask) == 1)
     {

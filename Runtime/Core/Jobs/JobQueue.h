@@ -185,6 +185,9 @@ private:
     // The group's last job counted off, leaving left (0: no queue entry
     // refers to it any more): its nodes go back and it completes.
     void FinishGroup(JobGroup* group, std::uint32_t left);
+    // Counts decrement (jobs run and holds) off the group, with the combine
+    // function read before.
+    void CountOff(JobGroup* group, std::uint32_t decrement, JobCombineFunc* combine, void* combineData);
     void CompleteGroup(JobGroup* group, bool recycle);
     void HelpDependency(JobGroup* dependency, std::uint64_t version);
     // A waiter's help: one ready job (with a run when it belongs to the
