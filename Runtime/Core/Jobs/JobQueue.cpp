@@ -85,6 +85,15 @@ bool IsWaiter(const JobNode* node)
     return node->function == reinterpret_cast<void*>(&SignalWaiterJob);
 }
 
+// The node's job: a for-each job with its index, else with its data alone.
+void CallJob(const JobNode& node)
+{
+    if ((node.index & kJobIndexForEach) != 0)
+        reinterpret_cast<JobForEachFunc*>(node.function)(node.userData, node.index & ~kJobIndexForEach);
+    else
+        reinterpret_cast<JobFunc*>(node.function)(node.userData);
+}
+
 // The function word of a slice's ticket; never called.
 void SliceTicketJob(void*)
 {
@@ -652,10 +661,7 @@ void JobQueue::RunSlices(JobGroup* group, std::uint32_t hold, bool run)
         while (TakeSliceJob(slice, k == 0, i))
         {
             JobNode& node = group->ownNodes[i];
-            if ((node.index & kJobIndexForEach) != 0)
-                reinterpret_cast<JobForEachFunc*>(node.function)(node.userData, node.index & ~kJobIndexForEach);
-            else
-                reinterpret_cast<JobFunc*>(node.function)(node.userData);
+            CallJob(node);
             ++ran;
             if (!run)
                 break;
@@ -766,10 +772,7 @@ void JobQueue::ExecuteJob(JobNode* node, std::uint32_t decrement, bool run)
     int taken = 0;
     for (;;)
     {
-        if ((node->index & kJobIndexForEach) != 0)
-            reinterpret_cast<JobForEachFunc*>(node->function)(node->userData, node->index & ~kJobIndexForEach);
-        else
-            reinterpret_cast<JobFunc*>(node->function)(node->userData);
+        CallJob(*node);
         if (!run)
             break;
         if (taken > 0)
