@@ -24,19 +24,17 @@ namespace Scripting
     }
 
     // The base library's rounding to the nearest integer, ties to the even
-    // one, in double precision. NaN and infinities pass through.
+    // one, in double precision. NaN and infinities pass through. modf splits
+    // exactly, so no step here rounds: adding 0.5 would carry
+    // 0.49999999999999994 up to 1 and move odd integers at 2^52 and above.
     inline double RoundHalfToEven(double value)
     {
         double integral;
         const double fraction = std::modf(value, &integral);
-        if (value >= 0.0)
-        {
-            if (fraction == 0.5)
-                return std::fmod(integral, 2.0) != 0.0 ? integral + 1.0 : integral;
-            return std::floor(value + 0.5);
-        }
-        if (fraction == -0.5)
-            return std::fmod(integral, 2.0) != 0.0 ? integral - 1.0 : integral;
-        return std::ceil(value - 0.5);
+        const double away = value >= 0.0 ? 1.0 : -1.0;
+        const double size = std::fabs(fraction);
+        if (size > 0.5 || (size == 0.5 && std::fmod(integral, 2.0) != 0.0))
+            return integral + away;
+        return integral;
     }
 }

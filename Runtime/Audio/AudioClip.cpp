@@ -337,7 +337,9 @@ SoundHandle AudioClip::CreateSoundHandle()
         exinfo.format = legacy.m_Format;
         exinfo.defaultfrequency = m_Frequency;
         exinfo.numchannels = m_Channels;
-        exinfo.length = static_cast<unsigned>(m_Channels) * static_cast<unsigned>(legacy.m_UserLengthSamples) * 4u;
+        // Bounded by CreateUserSound, so the product fits.
+        exinfo.length = static_cast<unsigned>(static_cast<std::uint64_t>(m_Channels) *
+                                              static_cast<std::uint64_t>(legacy.m_UserLengthSamples) * 4u);
         exinfo.pcmreadcallback = &AudioClip::ScriptPCMReadCallback;
         exinfo.pcmsetposcallback = &AudioClip::ScriptPCMSetPositionCallback;
         const AudioKit::MODE mode =
@@ -460,6 +462,19 @@ bool AudioClip::CreateUserSound(const char* name, std::int32_t lengthSamples, st
 {
     if (AudioDisabled())
         return false;
+    // The sound layer measures a sound in 32-bit bytes of float samples: a
+    // longer clip would wrap to a short or empty one without a word.
+    const std::uint64_t bytes = static_cast<std::uint64_t>(channels > 0 ? channels : 0) *
+                                static_cast<std::uint64_t>(lengthSamples > 0 ? lengthSamples : 0) * 4u;
+    if (bytes > 0xFFFFFFFFull)
+    {
+        const std::string message = std::string("AudioClip: '") + (name != nullptr ? name : "") + "' of " +
+                                    std::to_string(lengthSamples) + " samples in " + std::to_string(channels) +
+                                    " channels needs " + std::to_string(bytes) +
+                                    " bytes; the sound layer holds at most 4294967295";
+        LogForClip(message.c_str(), kLogModeError, this);
+        return false;
+    }
     LegacyClipData& legacy = EnsureLegacyData();
     Reset();
     ReleaseSound();

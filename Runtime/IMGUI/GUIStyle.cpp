@@ -608,6 +608,10 @@ float GUIStyle::CalcHeight(DisplayGUIContext& context, const GUIContentData& con
         case kTextOnly: height = text; break;
         default: break;
     }
+    // As in CalcSize: an empty label still takes a line, or a column that
+    // holds one would shrink and jump when its text arrives.
+    if (m_ImagePosition != kImageOnly && content.image == 0 && content.text.empty())
+        height = GetLineHeight();
     return height + float(m_Padding.GetVertical());
 }
 

@@ -1097,7 +1097,8 @@ void NetworkManager::MsgSetPlayerID()
     // No more batches than the message carries, whatever its count says.
     std::uint32_t batch = 0;
     for (std::uint32_t i = 0; i < batchCount && m_Scratch.ReadU32(batch); ++i)
-        m_ViewIDAllocator.AddBatch(batch);
+        if (!m_ViewIDAllocator.AddBatch(batch))
+            LogNetworkError("View ID batch %u of size %u lies past the ids the network can carry", batch, batchSize);
 
     NetworkPlayerEntry server;
     server.playerIndex = static_cast<int>(serverIndex);

@@ -344,7 +344,9 @@ void NetworkManager::RPCReceiveViewIDBatch(const RPCParameters& call)
         LogNetworkError("Failed receiving RPC batch index");
         return;
     }
-    m_ViewIDAllocator.AddBatch(batch);
+    if (!m_ViewIDAllocator.AddBatch(batch))
+        LogNetworkError("View ID batch %u of size %u lies past the ids the network can carry", batch,
+                        m_ViewIDAllocator.GetBatchSize());
     m_ViewIDAllocator.OutstandingBatchRequests() -= 1;
 }
 

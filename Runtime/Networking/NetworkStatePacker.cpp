@@ -602,8 +602,24 @@ void NetworkStatePacker::SerializeTransformParts(Vector3f& position, float posit
 
 void NetworkStatePacker::Serialize(NetworkViewID& value)
 {
+    // An id no compact form carries would go out as its marker bits alone and
+    // the receiver would read the state after it as the id: it goes out as
+    // the unassigned id, once reported.
+    NetworkViewID sent = value;
+    if (!m_Reading && !value.FitsWire())
+    {
+        if (!m_LoggedUnsendableViewID)
+        {
+            m_LoggedUnsendableViewID = true;
+            ReportLogEntry(("Network: view ID '" + value.ToString() + "' cannot be sent; the state carries the unassigned id")
+                               .c_str(),
+                           0, __FILE__, __LINE__, kLogModeError, 0);
+        }
+        sent = NetworkViewID::GetUnassigned();
+    }
+    NetworkViewID& wire = m_Reading ? value : sent;
     SerializeDelta(
-        value, [](const NetworkViewID& a, const NetworkViewID& b) { return a == b; },
+        wire, [](const NetworkViewID& a, const NetworkViewID& b) { return a == b; },
         [this](const NetworkViewID& v) { v.Write(m_Stream); },
         [this](NetworkViewID& v) { return v.Read(m_Stream); });
 }

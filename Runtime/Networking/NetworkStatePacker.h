@@ -122,4 +122,5 @@ private:
     bool m_Reading = false;
     bool m_ReadOK = true;
     bool m_LoggedNonFinite = false;
+    bool m_LoggedUnsendableViewID = false;
 };

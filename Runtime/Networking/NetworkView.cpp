@@ -127,6 +127,14 @@ void NetworkView::FinishLoad(AwakeFromLoadMode mode)
 
 void NetworkView::SetViewID(const NetworkViewID& id)
 {
+    if (!id.FitsWire())
+    {
+        LogAlways(("View ID '" + id.ToString() + "' cannot be sent over the network; the view keeps '" +
+                   m_ViewID.ToString() + "'")
+                      .c_str(),
+                  kLogModeError, GetInstanceID());
+        return;
+    }
     NetworkManager* manager = m_Manager != nullptr ? m_Manager : GetNetworkManagerPtr();
     if (manager == nullptr)
     {
@@ -222,7 +230,7 @@ void NetworkView::SendState(const NetKit::SystemAddress& target, bool broadcast)
             m_LastSentState.swap(next);
         m_SpareState.swap(next);
     }
-    if (!initials.empty())
+    if (!initials.empty() && m_ViewID.FitsWire())
     {
         std::vector<std::uint8_t> next;
         const std::vector<std::uint8_t> empty;
@@ -240,6 +248,15 @@ bool NetworkView::PackState(NetKit::BitStream& stream, std::vector<std::uint8_t>
                             const std::vector<std::uint8_t>* reference, std::uint8_t messageID)
 {
     stream.Reset();
+    // The header would carry the marker bits alone, and every state bit after
+    // them would be read as the id.
+    if (!m_ViewID.FitsWire())
+    {
+        LogAlways(("View ID '" + m_ViewID.ToString() + "' cannot be sent over the network; its state stays here")
+                      .c_str(),
+                  kLogModeError, GetInstanceID());
+        return false;
+    }
     if (m_Manager != nullptr && m_Manager->GetUseProxy() && m_Manager->IsClient())
         stream.WriteU8(NetworkManager::kMsgRelayMarker);
     stream.WriteU8(NetworkManager::kTimestampMarker);

@@ -48,6 +48,7 @@ bool NetworkViewID::Read(NetKit::BitStream& stream)
     bool bit = false;
     (void)stream.ReadBit(bit);
     bool longForm = false;
+    bool marker = false;
     if (bit)
     {
         bool second = false;
@@ -56,14 +57,16 @@ bool NetworkViewID::Read(NetKit::BitStream& stream)
         const std::size_t needed = second ? 62 : 30;
         if (stream.GetNumberOfUnreadBits() < needed)
             return false;
-        if (second)
-            return true; // the 64-bit marker carries nothing more
-        longForm = true;
+        longForm = !second;
+        marker = second;
     }
     bool allocated = false;
     if (!stream.ReadBit(allocated))
         return false;
     m_Type = allocated ? kAllocatedType : kSceneType;
+    // The 64-bit marker carries its type bit and nothing more.
+    if (marker)
+        return true;
     std::uint32_t prefix = 0, id = 0;
     bool ok;
     if (allocated)

@@ -24,6 +24,18 @@ struct NetworkViewID
 
     bool IsSceneID() const { return m_Type == kSceneType; }
 
+    // The largest numbers the compact forms carry.
+    static constexpr std::uint32_t kMaxSceneID = 16383;
+    static constexpr std::uint32_t kMaxLevelPrefix = 32767;
+    static constexpr std::uint32_t kMaxAllocatedID = 536870911;
+    // Whether some compact form carries this id. One that does not would go
+    // out as its marker bits alone, and a receiver would read the bits after
+    // it as the id: such ids are refused where they would be handed out.
+    bool FitsWire() const
+    {
+        return IsSceneID() ? m_ID <= kMaxSceneID && m_LevelPrefix <= kMaxLevelPrefix : m_ID <= kMaxAllocatedID;
+    }
+
     // The compact form; an id that fits no form writes nothing.
     void Write(NetKit::BitStream& stream) const;
     // Clears the id first; false (id unassigned) for a truncated stream.

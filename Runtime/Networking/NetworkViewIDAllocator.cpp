@@ -20,13 +20,16 @@ std::uint32_t NetworkViewIDAllocator::AllocateBatch(int player)
     return static_cast<std::uint32_t>(m_BatchOwners.size() - 1);
 }
 
-void NetworkViewIDAllocator::AddBatch(std::uint32_t batch)
+bool NetworkViewIDAllocator::AddBatch(std::uint32_t batch)
 {
     m_OwnedBatches.push_back(batch);
-    // 64-bit so a batch index from a peer cannot wrap the first id.
+    // 64-bit so a batch index from a peer cannot wrap the first id; ids past
+    // what the compact form carries are never handed out.
     const std::uint64_t first = static_cast<std::uint64_t>(batch) * m_BatchSize;
-    if (first <= UINT32_MAX - m_BatchSize)
-        m_FreeRanges.push_back({static_cast<std::uint32_t>(first), m_BatchSize});
+    const std::uint64_t end = std::min<std::uint64_t>(first + m_BatchSize, NetworkViewID::kMaxAllocatedID + 1ull);
+    if (first < end)
+        m_FreeRanges.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(end - first)});
+    return first + m_BatchSize <= NetworkViewID::kMaxAllocatedID + 1ull;
 }
 
 int NetworkViewIDAllocator::FindOwner(std::uint32_t id, std::uint32_t type) const

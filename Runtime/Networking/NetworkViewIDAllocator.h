@@ -16,8 +16,9 @@ public:
     void Reset(std::uint32_t batchSize, std::uint32_t minimumFreeIDs, int serverPlayer, int ownPlayer);
     // Server: the new batch's index, owned by 'player'.
     std::uint32_t AllocateBatch(int player);
-    // Client: a batch the server gave this peer.
-    void AddBatch(std::uint32_t batch);
+    // Client: a batch the server gave this peer. False when some of its ids
+    // lie past what the compact form carries: those are never handed out.
+    bool AddBatch(std::uint32_t batch);
     // A player index, or -1 for a batch the server never allocated.
     int FindOwner(std::uint32_t id, std::uint32_t type) const;
     // Takes the next free id of the owned batches; unassigned when none is

@@ -447,9 +447,10 @@ namespace AdScripts
         if (sequenceIndex < count)
         {
             const float c = float(sequenceTime) / float(count);
-            float d = OrvanEngine::Random::Range(c * 0.5f, c);
-            if (shortDelays)
-                d = float(OrvanEngine::Random::Range(std::int32_t(2), std::int32_t(4)));
+            // One draw per step: a float draw before the integer one would
+            // shift every later random number.
+            const float d = shortDelays ? float(OrvanEngine::Random::Range(std::int32_t(2), std::int32_t(4)))
+                                        : OrvanEngine::Random::Range(c * 0.5f, c);
             if (sequenceIndex != 0 && OnSequenceItem != nullptr)
                 OnSequenceItem->Invoke(sequenceItems[sequenceIndex], (c - 0.25f * c) / d);
             const Ref<RBAdManager> self(this);

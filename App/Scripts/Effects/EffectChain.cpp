@@ -19,6 +19,7 @@
 #include "Scripts/EngineApi/Core/Transform.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace AppScripts
@@ -321,9 +322,14 @@ namespace AppScripts
                 ProcessFrames(pairs, count);
                 for (std::int32_t i = 0; i < count; ++i)
                 {
-                    const float left = pairs[2 * i] * gainLeft;
-                    const float right = pairs[2 * i + 1] * gainRight;
+                    float left = pairs[2 * i] * gainLeft;
+                    float right = pairs[2 * i + 1] * gainRight;
+                    // The output gains can carry a finite value past the
+                    // float range; the device never receives what is not finite.
+                    ZeroNonFinite(left, right);
                     mono[i] = (left + right) * 0.5f;
+                    if (!std::isfinite(mono[i]))
+                        mono[i] = 0.0f;
                     sumLeft += left * left;
                     sumRight += right * right;
                 }
@@ -344,6 +350,7 @@ namespace AppScripts
                 float* out = frame + std::ptrdiff_t(i) * channels;
                 out[0] = run[2 * i] * gainLeft;
                 out[1] = run[2 * i + 1] * gainRight;
+                ZeroNonFinite(out[0], out[1]);
                 sumLeft += out[0] * out[0];
                 sumRight += out[1] * out[1];
             }
@@ -362,7 +369,11 @@ namespace AppScripts
         {
             if (length <= 0)
                 return 0.0f;
-            const float meanSquare = 2.0f * sum / static_cast<float>(length);
+            // Finite samples can still square past the float range: the
+            // meter then reads its top, never infinity.
+            float meanSquare = 2.0f * sum / static_cast<float>(length);
+            if (!std::isfinite(meanSquare))
+                meanSquare = std::numeric_limits<float>::max();
             const float root = static_cast<float>(std::sqrt(static_cast<double>(meanSquare)));
             return 5.0f * static_cast<float>(std::log10(static_cast<double>(root + 1.0f)));
         }

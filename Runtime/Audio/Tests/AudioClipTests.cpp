@@ -159,6 +159,22 @@ TEST_F(AudioClipTest, UserSoundWithoutScriptsHasTheLibrarysLength)
     EXPECT_EQ(samples[0], 0.0f);
 }
 
+TEST_F(AudioClipTest, AUserSoundPastWhatTheSoundLayerHoldsIsRefusedWithAMessage)
+{
+    // 536870912 frames of two float channels are 4 GiB: in 32 bits the size
+    // wraps to 0. One frame fewer fits.
+    AudioClip* clip = ProduceObject<AudioClip>();
+    {
+        ScopedLogCapture log;
+        EXPECT_FALSE(clip->CreateUserSound("huge", 536870912, 2, 44100, true));
+        EXPECT_TRUE(log.Contains("'huge' of 536870912 samples in 2 channels needs 4294967296 bytes"));
+    }
+    EXPECT_TRUE(clip->GetSoundHandle().IsNull());
+    AudioClip* fits = ProduceObject<AudioClip>();
+    ASSERT_TRUE(fits->CreateUserSound("fits", 536870911, 2, 44100, true));
+    EXPECT_EQ(fits->GetSampleCount(), 536870911u);
+}
+
 TEST_F(AudioClipTest, PreloadOnTheLoadingSideIsAdoptedByFinishLoad)
 {
     AudioClip* clip = MakeWavClip(Ramp(480), 48000);

@@ -169,6 +169,13 @@ TEST_F(GUIStyleTest, SizesOfContent)
     EXPECT_EQ(empty.x, 7.0f);
     EXPECT_EQ(empty.y, GridFont::kLineSpacing + 3.0f);
     EXPECT_EQ(style.CalcSize(*m_Context, Text(u"xy")).x, 47.0f);
+    // Measured for a width too, wrapped or not.
+    for (const bool wrap : {false, true})
+    {
+        style.m_WordWrap = wrap;
+        EXPECT_EQ(style.CalcHeight(*m_Context, GUIContentData(), 50.0f), GridFont::kLineSpacing + 3.0f) << wrap;
+        EXPECT_EQ(style.CalcHeight(*m_Context, Text(u""), 50.0f), GridFont::kLineSpacing + 3.0f) << wrap;
+    }
 
     style.m_FixedWidth = 100.0f;
     style.m_FixedHeight = 30.0f;

@@ -174,6 +174,39 @@ TEST(NetworkStatePacker, NonFiniteFloatsFromPeersAreRefusedWithOneLog)
     EXPECT_EQ(capture.GetMessages().size(), 1u);
 }
 
+TEST(NetworkStatePacker, AViewIDNoFormCarriesGoesOutUnassignedAndTheValuesAfterItSurvive)
+{
+    // Against a zero reference, an id past every compact form used to go out
+    // as its changed bit alone, and the receiver read the int's bits as the id.
+    const std::vector<std::uint8_t> zero(sizeof(NetworkViewID) + sizeof(int), 0);
+    DeltaPeer writer{zero};
+    NetworkViewID id = NetworkViewID::Allocated(536870912);
+    int value = 7;
+    NetKit::BitStream stream;
+    {
+        ScopedLogCapture capture;
+        writer.Pack(stream, Direction::Writing, [&](NetworkStatePacker& p) {
+            p.Serialize(id);
+            p.Serialize(value);
+        });
+        EXPECT_EQ(capture.GetMessages().size(), 1u);
+        EXPECT_TRUE(capture.Contains("AllocatedID: 536870912"));
+    }
+    EXPECT_EQ(id, NetworkViewID::Allocated(536870912)) << "the caller's value is left alone";
+
+    DeltaPeer reader{zero};
+    NetworkViewID idBack = NetworkViewID::Scene(9, 9);
+    int valueBack = 0;
+    bool readOK = false;
+    reader.Pack(stream, Direction::Reading, [&](NetworkStatePacker& p) {
+        p.Serialize(idBack);
+        p.Serialize(valueBack);
+    }, nullptr, &readOK);
+    EXPECT_TRUE(readOK);
+    EXPECT_EQ(idBack, NetworkViewID::GetUnassigned());
+    EXPECT_EQ(valueBack, 7);
+}
+
 TEST(NetworkStatePacker, ReferenceStringWithLengthPastItsEnd)
 {
     // A stated length beyond the reference: empty, position past it.

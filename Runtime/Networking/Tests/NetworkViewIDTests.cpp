@@ -59,7 +59,7 @@ TEST(NetworkViewID, TruncatedReadsGiveUnassigned)
         {"one byte", {0x40}, false},
         {"leading 1 with 16 bits left", {0x80, 0x00}, false},
         {"64-bit marker short of 62", {0xC0, 0, 0, 0}, false},
-        {"64-bit marker", {0xC0, 0, 0, 0, 0, 0, 0, 0}, true},
+        {"64-bit marker, allocated", {0xE0, 0, 0, 0, 0, 0, 0, 0}, true},
     };
     for (const Case& c : kCases)
     {
@@ -68,6 +68,32 @@ TEST(NetworkViewID, TruncatedReadsGiveUnassigned)
         EXPECT_EQ(id.Read(stream), c.ok) << c.name;
         EXPECT_EQ(id, NetworkViewID::GetUnassigned()) << c.name;
     }
+}
+
+TEST(NetworkViewID, TheMarkerOfSixtyFourBitsReadsItsTypeBitAndNothingMore)
+{
+    for (const bool allocated : {false, true})
+    {
+        NetKit::BitStream stream;
+        stream.WriteBit(true);
+        stream.WriteBit(true);
+        stream.WriteBit(allocated);
+        stream.WriteBits(0x1FFFFFFFu, 29);
+        stream.WriteBits(0xFFFFFFFFu, 32);
+        NetworkViewID id = NetworkViewID::Allocated(7);
+        ASSERT_TRUE(id.Read(stream)) << allocated;
+        EXPECT_EQ(id, allocated ? NetworkViewID::Allocated(0) : NetworkViewID::Scene(0, 0)) << allocated;
+        EXPECT_EQ(stream.GetReadOffset(), 3u) << allocated;
+    }
+}
+
+TEST(NetworkViewID, OnlyIdsACompactFormCarriesFitTheWire)
+{
+    EXPECT_TRUE(NetworkViewID::Allocated(536870911).FitsWire());
+    EXPECT_FALSE(NetworkViewID::Allocated(536870912).FitsWire());
+    EXPECT_TRUE(NetworkViewID::Scene(16383, 32767).FitsWire());
+    EXPECT_FALSE(NetworkViewID::Scene(16384, 0).FitsWire());
+    EXPECT_FALSE(NetworkViewID::Scene(1, 32768).FitsWire());
 }
 
 TEST(NetworkViewID, TextForms)
@@ -106,7 +132,24 @@ TEST(NetworkViewIDAllocator, BatchFromPeerNearTheTopAddsNoWrappedRange)
 {
     NetworkViewIDAllocator client;
     client.Reset(50, 100, 0, 1);
-    client.AddBatch(0xFFFFFFFFu);
+    EXPECT_FALSE(client.AddBatch(0xFFFFFFFFu));
     EXPECT_EQ(client.GetFreeIDCount(), 0u);
     EXPECT_EQ(client.AllocateViewID(), NetworkViewID::GetUnassigned());
+}
+
+TEST(NetworkViewIDAllocator, NoIdPastTheLongAllocatedFormIsHandedOut)
+{
+    // Batch 10737418 of 50 covers ids 536870900 to 536870949: only the first
+    // twelve fit the wire.
+    NetworkViewIDAllocator client;
+    client.Reset(50, 100, 0, 1);
+    EXPECT_FALSE(client.AddBatch(10737418u));
+    EXPECT_EQ(client.GetFreeIDCount(), 12u);
+    NetworkViewID last;
+    for (int i = 0; i < 12; ++i)
+        last = client.AllocateViewID();
+    EXPECT_EQ(last, NetworkViewID::Allocated(536870911));
+    EXPECT_TRUE(last.FitsWire());
+    EXPECT_EQ(client.AllocateViewID(), NetworkViewID::GetUnassigned());
+    EXPECT_TRUE(client.AddBatch(2));
 }

@@ -199,6 +199,18 @@ TEST_F(ViewPair, StateIsTakenOnlyFromWhoMaySpeakForTheView)
     EXPECT_EQ(CountLines(lines, "State update for an object this players owns has been received."), 1);
 }
 
+TEST_F(ViewPair, AViewIDTheWireCannotCarryIsRefused)
+{
+    for (const NetworkViewID bad : {NetworkViewID::Allocated(536870912), NetworkViewID::Scene(16384, 0),
+                                    NetworkViewID::Scene(1, 32768)})
+    {
+        ScopedLogCapture capture;
+        clientView->SetViewID(bad);
+        EXPECT_EQ(clientView->GetViewID(), NetworkViewID::Scene(1, 0)) << bad.ToString();
+        EXPECT_TRUE(capture.Contains("cannot be sent over the network")) << bad.ToString();
+    }
+}
+
 TEST(NetworkViewSceneIDs, EditedSceneViewsNumberThemselvesAndADuplicateIsRenumbered)
 {
     StartObjectModel();

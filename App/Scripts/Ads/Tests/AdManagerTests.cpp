@@ -354,6 +354,53 @@ TEST_F(AdManagerTest, TheSequenceWaitsInHalfSecondStepsAndASkipEndsItForTheDay)
     EXPECT_FALSE(RBAdManager::ShouldRunSequence());
 }
 
+TEST_F(AdManagerTest, ShortDelaysDrawOneIntegerAStepAndNothingElse)
+{
+    // A seed where a float drawn first would change the integers drawn.
+    std::int32_t seed = 1;
+    for (; seed < 1000; ++seed)
+    {
+        OrvanEngine::Random::set_seed(seed);
+        const std::int32_t alone = OrvanEngine::Random::Range(std::int32_t(2), std::int32_t(4));
+        OrvanEngine::Random::set_seed(seed);
+        OrvanEngine::Random::Range(5.0f, 10.0f);
+        if (OrvanEngine::Random::Range(std::int32_t(2), std::int32_t(4)) != alone)
+            break;
+    }
+    ASSERT_LT(seed, 1000);
+    OrvanEngine::Random::set_seed(seed);
+    std::vector<float> delays;
+    for (int i = 0; i < 3; ++i)
+        delays.push_back(float(OrvanEngine::Random::Range(std::int32_t(2), std::int32_t(4))));
+
+    const auto manager = StartManager();
+    std::vector<float> rates;
+    std::vector<float> times;
+    RBAdManager::add_OnSequenceItem(Scripting::NewClosureDelegate<AdScripts::RBSequenceItemHandler>(
+        [&rates, &times](Ref<System::Object>, float rate) {
+            rates.push_back(rate);
+            times.push_back(OrvanEngine::Time::get_time());
+        }));
+    int finished = 0;
+    RBAdManager::add_OnSequenceFinished(Scripting::NewClosureDelegate<RBAdAction>([&finished] { ++finished; }));
+    RBAdManager::shortDelays = true;
+    OrvanEngine::Random::set_seed(seed);
+    const float start = OrvanEngine::Time::get_time();
+    manager->StartSequence(RBAdManager::Items::New(3), false);
+    for (int frame = 0; frame < 200 && finished == 0; ++frame)
+        scene.StepFrame(0.25);
+    ASSERT_EQ(finished, 1);
+    ASSERT_EQ(rates.size(), 2u);
+    // Thirty seconds over three items: c = 10, each rate 0.75 c / d.
+    float at = start;
+    for (std::size_t i = 0; i < rates.size(); ++i)
+    {
+        at += delays[i];
+        EXPECT_EQ(rates[i], 7.5f / delays[i + 1]) << i;
+        EXPECT_NEAR(times[i], at, 0.3f) << i;
+    }
+}
+
 namespace
 {
     // Counts a sequence's announced items and its end.

@@ -255,6 +255,31 @@ TEST_F(ChainTest, AnEffectThatGivesNaNStartsOverFromSilence)
         ExpectRecovery(c.name, c.bad, c.sane, c.poisonedInput);
 }
 
+TEST_F(ChainTest, OutputGainsNeverCarryAFiniteInputPastInfinity)
+{
+    // Full power is a gain of about 5.5: inputs near the float range leave
+    // it on the way out, after every effect has already passed them.
+    const float kBig = 1e38f;
+    for (const std::int32_t channels : {1, 2, 4})
+    {
+        Ref<EffectChain> chain = NewChain({});
+        chain->SetOutput(1.0f, 0.5f);
+        std::vector<float> values;
+        for (int i = 0; i < 2000; ++i)
+            values.push_back(i % 2 == 0 ? kBig : -kBig * 0.9f);
+        ArrayRef<float> live = ToArray(values);
+        chain->OnAudioFilterRead(live, channels);
+        ArrayRef<float> offline = ToArray(values);
+        chain->ProcessBuffer(offline, channels);
+        for (const float v : FromArray(live))
+            ASSERT_TRUE(std::isfinite(v)) << channels << " channels, live";
+        for (const float v : FromArray(offline))
+            ASSERT_TRUE(std::isfinite(v)) << channels << " channels, offline";
+        EXPECT_TRUE(std::isfinite(chain->GetLeftMeter())) << channels;
+        EXPECT_TRUE(std::isfinite(chain->GetRightMeter())) << channels;
+    }
+}
+
 TEST_F(ChainTest, OutputPowerAndBalance)
 {
     struct Case
