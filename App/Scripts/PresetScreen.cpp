@@ -99,22 +99,23 @@ namespace AppScripts
             }
         }
 
+        // Null when the band has no thumb or its thumb no nudge: the prefab
+        // leaves both out at its peril, and the band then keeps its value.
         Ref<ProgressNudge> BandNudge(const Ref<UISlider>& band)
         {
-            return band->thumb->get_gameObject()->GetComponent<ProgressNudge>();
+            if (!Exists(band) || !Exists(band->thumb))
+                return nullptr;
+            const Ref<ProgressNudge> nudge = band->thumb->get_gameObject()->GetComponent<ProgressNudge>();
+            return Exists(nudge) ? nudge : nullptr;
         }
 
         // A band whose row has not started, or whose nudge has yet to move
         // it back, does not show its value yet: its nudge holds it.
         float BandValue(const Ref<EffectRow>& row, const Ref<UISlider>& band)
         {
-            const Ref<Object> thumb = band->thumb;
-            if (Exists(thumb))
-            {
-                const Ref<ProgressNudge> nudge = BandNudge(band);
-                if (Exists(nudge) && (row->GetEffect() == nullptr || nudge->IsInvoking()))
-                    return nudge->value;
-            }
+            const Ref<ProgressNudge> nudge = BandNudge(band);
+            if (nudge != nullptr && (row->GetEffect() == nullptr || nudge->IsInvoking()))
+                return nudge->value;
             return band->get_value();
         }
 
@@ -154,9 +155,20 @@ namespace AppScripts
                 return;
             if (type == kEqualizerType)
             {
+                // A band without a nudge stays as it is, and the other
+                // bands and rows are still set: the step goes on.
                 const ArrayRef<Ref<UISlider>> bands = Scripting::Cast<MixerSlotEqualizer>(row)->bandSliders;
+                std::int32_t skipped = 0;
                 for (std::int32_t i = 0; i < values.Length(); ++i)
-                    BandNudge(bands[i])->value = values[i];
+                {
+                    const Ref<ProgressNudge> nudge = i < bands.Length() ? BandNudge(bands[i]) : nullptr;
+                    if (nudge != nullptr)
+                        nudge->value = values[i];
+                    else
+                        ++skipped;
+                }
+                if (skipped > 0)
+                    Debug::LogWarning(Scripting::NewString(PresetScreen::kBandsNotNudgedLine + std::to_string(skipped)));
                 return;
             }
             for (std::int32_t j = 0; j < values.Length(); ++j)

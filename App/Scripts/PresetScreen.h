@@ -17,7 +17,9 @@
 // quick steps keep the bands' values.
 //
 // The prefab sets the references; a missing button, label, input or tween
-// raises the runtime's null-reference failure where it is used. A built-in
+// raises the runtime's null-reference failure where it is used, but an
+// equalizer band without its thumb's nudge only keeps its value, with one
+// warning for the row. A built-in
 // cannot be deleted; with every slot held, saving logs and changes nothing.
 // Main thread only.
 
@@ -70,6 +72,7 @@ namespace AppScripts
         static constexpr char kButtonLine[] = "PresetScreen: button ";
         static constexpr char kSlotsFullLine[] = "PresetScreen: every preset slot is held, nothing saved";
         static constexpr char kBuiltinDeleteLine[] = "PresetScreen: a built-in preset is not deleted";
+        static constexpr char kBandsNotNudgedLine[] = "PresetScreen: equalizer bands without a nudge keep their values: ";
 
         void Construct();
         void Start();

@@ -20,6 +20,9 @@ namespace AppScripts
         constexpr char kLoadedCountLine[] = "' with ";
         constexpr char kLoadedEndLine[] = " records";
         constexpr char kMissingRecordOfLine[] = " of ";
+        constexpr char kCountBeyondClaimsLine[] = "': ";
+        constexpr char kCountBeyondStoredLine[] = " counted, ";
+        constexpr char kCountBeyondEndLine[] = " stored";
 
         // Filled once, when the class is first used; kind 7 shows its
         // knob on its meter and keeps the one value a capture gives it.
@@ -102,6 +105,12 @@ namespace AppScripts
             PlayerPrefs::DeleteKey(ValueKey(prefix, j));
     }
 
+    bool PresetRecord::IsStored(StringRef prefix)
+    {
+        return PlayerPrefs::HasKey(Key(prefix, kTypeKey)) || PlayerPrefs::HasKey(Key(prefix, kEnabledKey)) ||
+               PlayerPrefs::HasKey(ValueKey(prefix, 0));
+    }
+
     Ref<PresetRecord> PresetRecord::load(StringRef prefix)
     {
         const std::int32_t type = PlayerPrefs::GetInt(Key(prefix, kTypeKey), -1);
@@ -182,7 +191,19 @@ namespace AppScripts
         store->name = stored;
         for (std::int32_t i = 0; i < count; ++i)
         {
-            Ref<PresetRecord> record = PresetRecord::load(RecordPrefix(slot, i));
+            const StringRef prefix = RecordPrefix(slot, i);
+            // The count is read from the file, and a save writes its records
+            // at positions 0, 1, ... without a gap: the first position that
+            // holds no key at all ends what is stored, however large the
+            // count says it is.
+            if (!PresetRecord::IsStored(prefix))
+            {
+                Debug::LogWarning(Scripting::NewString(kCountBeyondLine + shown + kCountBeyondClaimsLine +
+                                                       std::to_string(count) + kCountBeyondStoredLine +
+                                                       std::to_string(i) + kCountBeyondEndLine));
+                break;
+            }
+            Ref<PresetRecord> record = PresetRecord::load(prefix);
             if (record != nullptr)
                 store->records->Add(record);
             else

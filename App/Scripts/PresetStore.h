@@ -10,7 +10,10 @@
 //   Preset<s>Record<i>Value<j>                value j of record i
 //
 // A slot without a name holds no preset; a record without a type, or with a
-// type that is no chain kind (0 to 7), is skipped with one log line. A
+// type that is no chain kind (0 to 7), is skipped with one log line. The
+// stored count is only believed as far as records are stored: the first
+// position without any key of a record ends the load, with one warning, so a
+// damaged count costs no more than the records there are. A
 // record made with the wrong number of values for its kind keeps none and
 // is off. A stored value that is no finite number reads as 0.5, with one
 // log line. Main thread only.
@@ -49,6 +52,9 @@ namespace AppScripts
         void erase(Scripting::Ref<System::String> prefix);
         // Null when the prefix holds no type or one that is no chain kind.
         static Scripting::Ref<PresetRecord> load(Scripting::Ref<System::String> prefix);
+        // Whether any key of a record (its type, its on state, its first
+        // value) is stored under the prefix.
+        static bool IsStored(Scripting::Ref<System::String> prefix);
 
         std::int32_t type;
         Scripting::ArrayRef<float> values;
@@ -67,6 +73,7 @@ namespace AppScripts
         static constexpr char kRecordKey[] = "Record";
         static constexpr char kSavingRecordLine[] = "PresetStore: saving record ";
         static constexpr char kMissingRecordLine[] = "PresetStore: no record at ";
+        static constexpr char kCountBeyondLine[] = "PresetStore: more records counted than stored in '";
 
         static Scripting::Ref<PresetStore> New();
         void Construct();

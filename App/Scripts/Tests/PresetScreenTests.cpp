@@ -55,6 +55,10 @@ namespace
         store->save();
     }
 
+    // A preset of one record of every kind 0 to 6, each value j of kind k
+    // at ValueFor(k, j), in slot, as an earlier run saved it.
+    void StoreEveryKind(std::int32_t slot, const char* name);
+
     // Every knob of a row, in its class's field order; the equalizer has
     // sliders instead.
     std::vector<Ref<RotaryKnob>> Knobs(const Ref<EffectRow>& row)
@@ -102,6 +106,22 @@ namespace
         return 0.05f + 0.1f * float(j) + 0.01f * float(kind);
     }
 
+    void StoreEveryKind(std::int32_t slot, const char* name)
+    {
+        Ref<PresetStore> store = PresetStore::New();
+        store->name = Text(name);
+        store->index = slot;
+        for (std::int32_t kind = 0; kind <= 6; ++kind)
+        {
+            const std::int32_t count = PresetRecord::ValueCount(kind);
+            Scripting::ArrayRef<float> values = Scripting::ArrayRef<float>::New(count);
+            for (std::int32_t j = 0; j < count; ++j)
+                values[j] = ValueFor(kind, std::size_t(j));
+            store->records->Add(PresetRecord::New(kind, values, true));
+        }
+        store->save();
+    }
+
     class PresetScreenTest : public MixerTest
     {
     protected:
@@ -112,15 +132,21 @@ namespace
         }
         ~PresetScreenTest() override { PresetScreen::ResetStatics(); }
 
+        enum class BandNudges
+        {
+            OnThumbs,
+            None,
+        };
+
         // The presets bar on the chain's object, with the equalizer's bands
-        // nudged from their thumbs as the app's row prefab has them; the
-        // next frame starts it.
-        void Build()
+        // nudged from their thumbs as the app's row prefab has them (or
+        // without thumbs); the next frame starts it.
+        void Build(BandNudges nudges = BandNudges::OnThumbs)
         {
             mixer = Screen();
             const Ref<EffectRow> equalizer = mixer.chain->rowPrefabs[2]->GetComponent<EffectRow>();
             const Scripting::ArrayRef<Ref<UISlider>> bands = Bands(equalizer);
-            for (std::int32_t i = 0; i < bands.Length(); ++i)
+            for (std::int32_t i = 0; i < bands.Length() && nudges == BandNudges::OnThumbs; ++i)
             {
                 GameObjectRef thumb = LoomTools::AddChild(bands[i]->get_gameObject());
                 thumb->AddComponent<ProgressNudge>()->bar = bands[i];
@@ -487,4 +513,57 @@ TEST_F(PresetScreenTest, TheTutorialsPresetStepsApplyThroughTheScreenAndTheFirst
     EXPECT_EQ(Current(), 1);
     ASSERT_EQ(RowCount(), 1);
     EXPECT_EQ(Row(0)->type, 0);
+}
+
+// A count of two thousand million records in the preferences, over the one
+// record stored: the loader reads the one, warns once and goes on.
+TEST_F(PresetScreenTest, AHugeStoredCountLoadsTheStoredRecordsWithOneWarning)
+{
+    Store(0, "Mine", 0, {0.3f});
+    PlayerPrefs::SetInt(Text("Preset0Count"), 2000000000);
+    Build();
+    Load();
+    ASSERT_EQ(Presets()->Count(), 4);
+    EXPECT_EQ(Name((*Presets())[3]), "Mine");
+    EXPECT_EQ((*Presets())[3]->records->Count(), 1);
+    EXPECT_EQ(Logged(PresetStore::kCountBeyondLine), 1);
+    EXPECT_EQ(Logged(PresetStore::kMissingRecordLine), 0);
+}
+
+// A stored preset of every kind, stepped to by two taps on next: with the
+// bands nudged, the equalizer's bands take their stored values; with a row
+// prefab whose bands have no thumb, those bands keep theirs, one warning
+// says so, and the step still builds every row.
+TEST_F(PresetScreenTest, AStoredEqualizerRowStepsWithOrWithoutItsBandNudges)
+{
+    for (const BandNudges nudges : {BandNudges::OnThumbs, BandNudges::None})
+    {
+        const char* name = nudges == BandNudges::OnThumbs ? "nudged" : "no nudges";
+        PresetScreen::ResetStatics();
+        PlayerPrefs::DeleteAll();
+        StoreEveryKind(0, "Every kind");
+        log.Clear();
+        Build(nudges);
+        Load();
+        ASSERT_EQ(Presets()->Count(), 4) << name;
+        for (int tap = 0; tap < 2; ++tap)
+        {
+            Tap(screen->nextButton->get_gameObject());
+            Frames(1);
+        }
+        EXPECT_EQ(Current(), 3) << name;
+        EXPECT_EQ(Logged("PresetScreen: stepped to preset "), 2) << name;
+        ASSERT_EQ(RowCount(), 7) << name;
+        EXPECT_EQ(Logged("Exception"), 0) << name;
+        EXPECT_EQ(Logged(PresetScreen::kBandsNotNudgedLine), nudges == BandNudges::None ? 1 : 0) << name;
+        Settle();
+        const Scripting::ArrayRef<Ref<UISlider>> bands = Bands(Row(2));
+        for (std::int32_t i = 0; i < bands.Length(); ++i)
+            EXPECT_FLOAT_EQ(bands[i]->get_value(),
+                            nudges == BandNudges::OnThumbs ? ValueFor(2, std::size_t(i)) : 0.5f)
+                << name << " band " << i;
+        EXPECT_EQ(Knobs(Row(6))[1]->GetValue(), ValueFor(6, 0)) << name << ": the rows after it are set";
+        OrvanEngine::Object::Destroy(mixer.chain->get_gameObject());
+        Frames(1);
+    }
 }

@@ -175,3 +175,60 @@ TEST_F(PresetStoreTest, StoredTypesOutsideTheKindsAreSkippedAndBadValuesReadAsTh
     EXPECT_EQ(Logged(PresetRecord::kNotFiniteLine), 1);
     EXPECT_EQ(Logged(PresetRecord::kLengthError), 0);
 }
+
+// The stored count is read from the preferences file: the records there
+// are, not the count, decide how far a load reads, with one warning.
+TEST_F(PresetStoreTest, AStoredCountBeyondTheStoredRecordsEndsTheLoadAtTheLastRecordWithOneWarning)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t count;
+        // Records saved at positions 0 to stored - 1.
+        std::int32_t stored;
+        std::int32_t loaded;
+        int countLines;
+    };
+    constexpr Case kCases[] = {
+        {"huge", 2000000000, 2, 2, 1},
+        {"huge over none", 2000000000, 0, 0, 1},
+        {"the largest", std::numeric_limits<std::int32_t>::max(), 1, 1, 1},
+        {"a few more", 5, 2, 2, 1},
+        {"honest", 2, 2, 2, 0},
+        {"fewer", 1, 2, 1, 0},
+        {"negative", -4, 2, 0, 0},
+    };
+    for (const Case& c : kCases)
+    {
+        PlayerPrefs::DeleteAll();
+        Scripting::Ref<PresetStore> store = PresetStore::New();
+        store->name = Scripting::NewString("Mine");
+        for (std::int32_t i = 0; i < c.stored; ++i)
+            store->records->Add(PresetRecord::New(0, Values({0.1f * float(i + 1)}), true));
+        store->save();
+        PlayerPrefs::SetInt(Key("Preset0Count"), c.count);
+        log.Clear();
+
+        const Scripting::Ref<PresetStore> loaded = PresetStore::load(0);
+        ASSERT_NE(loaded, nullptr) << c.name;
+        EXPECT_EQ(loaded->records->Count(), c.loaded) << c.name;
+        EXPECT_EQ(Logged(PresetStore::kCountBeyondLine), c.countLines) << c.name;
+        EXPECT_EQ(Logged(PresetStore::kMissingRecordLine), 0) << c.name;
+    }
+
+    // A record that lost its type but kept its other keys is skipped, and
+    // the load goes on past it to the records after.
+    PlayerPrefs::DeleteAll();
+    Scripting::Ref<PresetStore> store = PresetStore::New();
+    store->name = Scripting::NewString("Gap");
+    for (std::int32_t i = 0; i < 3; ++i)
+        store->records->Add(PresetRecord::New(0, Values({0.5f}), true));
+    store->save();
+    PlayerPrefs::DeleteKey(Key("Preset0Record1Type"));
+    log.Clear();
+    const Scripting::Ref<PresetStore> gap = PresetStore::load(0);
+    ASSERT_NE(gap, nullptr);
+    EXPECT_EQ(gap->records->Count(), 2);
+    EXPECT_EQ(Logged(PresetStore::kMissingRecordLine), 1);
+    EXPECT_EQ(Logged(PresetStore::kCountBeyondLine), 0);
+}
