@@ -1,14 +1,17 @@
 #include "Platform/Foundation/NSUserDefaults.h"
 
+#include "Platform/Foundation/FoundationClock.h"
 #include "Platform/Foundation/NSPathUtilities.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Format.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,21 +25,42 @@ void Warn(const std::string& message)
     ReportLogEntry(message.c_str(), 0, "", 0, kLogModeWarning, 0);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out, bool& missing)
+enum class ReadResult
 {
-    missing = false;
+    Read,
+    Missing,
+    // Something other than a regular file stands at the path, or the path
+    // cannot be reached.
+    Unreachable,
+    TooLarge,
+    Failed,
+};
+
+ReadResult ReadWholeFile(const std::string& path, std::string& out, int& error)
+{
+    error = 0;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
     {
-        missing = errno == ENOENT;
-        return false;
+        error = errno;
+        if (error == ENOENT)
+            return ReadResult::Missing;
+        // Only a file that is there can be kept aside.
+        struct stat status;
+        return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) ? ReadResult::Failed
+                                                                             : ReadResult::Unreachable;
     }
     struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-        std::uint64_t(status.st_size) > NSUserDefaults::kMaxFileSize)
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
     {
         ::close(fd);
-        return false;
+        return ReadResult::Unreachable;
+    }
+    // Checked before a byte is read: the size is the file's word.
+    if (std::uint64_t(status.st_size) > NSUserDefaults::kMaxFileSize)
+    {
+        ::close(fd);
+        return ReadResult::TooLarge;
     }
     out.resize(std::size_t(status.st_size));
     std::size_t done = 0;
@@ -45,13 +69,19 @@ bool ReadWholeFile(const std::string& path, std::string& out, bool& missing)
         const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0)
+        {
+            error = errno;
+            ::close(fd);
+            return ReadResult::Failed;
+        }
+        if (n == 0)
             break;
         done += std::size_t(n);
     }
     ::close(fd);
     out.resize(done);
-    return true;
+    return ReadResult::Read;
 }
 
 // Reads a decimal count ended by the given character; bounded by the text.
@@ -78,40 +108,46 @@ bool IsValidTypeCode(char c)
     return c == '@' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool Parse(std::string_view text, std::map<std::string, NSUserDefaultsValue, std::less<>>& values)
+using ValueMap = std::map<std::string, NSUserDefaultsValue, std::less<>>;
+
+// Reads the values in order until the end of the text or the first that does
+// not read whole, keeping every value before it. The offset where that one
+// starts (0 for a text without the header), or npos when all of it read.
+std::size_t Parse(std::string_view text, ValueMap& values)
 {
     const std::string_view header(NSUserDefaults::kFileHeader);
     if (text.substr(0, header.size()) != header)
-        return false;
+        return 0;
     std::size_t pos = header.size();
     while (pos < text.size())
     {
+        const std::size_t start = pos;
         NSUserDefaultsValue value;
         value.typeCode = text[pos];
         if (!IsValidTypeCode(value.typeCode) || pos + 1 >= text.size() || text[pos + 1] != ' ')
-            return false;
+            return start;
         pos += 2;
         std::size_t keyLength = 0;
         std::size_t valueLength = 0;
         if (!ReadCount(text, pos, ' ', keyLength) || !ReadCount(text, pos, '\n', valueLength))
-            return false;
+            return start;
         // Lengths are checked against what is left, so a damaged count cannot
         // read past the end.
         const std::size_t left = text.size() - pos;
         if (keyLength > left || valueLength > left - keyLength || left - keyLength - valueLength < 1)
-            return false;
+            return start;
         std::string key(text.substr(pos, keyLength));
         value.text.assign(text.substr(pos + keyLength, valueLength));
         pos += keyLength + valueLength;
         if (text[pos] != '\n')
-            return false;
+            return start;
         ++pos;
         values[std::move(key)] = std::move(value);
     }
-    return true;
+    return std::string_view::npos;
 }
 
-std::string Serialize(const std::map<std::string, NSUserDefaultsValue, std::less<>>& values)
+std::string Serialize(const ValueMap& values)
 {
     std::string out(NSUserDefaults::kFileHeader);
     char line[64];
@@ -185,6 +221,43 @@ bool WriteFileAtomically(const std::string& path, const std::string& data)
     return true;
 }
 
+// The time a damaged file was set aside, in UTC, for its kept name.
+std::string DamagedStamp()
+{
+    const double seconds = CFAbsoluteTimeGetCurrent() + kCFAbsoluteTimeIntervalSince1970;
+    const std::time_t whole = std::isfinite(seconds) ? std::time_t(seconds) : 0;
+    std::tm parts{};
+    char text[32] = "0";
+    if (::gmtime_r(&whole, &parts) != nullptr)
+        std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
+    return text;
+}
+
+// Gives the file at path a second name beside it, never over a file kept
+// earlier, and returns that name; empty when no name could be given (error
+// set). A hard link leaves the file where it is until the store writes over
+// it; a file system without links has it renamed.
+std::string KeepAside(const std::string& path, int& error)
+{
+    constexpr int kTries = 100;
+    const std::string base = path + NSUserDefaults::kDamagedSuffix + DamagedStamp();
+    for (int n = 1; n <= kTries; ++n)
+    {
+        const std::string name = n == 1 ? base : Format("%s-%d", base.c_str(), n);
+        if (::link(path.c_str(), name.c_str()) == 0)
+            return name;
+        error = errno;
+        if (error == EEXIST)
+            continue;
+        struct stat status;
+        if (::lstat(name.c_str(), &status) != 0 && errno == ENOENT && ::rename(path.c_str(), name.c_str()) == 0)
+            return name;
+        error = errno;
+        return std::string();
+    }
+    return std::string();
+}
+
 struct StandardInstance
 {
     std::mutex lock;
@@ -232,20 +305,59 @@ void NSUserDefaults::Load()
     if (m_StoragePath.empty())
         return;
     std::string text;
-    bool missing = false;
-    if (!ReadWholeFile(m_StoragePath, text, missing))
+    int error = 0;
+    const ReadResult read = ReadWholeFile(m_StoragePath, text, error);
+    switch (read)
     {
-        if (!missing)
-            Warn(Format("NSUserDefaults: cannot read '%s'; starting with empty preferences", m_StoragePath.c_str()));
+    case ReadResult::Missing:
+        return;
+    case ReadResult::Unreachable:
+        Warn(Format("NSUserDefaults: cannot read '%s'%s%s%s; starting with empty preferences", m_StoragePath.c_str(),
+                    error != 0 ? " (" : "", error != 0 ? std::strerror(error) : "", error != 0 ? ")" : ""));
+        return;
+    case ReadResult::TooLarge:
+        KeepDamaged(Format("is larger than the %zu bytes a preferences file may hold", kMaxFileSize), {});
+        return;
+    case ReadResult::Failed:
+        KeepDamaged(Format("cannot be read (%s)", std::strerror(error)), {});
+        return;
+    case ReadResult::Read:
+        break;
+    }
+    ValueMap values;
+    const std::size_t damagedAt = Parse(text, values);
+    if (damagedAt == std::string_view::npos)
+    {
+        m_Values = std::move(values);
         return;
     }
-    std::map<std::string, NSUserDefaultsValue, std::less<>> values;
-    if (!Parse(text, values))
+    KeepDamaged(Format("is damaged at byte %zu", damagedAt), std::move(values));
+}
+
+void NSUserDefaults::KeepDamaged(const std::string& what, std::map<std::string, NSUserDefaultsValue, std::less<>> salvaged)
+{
+    int error = 0;
+    const std::string kept = KeepAside(m_StoragePath, error);
+    const std::size_t count = salvaged.size();
+    m_Values = std::move(salvaged);
+    m_Values[kDamagedFileKey] = NSUserDefaultsValue{'@', std::string(PathLastComponent(kept))};
+    m_Dirty = true;
+    if (kept.empty())
     {
-        Warn(Format("NSUserDefaults: '%s' is damaged; starting with empty preferences", m_StoragePath.c_str()));
+        // Without a copy the damaged file stays as it is until a write
+        // replaces it; the folder that refused the copy may well refuse that.
+        Warn(Format("NSUserDefaults: '%s' %s; no copy could be kept (%s); read the %zu values before the damage",
+                    m_StoragePath.c_str(), what.c_str(), std::strerror(error), count));
         return;
     }
-    m_Values = std::move(values);
+    // The values read and the note of the kept copy go to the file at once,
+    // so that they survive a run that never synchronizes.
+    const bool written = WriteFileAtomically(m_StoragePath, Serialize(m_Values));
+    if (written)
+        m_Dirty = false;
+    Warn(Format("NSUserDefaults: '%s' %s; kept it as '%s' and read the %zu values before the damage%s",
+                m_StoragePath.c_str(), what.c_str(), kept.c_str(), count,
+                written ? "" : "; the preferences file could not be written yet"));
 }
 
 void NSUserDefaults::setObjectForKey(std::string_view value, std::string_view key)

@@ -3,9 +3,15 @@
 // memory and written to a preferences file by synchronize (atomically: temp
 // file, fsync, rename; mode 0600). The standard instance stores its file under
 // the app's home (NSPathUtilities.h) at "Library/Preferences/UserDefaults.prefs"
-// and reads it when first used. A missing file is an empty store; a corrupt
-// one is logged as a warning and treated as empty (the next synchronize
-// replaces it). Any thread (internally locked).
+// and reads it when first used. A missing file is an empty store. A damaged
+// one (no header, a value cut short or a length that does not fit, larger
+// than kMaxFileSize, unreadable) is kept beside it as
+// "<file>.damaged-<UTC yyyymmdd-hhmmss>[-n]", the values that read whole
+// before the damage are kept, kDamagedFileKey is set to the kept copy's file
+// name (empty when none could be made) so that the app can say so, and the
+// file is written again at once; one warning tells of it all. A file cut off
+// exactly between two values reads as a shorter whole one. Any thread
+// (internally locked).
 
 #include "Platform/Foundation/Forward.h"
 
@@ -72,9 +78,17 @@ public:
     // "<typeCode> <keyLength> <valueLength>\n<key><value>\n".
     static constexpr const char kFileHeader[] = "OrvanUserDefaults 1\n";
     static constexpr std::size_t kMaxFileSize = 64u << 20;
+    // What the kept copy of a damaged file has after the file's name, before
+    // the time; and the string value that names it once the store has read
+    // such a file. Whoever tells the user removes the value.
+    static constexpr const char kDamagedSuffix[] = ".damaged-";
+    static constexpr const char kDamagedFileKey[] = "NSUserDefaultsDamagedFile";
 
 private:
     void Load();
+    // what: how the file is damaged, for the log; salvaged: the values read
+    // whole before the damage.
+    void KeepDamaged(const std::string& what, std::map<std::string, NSUserDefaultsValue, std::less<>> salvaged);
 
     mutable std::mutex m_Lock;
     std::string m_StoragePath;

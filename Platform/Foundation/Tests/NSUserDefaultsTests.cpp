@@ -1,13 +1,17 @@
 #include "Platform/Foundation/NSUserDefaults.h"
 
+#include "Platform/Foundation/FoundationClock.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -165,44 +169,144 @@ TEST_F(NSUserDefaultsTest, FailedWriteKeepsTheOldFileAndTheValues)
     EXPECT_FALSE(memoryOnly.synchronize());
 }
 
-TEST_F(NSUserDefaultsTest, DamagedFilesLoadEmptyWithAWarningAndAreReplaced)
+// A damaged file is kept beside the new one under the time it was found,
+// the values before the damage survive, and the store names the kept copy
+// under its key; one warning tells of it.
+TEST_F(NSUserDefaultsTest, ADamagedFileIsKeptAsideAndTheValuesBeforeTheDamageSurvive)
 {
+    // 2024-03-05 06:07:08 UTC.
+    FoundationManualClock clock(731311628.0);
+    SetFoundationClock(&clock);
+    const std::string keptName = "UserDefaults.prefs.damaged-20240305-060708";
+
+    // A whole file as the store writes it: its values in key order.
+    {
+        NSUserDefaults defaults(m_File.string());
+        defaults.setObjectForKey("first", "a");
+        defaults.setIntegerForKey(42, "b");
+        defaults.setObjectForKey("third value", "c");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    const std::string whole = ReadFile(m_File);
     const std::string header = NSUserDefaults::kFileHeader;
+    // Where c's entry starts, and its value length field.
+    const std::size_t lastEntry = whole.find("@ 1 11\nc");
+    ASSERT_NE(lastEntry, std::string::npos) << whole;
+    const std::string beforeLast = whole.substr(0, lastEntry);
+    std::string randomBytes(300, '\0');
+    std::uint32_t seed = 12345;
+    for (char& c : randomBytes)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        c = char(seed >> 24);
+    }
+
     struct Case
     {
         const char* name;
         std::string bytes;
+        std::vector<std::string> survivors;
     };
+    const std::vector<std::string> none;
+    const std::vector<std::string> ab = {"a", "b"};
     const Case kCases[] = {
-        {"wrong header", "SomethingElse 1\n@ 1 1\nab\n"},
-        {"truncated value", header + "@ 3 10\nkeyshort"},
-        {"length past the end", header + "@ 3 4294967295\nkeyv\n"},
-        {"missing record end", header + "@ 3 1\nkeyvX"},
-        {"bad type code", header + "# 3 1\nkeyv\n"},
-        {"missing count", header + "@  1\nkeyv\n"},
-        {"count too long", header + "@ 00000000003 1\nkeyv\n"},
-        {"valid record then junk", header + "@ 3 1\nkeyv\nzz"},
+        // Nothing to read.
+        {"random bytes", randomBytes, none},
+        {"empty", "", none},
+        {"wrong header", "SomethingElse 1\n@ 1 1\nab\n", none},
+        // Cut short: the values read whole are kept.
+        {"truncated in a value", whole.substr(0, whole.size() - 4), ab},
+        {"truncated in a length", beforeLast + "@ 1", ab},
+        {"truncated before the record end", whole.substr(0, whole.size() - 1), ab},
+        // A length that lies.
+        {"length past the end", beforeLast + "@ 1 4294967295\nc third value\n", ab},
+        {"length too short", beforeLast + "@ 1 5\ncthird value\n", ab},
+        {"length too long", beforeLast + "@ 1 14\ncthird value\n", ab},
+        {"count too long", beforeLast + "@ 00000000001 11\ncthird value\n", ab},
+        {"missing count", beforeLast + "@  11\ncthird value\n", ab},
+        // Something else at a value's start.
+        {"bad type code", beforeLast + "# 1 11\ncthird value\n", ab},
+        {"whole values then junk", whole + "zz", {"a", "b", "c"}},
     };
     for (const Case& c : kCases)
     {
+        fs::remove_all(m_File.parent_path());
         WriteFile(m_File, c.bytes);
         ScopedLogCapture log;
-        NSUserDefaults defaults(m_File.string());
-        EXPECT_FALSE(defaults.objectForKey("key").has_value()) << c.name;
-        const std::vector<ScopedLogCapture::Entry> entries = log.GetEntries();
-        ASSERT_EQ(entries.size(), 1u) << c.name;
-        EXPECT_EQ(entries[0].type, LogType::Warning) << c.name;
-        EXPECT_NE(entries[0].message.find("damaged"), std::string::npos) << entries[0].message;
+        {
+            NSUserDefaults defaults(m_File.string());
+            const std::vector<ScopedLogCapture::Entry> entries = log.GetEntries();
+            ASSERT_EQ(entries.size(), 1u) << c.name;
+            EXPECT_EQ(entries[0].type, LogType::Warning) << c.name;
+            EXPECT_NE(entries[0].message.find("kept it as '" + (m_File.parent_path() / keptName).string() + "'"),
+                      std::string::npos)
+                << c.name << ": " << entries[0].message;
+            EXPECT_EQ(defaults.stringForKey(NSUserDefaults::kDamagedFileKey), keptName) << c.name;
+        }
+        EXPECT_EQ(ReadFile(m_File.parent_path() / keptName), c.bytes) << c.name << ": the damaged bytes are kept";
 
-        defaults.setObjectForKey("fresh", "key");
-        ASSERT_TRUE(defaults.synchronize()) << c.name;
-        EXPECT_EQ(NSUserDefaults(m_File.string()).stringForKey("key"), "fresh") << c.name;
+        // The survivors are in the file already, without a synchronize.
+        NSUserDefaults reloaded(m_File.string());
+        EXPECT_EQ(log.GetEntries().size(), 1u) << c.name << ": the file written is whole";
+        const std::map<std::string, std::string> expected = {{"a", "first"}, {"b", "42"}, {"c", "third value"}};
+        for (const auto& [key, text] : expected)
+        {
+            const bool survives = std::find(c.survivors.begin(), c.survivors.end(), key) != c.survivors.end();
+            const std::optional<NSUserDefaultsValue> value = reloaded.objectForKey(key);
+            EXPECT_EQ(value.has_value(), survives) << c.name << ": " << key;
+            if (value && survives)
+                EXPECT_EQ(value->text, text) << c.name << ": " << key;
+        }
+        EXPECT_EQ(reloaded.stringForKey(NSUserDefaults::kDamagedFileKey), keptName) << c.name;
     }
 
+    // A second damaged file found at the same time keeps the first copy.
+    WriteFile(m_File, "junk");
+    {
+        ScopedLogCapture log;
+        NSUserDefaults defaults(m_File.string());
+        EXPECT_EQ(defaults.stringForKey(NSUserDefaults::kDamagedFileKey), keptName + "-2");
+    }
+    EXPECT_EQ(ReadFile(m_File.parent_path() / keptName), kCases[std::size(kCases) - 1].bytes);
+    EXPECT_EQ(ReadFile(m_File.parent_path() / (keptName + "-2")), "junk");
+    SetFoundationClock(nullptr);
+}
+
+TEST_F(NSUserDefaultsTest, AFileTooLargeIsKeptAsideUnreadAndAFolderInItsPlaceIsLeftAlone)
+{
+    FoundationManualClock clock(731311628.0);
+    SetFoundationClock(&clock);
+    // Sparse: the size is what counts, and it is checked before any read.
+    WriteFile(m_File, std::string(NSUserDefaults::kFileHeader));
+    fs::resize_file(m_File, NSUserDefaults::kMaxFileSize + 1);
+    {
+        ScopedLogCapture log;
+        NSUserDefaults defaults(m_File.string());
+        ASSERT_EQ(log.GetEntries().size(), 1u);
+        EXPECT_NE(log.GetEntries()[0].message.find("larger than"), std::string::npos);
+        EXPECT_EQ(defaults.stringForKey(NSUserDefaults::kDamagedFileKey),
+                  "UserDefaults.prefs.damaged-20240305-060708");
+    }
+    EXPECT_EQ(fs::file_size(m_File.parent_path() / "UserDefaults.prefs.damaged-20240305-060708"),
+              NSUserDefaults::kMaxFileSize + 1);
+    EXPECT_LT(fs::file_size(m_File), 100u);
+
+    // Not a file at all: nothing to keep, nothing written over it.
+    fs::remove_all(m_File.parent_path());
+    fs::create_directories(m_File);
+    {
+        ScopedLogCapture log;
+        NSUserDefaults defaults(m_File.string());
+        ASSERT_EQ(log.GetEntries().size(), 1u);
+        EXPECT_FALSE(defaults.objectForKey(NSUserDefaults::kDamagedFileKey).has_value());
+    }
+    EXPECT_TRUE(fs::is_directory(m_File));
+    SetFoundationClock(nullptr);
+
     // A missing file is simply an empty store.
-    fs::remove(m_File);
+    fs::remove_all(m_File.parent_path());
     ScopedLogCapture log;
     NSUserDefaults empty(m_File.string());
     EXPECT_TRUE(log.GetEntries().empty());
-    EXPECT_FALSE(empty.objectForKey("key").has_value());
+    EXPECT_FALSE(empty.objectForKey("a").has_value());
 }
