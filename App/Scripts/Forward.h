@@ -19,6 +19,7 @@ namespace AppScripts
     class ProgressNudge;
     class RotaryKnob;
     class ScreenMarker;
+    class SettingsResetNotice;
     class TrackRow;
     class UIChoiceWindow;
     class UIConfirmDialog;

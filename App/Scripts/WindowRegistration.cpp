@@ -1,6 +1,7 @@
 #include "App/Scripts/WindowRegistration.h"
 
 #include "App/Scripts/BackKeyStack.h"
+#include "App/Scripts/SettingsResetNotice.h"
 #include "App/Scripts/SmallComponents.h"
 #include "App/Scripts/UIChoiceWindow.h"
 #include "App/Scripts/UIConfirmDialog.h"
@@ -231,6 +232,15 @@ namespace AppScripts
                 b.Register();
             }
             Scripting::ClassBuilder<ScreenMarker>(image, kNamespace, "ScreenMarker", behaviour).Register();
+            {
+                using C = SettingsResetNotice;
+                Scripting::ClassBuilder<C> b(image, kNamespace, "SettingsResetNotice", behaviour);
+                ORVAN_SCRIPTING_FIELD(b, windowParent);
+                ORVAN_SCRIPTING_FIELD(b, messageWindowPrefab);
+                b.Field("messageWindow", &C::messageWindow, kRunTime);
+                ORVAN_SCRIPTING_METHOD(b, Start);
+                b.Register();
+            }
         }
     }
 

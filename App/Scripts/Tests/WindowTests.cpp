@@ -4,6 +4,7 @@
 // and speed, and the windows that close themselves.
 
 #include "App/Scripts/BackKeyStack.h"
+#include "App/Scripts/SettingsResetNotice.h"
 #include "App/Scripts/Tests/WindowTestSupport.h"
 #include "App/Scripts/UIConfirmDialog.h"
 #include "App/Scripts/UILoadingBarWindow.h"
@@ -13,6 +14,7 @@
 #include "App/UIToolkit/Interaction/Tweens.h"
 #include "App/UIToolkit/Interaction/UIToggle.h"
 #include "App/UIToolkit/Text/UILabel.h"
+#include "Scripts/EngineApi/Core/PlayerPrefs.h"
 
 using namespace WindowTests;
 using namespace AppScripts;
@@ -318,4 +320,46 @@ TEST_F(AppWindowTest, AProgressWindowRunsItsActionOnceShownAndClosesWhenSchedule
     EXPECT_FALSE(Object::op_Implicit(window));
     EXPECT_EQ(BackKeyStack::GetCount(), 1);
     EXPECT_EQ(actions, 1) << "the close does not run the action again";
+}
+
+// The preference store names the kept copy of a damaged settings file; the
+// notice tells the person in the message window once, and a later start
+// says nothing.
+TEST_F(AppWindowTest, TheSettingsResetNoticeShowsTheMessageWindowOnce)
+{
+    using OrvanEngine::PlayerPrefs;
+    const Ref<System::String> key = Scripting::NewString(SettingsResetNotice::kDamagedFileKey);
+    PlayerPrefs::SetString(key, Scripting::NewString("UserDefaults.prefs.damaged-20240305-060708"));
+
+    // The message window's prefab, in a holder that is not shown.
+    const GameObjectRef holder = SceneObject("Prefabs");
+    holder->SetActive(false);
+    const GameObjectRef prefab = LoomTools::AddChild(holder);
+    Ref<TweenScale> open = prefab->AddComponent<TweenScale>();
+    open->duration = kOpenSeconds;
+    const Ref<UIMessageWindow> window = prefab->AddComponent<UIMessageWindow>();
+    window->backgroundButton = Button("Background", 0.0f, 0.0f, 500, 300, prefab, 1);
+    window->closeButton = Button("Close", 220.0f, 120.0f, 40, 40, prefab);
+    window->label = Label(prefab);
+
+    const auto start = [&] {
+        const Ref<SettingsResetNotice> notice = SceneObject("Notice")->AddComponent<SettingsResetNotice>();
+        notice->windowParent = scene.panel->get_gameObject();
+        notice->messageWindowPrefab = prefab;
+        Settle();
+        return notice;
+    };
+    const Ref<SettingsResetNotice> first = start();
+    ASSERT_TRUE(Object::op_Implicit(first->messageWindow));
+    EXPECT_EQ(Scripting::ToUTF8(first->messageWindow->label->get_text()), SettingsResetNotice::kResetText);
+    EXPECT_EQ(BackKeyStack::GetCount(), 2);
+    EXPECT_EQ(Logged((std::string(SettingsResetNotice::kShownLine) + "UserDefaults.prefs.damaged-20240305-060708").c_str()), 1);
+    EXPECT_FALSE(PlayerPrefs::HasKey(key));
+    Tap(first->messageWindow->closeButton->get_gameObject());
+    Settle();
+    EXPECT_FALSE(Object::op_Implicit(first->messageWindow));
+
+    const Ref<SettingsResetNotice> second = start();
+    EXPECT_FALSE(Object::op_Implicit(second->messageWindow));
+    EXPECT_EQ(Logged(SettingsResetNotice::kShownLine), 1);
 }
