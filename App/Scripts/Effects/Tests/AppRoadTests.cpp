@@ -7,6 +7,7 @@
 #include "App/Scripts/Effects/MixerSlots.h"
 #include "App/Scripts/Effects/Tests/MixerTestSupport.h"
 #include "App/Scripts/TrackFileWriter.h"
+#include "Platform/Foundation/NSUserDefaults.h"
 #include "Platform/MediaLibrary/AVAsset.h"
 #include "Platform/MediaLibrary/AVAssetReaderWriter.h"
 #include "Platform/MediaLibrary/MediaLibrary.h"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -110,13 +112,17 @@ namespace MixerTests
         // it, with a road, a music library, the picker's answer and a
         // command to run it under (a limit); its log comes through a pipe,
         // which no file size limit stops, and is kept beside the run.
-        static Run RunPlayer(const std::string& road, const std::string& library, const std::string& prefix = "")
+        // prepareHome, when given, lays out the app's home before the run.
+        static Run RunPlayer(const std::string& road, const std::string& library, const std::string& prefix = "",
+                             const std::function<void(const fs::path& home)>& prepareHome = {})
         {
             Run run;
             std::string pattern = (fs::temp_directory_path() / "orvan-app-road-XXXXXX").string();
             if (mkdtemp(pattern.data()) == nullptr)
                 return run;
             run.folder = pattern;
+            if (prepareHome)
+                prepareHome(run.folder / "home");
             const std::string player = std::string("\"") + ORVAN_PLAYER_PATH + "\" -datafolder \"" + ORVAN_APP_DATA +
                                        "\" -app-home \"" + (run.folder / "home").string() + "\" -music-library \"" +
                                        library + "\" -pick-songs \"" + kPickedSong + "\" -audio-output \"wav:" +
@@ -362,6 +368,139 @@ namespace MixerTests
         EXPECT_FALSE(fs::exists(documents / "Intro.wav")) << "the stopped save leaves no part behind";
         FrameImage shot;
         EXPECT_TRUE(ReadPNG((run.folder / "shots/write-limit.png").string(), shot));
+        std::error_code ignored;
+        if (!HasFailure())
+            fs::remove_all(run.folder, ignored);
+    }
+}
+
+namespace MixerTests
+{
+    namespace
+    {
+        // The app's preferences file in a home.
+        fs::path PreferencesFile(const fs::path& home)
+        {
+            return home / "Library/Preferences/UserDefaults.prefs";
+        }
+
+        // A preset as the app saves it: name, count, and per record its
+        // kind, on state and values.
+        void StorePreset(NSUserDefaults& defaults, int slot, const std::string& name,
+                         const std::vector<std::vector<float>>& records, std::int64_t count)
+        {
+            const std::string p = "Preset" + std::to_string(slot);
+            defaults.setObjectForKey(name, p + "Name");
+            defaults.setIntegerForKey(count, p + "Count");
+            for (std::size_t i = 0; i < records.size(); ++i)
+            {
+                const std::string r = p + "Record" + std::to_string(i);
+                // The first number is the kind, the others its values.
+                defaults.setIntegerForKey(std::int64_t(records[i][0]), r + "Type");
+                defaults.setIntegerForKey(1, r + "On");
+                for (std::size_t j = 1; j < records[i].size(); ++j)
+                    defaults.setFloatForKey(records[i][j], r + "Value" + std::to_string(j - 1));
+            }
+        }
+
+        int Count(const std::string& log, const std::string& text)
+        {
+            int n = 0;
+            for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+                ++n;
+            return n;
+        }
+    }
+
+    // Presets an earlier run stored, as the mixer meets them: one of every
+    // kind with its equalizer, stepped to by two taps on next; one whose
+    // count is two thousand million, which the start reads in one frame
+    // with one warning; and an equalizer row saved through the mixer, which
+    // the steps come round to again.
+    TEST_F(AppRoadTest, StoredAndSavedEqualizerPresetsStepAndAHugeCountStartsAtOnce)
+    {
+        const Run run = RunPlayer(ORVAN_ROADS "/stored-presets.txt", ORVAN_DEMO_SONGS, "", [](const fs::path& home) {
+            NSUserDefaults defaults(PreferencesFile(home).string());
+            StorePreset(defaults, 0, "Every kind",
+                        {{0, 0.3f},
+                         {1, 0.2f, 0.8f},
+                         {2, 0.1f, 0.2f, 0.3f, 0.4f, 0.6f, 0.7f, 0.8f, 0.9f},
+                         {3, 0.2f, 0.3f, 0.4f},
+                         {4, 0.5f, 0.4f, 0.3f, 0.2f, 0.1f},
+                         {5, 0.6f, 0.5f, 0.4f},
+                         {6, 0.3f, 0.2f}},
+                        7);
+            StorePreset(defaults, 1, "Huge", {{0, 0.7f}}, 2000000000);
+            defaults.synchronize();
+        });
+        const std::string& log = run.log;
+        EXPECT_EQ(run.status, 0) << "see " << (run.folder / "log.txt").string();
+        EXPECT_EQ(log.find("Road failed"), std::string::npos) << "see " << (run.folder / "log.txt").string();
+        EXPECT_EQ(log.find("Exception"), std::string::npos) << "see " << (run.folder / "log.txt").string();
+        EXPECT_EQ(Count(log, "PresetStore: more records counted than stored in 'Huge': 2000000000 counted, 1 stored"),
+                  1);
+        EXPECT_EQ(Count(log, "PresetStore: no record at"), 0);
+        EXPECT_EQ(Count(log, "PresetScreen: equalizer bands without a nudge"), 0);
+        for (const char* step : {"stepped to preset 2", "stepped to preset 3", "stepped to preset 4",
+                                 "stepped to preset 0", "stepped to preset 5"})
+            EXPECT_NE(log.find(std::string("PresetScreen: ") + step + "\n"), std::string::npos) << step;
+
+        // The saved preset holds the equalizer with its raised band.
+        NSUserDefaults saved(PreferencesFile(run.folder / "home").string());
+        EXPECT_EQ(saved.stringForKey("Preset2Name"), "Preset 3");
+        const auto count = saved.objectForKey("Preset2Count");
+        ASSERT_TRUE(count.has_value());
+        EXPECT_EQ(count->text, "2");
+        const auto kind = saved.objectForKey("Preset2Record1Type");
+        ASSERT_TRUE(kind.has_value());
+        EXPECT_EQ(kind->text, "2");
+        const auto band = saved.objectForKey("Preset2Record1Value0");
+        ASSERT_TRUE(band.has_value());
+        EXPECT_NE(band->text, "0.5") << "the dragged band's value";
+        FrameImage shot;
+        EXPECT_TRUE(ReadPNG((run.folder / "shots/every-kind.png").string(), shot));
+        EXPECT_TRUE(ReadPNG((run.folder / "shots/saved-equalizer.png").string(), shot));
+        std::error_code ignored;
+        if (!HasFailure())
+            fs::remove_all(run.folder, ignored);
+    }
+
+    // A settings file cut through a value: the app keeps the damaged file
+    // beside the new one, starts on the presets read before the damage, and
+    // the main screen says once that the settings were reset.
+    TEST_F(AppRoadTest, ADamagedSettingsFileIsKeptItsWholeValuesReadAndThePersonTold)
+    {
+        const Run run = RunPlayer(ORVAN_ROADS "/damaged-settings.txt", ORVAN_DEMO_SONGS, "", [](const fs::path& home) {
+            const fs::path file = PreferencesFile(home);
+            {
+                NSUserDefaults defaults(file.string());
+                StorePreset(defaults, 0, "Kept", {{1, 0.2f, 0.8f}}, 1);
+                // Sorted after every preset key: the value the damage cuts.
+                defaults.setObjectForKey("a value cut short", "zz");
+                defaults.synchronize();
+            }
+            fs::resize_file(file, fs::file_size(file) - 6);
+        });
+        const std::string& log = run.log;
+        EXPECT_EQ(run.status, 0) << "see " << (run.folder / "log.txt").string();
+        EXPECT_EQ(log.find("Road failed"), std::string::npos) << "see " << (run.folder / "log.txt").string();
+        EXPECT_EQ(Count(log, "UserDefaults.prefs' is damaged at byte"), 1);
+        EXPECT_EQ(Count(log, "\nSettingsResetNotice: the settings were reset"), 1) << "the road names it too";
+        EXPECT_NE(log.find("PresetStore: loaded 'Kept' with 1 records"), std::string::npos);
+
+        std::vector<fs::path> kept;
+        const fs::path folder = PreferencesFile(run.folder / "home").parent_path();
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().rfind("UserDefaults.prefs.damaged-", 0) == 0)
+                kept.push_back(entry.path());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_NE(ReadText(kept[0]).find("a value cut"), std::string::npos) << "the damaged bytes are kept";
+        NSUserDefaults after(PreferencesFile(run.folder / "home").string());
+        EXPECT_EQ(after.stringForKey("Preset0Name"), "Kept");
+        EXPECT_FALSE(after.objectForKey("zz").has_value());
+        EXPECT_FALSE(after.objectForKey(NSUserDefaults::kDamagedFileKey).has_value()) << "told once";
+        FrameImage shot;
+        EXPECT_TRUE(ReadPNG((run.folder / "shots/settings-reset.png").string(), shot));
         std::error_code ignored;
         if (!HasFailure())
             fs::remove_all(run.folder, ignored);
