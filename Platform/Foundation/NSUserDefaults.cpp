@@ -312,8 +312,11 @@ void NSUserDefaults::Load()
     case ReadResult::Missing:
         return;
     case ReadResult::Unreachable:
-        Warn(Format("NSUserDefaults: cannot read '%s'%s%s%s; starting with empty preferences", m_StoragePath.c_str(),
-                    error != 0 ? " (" : "", error != 0 ? std::strerror(error) : "", error != 0 ? ")" : ""));
+    {
+        const std::string why = error != 0 ? Format(" (%s)", std::strerror(error)) : std::string(" (not a file)");
+        Warn(Format("NSUserDefaults: cannot read '%s'%s; starting with empty preferences", m_StoragePath.c_str(),
+                    why.c_str()));
+    }
         return;
     case ReadResult::TooLarge:
         KeepDamaged(Format("is larger than the %zu bytes a preferences file may hold", kMaxFileSize), {});
@@ -325,7 +328,7 @@ void NSUserDefaults::Load()
         break;
     }
     ValueMap values;
-    const std::size_t damagedAt = Parse(text, values);
+    const std::size_t damagedAt = valuesFromFileContents(text, values);
     if (damagedAt == std::string_view::npos)
     {
         m_Values = std::move(values);
@@ -358,6 +361,12 @@ void NSUserDefaults::KeepDamaged(const std::string& what, std::map<std::string, 
     Warn(Format("NSUserDefaults: '%s' %s; kept it as '%s' and read the %zu values before the damage%s",
                 m_StoragePath.c_str(), what.c_str(), kept.c_str(), count,
                 written ? "" : "; the preferences file could not be written yet"));
+}
+
+std::size_t NSUserDefaults::valuesFromFileContents(std::string_view contents,
+                                                   std::map<std::string, NSUserDefaultsValue, std::less<>>& values)
+{
+    return Parse(contents, values);
 }
 
 void NSUserDefaults::setObjectForKey(std::string_view value, std::string_view key)

@@ -74,6 +74,13 @@ public:
 
     const std::string& storagePath() const { return m_StoragePath; }
 
+    // Reads a preferences file's bytes in order until the end or the first
+    // value that does not read whole, adding every value before it; returns
+    // where that one starts (0 without the header), or npos when all of it
+    // read. No file is touched: a fuzzer can feed it anything.
+    static std::size_t valuesFromFileContents(std::string_view contents,
+                                              std::map<std::string, NSUserDefaultsValue, std::less<>>& values);
+
     // File format, shared with the tests: a header line, then per value
     // "<typeCode> <keyLength> <valueLength>\n<key><value>\n".
     static constexpr const char kFileHeader[] = "OrvanUserDefaults 1\n";
