@@ -36,7 +36,7 @@ build: configure
 # a song picked and exported, the mixer and a preset, play and pause, the
 # track saved, back to quit), logging every step and keeping its shots.
 RUN_FOLDER ?= $(BUILD)/run
-RUN_SONG   ?= Bright Bells.wav
+RUN_SONG   ?= Café 日本 ☃ Ünïcödé.wav
 
 run: build
 	rm -rf $(RUN_FOLDER) && mkdir -p $(RUN_FOLDER)

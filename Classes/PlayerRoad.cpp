@@ -1,6 +1,7 @@
 #include "Classes/PlayerRoad.h"
 
 #include "App/UIToolkit/Interaction/UICamera.h"
+#include "App/UIToolkit/Widgets/UIWidget.h"
 #include "Classes/UI/OrvanView.h"
 #include "Platform/MediaLibrary/AVAssetReaderWriter.h"
 #include "Platform/Host/HeadlessHost.h"
@@ -12,6 +13,7 @@
 #include "Scripts/EngineApi/Core/Transform.h"
 #include "Scripts/EngineApi/Physics/Colliders.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +65,23 @@ bool IsPlainName(const std::string& name)
     }
     return true;
 }
+
+namespace E = OrvanEngine;
+
+// "Row/Part": the active object named Row, then its descendants by name.
+Scripting::Ref<E::GameObject> FindActive(const std::string& name)
+{
+    const std::size_t slash = name.find('/');
+    Scripting::Ref<E::GameObject> go = E::GameObject::Find(Scripting::NewString(name.substr(0, slash).c_str()));
+    if (E::Object::op_Implicit(go) && slash != std::string::npos)
+    {
+        const Scripting::Ref<E::Transform> child =
+            go->get_transform()->Find(Scripting::NewString(name.substr(slash + 1).c_str()));
+        go = E::Object::op_Implicit(child) && child->get_gameObject()->get_activeInHierarchy() ? child->get_gameObject()
+                                                                                             : nullptr;
+    }
+    return E::Object::op_Implicit(go) ? go : nullptr;
+}
 } // namespace
 
 bool PlayerRoad::Load(const std::string& path, std::string* error)
@@ -106,7 +125,7 @@ bool PlayerRoad::Load(const std::string& path, std::string* error)
             ok = IsPlainName(step.argument);
         else if (step.verb == kLoseSongFolder)
             ok = step.argument.empty();
-        else if (step.verb != "tap" && step.verb != "wait")
+        else if (step.verb != "tap" && step.verb != "wait" && step.verb != "where")
         {
             *error = where + "unknown step \"" + step.verb + "\"";
             return false;
@@ -193,21 +212,12 @@ bool PlayerRoad::Begin(HeadlessHost& host, OrvanView* view)
 {
     const Step& step = m_Steps[m_Next];
     Log("Road: " + step.line);
+    if (step.verb == "where" && !LogWhere(host, step.argument))
+        return false;
     if (step.verb == "tap" || step.verb == "drag")
     {
-        namespace E = OrvanEngine;
-        // "Row/Part": the active object named Row, then its descendants by name.
-        const std::string& name = step.argument;
-        const std::size_t slash = name.find('/');
-        Scripting::Ref<E::GameObject> go = E::GameObject::Find(Scripting::NewString(name.substr(0, slash).c_str()));
-        if (E::Object::op_Implicit(go) && slash != std::string::npos)
-        {
-            const Scripting::Ref<E::Transform> child =
-                go->get_transform()->Find(Scripting::NewString(name.substr(slash + 1).c_str()));
-            go = E::Object::op_Implicit(child) && child->get_gameObject()->get_activeInHierarchy() ? child->get_gameObject()
-                                                                                                 : nullptr;
-        }
-        if (!E::Object::op_Implicit(go))
+        const Scripting::Ref<E::GameObject> go = FindActive(step.argument);
+        if (go == nullptr)
         {
             Fail(host, "no active object is named \"" + step.argument + "\"");
             return false;
@@ -271,6 +281,38 @@ bool PlayerRoad::Begin(HeadlessHost& host, OrvanView* view)
     return false;
 }
 
+bool PlayerRoad::LogWhere(HeadlessHost& host, const std::string& name)
+{
+    const Scripting::Ref<E::GameObject> go = FindActive(name);
+    const Scripting::Ref<UIWidget> widget = go != nullptr ? go->GetComponent<UIWidget>() : nullptr;
+    if (!E::Object::op_Implicit(widget))
+    {
+        Fail(host, "no active widget is named \"" + name + "\"");
+        return false;
+    }
+    const Scripting::Ref<UICamera> eventCamera = UICamera::FindEventCameraForLayer(go->get_layer());
+    if (!E::Object::op_Implicit(eventCamera))
+    {
+        Fail(host, "no event camera sees \"" + name + "\"");
+        return false;
+    }
+    const float height = float(GetScreenManager()->GetHeight());
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    const auto corners = widget->get_worldCorners();
+    for (std::int32_t i = 0; i < corners.Length(); ++i)
+    {
+        const E::Vector3 p = eventCamera->get_ownCamera()->WorldToScreenPoint(corners[i]);
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, height - p.y);
+        y1 = std::max(y1, height - p.y);
+    }
+    char where[64];
+    std::snprintf(where, sizeof(where), " lies at (%.0f, %.0f)-(%.0f, %.0f)", x0, y0, x1, y1);
+    Log("Road: " + name + where);
+    return true;
+}
+
 void PlayerRoad::BeforeRefresh(HeadlessHost& host, OrvanView* view)
 {
     // Steps that end at once (a wait already met) let the next one start in
@@ -313,7 +355,7 @@ void PlayerRoad::BeforeRefresh(HeadlessHost& host, OrvanView* view)
         }
         else if (step.verb == "frames")
             done = m_Frame >= step.count;
-        else if (step.verb == kLoseSongFolder)
+        else if (step.verb == kLoseSongFolder || step.verb == "where")
             done = true;
         else if (step.verb == "wait")
         {

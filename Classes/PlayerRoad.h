@@ -11,6 +11,10 @@
 //   frames N          N frames with no input
 //   shot NAME         the next presented frame kept as NAME.png in the shot
 //                     folder
+//   where NAME        logs "Road: NAME lies at (X0, Y0)-(X1, Y1)": the
+//                     rectangle of the toolkit widget of the active object
+//                     of that name in frame pixels, top row first (x1 and y1
+//                     excluded), so that a test can look at it in a shot
 //   lose-song-folder  the folder of the next song read is removed once its
 //                     first block is read, as when the library's storage
 //                     goes away during an export
@@ -75,6 +79,9 @@ private:
     bool Begin(HeadlessHost& host, OrvanView* view);
     bool Touch(HeadlessHost& host, OrvanView* view, int phase, float x, float y);
     bool WaitFound();
+    // Logs where the widget of the named object lies; false when the road
+    // failed on it.
+    bool LogWhere(HeadlessHost& host, const std::string& name);
 
     std::vector<Step> m_Steps;
     std::size_t m_Next = 0;

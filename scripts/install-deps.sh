@@ -38,7 +38,7 @@ packages=(
   # The 2D physics library.
   libbox2d-dev
   # URL loading over HTTP(S); the system-font stand-in's faces (DejaVu, and
-  # a CJK fallback).
+  # a CJK fallback: the app's labels draw users' titles from both).
   libcurl4-openssl-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei
   # The download benchmark's peer, the command-line client.
   curl

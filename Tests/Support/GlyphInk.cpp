@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <sstream>
 
 namespace GlyphInk
@@ -12,6 +13,34 @@ namespace GlyphInk
     namespace
     {
         constexpr float kInk = 0.5f;
+        constexpr std::uint32_t kReplacementCharacter = 0xFFFD;
+
+        // The characters of UTF-8 text; a byte that starts no well-formed
+        // sequence stands for the replacement character.
+        std::vector<std::uint32_t> CodePoints(const std::string& text)
+        {
+            std::vector<std::uint32_t> out;
+            for (std::size_t i = 0; i < text.size();)
+            {
+                const auto byte = [&](std::size_t at) { return std::uint32_t(static_cast<unsigned char>(text[at])); };
+                const std::uint32_t lead = byte(i);
+                const int length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 6    ? 2
+                                   : (lead >> 4) == 14   ? 3
+                                   : (lead >> 3) == 30   ? 4
+                                                         : 0;
+                bool ok = length > 0 && i + std::size_t(length) <= text.size();
+                std::uint32_t c = length == 1 ? lead : lead & (0x7Fu >> length);
+                for (int k = 1; ok && k < length; ++k)
+                {
+                    ok = (byte(i + std::size_t(k)) >> 6) == 2;
+                    c = c << 6 | (byte(i + std::size_t(k)) & 0x3F);
+                }
+                out.push_back(ok ? c : kReplacementCharacter);
+                i += ok ? std::size_t(length) : 1;
+            }
+            return out;
+        }
 
         // The rows and columns holding any coverage above a quarter.
         Coverage Crop(int width, int height, const std::vector<float>& values)
@@ -40,34 +69,54 @@ namespace GlyphInk
         }
     }
 
-    Coverage RasteriseAlone(const char* fontPath, int pixelSize, const std::string& text, Kerning kerning)
+    Coverage RasteriseAlone(const std::vector<std::string>& fontPaths, int pixelSize, const std::string& text,
+                            Kerning kerning)
     {
         FT_Library library = nullptr;
-        if (FT_Init_FreeType(&library) != 0)
+        if (fontPaths.empty() || FT_Init_FreeType(&library) != 0)
             return {};
-        FT_Face face = nullptr;
-        if (FT_New_Face(library, fontPath, 0, &face) != 0)
+        std::vector<FT_Face> faces;
+        for (const std::string& path : fontPaths)
         {
-            FT_Done_FreeType(library);
-            return {};
+            FT_Face face = nullptr;
+            if (FT_New_Face(library, path.c_str(), 0, &face) != 0)
+            {
+                FT_Done_FreeType(library);
+                return {};
+            }
+            FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize));
+            faces.push_back(face);
         }
-        FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize));
-        const int width = pixelSize * int(text.size() + 2);
+        const std::vector<std::uint32_t> characters = CodePoints(text);
+        const int width = pixelSize * int(characters.size() + 2);
         const int height = pixelSize * 3;
         const int baseline = pixelSize * 2;
         std::vector<float> canvas(std::size_t(width) * std::size_t(height), 0.0f);
         int pen = pixelSize;
+        FT_Face previousFace = nullptr;
         FT_UInt previous = 0;
-        for (char c : text)
+        for (std::uint32_t c : characters)
         {
-            const FT_UInt index = FT_Get_Char_Index(face, FT_ULong(static_cast<unsigned char>(c)));
-            if (kerning == Kerning::Face && previous != 0 && FT_HAS_KERNING(face))
+            FT_Face face = faces.front();
+            FT_UInt index = 0;
+            for (FT_Face candidate : faces)
+            {
+                if ((index = FT_Get_Char_Index(candidate, c)) != 0)
+                {
+                    face = candidate;
+                    break;
+                }
+            }
+            if (index == 0)
+                index = FT_Get_Char_Index(face, kReplacementCharacter);
+            if (kerning == Kerning::Face && previous != 0 && face == previousFace && FT_HAS_KERNING(face))
             {
                 FT_Vector kern{};
                 if (FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &kern) == 0)
                     pen += int(kern.x >> 6);
             }
             previous = index;
+            previousFace = face;
             if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0)
                 continue;
             const FT_GlyphSlot slot = face->glyph;
@@ -84,13 +133,40 @@ namespace GlyphInk
                 }
             pen += int(std::lround(float(slot->advance.x) / 64.0f));
         }
-        FT_Done_Face(face);
+        for (FT_Face face : faces)
+            FT_Done_Face(face);
         FT_Done_FreeType(library);
         return Crop(width, height, canvas);
     }
 
+    Coverage RasteriseAlone(const char* fontPath, int pixelSize, const std::string& text, Kerning kerning)
+    {
+        return RasteriseAlone(std::vector<std::string>{fontPath}, pixelSize, text, kerning);
+    }
+
+    std::array<float, 3> CommonColor(const FrameImage& frame, const Region& region)
+    {
+        std::map<std::uint32_t, int> counts;
+        for (int y = std::max(0, region.y0); y < std::min(frame.height, region.y1); ++y)
+            for (int x = std::max(0, region.x0); x < std::min(frame.width, region.x1); ++x)
+            {
+                const std::uint8_t* p = &frame.rgba[(std::size_t(y) * std::size_t(frame.width) + std::size_t(x)) * 4];
+                ++counts[std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16];
+            }
+        std::uint32_t common = 0;
+        int most = 0;
+        for (const auto& [rgb, count] : counts)
+            if (count > most)
+            {
+                common = rgb;
+                most = count;
+            }
+        return {float(common & 255) / 255.0f, float(common >> 8 & 255) / 255.0f, float(common >> 16 & 255) / 255.0f};
+    }
+
     testing::AssertionResult Matches(const FrameImage& frame, const Region& region, const std::array<float, 4>& color,
-                                     const Coverage& reference, float minimumOverlap, float colorTolerance)
+                                     const Coverage& reference, float minimumOverlap, float colorTolerance,
+                                     const std::array<float, 3>& background)
     {
         if (reference.width == 0)
             return testing::AssertionFailure() << "the reference has no ink";
@@ -98,9 +174,20 @@ namespace GlyphInk
         if (width <= 0 || height <= 0 || region.x0 < 0 || region.y0 < 0 || region.x1 > frame.width ||
             region.y1 > frame.height)
             return testing::AssertionFailure() << "the region lies outside the frame";
-        // Coverage read back: the brightest channel against the brightest
-        // the colour can give over black.
+        // Coverage read back: over black, the brightest channel against the
+        // brightest the colour can give; over another background, the
+        // channel in which the colour stands out from it most, from the
+        // background's value to the colour's.
+        const bool overBlack = background[0] == 0.0f && background[1] == 0.0f && background[2] == 0.0f;
         const float peak = std::max({color[0], color[1], color[2]}) * color[3] * 255.0f;
+        std::size_t channel = 0;
+        for (std::size_t c = 1; c < 3; ++c)
+            if (std::fabs(color[c] - background[c]) > std::fabs(color[channel] - background[channel]))
+                channel = c;
+        const float base = background[channel] * 255.0f;
+        const float span = (color[channel] - background[channel]) * color[3] * 255.0f;
+        if (!overBlack && std::fabs(span) < 1.0f)
+            return testing::AssertionFailure() << "the colour does not stand out from the background";
         std::vector<float> values(std::size_t(width) * std::size_t(height));
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
@@ -108,7 +195,8 @@ namespace GlyphInk
                 const std::uint8_t* p =
                     &frame.rgba[(std::size_t(y + region.y0) * std::size_t(frame.width) + std::size_t(x + region.x0)) * 4];
                 values[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
-                    std::min(1.0f, float(std::max({p[0], p[1], p[2]})) / peak);
+                    overBlack ? std::min(1.0f, float(std::max({p[0], p[1], p[2]})) / peak)
+                              : std::clamp((float(p[channel]) - base) / span, 0.0f, 1.0f);
             }
         // Rows and columns of the region in frame pixels, for the message.
         int left = width, top = height;
@@ -162,7 +250,8 @@ namespace GlyphInk
                 for (int c = 0; c < 3; ++c)
                 {
                     sum[c] += p[c];
-                    expected[c] += double(color[std::size_t(c)] * color[3] * k) * 255.0;
+                    const float under = background[std::size_t(c)];
+                    expected[c] += double(under + (color[std::size_t(c)] - under) * color[3] * k) * 255.0;
                 }
                 ++count;
             }

@@ -1,8 +1,10 @@
-// orvan-demosongs FOLDER: writes the demo music library: three tagged songs of
+// orvan-demosongs FOLDER: writes the demo music library: four tagged songs of
 // a few seconds in the formats the player meets (MP3 at 44.1 kHz stereo, WAV
 // at 22.05 kHz mono, WAV at 48 kHz stereo) and a playlist of them. Each song
 // is a short run of notes, so that a song heard, exported or saved through
-// the effect chain can be told from another.
+// the effect chain can be told from another. One is named and titled beyond
+// ASCII (accents, CJK, a symbol), as songs of a real library are: its title
+// goes through the player's rows, messages and saved file names.
 
 #include "Tools/MediaWriters/MediaWriters.h"
 
@@ -94,6 +96,8 @@ int main(int argc, char** argv)
          {"Low Hum", "The Demo Band", "Demo Songs", "Ambient", "A. Writer"}},
         {"Bright Bells.wav", 48000, 2, 3.0f, {784.0f, 988.0f, 1175.0f},
          {"Bright Bells", "The Demo Band", "Demo Songs", "Classical", "B. Writer"}},
+        {"Café 日本 ☃ Ünïcödé.wav", 48000, 2, 3.0f, {659.0f, 880.0f, 784.0f},
+         {"Café 日本 ☃ Ünïcödé", "The Demo Band", "Demo Songs", "Folk", "C. Writer"}},
     };
     std::ofstream playlist(folder / "Demo.m3u");
     playlist << "#EXTM3U\n";

@@ -76,9 +76,41 @@ namespace
     bool HasBitmapFont() { return Object::IsAlive(LoomText::bitmapFont.Get()); }
     bool HasDynamicFont() { return Object::IsAlive(LoomText::dynamicFont.Get()); }
 
+    // Drawn where no face of a dynamic font has the character.
+    constexpr char16_t kReplacementCharacter = 0xFFFD;
+
+    // Characters meant to draw nothing: the soft hyphen, joiners and marks
+    // of direction, invisible operators, variation selectors, the byte-order
+    // mark, and the second half of a surrogate pair (the engine's glyphs are
+    // 16-bit, so the first half stands for the whole character).
+    bool IsInvisible(std::int32_t ch)
+    {
+        return ch == 0x00AD || ch == 0x034F || ch == 0x061C || (ch >= 0x180B && ch <= 0x180F) ||
+               (ch >= 0x200B && ch <= 0x200F) || (ch >= 0x202A && ch <= 0x202E) || (ch >= 0x2060 && ch <= 0x206F) ||
+               (ch >= 0xFE00 && ch <= 0xFE0F) || ch == 0xFEFF || (ch >= 0xDC00 && ch <= 0xDFFF);
+    }
+
+    // The record a dynamic font keeps for a character none of its faces
+    // has: no advance, and a box of its glyph padding alone about the
+    // origin.
+    bool HasNoGlyph(const OrvanEngine::CharacterInfo& info)
+    {
+        const OrvanEngine::Rect& v = info.vert;
+        return info.width == 0.0f && v.height == -v.width && v.x * 2.0f == -v.width && v.y * 2.0f == v.width;
+    }
+
+    // The glyph that stands for ch: a visible replacement where no installed
+    // face has it, so that a user's text never loses a character unseen.
     bool DynamicGlyph(std::int32_t ch, OrvanEngine::CharacterInfo& info)
     {
-        return LoomText::dynamicFont->GetCharacterInfo(char16_t(ch), &info, LoomText::finalSize, LoomText::fontStyle);
+        const Ref<OrvanEngine::Font>& font = LoomText::dynamicFont;
+        if (!font->GetCharacterInfo(char16_t(ch), &info, LoomText::finalSize, LoomText::fontStyle))
+            return false;
+        // The lookup leaves the record as it was when the replacement is
+        // not in the texture.
+        if (ch != kReplacementCharacter && HasNoGlyph(info) && !IsInvisible(ch))
+            font->GetCharacterInfo(kReplacementCharacter, &info, LoomText::finalSize, LoomText::fontStyle);
+        return true;
     }
 
     // The bitmap glyph that stands for ch: the space's for the thin space.
@@ -312,8 +344,15 @@ void LoomText::UpdateMetrics(bool requestGlyphs)
 
 void LoomText::RequestGlyphs(StringRef text)
 {
-    if (HasDynamicFont() && text != nullptr)
-        dynamicFont->RequestCharactersInTexture(text, finalSize, fontStyle);
+    if (!HasDynamicFont() || text == nullptr)
+        return;
+    dynamicFont->RequestCharactersInTexture(text, finalSize, fontStyle);
+    // The replacement glyph at hand, at this size and style, for characters
+    // no face has.
+    OrvanEngine::CharacterInfo replacement{};
+    if (!dynamicFont->GetCharacterInfo(kReplacementCharacter, &replacement, finalSize, fontStyle))
+        dynamicFont->RequestCharactersInTexture(Scripting::NewString(std::u16string_view(&kReplacementCharacter, 1)),
+                                                finalSize, fontStyle);
 }
 
 Ref<BitmapSymbol> LoomText::SymbolAt(StringRef text, std::int32_t index, std::int32_t textLength)

@@ -33,8 +33,11 @@ namespace MixerTests
 
     namespace
     {
-        constexpr char kPickedSong[] = "Bright Bells.wav";
-        constexpr char kSavedTrack[] = "Bright_Bells.wav";
+        // The song's title goes beyond ASCII: its row, the saved message
+        // and the saved file's name keep every character.
+        constexpr char kPickedSong[] = "Café 日本 ☃ Ünïcödé.wav";
+        constexpr char kPickedTitle[] = "Café 日本 ☃ Ünïcödé";
+        constexpr char kSavedTrack[] = "Café_日本_☃_Ünïcödé.wav";
         // The preset the road steps to from the start one: the built-in
         // bass boost, its boost and frequency knobs.
         constexpr std::int32_t kBassBoostKind = 1;
@@ -172,6 +175,7 @@ namespace MixerTests
         // The road's shots (below).
         static void ExpectAShotOfEachScreen();
         static void ExpectTheMainTitleAsFreeTypeDrawsIt();
+        static void ExpectTheSongsTitleAsFreeTypeDrawsIt();
 
         static FrameImage Shot(const char* name)
         {
@@ -195,6 +199,7 @@ namespace MixerTests
         EXPECT_EQ(log.find("GameSkin/GameSkin.guiskin could not be loaded"), std::string::npos);
         EXPECT_NE(log.find("StartScreenMessage: loading the next scene"), std::string::npos) << "the start screen moved on";
 
+        EXPECT_TRUE(fs::exists(run.folder / "home/Documents" / kSavedTrack)) << "the saved file keeps the title";
         const MediaTest::Pcm saved = MediaTest::ReadWav16((run.folder / "home/Documents" / kSavedTrack).string());
         const MediaTest::Pcm exported = ExportOf(run.folder);
         ASSERT_EQ(exported.channels, 1);
@@ -243,6 +248,7 @@ namespace MixerTests
         // One run of the road serves these too: it takes seconds.
         ExpectAShotOfEachScreen();
         ExpectTheMainTitleAsFreeTypeDrawsIt();
+        ExpectTheSongsTitleAsFreeTypeDrawsIt();
     }
 }
 
@@ -288,6 +294,47 @@ namespace MixerTests
         const int centreY = main.height / 2 - 610;
         EXPECT_TRUE(GlyphInk::Matches(main, {centreX - 80, centreY - 25, centreX + 80, centreY + 25},
                                       {0.85f, 0.87f, 0.9f, 1.0f}, reference, 0.6f, 0.1f));
+    }
+
+    // The picked song's title in its row on the main screen and in the
+    // saved message, as the device drew them from the app's dynamic font
+    // (DejaVu Sans at 18 pixels, CJK from the fallback face), against
+    // FreeType's rendering of each text alone over the same faces: every
+    // character is drawn, in the label's colour over what lies under it.
+    // The road says where each label lies.
+    void AppRoadTest::ExpectTheSongsTitleAsFreeTypeDrawsIt()
+    {
+        const std::vector<std::string> faces = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                                "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"};
+        struct Seen
+        {
+            const char* shot;
+            const char* label;
+            std::string text;
+        };
+        const Seen seen[] = {
+            {"main", "TrackRow2/Title", kPickedTitle},
+            {"saved", "MessageWindow(Clone)/Label", std::string(TrackFileWriter::kSavedText) + kSavedTrack},
+        };
+        for (const Seen& s : seen)
+        {
+            SCOPED_TRACE(s.label);
+            const std::string said = std::string("Road: ") + s.label + " lies at (";
+            const std::size_t at = RoadRun().log.find(said);
+            ASSERT_NE(at, std::string::npos) << "the road does not say where " << s.label << " lies";
+            GlyphInk::Region region{};
+            ASSERT_EQ(std::sscanf(RoadRun().log.c_str() + at + said.size(), "%d, %d)-(%d, %d)", &region.x0, &region.y0,
+                                  &region.x1, &region.y1),
+                      4);
+            const FrameImage shot = Shot(s.shot);
+            // A little room for ink at the edges of the label's box.
+            region = {std::max(0, region.x0 - 2), std::max(0, region.y0 - 2), std::min(shot.width, region.x1 + 2),
+                      std::min(shot.height, region.y1 + 2)};
+            const GlyphInk::Coverage reference = GlyphInk::RasteriseAlone(faces, 18, s.text, GlyphInk::Kerning::None);
+            ASSERT_GT(reference.width, 0) << "the faces are not installed";
+            EXPECT_TRUE(GlyphInk::Matches(shot, region, {0.85f, 0.87f, 0.9f, 1.0f}, reference, 0.6f, 0.1f,
+                                          GlyphInk::CommonColor(shot, region)));
+        }
     }
 }
 

@@ -59,9 +59,12 @@ namespace
         return Ref<T>(static_cast<T*>(static_cast<System::Object*>(InstanceIDToScriptingObject(object->GetInstanceID()))));
     }
 
+    constexpr char kCJKFallbackPath[] = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+
     // The engine's dynamic font over DejaVu Sans, its material the toolkit's
-    // text shader over the font's glyph texture, as the app's data gives it.
-    Ref<Script::Font> NewDynamicFont()
+    // text shader over the font's glyph texture, as the app's data gives it;
+    // a fallback family after it when one is named.
+    Ref<Script::Font> NewDynamicFont(const char* fallback = nullptr)
     {
         std::ifstream in(TestBitmapFont::kDejaVuPath, std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -73,6 +76,8 @@ namespace
         font->SetFontSize(kSize);
         font->GetFontData().assign(bytes.begin(), bytes.end());
         font->GetFontNames().push_back("DejaVu Sans");
+        if (fallback != nullptr)
+            font->GetFontNames().push_back(fallback);
         auto* texture = static_cast<Texture2D*>(Produce(Texture2D::kClassID, 0, kMemTexture, ObjectCreationMode::Default));
         font->SetTexture(PPtr<Texture>(texture));
         const Ref<Script::Material> material = Script::Material::New(Script::Shader::Find(Scripting::NewString("Loom/Text")));
@@ -239,5 +244,55 @@ TEST(LabelsOnMesa, DynamicAndBitmapFontLabelsAndACanvasTextDrawTheirGlyphsInThei
         const GlyphInk::Coverage reference =
             GlyphInk::RasteriseAlone(TestBitmapFont::kDejaVuPath, kSize, canvasText, GlyphInk::Kerning::None);
         EXPECT_TRUE(GlyphInk::Matches(frame, canvasRegion, {1, 1, 1, 1}, reference, kOverlap, kColorTolerance));
+    }
+}
+
+// A user's text beyond ASCII on the dynamic font: accents and a symbol from
+// DejaVu, CJK from the fallback face, a joiner drawn as nothing, and the
+// replacement character where no installed face has the character (Thai).
+TEST(LabelsOnMesa, ADynamicFontLabelDrawsEveryCharacterAFaceHasAndMarksTheRest)
+{
+    UiTestScene::Options options;
+    options.screenWidth = kWidth;
+    options.screenHeight = kHeight;
+    options.engineDevice = true;
+    UiTestScene scene(options);
+    if (!scene.DeviceReady())
+        GTEST_SKIP() << "no EGL context on the surfaceless platform here";
+    if (!std::ifstream(kCJKFallbackPath))
+        GTEST_SKIP() << kCJKFallbackPath << " is not installed";
+    scene.root->minimumHeight = kHeight;
+    const Ref<Script::Font> font = NewDynamicFont("WenQuanYi Micro Hei");
+    if (font == nullptr)
+        GTEST_SKIP() << TestBitmapFont::kDejaVuPath << " is not installed";
+
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        const char* drawn;
+    };
+    const Case cases[] = {
+        {"accents, CJK and a symbol", "Caf\u00e9 \u65e5\u672c \u2603 \u00dcn\u00efc\u00f6d\u00e9",
+         "Caf\u00e9 \u65e5\u672c \u2603 \u00dcn\u00efc\u00f6d\u00e9"},
+        {"a joiner and a character no face has", "Thai \u0e01 a\u200db", "Thai \ufffd ab"},
+    };
+    std::vector<Ref<UILabel>> labels;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+    {
+        labels.push_back(AddLabel(scene, 100.0f - 60.0f * float(i), cases[i].text, Script::Color(1, 1, 1, 1)));
+        labels.back()->set_engineFont(font);
+    }
+    scene.StepFrame();
+    scene.StepFrame();
+
+    const FrameImage& frame = scene.PresentedFrame();
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].name);
+        const GlyphInk::Coverage reference = GlyphInk::RasteriseAlone(
+            {TestBitmapFont::kDejaVuPath, kCJKFallbackPath}, kSize, cases[i].drawn, GlyphInk::Kerning::None);
+        EXPECT_TRUE(GlyphInk::Matches(frame, RegionOf(scene, labels[i]), {1, 1, 1, 1}, reference, kOverlap,
+                                      kColorTolerance));
     }
 }
