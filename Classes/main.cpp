@@ -19,6 +19,7 @@
 #include "Platform/Host/HeadlessHost.h"
 #include "Platform/Host/UIScreen.h"
 #include "Platform/MediaLibrary/MediaLibrary.h"
+#include "Platform/MediaLibrary/MediaPicker.h"
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/Objects/InputManager.h"
 #include "Runtime/Platform/iOS/ApplicationGlue.h"
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -157,6 +159,15 @@ void FixFolderSwitches()
         MPMediaLibrarySetFolder(std::filesystem::absolute(library, ignored).lexically_normal().string());
 }
 
+// In a window the media picker is a list in it, as the device's picker is a
+// screen of the system over the app; "-pick-console" (scripts) and the
+// command line's answers ("-pick-songs", "-pick-cancel") keep theirs.
+bool PicksInTheWindow()
+{
+    return IsWindowed() && !HasCommandLineArgument("pick-console") && !HasCommandLineArgument("pick-songs") &&
+           !HasCommandLineArgument("pick-cancel");
+}
+
 HeadlessHost* s_Host = nullptr;
 OrvanAppController* s_Controller = nullptr;
 } // namespace
@@ -232,6 +243,14 @@ int main(int argc, const char** argv)
             }
             desktop->setKeyHandler(&SetPlayerKeyState);
             s_Host = &desktop->host();
+            if (PicksInTheWindow())
+            {
+                DesktopHost* window = desktop.get();
+                SetMediaPickerDriver(std::make_shared<ListPickerDriver>(
+                    [window](ListSheetContent content, std::function<void(int)> chosen) {
+                        window->presentSheet(std::move(content), std::move(chosen));
+                    }));
+            }
         }
         else
         {
@@ -274,11 +293,14 @@ int main(int argc, const char** argv)
                                       : headless->run(AppControllerClassName, frameCount);
         if (!launched)
         {
+            SetMediaPickerDriver(nullptr);
             std::fprintf(stderr, "no application delegate named %s\n", AppControllerClassName);
             return 1;
         }
         s_Host = nullptr;
         s_Controller = nullptr;
+        // The window's picker goes with the window.
+        SetMediaPickerDriver(nullptr);
         WaitForPresentedDrawables();
         if (frameSink != nullptr)
             frameSink->EndFrame();

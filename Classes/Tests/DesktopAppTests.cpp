@@ -1,11 +1,14 @@
 // The player as make app runs it: in a desktop window on an X server of the
-// test's own, clicked by the X server's test extension, its picker asking on
-// the console, and the window holding the very pixels the player presented.
+// test's own, clicked by the X server's test extension, its picker a list in
+// the window, and the window holding the very pixels the player presented.
 // Where the buttons are comes from the app itself: a headless run of the
 // same data taps them by the player's road, which logs where it touched.
 
 #include "Classes/Tests/AppCommand.h"
 #include "Platform/GLES/FrameSink.h"
+#include "Platform/Host/ListSheet.h"
+#include "Platform/MediaLibrary/MediaLibrary.h"
+#include "Platform/MediaLibrary/MediaPicker.h"
 #include "Tests/Support/ChildProcess.h"
 #include "Tests/Support/XvfbServer.h"
 
@@ -17,6 +20,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -108,19 +112,22 @@ fs::path NewestFrame(const fs::path& folder)
     return newest < 0 ? fs::path() : folder / ("frame-" + std::to_string(newest) + ".png");
 }
 
-// The window's pixels as top-down RGBA8 (alpha 255).
-FrameImage ReadWindow(Display* display, Window window)
+// The window's pixels (or a rectangle of them) as top-down RGBA8 (alpha
+// 255), with what the windows inside it show.
+FrameImage ReadWindow(Display* display, Window window, PixelRect rect = {})
 {
     FrameImage image;
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, window, &attributes) == 0)
         return image;
-    XImage* pixels = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+    if (rect.width <= 0 || rect.height <= 0)
+        rect = {0, 0, attributes.width, attributes.height};
+    XImage* pixels = XGetImage(display, window, rect.x, rect.y, unsigned(rect.width), unsigned(rect.height),
                                AllPlanes, ZPixmap);
     if (pixels == nullptr)
         return image;
-    image.width = attributes.width;
-    image.height = attributes.height;
+    image.width = rect.width;
+    image.height = rect.height;
     image.rgba.resize(std::size_t(image.width) * std::size_t(image.height) * 4);
     // A channel's value from its mask (8 bits each on a 24-bit screen).
     auto channel = [](unsigned long pixel, unsigned long mask) {
@@ -240,16 +247,74 @@ protected:
         ClickAt(m_Display, window, int(point.x), int(double(attributes.height) - point.y));
     }
 
+    // Whether the window comes to show the sheet as it paints, over the
+    // frame the player presented last (which the strip above the sheet
+    // shows), pixel for pixel, within the wait for a frame. The window's
+    // last image may still be on its way through the server: each read
+    // waits for the server's queue first.
+    bool WindowShowsSheet(Window window, ListSheet& sheet)
+    {
+        const FrameImage picture = sheet.Paint();
+        const PixelRect rect = sheet.SheetRect();
+        long different = LONG_MAX;
+        const WaitDeadline deadline(kFramesMs);
+        while (different != 0 && !deadline.Passed())
+        {
+            FrameImage expected;
+            if (!ReadPNG(NewestFrame(m_Folder / "frames").string(), expected) ||
+                expected.width != rect.x + rect.width || expected.height != rect.y + rect.height)
+                continue;
+            for (int y = 0; y < picture.height; ++y)
+                std::copy_n(&picture.rgba[std::size_t(y) * std::size_t(picture.width) * 4],
+                            std::size_t(picture.width) * 4,
+                            &expected.rgba[(std::size_t(rect.y + y) * std::size_t(expected.width) + std::size_t(rect.x)) * 4]);
+            XSync(m_Display, False);
+            different = CountDifferentPixels(ReadWindow(m_Display, window), expected);
+        }
+        EXPECT_EQ(different, 0) << "of " << rect.width << " x " << rect.height;
+        return different == 0;
+    }
+
+    // The windows inside the player's: the sheet's, while it shows.
+    unsigned CountChildWindows(Window window)
+    {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        XSync(m_Display, False);
+        if (XQueryTree(m_Display, window, &root, &parent, &children, &count) == 0)
+            return 0;
+        if (children != nullptr)
+            XFree(children);
+        return count;
+    }
+
+    // The value after a switch of make app's command.
+    static std::string SwitchValue(const std::string& name)
+    {
+        for (std::size_t i = 0; i + 1 < std::size(kAppSwitches); ++i)
+            if (kAppSwitches[i] == name)
+                return kAppSwitches[i + 1];
+        return std::string();
+    }
+
     XvfbServer m_Server;
     fs::path m_Folder;
     Display* m_Display = nullptr;
 };
 } // namespace
 
-TEST_F(DesktopAppTest, ClickingAddAsksThePickerOnTheConsoleAndTheWindowShowsThePresentedFrame)
+TEST_F(DesktopAppTest, ClickingAddListsTheLibraryInTheWindowAndTheSongClickedThereIsAdded)
 {
     ScreenPoint add;
     ASSERT_TRUE(FindAddButton(add));
+    // The songs as the player's library lists them, and the one to click
+    // (not the first: the row must be the one under the pointer).
+    MPMediaLibrarySetFolder(SwitchValue("-music-library"));
+    const std::vector<MPMediaItemPtr> songs = MPMediaLibrary::defaultLibrary().items();
+    MPMediaLibrarySetFolder("");
+    ASSERT_GE(songs.size(), 2u);
+    const int wanted = 1;
 
     ChildProcess player;
     ASSERT_TRUE(StartApp(player));
@@ -259,29 +324,39 @@ TEST_F(DesktopAppTest, ClickingAddAsksThePickerOnTheConsoleAndTheWindowShowsTheP
     ASSERT_NE(window, 0u) << player.Output();
     ASSERT_TRUE(player.WaitForOutput(kNextSceneLine, kFramesMs)) << player.Output();
     ASSERT_TRUE(WaitForFrames(m_Folder / "frames", 20, kFramesMs)) << player.Output();
+    EXPECT_EQ(CountChildWindows(window), 0u);
 
+    // The add button opens the picker: the library's songs, their titles
+    // and durations, over the app in its window. The main thread runs on
+    // while it shows: a press on a row is seen at once, in a new picture.
     ClickScreenPoint(window, add);
-    ASSERT_TRUE(player.WaitForOutput("Add songs to play\n", kFramesMs)) << player.Output();
-    ASSERT_TRUE(player.WaitForOutput("Numbers of the songs, or an empty line to cancel: ", kFramesMs))
-        << player.Output();
+    const std::string listed = "MediaPicker: the window lists " + std::to_string(songs.size()) + " songs";
+    ASSERT_TRUE(player.WaitForOutput(listed, kFramesMs)) << player.Output();
+    XWindowAttributes attributes;
+    ASSERT_NE(XGetWindowAttributes(m_Display, window, &attributes), 0);
+    ListSheet sheet(ListPickerDriver::ContentFor("Add songs to play", songs), attributes.width, attributes.height);
+    ASSERT_TRUE(WindowShowsSheet(window, sheet)) << player.Output();
+    EXPECT_EQ(CountChildWindows(window), 1u);
+    const PixelRect row = sheet.RowRect(wanted);
+    MovePointerTo(m_Display, window, row.x + row.width / 3, row.CentreY());
+    XTestFakeButtonEvent(m_Display, 1, True, CurrentTime);
+    XFlush(m_Display);
+    sheet.Press(row.x + row.width / 3, row.CentreY());
+    ASSERT_TRUE(WindowShowsSheet(window, sheet)) << "the pressed row is not shown";
 
-    // The player waits on the console now, its last frame presented: the
-    // window holds that frame, pixel for pixel. The window's last image may
-    // still be on its way through the server: each read waits for the
-    // server's queue first.
-    FrameImage presented;
-    ASSERT_TRUE(ReadPNG(NewestFrame(m_Folder / "frames").string(), presented));
-    long different = LONG_MAX;
-    for (int attempt = 0; attempt < 20 && different != 0; ++attempt)
-    {
-        XSync(m_Display, False);
-        different = CountDifferentPixels(ReadWindow(m_Display, window), presented);
-    }
-    EXPECT_EQ(different, 0) << "of " << presented.width << " x " << presented.height;
+    // The release picks the song: the sheet goes, the song is exported,
+    // loaded and a row of the app's list, and the app presents again.
+    XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
+    XFlush(m_Display);
+    const std::string exporting =
+        "PlayerController: exporting ipod-library://item/item.wav?id=" + std::to_string(songs[wanted]->persistentID);
+    ASSERT_TRUE(player.WaitForOutput(exporting, kFramesMs)) << player.Output();
+    ASSERT_TRUE(player.WaitForOutput("PlayerController: loaded, rows before: ", kFramesMs)) << player.Output();
+    EXPECT_EQ(CountChildWindows(window), 0u);
+    ASSERT_TRUE(WaitForFrames(m_Folder / "frames", 5, kFramesMs)) << player.Output();
 
-    // An empty line cancels; closing the window (the terminate signal) ends
-    // the run through the shutdown path.
-    ASSERT_TRUE(player.WriteInput("\n"));
+    // Closing the window (the terminate signal) ends the run through the
+    // shutdown path.
     player.Signal(SIGTERM);
     int status = 0;
     ASSERT_TRUE(player.WaitForExit(kExitMs, status)) << player.Output();

@@ -8,10 +8,15 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -60,6 +65,67 @@ Display* GLDisplayConnection()
     }();
     return connection;
 }
+
+// The sheet's keys; false for the others.
+bool SheetKey(SDL_Keycode key, ListSheet::Key& out)
+{
+    switch (key)
+    {
+        case SDLK_ESCAPE: out = ListSheet::Key::Escape; return true;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: out = ListSheet::Key::Return; return true;
+        case SDLK_UP: out = ListSheet::Key::Up; return true;
+        case SDLK_DOWN: out = ListSheet::Key::Down; return true;
+        case SDLK_PAGEUP: out = ListSheet::Key::PageUp; return true;
+        case SDLK_PAGEDOWN: out = ListSheet::Key::PageDown; return true;
+        case SDLK_HOME: out = ListSheet::Key::Home; return true;
+        case SDLK_END: out = ListSheet::Key::End; return true;
+        default: return false;
+    }
+}
+
+// A colour channel (0..255) placed in a visual's mask.
+unsigned long ChannelBits(std::uint8_t value, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+    const int shift = std::countr_zero(mask);
+    const unsigned long most = mask >> shift;
+    return ((value * most + 127) / 255) << shift;
+}
+
+// Top-down RGBA rows as an image of the visual and depth; the bits of the
+// pixel that no colour uses (a 32-bit visual's alpha) are set, so a
+// compositing desktop shows the sheet opaque. The image's data is pixels.
+XImage* MakeXImage(Display* display, const XWindowAttributes& attributes, const FrameImage& picture,
+                   std::vector<char>& pixels)
+{
+    XImage* image = XCreateImage(display, attributes.visual, unsigned(attributes.depth), ZPixmap, 0, nullptr,
+                                 unsigned(picture.width), unsigned(picture.height), 32, 0);
+    if (image == nullptr)
+        return nullptr;
+    pixels.assign(std::size_t(image->bytes_per_line) * std::size_t(picture.height), 0);
+    image->data = pixels.data();
+    const unsigned long colours = image->red_mask | image->green_mask | image->blue_mask;
+    const unsigned long depthMask = attributes.depth >= 32 ? 0xFFFFFFFFul : ((1ul << attributes.depth) - 1);
+    const unsigned long unused = depthMask & ~colours;
+    const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+        {
+            const std::uint8_t* rgba = &picture.rgba[(std::size_t(y) * std::size_t(picture.width) + std::size_t(x)) * 4];
+            const unsigned long pixel = ChannelBits(rgba[0], image->red_mask) | ChannelBits(rgba[1], image->green_mask) |
+                                        ChannelBits(rgba[2], image->blue_mask) | unused;
+            if (direct)
+            {
+                const std::uint32_t value = std::uint32_t(pixel);
+                std::memcpy(image->data + std::ptrdiff_t(y) * image->bytes_per_line + std::ptrdiff_t(x) * 4, &value, 4);
+            }
+            else
+                XPutPixel(image, x, y, pixel);
+        }
+    return image;
+}
 } // namespace
 
 DesktopHost::DesktopHost(HostClock& clock, int refreshRate) : m_Host(clock, refreshRate), m_Clock(clock)
@@ -68,6 +134,8 @@ DesktopHost::DesktopHost(HostClock& clock, int refreshRate) : m_Host(clock, refr
 
 DesktopHost::~DesktopHost()
 {
+    if (m_SheetWindow != 0)
+        XDestroyWindow(static_cast<Display*>(m_XDisplay), m_SheetWindow);
     if (m_Window != nullptr)
     {
         SetShellWindow(0);
@@ -130,6 +198,8 @@ bool DesktopHost::open(const std::string& title, int width, int height)
         m_Error = "the window is not an X window";
         return false;
     }
+    m_XDisplay = info.info.x11.display;
+    m_XWindow = info.info.x11.window;
     if (!SetShellWindow(info.info.x11.window))
     {
         m_Error = "the GL layer refuses the window";
@@ -228,6 +298,8 @@ void DesktopHost::pumpEvents()
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1)
     {
+        if (m_Sheet != nullptr && sheetEvent(event))
+            continue;
         switch (event.type)
         {
             case SDL_QUIT:
@@ -255,7 +327,138 @@ void DesktopHost::pumpEvents()
                 break;
         }
     }
+    // At most one picture a refresh, however many events moved the sheet.
+    if (m_Sheet != nullptr && m_Sheet->NeedsPaint())
+        showSheetPicture();
     deliverRows();
+}
+
+void DesktopHost::presentSheet(ListSheetContent content, SheetChoice chosen)
+{
+    if (m_Window == nullptr || m_XDisplay == nullptr)
+    {
+        // No window to show it in: nobody can choose.
+        if (chosen)
+            chosen(-1);
+        return;
+    }
+    if (m_Sheet != nullptr)
+        finishSheet(-1);
+    // The finger the app saw go down never comes up on it: the sheet took it.
+    if (m_FingerDown)
+    {
+        TouchRow row;
+        row.id = 1;
+        row.phase = UITouchPhaseCancelled;
+        row.location = row.previousLocation = m_FingerLocation;
+        row.timestamp = m_Clock.now();
+        row.tapCount = 1;
+        row.view = m_FingerView;
+        m_Rows.push_back(row);
+        m_FingerDown = false;
+        m_FingerView = nullptr;
+    }
+    m_Sheet = std::make_unique<ListSheet>(std::move(content), std::max(1, windowWidth()), std::max(1, windowHeight()));
+    m_SheetChoice = std::move(chosen);
+    Display* display = static_cast<Display*>(m_XDisplay);
+    const PixelRect rect = m_Sheet->SheetRect();
+    // No input selected: the pointer's events go on to the frames' window,
+    // where SDL takes them, in its coordinates.
+    m_SheetWindow = XCreateSimpleWindow(display, m_XWindow, rect.x, rect.y, unsigned(std::max(1, rect.width)),
+                                        unsigned(std::max(1, rect.height)), 0, 0, 0);
+    XMapRaised(display, m_SheetWindow);
+    showSheetPicture();
+}
+
+bool DesktopHost::sheetEvent(const SDL_Event& event)
+{
+    ListSheet::Outcome outcome = ListSheet::Outcome::StillOpen;
+    switch (event.type)
+    {
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
+                m_Sheet->Press(event.button.x, event.button.y);
+            return true;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
+                outcome = m_Sheet->Release(event.button.x, event.button.y);
+            break;
+        case SDL_MOUSEMOTION:
+            if ((event.motion.state & SDL_BUTTON_LMASK) != 0 && event.motion.which != SDL_TOUCH_MOUSEID)
+                m_Sheet->Drag(event.motion.x, event.motion.y);
+            return true;
+        case SDL_MOUSEWHEEL:
+            m_Sheet->Wheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
+            return true;
+        case SDL_KEYDOWN:
+        {
+            ListSheet::Key key;
+            if (SheetKey(event.key.keysym.sym, key))
+                outcome = m_Sheet->KeyDown(key);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            return true;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                m_Sheet->Resize(event.window.data1, event.window.data2);
+            return false;
+        default:
+            // Key releases go on to the app: a key held when the sheet came
+            // must not stay down there.
+            return false;
+    }
+    if (outcome == ListSheet::Outcome::Chosen)
+        finishSheet(m_Sheet->ChosenRow());
+    else if (outcome == ListSheet::Outcome::Cancelled)
+        finishSheet(-1);
+    return true;
+}
+
+void DesktopHost::finishSheet(int row)
+{
+    if (m_SheetWindow != 0)
+    {
+        Display* display = static_cast<Display*>(m_XDisplay);
+        XDestroyWindow(display, m_SheetWindow);
+        XFlush(display);
+        m_SheetWindow = 0;
+    }
+    m_Sheet.reset();
+    // Taken first: the choice may show the next sheet.
+    SheetChoice chosen = std::move(m_SheetChoice);
+    m_SheetChoice = nullptr;
+    if (chosen)
+        chosen(row);
+}
+
+void DesktopHost::showSheetPicture()
+{
+    Display* display = static_cast<Display*>(m_XDisplay);
+    const FrameImage picture = m_Sheet->Paint();
+    const PixelRect rect = m_Sheet->SheetRect();
+    XWindowAttributes attributes;
+    if (picture.width <= 0 || picture.height <= 0 || XGetWindowAttributes(display, m_XWindow, &attributes) == 0)
+        return;
+    XMoveResizeWindow(display, m_SheetWindow, rect.x, rect.y, unsigned(picture.width), unsigned(picture.height));
+    std::vector<char> pixels;
+    XImage* image = MakeXImage(display, attributes, picture, pixels);
+    if (image == nullptr)
+        return;
+    // The picture is the window's background: the server itself draws it
+    // again whenever the window is uncovered.
+    const Pixmap pixmap = XCreatePixmap(display, m_SheetWindow, unsigned(picture.width), unsigned(picture.height),
+                                        unsigned(attributes.depth));
+    const GC gc = XCreateGC(display, pixmap, 0, nullptr);
+    XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, unsigned(picture.width), unsigned(picture.height));
+    XFreeGC(display, gc);
+    image->data = nullptr;
+    XDestroyImage(image);
+    XSetWindowBackgroundPixmap(display, m_SheetWindow, pixmap);
+    XFreePixmap(display, pixmap);
+    XClearWindow(display, m_SheetWindow);
+    XFlush(display);
+    ++m_SheetPictures;
 }
 
 bool DesktopHost::waitForEvents(int timeoutMs)

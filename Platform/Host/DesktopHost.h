@@ -13,16 +13,25 @@
 //     shows, with backspace and return acting on it;
 //   - closing the window (or the process's interrupt and terminate signals)
 //     ends the run as a frame limit would.
+// A sheet (presentSheet) stands for a system screen over the app, as the
+// device's media picker is: while it shows, the mouse and the keys act on it
+// and not on the app, and the refreshes go on. Its pictures are an X window
+// of their own laid over the frames' window, so the server keeps them drawn
+// whatever the app presents, from whichever thread.
 // Frames reach the window through the GL layer: open() moves its contexts onto
 // the window's X display and makes the window the main context's drawable.
 // Main thread only.
 
 #include "Platform/Host/HeadlessHost.h"
+#include "Platform/Host/ListSheet.h"
 
 #include <deque>
+#include <functional>
+#include <memory>
 #include <string>
 
 struct SDL_Window;
+union SDL_Event;
 
 class DesktopHost
 {
@@ -46,6 +55,19 @@ public:
 
     void setKeyHandler(KeyHandler handler) { m_KeyHandler = handler; }
 
+    // Shows the list over the window until the person picks a row or
+    // cancels; then the sheet goes and chosen gets the row's index, or -1
+    // for a cancel ("Cancel", Escape). Called from pumpEvents, between
+    // refreshes. A sheet shown over another cancels that one first. A finger
+    // down on the app when it comes is cancelled. Ignored before open().
+    using SheetChoice = std::function<void(int row)>;
+    void presentSheet(ListSheetContent content, SheetChoice chosen);
+    // The sheet showing, or null.
+    const ListSheet* sheet() const { return m_Sheet.get(); }
+    // Pictures of sheets put in the window so far: one for each change of
+    // what a sheet shows, taken at most once a refresh.
+    int sheetPicturesShown() const { return m_SheetPictures; }
+
     // Takes the window's pending events (see above) without waiting.
     void pumpEvents();
     // Waits at most timeoutMs for an event of the window to be pending;
@@ -64,12 +86,23 @@ public:
 
 private:
     void mouse(int phase, int x, int y, int clicks);
+    bool sheetEvent(const SDL_Event& event);
+    void finishSheet(int row);
+    void showSheetPicture();
     void key(int sdlKey, bool pressed, bool repeat);
     void deliverRows();
 
     HeadlessHost m_Host;
     HostClock& m_Clock;
     SDL_Window* m_Window = nullptr;
+    // The window's X display (SDL's connection) and id, for the sheet's
+    // window laid over it.
+    void* m_XDisplay = nullptr;
+    unsigned long m_XWindow = 0;
+    unsigned long m_SheetWindow = 0;
+    std::unique_ptr<ListSheet> m_Sheet;
+    SheetChoice m_SheetChoice;
+    int m_SheetPictures = 0;
     bool m_VideoReady = false;
     bool m_CloseRequested = false;
     bool m_FingerDown = false;

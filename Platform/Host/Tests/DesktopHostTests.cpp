@@ -42,6 +42,7 @@ public:
     void touchesBegan(const std::vector<const UITouch*>& touches, const UIEvent&) override { Add(touches); }
     void touchesMoved(const std::vector<const UITouch*>& touches, const UIEvent&) override { Add(touches); }
     void touchesEnded(const std::vector<const UITouch*>& touches, const UIEvent&) override { Add(touches); }
+    void touchesCancelled(const std::vector<const UITouch*>& touches, const UIEvent&) override { Add(touches); }
     int Count(int phase) const
     {
         int count = 0;
@@ -248,4 +249,94 @@ TEST_F(DesktopHostTest, TypingGoesIntoTheKeyboardsFieldWhileItShows)
     ASSERT_TRUE(PumpUntil([&] { return delegate.returns == 1; }));
     EXPECT_EQ(field->text().UTF8String().value_or(""), "hi");
     EXPECT_EQ(s_Keys.size(), 12u);
+}
+
+namespace
+{
+ListSheetContent Songs(int count)
+{
+    ListSheetContent content;
+    content.prompt = "Pick";
+    for (int i = 0; i < count; ++i)
+        content.rows.push_back({"Song " + std::to_string(i), "", "0:03"});
+    return content;
+}
+
+constexpr int kNoAnswer = -2;
+} // namespace
+
+// The sheet is a system screen over the app: the pointer and the keys act
+// on it, the app's view sees none of them, and the window shows its
+// pictures as they change while the refreshes go on.
+TEST_F(DesktopHostTest, ASheetTakesThePointerAndKeysUntilARowIsClicked)
+{
+    // A finger on the app when the sheet comes is cancelled there.
+    MovePointerTo(m_Display, m_XWindow, 100, 200);
+    XTestFakeButtonEvent(m_Display, 1, True, CurrentTime);
+    XSync(m_Display, False);
+    ASSERT_TRUE(PumpUntil([&] { return m_View->Count(UITouchPhaseBegan) == 1; }));
+    int answer = kNoAnswer;
+    m_Desktop.presentSheet(Songs(3), [&answer](int row) { answer = row; });
+    ASSERT_NE(m_Desktop.sheet(), nullptr);
+    EXPECT_EQ(m_Desktop.sheetPicturesShown(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return m_View->Count(UITouchPhaseCancelled) == 1; }));
+    XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
+    Key(XK_a);
+    Key(XK_Down);
+    XSync(m_Display, False);
+    // The keys' releases still reach the app (a key held when the sheet
+    // came must not stay down), their presses do not.
+    ASSERT_TRUE(PumpUntil([&] { return s_Keys.size() == 2; }));
+    EXPECT_EQ(s_Keys[0], std::make_pair(97, false));
+    EXPECT_EQ(s_Keys[1], std::make_pair(274, false));
+    // The highlight the arrow moved is a new picture.
+    EXPECT_EQ(m_Desktop.sheetPicturesShown(), 2);
+
+    const PixelRect row = m_Desktop.sheet()->RowRect(2);
+    MovePointerTo(m_Display, m_XWindow, row.CentreX(), row.CentreY());
+    XTestFakeButtonEvent(m_Display, 1, True, CurrentTime);
+    XSync(m_Display, False);
+    ASSERT_TRUE(PumpUntil([&] { return m_Desktop.sheetPicturesShown() == 3; }));
+    // Refreshes go on while the sheet waits for the release.
+    const int ticks = m_Desktop.host().ticks();
+    ASSERT_TRUE(PumpUntil([&] { return m_Desktop.host().ticks() >= ticks + 3; }));
+    EXPECT_EQ(answer, kNoAnswer);
+    XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
+    XSync(m_Display, False);
+    ASSERT_TRUE(PumpUntil([&] { return answer != kNoAnswer; }));
+    EXPECT_EQ(answer, 2);
+    EXPECT_EQ(m_Desktop.sheet(), nullptr);
+    EXPECT_EQ(m_View->m_Seen.size(), 2u);
+
+    // Gone, the app has the mouse again.
+    ClickAt(m_Display, m_XWindow, 100, 200);
+    ASSERT_TRUE(PumpUntil([&] { return m_View->Count(UITouchPhaseEnded) == 1; }));
+}
+
+TEST_F(DesktopHostTest, EscapeCancelAndASecondSheetAnswerNoRow)
+{
+    std::vector<int> answers;
+    const auto record = [&answers](int row) { answers.push_back(row); };
+    m_Desktop.presentSheet(Songs(3), record);
+    Key(XK_Escape);
+    XSync(m_Display, False);
+    ASSERT_TRUE(PumpUntil([&] { return answers.size() == 1; }));
+
+    m_Desktop.presentSheet(Songs(3), record);
+    const PixelRect cancel = m_Desktop.sheet()->CancelRect();
+    ClickAt(m_Display, m_XWindow, cancel.CentreX(), cancel.CentreY());
+    ASSERT_TRUE(PumpUntil([&] { return answers.size() == 2; }));
+
+    // A sheet over a sheet: the first is cancelled, the second answers.
+    m_Desktop.presentSheet(Songs(3), record);
+    m_Desktop.presentSheet(Songs(5), record);
+    EXPECT_EQ(answers.size(), 3u);
+    const PixelRect row = m_Desktop.sheet()->RowRect(4);
+    ClickAt(m_Display, m_XWindow, row.CentreX(), row.CentreY());
+    ASSERT_TRUE(PumpUntil([&] { return answers.size() == 4; }));
+    EXPECT_EQ(answers, (std::vector<int>{-1, -1, -1, 4}));
+    // Escape's press went to the sheet alone.
+    for (const auto& key : s_Keys)
+        EXPECT_FALSE(key.second) << key.first;
+    EXPECT_TRUE(m_View->m_Seen.empty());
 }

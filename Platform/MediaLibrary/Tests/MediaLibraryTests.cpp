@@ -252,7 +252,7 @@ TEST_F(MediaLibraryTest, PickersAnswerOnTheNextTurnAfterShowingOnTheRootView)
     EXPECT_EQ(root.log()[0], "present MPMediaPickerController Pick animated");
 
 
-    std::istringstream in("2, 1 9\n\n");
+    std::istringstream in("2, 1\n\n");
     std::ostringstream out;
     SetMediaPickerDriver(std::make_shared<ConsolePickerDriver>(in, out));
     delegate.log.clear();
@@ -282,6 +282,120 @@ TEST_F(MediaLibraryTest, PickersAnswerOnTheNextTurnAfterShowingOnTheRootView)
 
     SetMediaPickerDriver(nullptr);
     SetRootViewPresenterLookup(nullptr);
+}
+
+TEST_F(MediaLibraryTest, TheConsolePickerTakesCommaOrSpaceSeparatedNumbersAndSaysWhatItDidNotUnderstand)
+{
+    struct Case
+    {
+        const char* input;
+        bool multiple;
+        std::vector<std::string> picked;  // empty: a cancel
+        const char* said;                 // in the output, or null for no complaint
+    };
+    const std::string range = " (the songs are numbered 1 to 2, separated by spaces or commas)";
+    const Case cases[] = {
+        {"2,1\n", true, {"plain.wav", "Rock/tone.mp3"}, nullptr},
+        {" 2 ,1 \n", true, {"plain.wav", "Rock/tone.mp3"}, nullptr},
+        {"2,,1\t2\r\n", true, {"plain.wav", "Rock/tone.mp3", "plain.wav"}, nullptr},
+        {"2 1\n", false, {"plain.wav"}, "(this picker takes one song: the first)"},
+        {"\n", true, {}, nullptr},
+        {"", true, {}, nullptr},
+        // Nothing is picked from a line with anything else in it: the person
+        // is told and asked again, until a good line, an empty one or the end.
+        {"abc 0 99\n", true, {}, "Not understood: \"abc\", \"0\", \"99\""},
+        {"abc 0 99\n2\n", true, {"plain.wav"}, "Not understood: \"abc\", \"0\", \"99\""},
+        {"1 x\n\n", true, {}, "Not understood: \"x\""},
+        {"1.5 -1 +2 18446744073709551617\n1\n", true, {"Rock/tone.mp3"},
+         "Not understood: \"1.5\", \"-1\", \"+2\", \"18446744073709551617\""},
+    };
+    RecordingPresenter root;
+    SetRootViewPresenterLookup([&root] { return &root; });
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.input);
+        std::istringstream in(c.input);
+        std::ostringstream out;
+        SetMediaPickerDriver(std::make_shared<ConsolePickerDriver>(in, out));
+        RecordingDelegate delegate;
+        auto picker = std::make_shared<MPMediaPickerController>(MPMediaTypeMusic);
+        picker->delegate = &delegate;
+        picker->allowsPickingMultipleItems = c.multiple;
+        picker->presentOnRootView(true);
+        MainRunLoop::main().runPendingBlocks();
+        ASSERT_EQ(delegate.log.size(), 1u);
+        if (c.picked.empty())
+            EXPECT_EQ(delegate.log[0], "cancel");
+        else
+            EXPECT_EQ(Paths(delegate.picked), c.picked);
+        const std::string said = out.str();
+        if (c.said == nullptr)
+            EXPECT_EQ(said.find("Not understood"), std::string::npos) << said;
+        else
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        if (c.said != nullptr && std::string(c.said).rfind("Not understood", 0) == 0)
+            EXPECT_NE(said.find(range), std::string::npos) << said;
+    }
+    SetMediaPickerDriver(nullptr);
+    SetRootViewPresenterLookup(nullptr);
+}
+
+// The list a person picks from: what it shows of each song, and the row
+// chosen reaching the delegate on the run loop's next turn.
+TEST_F(MediaLibraryTest, TheListPickerShowsTitlesArtistsAndDurationsAndAnswersTheRowChosen)
+{
+    ListSheetContent shown;
+    std::function<void(int)> choose;
+    int presented = 0;
+    SetMediaPickerDriver(std::make_shared<ListPickerDriver>([&](ListSheetContent content, std::function<void(int)> chosen) {
+        ++presented;
+        shown = std::move(content);
+        choose = std::move(chosen);
+    }));
+    RecordingDelegate delegate;
+    const auto present = [&delegate] {
+        auto picker = std::make_shared<MPMediaPickerController>(MPMediaTypeMusic);
+        picker->delegate = &delegate;
+        picker->prompt = "Add songs to play";
+        picker->presentOnRootView(true);
+        MainRunLoop::main().runPendingBlocks();
+    };
+    ScopedLogCapture log;
+    present();
+    ASSERT_EQ(presented, 1);
+    EXPECT_TRUE(log.Contains("MediaPicker: the window lists 2 songs"));
+    EXPECT_EQ(shown.prompt, "Add songs to play");
+    ASSERT_EQ(shown.rows.size(), 2u);
+    EXPECT_EQ(shown.rows[0].title, m_Tags.title);
+    EXPECT_EQ(shown.rows[0].subtitle, m_Tags.artist);
+    EXPECT_EQ(shown.rows[0].detail, "0:02");
+    // An untagged song is its file's name.
+    EXPECT_EQ(shown.rows[1].title, "plain");
+    EXPECT_EQ(shown.rows[1].subtitle, "");
+    EXPECT_EQ(shown.rows[1].detail, "0:01");
+
+    choose(1);
+    EXPECT_TRUE(delegate.log.empty());
+    MainRunLoop::main().runPendingBlocks();
+    EXPECT_THAT(delegate.log, ElementsAre("pick 1"));
+    EXPECT_THAT(Paths(delegate.picked), ElementsAre("plain.wav"));
+
+    present();
+    choose(-1);
+    MainRunLoop::main().runPendingBlocks();
+    EXPECT_THAT(delegate.log, ElementsAre("pick 1", "cancel"));
+
+    // Durations past an hour, and none that cannot be a duration.
+    MPMediaItem item;
+    item.relativePath = "Live/Set.01.flac";
+    for (const auto& [seconds, text] : std::vector<std::pair<double, std::string>>{
+             {59.6, "1:00"}, {3725.0, "1:02:05"}, {-1.0, ""}, {std::nan(""), ""}, {INFINITY, ""}})
+    {
+        item.playbackDuration = seconds;
+        EXPECT_EQ(ListPickerDriver::RowFor(item).detail, text) << seconds;
+    }
+    EXPECT_EQ(ListPickerDriver::RowFor(item).title, "Set.01");
+    SetMediaPickerDriver(nullptr);
 }
 
 TEST_F(MediaLibraryTest, WavExportResamplesDownmixesAndKeepsPitchAndLevel)
