@@ -13,7 +13,7 @@ JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run app test bench asan tsan fuzz clean
+.PHONY: all deps configure build player run app test bench asan tsan fuzz clean
 
 all: build
 
@@ -29,6 +29,15 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# What make run and make app need, and no test program: the player, the
+# app's data and the demo songs (with the tools that make them). The build
+# folder is configured once; after that the build itself configures again
+# when a CMake file changed.
+PLAYER_TARGETS = orvan-player app-data demo-songs
+
+player: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target $(PLAYER_TARGETS)
+
 # The app plays on its own data (build/Data, from Data/App) on the OpenGL ES
 # device (Mesa), from a fresh home, with the demo songs (build/DemoSongs) as
 # its music library and its sound written to a WAV file: the road of
@@ -38,7 +47,7 @@ build: configure
 RUN_FOLDER ?= $(BUILD)/run
 RUN_SONG   ?= Café 日本 ☃ Ünïcödé.wav
 
-run: build
+run: player
 	rm -rf $(RUN_FOLDER) && mkdir -p $(RUN_FOLDER)
 	./$(BUILD)/Classes/orvan-player -datafolder $(BUILD)/Data -app-home $(RUN_FOLDER)/home \
 	  -music-library $(BUILD)/DemoSongs -pick-songs "$(RUN_SONG)" -audio-output wav:$(RUN_FOLDER)/sound.wav \
@@ -47,9 +56,9 @@ run: build
 
 # The player in a window for a person (X11): the mouse is a finger, the keys
 # and typed text go to the app, the sound to the sound device, and the media
-# picker asks on this console. Its switches are in Classes/CMakeLists.txt;
-# its home (settings, saved tracks) is build/app-home.
-app: build
+# picker is a list of the songs in the window. Its switches are in
+# Classes/CMakeLists.txt; its home (settings, saved tracks) is build/app-home.
+app: player
 	./$(BUILD)/orvan-app
 
 test: build

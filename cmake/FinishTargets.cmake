@@ -136,8 +136,10 @@ function(orvan_finish_targets)
   # Each header is made by a target of its own, compiled with the group's
   # flags and nothing else: made by a member, it would carry that member's
   # definitions, and a member that another one links could not wait for it.
+  # Written only when its text changes: a new time on it at each configure
+  # rebuilt every header's object.
   set(stub ${CMAKE_BINARY_DIR}/orvan_pch_stub.cpp)
-  file(WRITE ${stub} "// The precompiled headers' own targets compile this.\n")
+  file(CONFIGURE OUTPUT ${stub} CONTENT "// The precompiled headers' own targets compile this.\n")
   set(index 0)
   foreach(key IN LISTS keys)
     if(sources_${key} LESS ORVAN_PCH_MIN_SOURCES)
