@@ -30,13 +30,11 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # What make run and make app need, and no test program: the player, the
-# app's data and the demo songs (with the tools that make them). The build
-# folder is configured once; after that the build itself configures again
-# when a CMake file changed.
-PLAYER_TARGETS = orvan-player app-data demo-songs
-
+# app's data and the demo songs with the tools that make them (the target is
+# in Classes/CMakeLists.txt). The build folder is configured once; after that
+# the build itself configures again when a CMake file changed.
 player: $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS) --target $(PLAYER_TARGETS)
+	cmake --build $(BUILD) -j $(JOBS) --target player-with-data
 
 # The app plays on its own data (build/Data, from Data/App) on the OpenGL ES
 # device (Mesa), from a fresh home, with the demo songs (build/DemoSongs) as
