@@ -69,9 +69,13 @@ TEST(ListSheetTest, AClickIsAPressAndAReleaseOnTheSameRow)
             sheet.Drag(release.x, release.y + c.moveY);
         EXPECT_EQ(sheet.Release(release.x, release.y + c.moveY), c.outcome);
         if (c.outcome == ListSheet::Outcome::Chosen)
+        {
             EXPECT_EQ(sheet.ChosenRow(), c.chosen);
+        }
         if (c.moveY < -20)
+        {
             EXPECT_EQ(sheet.ScrollPixels(), -c.moveY);
+        }
     }
 
     // "Cancel" in the header, and a release with no press before it.

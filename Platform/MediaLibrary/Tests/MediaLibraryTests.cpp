@@ -325,16 +325,26 @@ TEST_F(MediaLibraryTest, TheConsolePickerTakesCommaOrSpaceSeparatedNumbersAndSay
         MainRunLoop::main().runPendingBlocks();
         ASSERT_EQ(delegate.log.size(), 1u);
         if (c.picked.empty())
+        {
             EXPECT_EQ(delegate.log[0], "cancel");
+        }
         else
+        {
             EXPECT_EQ(Paths(delegate.picked), c.picked);
+        }
         const std::string said = out.str();
         if (c.said == nullptr)
+        {
             EXPECT_EQ(said.find("Not understood"), std::string::npos) << said;
+        }
         else
+        {
             EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        }
         if (c.said != nullptr && std::string(c.said).rfind("Not understood", 0) == 0)
+        {
             EXPECT_NE(said.find(range), std::string::npos) << said;
+        }
     }
     SetMediaPickerDriver(nullptr);
     SetRootViewPresenterLookup(nullptr);
