@@ -348,8 +348,7 @@ TEST_F(DesktopAppTest, ClickingAddListsTheLibraryInTheWindowAndTheSongClickedThe
     // loaded and a row of the app's list, and the app presents again.
     XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
     XFlush(m_Display);
-    const std::string exporting =
-        "PlayerController: exporting ipod-library://item/item.wav?id=" + std::to_string(songs[wanted]->persistentID);
+    const std::string exporting = "PlayerController: exporting " + songs[wanted]->assetURL.value_or("?");
     ASSERT_TRUE(player.WaitForOutput(exporting, kFramesMs)) << player.Output();
     ASSERT_TRUE(player.WaitForOutput("PlayerController: loaded, rows before: ", kFramesMs)) << player.Output();
     EXPECT_EQ(CountChildWindows(window), 0u);
