@@ -60,6 +60,7 @@ namespace AppScripts
         constexpr char kLoadFailedLine[] = "PlayerController: no clip from ";
         constexpr char kRowsLine[] = "PlayerController: loaded, rows before: ";
         constexpr char kPlayStateLine[] = "PlayerController: play state ";
+        constexpr char kPlayedToEndLine[] = "PlayerController: played to the end";
         constexpr char kProgressResetLine[] = "PlayerController: progress reset";
         constexpr char kVolumeLine[] = "PlayerController: volume was ";
         constexpr char kDeleteFailedLine[] = "PlayerController: could not delete ";
@@ -367,7 +368,8 @@ namespace AppScripts
 
     void PlayerController::Update()
     {
-        if (source->get_isPlaying())
+        const bool playing = source->get_isPlaying();
+        if (playing)
         {
             position = source->get_time();
             if (Object::op_Implicit(timeLabel))
@@ -386,7 +388,13 @@ namespace AppScripts
             layoutState = kLayoutDue;
         }
         const std::int32_t requested = PlayerPrefs::GetInt(NewString(playStateKey), 0);
-        if (HasClip() && lastPlayState != requested)
+        // Whatever stops the source asks for pause first, so a source that
+        // stopped while play is asked for has reached the end of its clip.
+        if (HasClip() && requested != 0 && lastPlayState != 0 && wasPlaying && !playing)
+        {
+            PlayedToEnd();
+        }
+        else if (HasClip() && lastPlayState != requested)
         {
             if (requested != 0)
                 play();
@@ -395,6 +403,25 @@ namespace AppScripts
             lastPlayState = requested;
             Log(kPlayStateLine + std::to_string(requested));
         }
+        wasPlaying = playing;
+    }
+
+    void PlayerController::PlayedToEnd()
+    {
+        // Paused at the start, so that the next tap plays the song again.
+        position = 0.0f;
+        lastPlayState = 0;
+        PlayerPrefs::SetInt(NewString(playStateKey), 0);
+        playButton->GetComponent<UIToggle>()->Set(true);
+        // Stopped as a pause stops it: a source at its clip's end keeps its
+        // filters, the effect chain among them, in the mix until stopped.
+        source->Stop();
+        if (Object::op_Implicit(timeLabel))
+            timeLabel->set_text(formatTime(0.0f));
+        if (Object::op_Implicit(progressSlider))
+            progressSlider->set_value(0.0f);
+        Log(kPlayedToEndLine);
+        Log(kPlayStateLine + std::to_string(0));
     }
 
     void PlayerController::togglePlay()

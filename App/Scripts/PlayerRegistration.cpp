@@ -70,6 +70,7 @@ namespace AppScripts
             b.Field("lastPlayState", &C::lastPlayState, kPrivate);
             ORVAN_SCRIPTING_FIELD(b, builtinClips);
             b.Field("source", &C::source, kRunTime);
+            b.Field("wasPlaying", &C::wasPlaying, kRunTime);
             b.Field("pickedHandler", &C::pickedHandler, kRunTime);
             b.Field("exportedHandler", &C::exportedHandler, kRunTime);
             b.Field("failedHandler", &C::failedHandler, kRunTime);

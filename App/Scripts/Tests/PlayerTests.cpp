@@ -374,3 +374,47 @@ TEST_F(PlayerTest, ExportCopiesAnEarlierRunLeftAreSweptAtStart)
     EXPECT_TRUE(Imports().empty());
     EXPECT_TRUE(fs::exists(Documents("saved.wav")));
 }
+
+TEST_F(PlayerTest, ASongPlayedToItsEndShowsThePausedStateAtTheStartAndTheNextTapPlaysItAgain)
+{
+    Screen(2);
+    Frames(3);
+    // "Demo Loop", one second long.
+    Tap(Row(1)->selectButton->get_gameObject());
+    Frames(1);
+    ASSERT_TRUE(screen.source->get_isPlaying());
+    scene.RenderAudio(kOutputRate * 3 / 5);
+    Frames(1);
+    ASSERT_TRUE(screen.source->get_isPlaying());
+    EXPECT_NEAR(screen.slider->get_value(), 0.6f, 0.05f);
+
+    scene.RenderAudio(kOutputRate);
+    Frames(1);
+    const Ref<PlayerController> c = screen.controller;
+    EXPECT_FALSE(screen.source->get_isPlaying());
+    EXPECT_EQ(PlayState(), 0);
+    EXPECT_EQ(c->lastPlayState, 0);
+    EXPECT_TRUE(screen.playToggle->get_value()) << "the paused look";
+    EXPECT_EQ(c->position, 0.0f);
+    EXPECT_EQ(Text(screen.timeLabel), "00:00");
+    EXPECT_EQ(screen.slider->get_value(), 0.0f);
+    EXPECT_EQ(Logged("PlayerController: played to the end"), 1);
+    // It stays there.
+    Frames(3);
+    EXPECT_FALSE(screen.source->get_isPlaying());
+    EXPECT_EQ(PlayState(), 0);
+
+    // One tap plays it again, from the start, and to its end again.
+    Tap(screen.playButton->get_gameObject());
+    Frames(1);
+    ASSERT_TRUE(screen.source->get_isPlaying());
+    EXPECT_LT(screen.source->get_time(), 0.05f);
+    EXPECT_FALSE(screen.playToggle->get_value()) << "the playing look";
+    scene.RenderAudio(kOutputRate / 2);
+    Frames(1);
+    EXPECT_NEAR(c->position, 0.5f, 0.05f);
+    scene.RenderAudio(kOutputRate);
+    Frames(1);
+    EXPECT_EQ(PlayState(), 0);
+    EXPECT_EQ(Logged("PlayerController: played to the end"), 2);
+}
