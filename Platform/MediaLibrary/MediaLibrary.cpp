@@ -286,6 +286,9 @@ std::shared_ptr<const MPMediaLibrary::Contents> MPMediaLibrary::Current()
             if (composer != properties.end() && !composer->second.isEmpty())
                 item->composer = TagText(composer->second.front());
         }
+        // As the device's library names a song synced without a title.
+        if (!item->title)
+            item->title = path.stem().string();
         if (!file.isNull() && file.audioProperties() != nullptr && file.audioProperties()->lengthInMilliseconds() > 0)
             item->playbackDuration = file.audioProperties()->lengthInMilliseconds() / 1000.0;
         auto flag = flags.find(item->relativePath);

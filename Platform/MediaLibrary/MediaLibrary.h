@@ -1,7 +1,8 @@
 #pragma once
 // Stand-in for the device's music library: the songs are the audio files of
 // one folder (and its subfolders), named by a setting; their properties come
-// from the files' tags (TagLib). Every song and playlist has a 64-bit
+// from the files' tags (TagLib); a song without a title tag is titled by its
+// file's name without the extension. Every song and playlist has a 64-bit
 // persistent id made from its path relative to the folder, so ids survive a
 // rescan and a move of the whole folder. Playlists are the folder's ".m3u"
 // files (entries outside the folder, or not songs of the library, are
@@ -30,7 +31,8 @@ struct MPMediaItem
     std::uint64_t persistentID = 0;
     std::string relativePath;  // '/'-separated, inside the library folder
     std::string filePath;      // absolute
-    // Tag texts; absent when the file has none.
+    // Tag texts; absent when the file has none, but for the title (see
+    // above).
     std::optional<std::string> title;
     std::optional<std::string> artist;
     std::optional<std::string> albumTitle;

@@ -546,3 +546,20 @@ TEST_F(TrackWriterTest, ASaveCutShortByQuittingLeavesAWholeTrackOrNothingAndNeve
             fs::remove(fs::path(folder) / file);
     }
 }
+
+TEST_F(TrackWriterTest, AnUntaggedSongsRowShowsItsFileNameAndTheTrackSavesUnderIt)
+{
+    Screen(0);
+    Writer();
+    Frames(3);
+    ASSERT_NO_FATAL_FAILURE(Import({"plain.wav"}));
+    Settle();
+    ASSERT_EQ(RowTitles(), std::vector<std::string>{"plain"});
+    Tap(Row(0)->selectButton->get_gameObject());
+    Frames(2);
+    ASSERT_NO_FATAL_FAILURE(Save());
+    const std::string bytes = Bytes(Saved("plain.wav"));
+    ExpectHeader(bytes, 1, 22050);
+    EXPECT_EQ(bytes.size(), 44u + 2u * kWavFrames);
+    EXPECT_FALSE(fs::exists(Saved("track.wav")));
+}

@@ -67,7 +67,9 @@ TEST_F(MediaLibraryTest, ScanReadsTagsIdsUrlsAndFlags)
     EXPECT_TRUE(mp3.isReadable);
 
     const MPMediaItem& wav = *items[1];
-    EXPECT_FALSE(wav.title.has_value());
+    // Untagged: titled by its file's name.
+    EXPECT_EQ(wav.title, "plain");
+    EXPECT_FALSE(wav.artist.has_value());
     EXPECT_TRUE(wav.hasProtectedContent);
     EXPECT_FALSE(wav.isReadable);
 
