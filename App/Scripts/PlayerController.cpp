@@ -54,6 +54,7 @@ namespace AppScripts
         constexpr char kLoadingLine[] = "PlayerController: loading the export";
         constexpr char kOtherKindLine[] = "PlayerController: the export is no MP3 or WAV file, nothing loaded";
         constexpr char kExportFailedLine[] = "PlayerController: export failed: ";
+        constexpr char kUnreadableLine[] = "PlayerController: the pick cannot be read: ";
         constexpr char kMoveFailedLine[] = "PlayerController: the export could not be kept: ";
         constexpr char kDownloadLine[] = "PlayerController: downloading ";
         constexpr char kDownloadErrorLine[] = "PlayerController: download failed: ";
@@ -201,7 +202,10 @@ namespace AppScripts
         else
         {
             // Nothing will answer for this pick: the window must not wait.
-            ShowFailure(NewString(kUnreadableText));
+            const bool said = track->unreadableReason != nullptr && track->unreadableReason->GetLength() > 0;
+            const StringRef reason = said ? track->unreadableReason : NewString(kUnreadableText);
+            Log(kUnreadableLine + ToUTF8(reason));
+            ShowFailure(reason);
         }
         PlayerPrefs::SetInt(NewString(pickerBusyKey), 0);
     }

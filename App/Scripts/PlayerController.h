@@ -58,7 +58,8 @@ namespace AppScripts
         static constexpr char kRawExportName[] = "exported.mp3";
         static constexpr char kWavExportName[] = "exported.wav";
         static constexpr float kExportSampleRate = 22050.0f;
-        // What the loading window shows for a pick that cannot be read.
+        // What the loading window shows for a pick that cannot be read, when
+        // the library gives no reason of its own.
         static constexpr char kUnreadableText[] = "This song cannot be read.";
         // An export's own name in the documents folder: the prefix, a
         // number, the export's extension.

@@ -11,7 +11,7 @@
 //   { "relative/path.mp3": { "protected": true, "readable": false, "exportable": false } }
 // A damaged one is logged as an error: every song keeps the flags it had at
 // the last scan with a usable file, and songs that scan did not see are
-// protected, unreadable and unexportable.
+// protected, unreadable and unexportable, their unreadableReason saying why.
 // Each song's asset URL is "ipod-library://item/item.<ext>?id=<decimal id>".
 //
 // The folder, in order of precedence: the one set with
@@ -43,6 +43,9 @@ struct MPMediaItem
     bool hasProtectedContent = false;
     bool isReadable = true;
     bool isExportable = true;
+    // Stand-in only (the device has no settings file): why a song the
+    // library closed cannot be read, for the person; empty otherwise.
+    std::string unreadableReason;
 };
 
 using MPMediaItemPtr = std::shared_ptr<const MPMediaItem>;

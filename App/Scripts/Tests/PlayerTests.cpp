@@ -143,6 +143,19 @@ TEST_F(PlayerTest, AFailedImportShowsItsReasonOnTheLoadingWindowWhichClosesLater
         Settle();
         EXPECT_FALSE(Object::op_Implicit(LoadingWindow())) << c.song;
     }
+
+    // A damaged settings file closes the songs no good read saw: the
+    // window and the log say which file is damaged.
+    ASSERT_TRUE(MediaTest::WriteWav16(Song("late.wav"), m_WavSamples, 22050, 1));
+    WriteText(m_Folder / "library.json", R"({"plain.wav": {"readable": fal)");
+    Pick({"late.wav"});
+    Frames(2);
+    const std::string damaged =
+        "The music library's settings file is damaged: " + fs::weakly_canonical(m_Folder / "library.json").string();
+    const Ref<UIProgressWindow> window = LoadingWindow();
+    ASSERT_TRUE(Object::op_Implicit(window));
+    EXPECT_EQ(Text(window->label), damaged);
+    EXPECT_EQ(Logged(("PlayerController: the pick cannot be read: " + damaged).c_str()), 1);
     EXPECT_TRUE(RowTitles().empty());
     EXPECT_TRUE(Imports().empty());
 }
