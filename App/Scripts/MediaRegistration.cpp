@@ -29,6 +29,7 @@ namespace AppScripts
                 ORVAN_SCRIPTING_FIELD(builder, hasProtectedContent);
                 ORVAN_SCRIPTING_FIELD(builder, isReadable);
                 ORVAN_SCRIPTING_FIELD(builder, isExportable);
+                ORVAN_SCRIPTING_FIELD(builder, unreadableReason);
                 builder.Method<&MediaTrack::Construct>(".ctor");
                 builder.Method<&MediaTrack::fromTrackText>("fromTrackText", kStatic);
                 builder.Method<&MediaTrack::listFromJson>("listFromJson", kStatic);

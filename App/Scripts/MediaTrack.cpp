@@ -140,6 +140,7 @@ namespace AppScripts
         genre = empty;
         album = empty;
         composer = empty;
+        unreadableReason = empty;
     }
 
     Ref<MediaTrack> MediaTrack::FromJsonObject(const rapidjson::Value& object)
@@ -152,6 +153,7 @@ namespace AppScripts
         } texts[] = {
             {"artist", &MediaTrack::artist}, {"title", &MediaTrack::title},   {"assetURL", &MediaTrack::assetURL},
             {"genre", &MediaTrack::genre},   {"album", &MediaTrack::album},   {"composer", &MediaTrack::composer},
+            {"unreadableReason", &MediaTrack::unreadableReason},
         };
         for (const auto& text : texts)
         {
@@ -234,7 +236,7 @@ namespace AppScripts
     {
         char seconds[32];
         const auto written = std::to_chars(seconds, seconds + sizeof seconds, duration);
-        const std::string line = "MediaTrack artist: " + Scripting::ToUTF8(artist) +
+        std::string line = "MediaTrack artist: " + Scripting::ToUTF8(artist) +
                                  ", title: " + Scripting::ToUTF8(title) + ", album: " + Scripting::ToUTF8(album) +
                                  ", genre: " + Scripting::ToUTF8(genre) + ", composer: " + Scripting::ToUTF8(composer) +
                                  ", duration: " + std::string(seconds, written.ptr) +
@@ -242,6 +244,8 @@ namespace AppScripts
                                  ", hasProtectedContent: " + FlagText(hasProtectedContent) +
                                  ", isReadable: " + FlagText(isReadable) + ", isExportable: " + FlagText(isExportable) +
                                  ", rawExportAllowed: " + FlagText(rawExportAllowed());
+        if (unreadableReason != nullptr && unreadableReason->GetLength() > 0)
+            line += ", unreadableReason: " + Scripting::ToUTF8(unreadableReason);
         return Scripting::NewString(line);
     }
 }

@@ -35,6 +35,8 @@ namespace AppScripts
         // has sets its field from the value's text form (a string as it is,
         // anything else as its JSON text, null as no text). The duration
         // parses as a float, the flags as true or false in any letter case.
+        // "unreadableReason", which only the desktop's music library gives,
+        // is read as the ten texts are.
         static Scripting::Ref<MediaTrack> FromJsonObject(const rapidjson::Value& object);
 
         // Exactly two pieces around "|||" give the artist and the title;
@@ -61,5 +63,8 @@ namespace AppScripts
         Scripting::Bool hasProtectedContent;
         Scripting::Bool isReadable;
         Scripting::Bool isExportable;
+        // Why the library cannot read the song, when it says; empty
+        // otherwise.
+        Scripting::Ref<System::String> unreadableReason;
     };
 }

@@ -54,12 +54,14 @@ namespace AppScripts
         constexpr char kLoadingLine[] = "PlayerController: loading the export";
         constexpr char kOtherKindLine[] = "PlayerController: the export is no MP3 or WAV file, nothing loaded";
         constexpr char kExportFailedLine[] = "PlayerController: export failed: ";
+        constexpr char kUnreadableLine[] = "PlayerController: the pick cannot be read: ";
         constexpr char kMoveFailedLine[] = "PlayerController: the export could not be kept: ";
         constexpr char kDownloadLine[] = "PlayerController: downloading ";
         constexpr char kDownloadErrorLine[] = "PlayerController: download failed: ";
         constexpr char kLoadFailedLine[] = "PlayerController: no clip from ";
         constexpr char kRowsLine[] = "PlayerController: loaded, rows before: ";
         constexpr char kPlayStateLine[] = "PlayerController: play state ";
+        constexpr char kPlayedToEndLine[] = "PlayerController: played to the end";
         constexpr char kProgressResetLine[] = "PlayerController: progress reset";
         constexpr char kVolumeLine[] = "PlayerController: volume was ";
         constexpr char kDeleteFailedLine[] = "PlayerController: could not delete ";
@@ -200,7 +202,10 @@ namespace AppScripts
         else
         {
             // Nothing will answer for this pick: the window must not wait.
-            ShowFailure(NewString(kUnreadableText));
+            const bool said = track->unreadableReason != nullptr && track->unreadableReason->GetLength() > 0;
+            const StringRef reason = said ? track->unreadableReason : NewString(kUnreadableText);
+            Log(kUnreadableLine + ToUTF8(reason));
+            ShowFailure(reason);
         }
         PlayerPrefs::SetInt(NewString(pickerBusyKey), 0);
     }
@@ -367,7 +372,8 @@ namespace AppScripts
 
     void PlayerController::Update()
     {
-        if (source->get_isPlaying())
+        const bool playing = source->get_isPlaying();
+        if (playing)
         {
             position = source->get_time();
             if (Object::op_Implicit(timeLabel))
@@ -386,7 +392,13 @@ namespace AppScripts
             layoutState = kLayoutDue;
         }
         const std::int32_t requested = PlayerPrefs::GetInt(NewString(playStateKey), 0);
-        if (HasClip() && lastPlayState != requested)
+        // Whatever stops the source asks for pause first, so a source that
+        // stopped while play is asked for has reached the end of its clip.
+        if (HasClip() && requested != 0 && lastPlayState != 0 && wasPlaying && !playing)
+        {
+            PlayedToEnd();
+        }
+        else if (HasClip() && lastPlayState != requested)
         {
             if (requested != 0)
                 play();
@@ -395,6 +407,25 @@ namespace AppScripts
             lastPlayState = requested;
             Log(kPlayStateLine + std::to_string(requested));
         }
+        wasPlaying = playing;
+    }
+
+    void PlayerController::PlayedToEnd()
+    {
+        // Paused at the start, so that the next tap plays the song again.
+        position = 0.0f;
+        lastPlayState = 0;
+        PlayerPrefs::SetInt(NewString(playStateKey), 0);
+        playButton->GetComponent<UIToggle>()->Set(true);
+        // Stopped as a pause stops it: a source at its clip's end keeps its
+        // filters, the effect chain among them, in the mix until stopped.
+        source->Stop();
+        if (Object::op_Implicit(timeLabel))
+            timeLabel->set_text(formatTime(0.0f));
+        if (Object::op_Implicit(progressSlider))
+            progressSlider->set_value(0.0f);
+        Log(kPlayedToEndLine);
+        Log(kPlayStateLine + std::to_string(0));
     }
 
     void PlayerController::togglePlay()

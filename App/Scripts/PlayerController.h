@@ -8,7 +8,8 @@
 // selecting a row puts its clip on the source. Play and pause follow an
 // integer preference (playStateKey, 1 play, 0 pause) that the per-frame
 // step compares with the state it last acted on, so any screen may start
-// or stop playback by writing it.
+// or stop playback by writing it. A song that plays to its end leaves the
+// screen paused at the start of it, the preference at 0.
 //
 // An import that fails (a refused export, an unreadable pick, a file none
 // of the three URLs reads) shows its reason on the loading window, which
@@ -57,7 +58,8 @@ namespace AppScripts
         static constexpr char kRawExportName[] = "exported.mp3";
         static constexpr char kWavExportName[] = "exported.wav";
         static constexpr float kExportSampleRate = 22050.0f;
-        // What the loading window shows for a pick that cannot be read.
+        // What the loading window shows for a pick that cannot be read, when
+        // the library gives no reason of its own.
         static constexpr char kUnreadableText[] = "This song cannot be read.";
         // An export's own name in the documents folder: the prefix, a
         // number, the export's extension.
@@ -175,6 +177,8 @@ namespace AppScripts
         Scripting::ArrayRef<Scripting::Ref<OrvanEngine::AudioClip>> builtinClips;
         // Run-time.
         Scripting::Ref<OrvanEngine::AudioSource> source;
+        // The source played at the last frame's step.
+        Scripting::Bool wasPlaying;
         Scripting::Ref<MediaPlayerEventReceiver::TracksHandler> pickedHandler;
         Scripting::Ref<MediaPlayerEventReceiver::TextHandler> exportedHandler;
         Scripting::Ref<MediaPlayerEventReceiver::TextHandler> failedHandler;
@@ -187,6 +191,9 @@ namespace AppScripts
         void ShowFailure(Scripting::Ref<System::String> reason);
         // One import less; at none, the window closes and the list moves.
         void FinishLoad();
+        // The source stopped at the end of its clip: the paused state, the
+        // position at the start.
+        void PlayedToEnd();
         // The app's copy of an export that no row took.
         static void DeleteOwnFile(Scripting::Ref<System::String> path);
         void SweepImports();

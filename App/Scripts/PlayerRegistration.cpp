@@ -70,6 +70,7 @@ namespace AppScripts
             b.Field("lastPlayState", &C::lastPlayState, kPrivate);
             ORVAN_SCRIPTING_FIELD(b, builtinClips);
             b.Field("source", &C::source, kRunTime);
+            b.Field("wasPlaying", &C::wasPlaying, kRunTime);
             b.Field("pickedHandler", &C::pickedHandler, kRunTime);
             b.Field("exportedHandler", &C::exportedHandler, kRunTime);
             b.Field("failedHandler", &C::failedHandler, kRunTime);
@@ -130,10 +131,12 @@ namespace AppScripts
             b.Field("sampleRate", &C::sampleRate, kPrivate);
             b.Field("channelCount", &C::channelCount, kRunTime);
             b.Field("output", &C::output, kPrivate);
+            b.Field("partPath", &C::partPath, kRunTime);
             b.Field("progressWindow", &C::progressWindow, kPrivate);
             b.Field("messageWindow", &C::messageWindow, kPrivate);
             b.Field("savedHandler", &C::savedHandler, kRunTime);
             ORVAN_SCRIPTING_METHOD(b, Start);
+            ORVAN_SCRIPTING_METHOD(b, OnDestroy);
             ORVAN_SCRIPTING_METHOD(b, onSaveClicked);
             ORVAN_SCRIPTING_METHOD(b, showConfirmWindow);
             ORVAN_SCRIPTING_METHOD(b, saveCurrentTrack);

@@ -41,6 +41,7 @@ namespace AppScripts
         constexpr char kDoneLine[] = "TrackFileWriter: done";
         constexpr char kDownloadErrorLine[] = "TrackFileWriter: download failed: ";
         constexpr char kFailedLine[] = "TrackFileWriter: nothing saved: ";
+        constexpr char kCutShortLine[] = "TrackFileWriter: the save was cut short, nothing kept of ";
         // The receiver's prefix, then the last one the controller tries.
         constexpr char kFirstURLPrefix[] = "file://";
         constexpr char kSecondURLPrefix[] = "file:";
@@ -232,11 +233,15 @@ namespace AppScripts
             co_return;
         }
 
+        // Under a name of its own until whole, its header an empty track's:
+        // a file cut short anywhere claims no more samples than it holds.
+        const StringRef part = NewString(ToUTF8(path) + kPartExtension);
         StringRef reason;
         try
         {
-            self->output = System::IO::FileStream::New(path, System::IO::FileStream::kModeCreate);
-            self->WriteHeader(0);
+            self->output = System::IO::FileStream::New(part, System::IO::FileStream::kModeCreate);
+            self->partPath = part;
+            self->WriteHeader(kHeaderBytes);
         }
         catch (const ThrownScriptingException& thrown)
         {
@@ -244,7 +249,7 @@ namespace AppScripts
         }
         if (reason != nullptr)
         {
-            self->Fail(path, reason);
+            self->Fail(part, reason);
             co_return;
         }
 
@@ -269,7 +274,7 @@ namespace AppScripts
             }
             if (reason != nullptr)
             {
-                self->Fail(path, reason);
+                self->Fail(part, reason);
                 co_return;
             }
             position += n;
@@ -290,6 +295,9 @@ namespace AppScripts
             self->output->Seek(0, System::IO::FileStream::kSeekBegin);
             self->WriteHeader(length);
             self->output->Close();
+            self->output = nullptr;
+            System::IO::File::Move(part, path);
+            self->partPath = nullptr;
         }
         catch (const ThrownScriptingException& thrown)
         {
@@ -297,10 +305,9 @@ namespace AppScripts
         }
         if (reason != nullptr)
         {
-            self->Fail(path, reason);
+            self->Fail(part, reason);
             co_return;
         }
-        self->output = nullptr;
         if (Object::op_Implicit(self->progressWindow))
             self->progressWindow->Close();
         Log(kDoneLine);
@@ -310,6 +317,18 @@ namespace AppScripts
     void TrackFileWriter::Fail(StringRef path, StringRef reason)
     {
         Log(kFailedLine + ToUTF8(reason));
+        DropPartialFile(path);
+        if (!Object::op_Implicit(progressWindow))
+            return;
+        if (savedHandler != nullptr)
+            EventDelegate::Remove(progressWindow->onClosed, savedHandler);
+        savedHandler = nullptr;
+        progressWindow->SetText(reason);
+        progressWindow->ScheduleClose();
+    }
+
+    void TrackFileWriter::DropPartialFile(StringRef path)
+    {
         if (output != nullptr)
         {
             try
@@ -322,24 +341,29 @@ namespace AppScripts
             }
             output = nullptr;
         }
-        if (path != nullptr)
-        {
-            try
-            {
-                System::IO::File::Delete(path);
-            }
-            catch (const ThrownScriptingException& thrown)
-            {
-                Debug::LogException(thrown.GetException());
-            }
-        }
-        if (!Object::op_Implicit(progressWindow))
+        partPath = nullptr;
+        if (path == nullptr)
             return;
-        if (savedHandler != nullptr)
-            EventDelegate::Remove(progressWindow->onClosed, savedHandler);
-        savedHandler = nullptr;
-        progressWindow->SetText(reason);
-        progressWindow->ScheduleClose();
+        try
+        {
+            System::IO::File::Delete(path);
+        }
+        catch (const ThrownScriptingException& thrown)
+        {
+            Debug::LogException(thrown.GetException());
+        }
+    }
+
+    void TrackFileWriter::OnDestroy()
+    {
+        // The write's coroutine ends with this component (the app quits, the
+        // scene changes): what it wrote is no whole track.
+        if (partPath == nullptr)
+            return;
+        const StringRef part = partPath;
+        DropPartialFile(part);
+        const std::u16string_view units = Units(part);
+        Log(kCutShortLine + ToUTF8(NewString(units.substr(0, units.size() - (sizeof kPartExtension - 1)))));
     }
 
     std::int16_t TrackFileWriter::ToSample(float value)

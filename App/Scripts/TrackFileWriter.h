@@ -7,11 +7,16 @@
 // persistent data folder, with a progress window and, after it, a message
 // naming the file. Chunks hold whole frames so each frame is saved once.
 //
-// A save that fails (a source that three URLs cannot read, a file that
-// cannot be made or written, a track too long for the header's 32-bit
-// sizes) shows its reason on the progress window, which closes 5 s later
-// without the message; the partial file is deleted and earlier files are
-// never touched. With no row selected a save only logs. Main thread.
+// The file is written under its name and kPartExtension, with the header
+// of an empty track until the last sample is written, and then takes its
+// name: a file cut short anywhere claims no more than it holds. A save that
+// fails (a source that three URLs cannot read, a file that cannot be made
+// or written, a track too long for the header's 32-bit sizes) shows its
+// reason on the progress window, which closes 5 s later without the
+// message; a save cut short by the writer's end (the app quits, the scene
+// changes) is logged. Either way the partial file is deleted and earlier
+// files are never touched. With no row selected a save only logs. Main
+// thread.
 
 #include "App/Scripts/PlayerController.h"
 #include "Platform/ManagedRuntime/ManagedCoroutine.h"
@@ -53,10 +58,13 @@ namespace AppScripts
         static constexpr char kNameSeparator[] = "/";
         static constexpr char kConnector[] = "_";
         static constexpr char kExtension[] = ".wav";
+        // Follows the file's name while it is written.
+        static constexpr char kPartExtension[] = ".part";
         // What a name without any safe character becomes.
         static constexpr char kFallbackName[] = "track";
 
         void Start();
+        void OnDestroy();
         void onSaveClicked();
         void showConfirmWindow();
         void saveCurrentTrack();
@@ -97,6 +105,8 @@ namespace AppScripts
         std::int32_t sampleRate;
         std::int32_t channelCount;
         Scripting::Ref<System::IO::FileStream> output;
+        // The file output writes, until it has its name; null otherwise.
+        Scripting::Ref<System::String> partPath;
         Scripting::Ref<UIProgressWindow> progressWindow;
         Scripting::Ref<UIMessageWindow> messageWindow;
         // The progress window's onClosed entry that offers the message.
@@ -106,6 +116,8 @@ namespace AppScripts
         // The reason on the progress window (or the log), its close a little
         // later without the message, and the partial file at path gone.
         void Fail(Scripting::Ref<System::String> path, Scripting::Ref<System::String> reason);
+        // Closes output and deletes the file at path (none when null).
+        void DropPartialFile(Scripting::Ref<System::String> path);
         Scripting::Ref<PlayerController> Controller();
         // Through the controller's play state, once however often asked.
         void Pause();

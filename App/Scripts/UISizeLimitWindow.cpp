@@ -42,8 +42,9 @@ namespace AppScripts
         valueLabel->set_text(Formatted(value));
         if (OrvanEngine::Object::op_Implicit(limitLabel))
             limitLabel->set_text(Formatted(limit));
+        // Not the disabled look alone: the button takes no tap either.
         if (limit > 0.0f && value >= limit)
-            confirmButton->set_visualState(UIButtonColor::VisualState::Disabled);
+            confirmButton->set_isInteractive(false);
     }
 
     void UISizeLimitWindow::DestroyWindow()

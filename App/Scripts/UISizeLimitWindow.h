@@ -1,7 +1,7 @@
 #pragma once
 // The size-limit window ("Assembly-CSharp.dll"): shows a value and its limit
-// and asks to confirm; the confirm button gets the disabled look when the
-// value reaches a limit above 0. Confirm, the close button (optional), the
+// and asks to confirm; the confirm button is disabled (its look, and no
+// tap reaches it) when the value reaches a limit above 0. Confirm, the close button (optional), the
 // background button and the back key close it; the opener adds its own
 // handler to the confirm button's clicks. Missing required references raise
 // in the operation that uses them. Main thread.

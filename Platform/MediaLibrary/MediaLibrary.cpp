@@ -243,12 +243,13 @@ std::shared_ptr<const MPMediaLibrary::Contents> MPMediaLibrary::Current()
     // one, songs keep the flags of the last good scan, and songs it did not
     // see are closed: nothing is known of them.
     const bool damaged = !read;
+    const std::string flagsPath = (root / kFlagsFileName).string();
     if (damaged)
     {
         if (s_GoodFlagsFolder != root.string())
             s_GoodFlags.clear();
-        LogLibrary("MediaLibrary: '" + (root / kFlagsFileName).string() + "' " + problem +
-                       "; keeping the flags of its last good read, other songs protected",
+        LogLibrary("MediaLibrary: the library's settings file '" + flagsPath + "' is damaged: it " + problem +
+                       "; keeping the flags of its last good read, other songs cannot be read",
                    kLogModeError);
     }
     const FlagTable& flags = damaged ? s_GoodFlags : *read;
@@ -286,6 +287,9 @@ std::shared_ptr<const MPMediaLibrary::Contents> MPMediaLibrary::Current()
             if (composer != properties.end() && !composer->second.isEmpty())
                 item->composer = TagText(composer->second.front());
         }
+        // As the device's library names a song synced without a title.
+        if (!item->title)
+            item->title = path.stem().string();
         if (!file.isNull() && file.audioProperties() != nullptr && file.audioProperties()->lengthInMilliseconds() > 0)
             item->playbackDuration = file.audioProperties()->lengthInMilliseconds() / 1000.0;
         auto flag = flags.find(item->relativePath);
@@ -300,6 +304,7 @@ std::shared_ptr<const MPMediaLibrary::Contents> MPMediaLibrary::Current()
             item->hasProtectedContent = true;
             item->isReadable = false;
             item->isExportable = false;
+            item->unreadableReason = "The music library's settings file is damaged: " + flagsPath;
         }
         contents->items.push_back(item);
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Stand-in for the device's music library: the songs are the audio files of
 // one folder (and its subfolders), named by a setting; their properties come
-// from the files' tags (TagLib). Every song and playlist has a 64-bit
+// from the files' tags (TagLib); a song without a title tag is titled by its
+// file's name without the extension. Every song and playlist has a 64-bit
 // persistent id made from its path relative to the folder, so ids survive a
 // rescan and a move of the whole folder. Playlists are the folder's ".m3u"
 // files (entries outside the folder, or not songs of the library, are
@@ -10,7 +11,7 @@
 //   { "relative/path.mp3": { "protected": true, "readable": false, "exportable": false } }
 // A damaged one is logged as an error: every song keeps the flags it had at
 // the last scan with a usable file, and songs that scan did not see are
-// protected, unreadable and unexportable.
+// protected, unreadable and unexportable, their unreadableReason saying why.
 // Each song's asset URL is "ipod-library://item/item.<ext>?id=<decimal id>".
 //
 // The folder, in order of precedence: the one set with
@@ -30,7 +31,8 @@ struct MPMediaItem
     std::uint64_t persistentID = 0;
     std::string relativePath;  // '/'-separated, inside the library folder
     std::string filePath;      // absolute
-    // Tag texts; absent when the file has none.
+    // Tag texts; absent when the file has none, but for the title (see
+    // above).
     std::optional<std::string> title;
     std::optional<std::string> artist;
     std::optional<std::string> albumTitle;
@@ -41,6 +43,9 @@ struct MPMediaItem
     bool hasProtectedContent = false;
     bool isReadable = true;
     bool isExportable = true;
+    // Stand-in only (the device has no settings file): why a song the
+    // library closed cannot be read, for the person; empty otherwise.
+    std::string unreadableReason;
 };
 
 using MPMediaItemPtr = std::shared_ptr<const MPMediaItem>;

@@ -92,6 +92,9 @@ rapidjson::Value dictionaryRepresentation(const MPMediaItem& item, rapidjson::Do
     AddText(object, "composer", extractPropertyOrEmptyString(item.composer), a);
     if (item.assetURL)
         AddText(object, "assetURL", *item.assetURL, a);
+    // The stand-in library's own key: the device never gives one.
+    if (!item.unreadableReason.empty())
+        AddText(object, "unreadableReason", item.unreadableReason, a);
     return object;
 }
 

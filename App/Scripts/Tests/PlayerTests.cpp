@@ -143,6 +143,19 @@ TEST_F(PlayerTest, AFailedImportShowsItsReasonOnTheLoadingWindowWhichClosesLater
         Settle();
         EXPECT_FALSE(Object::op_Implicit(LoadingWindow())) << c.song;
     }
+
+    // A damaged settings file closes the songs no good read saw: the
+    // window and the log say which file is damaged.
+    ASSERT_TRUE(MediaTest::WriteWav16(Song("late.wav"), m_WavSamples, 22050, 1));
+    WriteText(m_Folder / "library.json", R"({"plain.wav": {"readable": fal)");
+    Pick({"late.wav"});
+    Frames(2);
+    const std::string damaged =
+        "The music library's settings file is damaged: " + fs::weakly_canonical(m_Folder / "library.json").string();
+    const Ref<UIProgressWindow> window = LoadingWindow();
+    ASSERT_TRUE(Object::op_Implicit(window));
+    EXPECT_EQ(Text(window->label), damaged);
+    EXPECT_EQ(Logged(("PlayerController: the pick cannot be read: " + damaged).c_str()), 1);
     EXPECT_TRUE(RowTitles().empty());
     EXPECT_TRUE(Imports().empty());
 }
@@ -373,4 +386,48 @@ TEST_F(PlayerTest, ExportCopiesAnEarlierRunLeftAreSweptAtStart)
     Frames(3);
     EXPECT_TRUE(Imports().empty());
     EXPECT_TRUE(fs::exists(Documents("saved.wav")));
+}
+
+TEST_F(PlayerTest, ASongPlayedToItsEndShowsThePausedStateAtTheStartAndTheNextTapPlaysItAgain)
+{
+    Screen(2);
+    Frames(3);
+    // "Demo Loop", one second long.
+    Tap(Row(1)->selectButton->get_gameObject());
+    Frames(1);
+    ASSERT_TRUE(screen.source->get_isPlaying());
+    scene.RenderAudio(kOutputRate * 3 / 5);
+    Frames(1);
+    ASSERT_TRUE(screen.source->get_isPlaying());
+    EXPECT_NEAR(screen.slider->get_value(), 0.6f, 0.05f);
+
+    scene.RenderAudio(kOutputRate);
+    Frames(1);
+    const Ref<PlayerController> c = screen.controller;
+    EXPECT_FALSE(screen.source->get_isPlaying());
+    EXPECT_EQ(PlayState(), 0);
+    EXPECT_EQ(c->lastPlayState, 0);
+    EXPECT_TRUE(screen.playToggle->get_value()) << "the paused look";
+    EXPECT_EQ(c->position, 0.0f);
+    EXPECT_EQ(Text(screen.timeLabel), "00:00");
+    EXPECT_EQ(screen.slider->get_value(), 0.0f);
+    EXPECT_EQ(Logged("PlayerController: played to the end"), 1);
+    // It stays there.
+    Frames(3);
+    EXPECT_FALSE(screen.source->get_isPlaying());
+    EXPECT_EQ(PlayState(), 0);
+
+    // One tap plays it again, from the start, and to its end again.
+    Tap(screen.playButton->get_gameObject());
+    Frames(1);
+    ASSERT_TRUE(screen.source->get_isPlaying());
+    EXPECT_LT(screen.source->get_time(), 0.05f);
+    EXPECT_FALSE(screen.playToggle->get_value()) << "the playing look";
+    scene.RenderAudio(kOutputRate / 2);
+    Frames(1);
+    EXPECT_NEAR(c->position, 0.5f, 0.05f);
+    scene.RenderAudio(kOutputRate);
+    Frames(1);
+    EXPECT_EQ(PlayState(), 0);
+    EXPECT_EQ(Logged("PlayerController: played to the end"), 2);
 }

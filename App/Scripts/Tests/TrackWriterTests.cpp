@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 using namespace PlayerTests;
 using namespace AppScripts;
@@ -394,6 +395,7 @@ TEST_F(TrackWriterTest, AWriteLimitReachedMidSaveLeavesNoFileTheEarlierIntactAnd
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(fs::exists(Saved("Long.wav")));
+    EXPECT_FALSE(fs::exists(Saved(std::string("Long.wav") + TrackFileWriter::kPartExtension)));
     EXPECT_EQ(Bytes(Saved("Earlier.wav")), earlier);
     const Ref<UIProgressWindow> window = LoadingWindow();
     ASSERT_TRUE(Object::op_Implicit(window));
@@ -451,4 +453,113 @@ TEST_F(TrackWriterTest, MuteTwiceRestoresTheSliderAndAStoredVolumeIsWhereItStart
     EXPECT_FLOAT_EQ(slider->get_value(), 0.8f);
     EXPECT_FLOAT_EQ(screen.source->get_volume(), 0.8f);
     EXPECT_FLOAT_EQ(OrvanEngine::PlayerPrefs::GetFloat(NewString(VolumeSetting::kVolumeKey)), 0.8f);
+}
+
+namespace
+{
+    // What the documents folder holds, by name: the bytes of each file.
+    std::map<std::string, std::string> Files(const std::string& folder)
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(folder))
+            files[entry.path().filename().string()] = Bytes(entry.path().string());
+        return files;
+    }
+
+    // A WAV that claims no more than it holds: RIFF and data sizes at most
+    // what the file's length gives them.
+    bool ClaimsNoMore(const std::string& b)
+    {
+        return b.size() >= 44 && b.substr(0, 4) == "RIFF" && b.substr(36, 4) == "data" && U32(b, 4) <= b.size() - 8 &&
+               U32(b, 40) <= b.size() - 44;
+    }
+}
+
+TEST_F(TrackWriterTest, ASaveCutShortByQuittingLeavesAWholeTrackOrNothingAndNeverClaimsMoreThanItHolds)
+{
+    Screen(1);
+    Frames(3);
+    // Three frames of chunks and a short last one: the write yields after
+    // each full frame's worth.
+    constexpr std::int32_t kFrameValues = TrackFileWriter::kChunksPerFrame * TrackFileWriter::kChunkValues;
+    const std::vector<float> values(std::size_t(3 * kFrameValues + 100), 0.25f);
+    const std::string folder = ToUTF8(OrvanEngine::Application::get_persistentDataPath());
+    struct Case
+    {
+        const char* name;
+        int frames;
+        bool whole;
+    };
+    const Case kCases[] = {
+        {"the window only", 0, false},
+        {"a third written", 1, false},
+        {"two thirds written", 2, false},
+        {"all but the last chunk", 3, false},
+        {"done", 4, true},
+    };
+    for (const Case& c : kCases)
+    {
+        const std::string name = std::string("Long ") + std::to_string(c.frames);
+        const std::string saved = "Long_" + std::to_string(c.frames) + ".wav";
+        Writer();
+        Frames(1);
+        Row(0)->clip = ClipOf(name.c_str(), values, 1, 22050);
+        const int before = Ended();
+        writer->saveCurrentTrack();
+        for (int i = 0; i < c.frames; ++i)
+        {
+            Frames(1);
+            // Were the app killed here, no file would claim more than it holds.
+            for (const auto& [file, bytes] : Files(folder))
+                EXPECT_TRUE(ClaimsNoMore(bytes)) << c.name << ": " << file;
+        }
+        EXPECT_EQ(Ended() > before, c.whole) << c.name;
+
+        // Quit: the writer goes with its object.
+        Object::Destroy(writer);
+        Frames(1);
+        // Said when a file had been begun.
+        EXPECT_EQ(Logged(("TrackFileWriter: the save was cut short, nothing kept of " + folder + "/" + saved).c_str()),
+                  c.frames > 0 && !c.whole ? 1 : 0)
+            << c.name;
+        const std::map<std::string, std::string> files = Files(folder);
+        for (const auto& [file, bytes] : files)
+        {
+            EXPECT_TRUE(ClaimsNoMore(bytes)) << c.name << ": " << file;
+            EXPECT_EQ(U32(bytes, 40), bytes.size() - 44) << c.name << ": " << file;
+        }
+        if (c.whole)
+        {
+            ASSERT_EQ(files.count(saved), 1u) << c.name;
+            EXPECT_EQ(files.at(saved).size(), 44 + 2 * values.size()) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ(files.count(saved), 0u) << c.name;
+            EXPECT_EQ(files.size(), 0u) << c.name << ": nothing of the cut save stays";
+        }
+        // The next case's writer starts without this one's windows.
+        if (Object::op_Implicit(LoadingWindow()))
+            Object::Destroy(LoadingWindow()->get_gameObject());
+        Frames(1);
+        for (const auto& [file, bytes] : files)
+            fs::remove(fs::path(folder) / file);
+    }
+}
+
+TEST_F(TrackWriterTest, AnUntaggedSongsRowShowsItsFileNameAndTheTrackSavesUnderIt)
+{
+    Screen(0);
+    Writer();
+    Frames(3);
+    ASSERT_NO_FATAL_FAILURE(Import({"plain.wav"}));
+    Settle();
+    ASSERT_EQ(RowTitles(), std::vector<std::string>{"plain"});
+    Tap(Row(0)->selectButton->get_gameObject());
+    Frames(2);
+    ASSERT_NO_FATAL_FAILURE(Save());
+    const std::string bytes = Bytes(Saved("plain.wav"));
+    ExpectHeader(bytes, 1, 22050);
+    EXPECT_EQ(bytes.size(), 44u + 2u * kWavFrames);
+    EXPECT_FALSE(fs::exists(Saved("track.wav")));
 }

@@ -181,7 +181,7 @@ TEST_F(AppWindowTest, TheBackKeyLeavesProgressConfirmationAndLoadingBarWindowsOp
     }
 }
 
-TEST_F(AppWindowTest, TheConfirmButtonLooksDisabledOnceTheValueReachesAPositiveLimit)
+TEST_F(AppWindowTest, TheConfirmButtonIsDisabledOnceTheValueReachesAPositiveLimit)
 {
     struct Case
     {
@@ -204,7 +204,16 @@ TEST_F(AppWindowTest, TheConfirmButtonLooksDisabledOnceTheValueReachesAPositiveL
         EXPECT_EQ(window->confirmButton->get_visualState() == State::Disabled, c.disabled) << c.value << " of " << c.limit;
         EXPECT_EQ(Scripting::ToUTF8(window->valueLabel->get_text()), c.valueText);
         EXPECT_EQ(Scripting::ToUTF8(window->limitLabel->get_text()), c.limitText);
-        window->Close();
+        // A disabled button does nothing when tapped: the opener's handler
+        // does not run.
+        int confirmed = 0;
+        EventDelegate::Add(window->confirmButton->clickEvents,
+                           Scripting::NewClosureDelegate<EventDelegate::Handler>([&confirmed] { ++confirmed; }));
+        Tap(window->confirmButton->get_gameObject());
+        Settle();
+        EXPECT_EQ(confirmed, c.disabled ? 0 : 1) << c.value << " of " << c.limit;
+        if (Object::op_Implicit(window))
+            window->Close();
         Settle();
     }
     // The limit label is optional.

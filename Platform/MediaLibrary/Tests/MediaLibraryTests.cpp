@@ -67,7 +67,9 @@ TEST_F(MediaLibraryTest, ScanReadsTagsIdsUrlsAndFlags)
     EXPECT_TRUE(mp3.isReadable);
 
     const MPMediaItem& wav = *items[1];
-    EXPECT_FALSE(wav.title.has_value());
+    // Untagged: titled by its file's name.
+    EXPECT_EQ(wav.title, "plain");
+    EXPECT_FALSE(wav.artist.has_value());
     EXPECT_TRUE(wav.hasProtectedContent);
     EXPECT_FALSE(wav.isReadable);
 
@@ -118,6 +120,7 @@ TEST_F(MediaLibraryTest, ADamagedFlagsFileKeepsTheFlagsOfTheLastGoodRead)
     library.reload();
     ASSERT_EQ(library.items().size(), 2u);
     ASSERT_TRUE(MediaTest::WriteWav16(Song("late.wav"), {0, 0}, 22050, 1));
+    const std::string flagsPath = std::filesystem::weakly_canonical(m_Folder / "library.json").string();
 
     struct Case
     {
@@ -139,6 +142,7 @@ TEST_F(MediaLibraryTest, ADamagedFlagsFileKeepsTheFlagsOfTheLastGoodRead)
         const auto items = library.items();
         ASSERT_THAT(Paths(items), ElementsAre("Rock/tone.mp3", "late.wav", "plain.wav")) << c.name;
         EXPECT_TRUE(log.Contains(c.problem)) << c.name;
+        EXPECT_TRUE(log.Contains(("the library's settings file '" + flagsPath + "' is damaged").c_str())) << c.name;
         EXPECT_TRUE(log.Contains("keeping the flags of its last good read")) << c.name;
         const MPMediaItem& tone = *items[0];
         const MPMediaItem& late = *items[1];
@@ -146,6 +150,10 @@ TEST_F(MediaLibraryTest, ADamagedFlagsFileKeepsTheFlagsOfTheLastGoodRead)
         EXPECT_TRUE(tone.isReadable && tone.isExportable && !tone.hasProtectedContent) << c.name;
         EXPECT_TRUE(!plain.isReadable && plain.isExportable && !plain.hasProtectedContent) << c.name;
         EXPECT_TRUE(!late.isReadable && !late.isExportable && late.hasProtectedContent) << c.name;
+        // Only the song the file closed says why.
+        EXPECT_EQ(late.unreadableReason, "The music library's settings file is damaged: " + flagsPath) << c.name;
+        EXPECT_EQ(plain.unreadableReason, "") << c.name;
+        EXPECT_EQ(tone.unreadableReason, "") << c.name;
     }
 
     // Mended: its flags hold again, for every song.
@@ -153,7 +161,8 @@ TEST_F(MediaLibraryTest, ADamagedFlagsFileKeepsTheFlagsOfTheLastGoodRead)
     ScopedLogCapture log;
     library.reload();
     for (const MPMediaItemPtr& item : library.items())
-        EXPECT_TRUE(item->isReadable && !item->hasProtectedContent) << item->relativePath;
+        EXPECT_TRUE(item->isReadable && !item->hasProtectedContent && item->unreadableReason.empty())
+            << item->relativePath;
     EXPECT_TRUE(log.GetMessages().empty());
 }
 

@@ -137,7 +137,8 @@ TEST_F(MediaPlayerManagerTest, PickQueuesAndPlaysCancelAndEmptyPickReportCancel)
     MainRunLoop::main().runPendingBlocks();
     EXPECT_THAT(TakeMessages(), ElementsAre(Pair("mediaPlayerSongDidChange", ""), Pair("mediaPlayerDidPickMediaItems", "2")));
     EXPECT_EQ(_mediaPlayerManagerIsPlaying(), 1);
-    EXPECT_EQ(Take(_mediaPlayerManagerGetCurrentTrack()), "(null)|||(null)");  // the WAV has no tags
+    // The WAV has no tags: no artist, its file's name for its title.
+    EXPECT_EQ(Take(_mediaPlayerManagerGetCurrentTrack()), "(null)|||plain");
     EXPECT_EQ(MPMusicPlayerController::applicationMusicPlayer().repeatMode(), MPMusicRepeatModeAll);
     EXPECT_EQ(MPMusicPlayerController::applicationMusicPlayer().shuffleMode(), MPMusicShuffleModeOff);
 
@@ -206,8 +207,10 @@ TEST_F(MediaPlayerManagerTest, SearchFiltersOnlyByGivenTexts)
     all.Parse(Take(_mediaPlayerManagerSearchForSong("", nullptr, "")).c_str());
     ASSERT_TRUE(all.IsArray());
     EXPECT_EQ(all.Size(), 2u);
-    // The untagged WAV: empty texts for its tags.
-    EXPECT_STREQ(all[1]["title"].GetString(), "");
+    // The untagged WAV: empty texts for its tags, its file's name for its
+    // title.
+    EXPECT_STREQ(all[1]["title"].GetString(), "plain");
+    EXPECT_STREQ(all[1]["artist"].GetString(), "");
     EXPECT_EQ(Take(_mediaPlayerManagerSearchForSong(m_Tags.title.c_str(), "nobody", nullptr)), "[]");
     rapidjson::Document one;
     one.Parse(Take(_mediaPlayerManagerSearchForSong(m_Tags.title.c_str(), m_Tags.artist.c_str(), m_Tags.album.c_str())).c_str());

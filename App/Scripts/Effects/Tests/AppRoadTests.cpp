@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -548,6 +549,76 @@ namespace MixerTests
         EXPECT_FALSE(after.objectForKey(NSUserDefaults::kDamagedFileKey).has_value()) << "told once";
         FrameImage shot;
         EXPECT_TRUE(ReadPNG((run.folder / "shots/settings-reset.png").string(), shot));
+        std::error_code ignored;
+        if (!HasFailure())
+            fs::remove_all(run.folder, ignored);
+    }
+}
+
+namespace MixerTests
+{
+    namespace
+    {
+        // Which of the play button's two icons a shot shows, read from the
+        // device's pixels about the button's centre (cx, cy: pixels, top row
+        // first). The icons are 56 units wide, a unit a pixel: the triangle
+        // fills the centre column, where the pause bars leave their gap; the
+        // bars reach the icon's top and bottom corners, which the triangle's
+        // slanted edges leave clear.
+        struct PlayIcon
+        {
+            bool triangle = false;
+            bool bars = false;
+        };
+
+        PlayIcon IconOf(const FrameImage& shot, int cx, int cy)
+        {
+            // The icons' colour, (0.85, 0.87, 0.9), over the button's blue.
+            const auto ink = [&](int dx, int dy) {
+                const int x = cx + dx;
+                const int y = cy + dy;
+                if (x < 0 || y < 0 || x >= shot.width || y >= shot.height)
+                    return false;
+                const std::uint8_t* p = &shot.rgba[(std::size_t(y) * std::size_t(shot.width) + std::size_t(x)) * 4];
+                return std::abs(p[0] - 217) < 40 && std::abs(p[1] - 222) < 40 && std::abs(p[2] - 230) < 40;
+            };
+            PlayIcon icon;
+            icon.triangle = ink(0, 0) && ink(0, -6) && ink(0, 6);
+            icon.bars = ink(-9, -19) && ink(9, -19) && ink(-9, 19) && ink(9, 19);
+            return icon;
+        }
+    }
+
+    // The play button shows one icon, the one that says what a tap does:
+    // the triangle while stopped (at start, and after the song played to
+    // its end), the pause bars while the song plays.
+    TEST_F(AppRoadTest, ThePlayButtonShowsTheTriangleWhileStoppedAndTheBarsWhilePlaying)
+    {
+        const Run run = RunPlayer(ORVAN_ROADS "/play-button.txt", ORVAN_DEMO_SONGS);
+        ASSERT_EQ(run.status, 0) << "see " << (run.folder / "log.txt").string();
+        EXPECT_EQ(run.log.find("Road failed"), std::string::npos);
+        // Where the road touched the button: screen pixels, y up.
+        const std::string touched = "Road: touching PlayButton at (";
+        const std::size_t at = run.log.find(touched);
+        ASSERT_NE(at, std::string::npos);
+        float x = 0.0f;
+        float y = 0.0f;
+        ASSERT_EQ(std::sscanf(run.log.c_str() + at + touched.size(), "%f, %f", &x, &y), 2);
+
+        struct Case
+        {
+            const char* shot;
+            bool playing;
+        };
+        const Case kCases[] = {{"stopped", false}, {"playing", true}, {"ended", false}, {"again", true}};
+        for (const Case& c : kCases)
+        {
+            FrameImage shot;
+            ASSERT_TRUE(ReadPNG((run.folder / "shots" / (std::string(c.shot) + ".png")).string(), shot)) << c.shot;
+            const PlayIcon icon = IconOf(shot, int(std::lround(x)), shot.height - int(std::lround(y)));
+            EXPECT_EQ(icon.triangle, !c.playing) << c.shot;
+            EXPECT_EQ(icon.bars, c.playing) << c.shot;
+        }
         std::error_code ignored;
         if (!HasFailure())
             fs::remove_all(run.folder, ignored);
