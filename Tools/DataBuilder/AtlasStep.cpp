@@ -171,24 +171,48 @@ bool PackAtlasImages(std::vector<AtlasImage>& images, std::int32_t width, std::i
     std::iota(order.begin(), order.end(), std::size_t(0));
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return images[a].height > images[b].height; });
+    // Each image takes a cell one apron wider on every side.
+    constexpr std::int32_t kCell = 2 * kAtlasApron;
     std::int32_t x = 0, y = 0, rowHeight = 0;
     for (std::size_t index : order)
     {
         AtlasImage& image = images[index];
-        if (x > 0 && x + image.width > width)
+        if (x > 0 && x + image.width + kCell > width)
         {
             x = 0;
-            y += rowHeight + 1;
+            y += rowHeight + kCell;
             rowHeight = 0;
         }
-        if (x + image.width > width || y + image.height > height)
+        if (x + image.width + kCell > width || y + image.height + kCell > height)
             return false;
-        image.x = x;
-        image.y = y;
-        x += image.width + 1;
+        image.x = x + kAtlasApron;
+        image.y = y + kAtlasApron;
+        x += image.width + kCell;
         rowHeight = std::max(rowHeight, image.height);
     }
     return true;
+}
+
+void CopyAtlasImage(const AtlasImage& image, std::int32_t width, std::int32_t height, std::vector<std::uint8_t>& pixels)
+{
+    // The apron repeats the image's edge, so a filtered read at its edge
+    // blends the image with itself.
+    for (std::int32_t row = -kAtlasApron; row < image.height + kAtlasApron; ++row)
+    {
+        const std::int32_t fromRow = std::clamp(row, 0, image.height - 1);
+        const std::int32_t toRow = image.y + row;
+        if (toRow < 0 || toRow >= height)
+            continue;
+        for (std::int32_t column = -kAtlasApron; column < image.width + kAtlasApron; ++column)
+        {
+            const std::int32_t toColumn = image.x + column;
+            if (toColumn < 0 || toColumn >= width)
+                continue;
+            const std::int32_t fromColumn = std::clamp(column, 0, image.width - 1);
+            std::copy_n(&image.rgba[(std::size_t(fromRow) * std::size_t(image.width) + std::size_t(fromColumn)) * 4], 4,
+                        &pixels[(std::size_t(height - 1 - toRow) * std::size_t(width) + std::size_t(toColumn)) * 4]);
+        }
+    }
 }
 
 bool ExpandAtlases(rapidjson::Document& description, std::string* error)
@@ -237,13 +261,9 @@ bool ExpandAtlases(rapidjson::Document& description, std::string* error)
             return Fail(error, path + ".sprites: the images do not fit in " + std::to_string(width) + " x " +
                                    std::to_string(height));
 
-        // The texture's rows run from the bottom.
         std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4, 0);
         for (const AtlasImage& image : images)
-            for (std::int32_t row = 0; row < image.height; ++row)
-                std::copy_n(&image.rgba[std::size_t(row) * std::size_t(image.width) * 4], std::size_t(image.width) * 4,
-                            &pixels[(std::size_t(height - 1 - image.y - row) * std::size_t(width) +
-                                     std::size_t(image.x)) * 4]);
+            CopyAtlasImage(image, width, height, pixels);
 
         PrefabObjects::Writer writer(a, added, file, key);
         Json data(rapidjson::kArrayType);

@@ -23,7 +23,10 @@
 //          pointing right), "pause" (two bars), "plus", "cross",
 //          "chevronLeft" and "chevronRight", drawn a stroke wide inside
 //          an eighth of the image's size from its edges.
-// Images are packed in rows, tallest first, one transparent pixel apart.
+// Images are packed in rows, tallest first, each with an apron of
+// kAtlasApron pixels that repeat its edge: a sprite drawn larger than its image
+// is filtered across its edge, and reads there its own pixels, not a
+// neighbour's or the texture's empty space.
 // Errors name the place ("atlases[0].sprites[2].shape: unknown shape") and
 // change nothing. One thread.
 
@@ -46,12 +49,17 @@ struct AtlasImage
     std::int32_t y = 0;
 };
 
+constexpr std::int32_t kAtlasApron = 1;
+
 // Draws one image from its description; false with a reason for an
 // unknown shape or a bad size.
 [[nodiscard]] bool DrawAtlasImage(const rapidjson::Value& sprite, AtlasImage* image, std::string* error);
-// Places the images in a width x height texture; false when they do not
-// fit.
+// Places the images, each with its apron, in a width x height texture;
+// false when they do not fit.
 [[nodiscard]] bool PackAtlasImages(std::vector<AtlasImage>& images, std::int32_t width, std::int32_t height);
+// Writes an image and its apron at its place in RGBA pixels whose rows run
+// from the texture's bottom.
+void CopyAtlasImage(const AtlasImage& image, std::int32_t width, std::int32_t height, std::vector<std::uint8_t>& pixels);
 
 // Replaces "atlases" by the objects it stands for, appended to "objects".
 [[nodiscard]] bool ExpandAtlases(rapidjson::Document& description, std::string* error);

@@ -1,6 +1,6 @@
-// The builder's atlas step: images drawn by shape, packed without overlap,
-// and the five objects of the atlas prefab with the texture's bytes in
-// bottom-up rows; errors name the place.
+// The builder's atlas step: images drawn by shape, packed without overlap
+// with aprons of their own edges, and the five objects of the atlas prefab
+// with the texture's bytes in bottom-up rows; errors name the place.
 
 #include "Tools/DataBuilder/AtlasStep.h"
 
@@ -73,15 +73,19 @@ TEST(AtlasStepTest, ImagesAreDrawnPackedAndDescribedAsAPrefab)
     EXPECT_EQ((*r.texture)["image data"].Size(), 32u * 32u * 4u);
     EXPECT_STREQ((*r.atlas)["mMaterial"].GetString(), "uiMaterial");
 
-    // Tallest first, one pixel apart, none overlapping.
+    // Tallest first, each in a cell of its own with a one-pixel apron, the
+    // next row below the tallest of the one before.
     const auto& records = (*r.atlas)["mSprites"];
     ASSERT_EQ(records.Size(), 3u);
     const auto& red = records[0];
     const auto& dot = records[1];
     const auto& fade = records[2];
-    EXPECT_EQ(dot["x"].GetInt(), 0);
-    EXPECT_EQ(fade["x"].GetInt(), 17);
-    EXPECT_EQ(red["x"].GetInt(), 22);
+    EXPECT_EQ(dot["x"].GetInt(), 1);
+    EXPECT_EQ(dot["y"].GetInt(), 1);
+    EXPECT_EQ(fade["x"].GetInt(), 19);
+    EXPECT_EQ(fade["y"].GetInt(), 1);
+    EXPECT_EQ(red["x"].GetInt(), 1);
+    EXPECT_EQ(red["y"].GetInt(), 19);
     EXPECT_EQ(red["borderLeft"].GetInt(), 2);
     EXPECT_EQ(red["borderBottom"].GetInt(), 1);
 
@@ -93,6 +97,16 @@ TEST(AtlasStepTest, ImagesAreDrawnPackedAndDescribedAsAPrefab)
               Pixel(*r.texture, fade["x"].GetInt(), fade["y"].GetInt() + 7)[3])
         << "fading towards the top";
     EXPECT_EQ(Pixel(*r.texture, 31, 31)[3], 0) << "unused space stays transparent";
+
+    // The apron repeats the edge: a filtered read at the box's edge sees red
+    // on both sides, and the pixel past the apron is empty.
+    const std::array<int, 4> solidRed{255, 0, 0, 255};
+    const int rx = red["x"].GetInt(), ry = red["y"].GetInt();
+    EXPECT_EQ(Pixel(*r.texture, rx - 1, ry + 3), solidRed);
+    EXPECT_EQ(Pixel(*r.texture, rx + 10, ry + 3), solidRed);
+    EXPECT_EQ(Pixel(*r.texture, rx + 4, ry - 1), solidRed);
+    EXPECT_EQ(Pixel(*r.texture, rx + 4, ry + 6), solidRed);
+    EXPECT_EQ(Pixel(*r.texture, rx + 11, ry + 3)[3], 0);
 }
 
 TEST(AtlasStepTest, ErrorsNameThePlace)
