@@ -2,6 +2,7 @@
 
 #include "App/UIToolkit/Interaction/UICamera.h"
 #include "App/UIToolkit/Widgets/UIWidget.h"
+#include "Classes/ShotLayout.h"
 #include "Classes/UI/OrvanView.h"
 #include "Platform/MediaLibrary/AVAssetReaderWriter.h"
 #include "Platform/Host/HeadlessHost.h"
@@ -370,9 +371,11 @@ void PlayerRoad::BeforeRefresh(HeadlessHost& host, OrvanView* view)
         else if (step.verb == "shot")
         {
             bool failed = false;
+            int shotHeight = 0;
             {
                 std::lock_guard<std::mutex> guard(m_Lock);
                 done = m_ShotWritten;
+                shotHeight = m_ShotHeight;
                 failed = m_ShotFailed || (!done && m_Frame >= kWaitFrameLimit);
                 if (failed)
                     m_ShotPending.clear();
@@ -381,6 +384,17 @@ void PlayerRoad::BeforeRefresh(HeadlessHost& host, OrvanView* view)
             {
                 Fail(host, "the shot " + step.argument + " was not written");
                 return;
+            }
+            // The frame after the shot's: the UI stands as it was drawn.
+            if (done)
+            {
+                std::string reason;
+                const std::string path = (std::filesystem::path(m_ShotFolder) / (step.argument + ".layout")).string();
+                if (!WriteShotLayout(path, shotHeight, &reason))
+                {
+                    Fail(host, "the layout of the shot " + step.argument + " was not written: " + reason);
+                    return;
+                }
             }
         }
         ++m_Frame;
@@ -418,6 +432,7 @@ void PlayerRoad::OnFrame(const FrameImage& image)
     if (written)
         Log("Road: kept " + path);
     std::lock_guard<std::mutex> guard(m_Lock);
+    m_ShotHeight = image.height;
     m_ShotWritten = written;
     m_ShotFailed = !written;
 }

@@ -10,7 +10,8 @@
 //   key CODE          the key held for one frame
 //   frames N          N frames with no input
 //   shot NAME         the next presented frame kept as NAME.png in the shot
-//                     folder
+//                     folder, with the widgets it showed in NAME.layout
+//                     (ShotLayout.h)
 //   where NAME        logs "Road: NAME lies at (X0, Y0)-(X1, Y1)": the
 //                     rectangle of the toolkit widget of the active object
 //                     of that name in frame pixels, top row first (x1 and y1
@@ -98,6 +99,7 @@ private:
     // Set while a shot waits for its frame; cleared when written.
     std::string m_ShotPending;
     bool m_ShotWritten = false;
+    int m_ShotHeight = 0;
     bool m_ShotFailed = false;
 
     std::mutex m_Lock;
