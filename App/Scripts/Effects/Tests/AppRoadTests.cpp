@@ -5,6 +5,7 @@
 // applies its preset again before saving, so both chains start fresh.
 
 #include "App/Scripts/Effects/MixerSlots.h"
+#include "App/Scripts/Effects/Tests/MixerShots.h"
 #include "App/Scripts/Effects/Tests/MixerTestSupport.h"
 #include "App/Scripts/TrackFileWriter.h"
 #include "Platform/Foundation/NSUserDefaults.h"
@@ -250,18 +251,20 @@ namespace MixerTests
         ExpectAShotOfEachScreen();
         ExpectTheMainTitleAsFreeTypeDrawsIt();
         ExpectTheSongsTitleAsFreeTypeDrawsIt();
+        ExpectTheMixerScreensAsDrawn((run.folder / "shots").string());
     }
 }
 
 namespace MixerTests
 {
     // A shot of each screen the road passes: the start screen, the main
-    // screen with the picked song's row, the mixer, the preset options, a
-    // window (the save's size check), the saved message and the file
-    // browser, each a frame of the screen's size and each its own picture.
+    // screen with the picked song's row, the mixer, a preset, the preset
+    // options, a window (the save's size check), the saved message and the
+    // file browser, each a frame of the screen's size and each its own
+    // picture, with its layout beside it.
     void AppRoadTest::ExpectAShotOfEachScreen()
     {
-        const char* const kShots[] = {"start", "main", "mixer", "options", "window", "saved", "browser"};
+        const char* const kShots[] = {"start", "main", "mixer", "preset", "options", "window", "saved", "browser"};
         std::vector<std::uint64_t> hashes;
         for (const char* name : kShots)
         {
@@ -272,11 +275,13 @@ namespace MixerTests
         }
         std::sort(hashes.begin(), hashes.end());
         EXPECT_EQ(std::adjacent_find(hashes.begin(), hashes.end()), hashes.end()) << "two shots show the same picture";
-        // One file for each shot, nothing else.
+        // A picture and a layout for each shot, nothing else.
         std::size_t files = 0;
         for ([[maybe_unused]] const auto& entry : fs::directory_iterator(RoadRun().folder / "shots"))
             ++files;
-        EXPECT_EQ(files, std::size(kShots));
+        EXPECT_EQ(files, 2 * std::size(kShots));
+        for (const char* name : kShots)
+            EXPECT_TRUE(fs::exists(RoadRun().folder / "shots" / (std::string(name) + ".layout"))) << name;
     }
 
     // The main screen's title, as the device drew it from the app's font
@@ -362,6 +367,19 @@ namespace MixerTests
         EXPECT_TRUE(ReadPNG((run.folder / "shots/unreadable.png").string(), shot));
         std::error_code ignored;
         fs::remove_all(library, ignored);
+        if (!HasFailure())
+            fs::remove_all(run.folder, ignored);
+    }
+
+    TEST_F(AppRoadTest, AChainLongerThanItsViewScrollsToEachNewRowAndUnderAFinger)
+    {
+        const Run run = RunPlayer(ORVAN_ROADS "/mixer-rows.txt", ORVAN_DEMO_SONGS);
+        // Status 0: the road took every step (its last, a back key, quits
+        // the app) and none failed.
+        EXPECT_EQ(run.status, 0) << "see " << (run.folder / "log.txt").string();
+        EXPECT_EQ(run.log.find("Road failed"), std::string::npos);
+        ExpectALongChainToScroll((run.folder / "shots").string());
+        std::error_code ignored;
         if (!HasFailure())
             fs::remove_all(run.folder, ignored);
     }
