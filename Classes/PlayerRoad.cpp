@@ -1,9 +1,11 @@
 #include "Classes/PlayerRoad.h"
 
 #include "App/UIToolkit/Interaction/UICamera.h"
+#include "App/UIToolkit/Text/UILabel.h"
 #include "App/UIToolkit/Widgets/UIWidget.h"
 #include "Classes/ShotLayout.h"
 #include "Classes/UI/OrvanView.h"
+#include "Platform/ManagedRuntime/ManagedString.h"
 #include "Platform/MediaLibrary/AVAssetReaderWriter.h"
 #include "Platform/Host/HeadlessHost.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
@@ -111,12 +113,35 @@ bool PlayerRoad::Load(const std::string& path, std::string* error)
         step.argument = space == std::string::npos ? std::string() : line.substr(space + 1);
         const std::string where = path + ":" + std::to_string(number) + ": ";
         bool ok = !step.argument.empty();
-        if (step.verb == "drag")
+        if (step.verb == "drag" || step.verb == "tap")
         {
-            std::istringstream words(step.argument);
-            std::string dx, dy, rest;
-            words >> step.argument >> dx >> dy;
-            ok = words && !(words >> rest) && ParseNumber(dx, &step.dx) && ParseNumber(dy, &step.dy);
+            // The name, a label's text in quotes or a word, then the numbers.
+            const std::string whole = step.argument;
+            const std::size_t end =
+                whole[0] == '"' ? whole.find('"', 1) : std::min(whole.find(' '), whole.size() - 1);
+            ok = end != std::string::npos && (whole[0] != '"' || end > 1);
+            if (ok)
+            {
+                step.argument = whole.substr(0, end + 1);
+                while (!step.argument.empty() && step.argument.back() == ' ')
+                    step.argument.pop_back();
+                std::istringstream words(whole.substr(end + 1));
+                std::string dx, dy, rest;
+                words >> dx >> dy;
+                const bool numbers = !dx.empty() && !dy.empty() && !(words >> rest) && ParseNumber(dx, &step.dx) &&
+                                     ParseNumber(dy, &step.dy);
+                ok = numbers || (step.verb == "tap" && dx.empty());
+            }
+        }
+        else if (step.verb == "see")
+        {
+            const std::size_t space = step.argument.find(' ');
+            ok = space != std::string::npos && space > 0 && space + 1 < step.argument.size();
+            if (ok)
+            {
+                step.text = step.argument.substr(space + 1);
+                step.argument = step.argument.substr(0, space);
+            }
         }
         else if (step.verb == "key")
             ok = ParseCount(step.argument, &step.count, 511);
@@ -135,6 +160,8 @@ bool PlayerRoad::Load(const std::string& path, std::string* error)
         {
             *error = where + "a " + step.verb + " step needs " +
                      (step.verb == "drag"    ? "a name and two numbers"
+                      : step.verb == "tap"   ? "a name, and two numbers or none"
+                      : step.verb == "see"   ? "a name and a text"
                       : step.verb == "key"   ? "a key code of 0 to 511"
                       : step.verb == "frames" ? "a count"
                       : step.verb == "shot"  ? "a file name (letters, digits, - _ .)"
@@ -209,6 +236,54 @@ bool PlayerRoad::Touch(HeadlessHost& host, OrvanView* view, int phase, float x, 
     return true;
 }
 
+Scripting::Ref<UILabel> PlayerRoad::ShownLabel(const std::string& text)
+{
+    const Scripting::ArrayRef<Scripting::Ref<UILabel>> labels = E::Object::FindObjectsOfType<UILabel>();
+    for (std::int32_t i = 0; i < labels.Length(); ++i)
+    {
+        const Scripting::Ref<UILabel> label = labels[i];
+        if (E::Object::op_Implicit(label) && label->get_isVisible() && Scripting::ToUTF8(label->get_text()) == text)
+            return label;
+    }
+    return nullptr;
+}
+
+bool PlayerRoad::Reads(const std::string& name, const std::string& text)
+{
+    const Scripting::Ref<E::GameObject> go = FindActive(name);
+    if (go == nullptr || !go->get_activeInHierarchy())
+        return false;
+    const Scripting::Ref<UILabel> label = go->GetComponent<UILabel>();
+    return E::Object::op_Implicit(label) && Scripting::ToUTF8(label->get_text()) == text;
+}
+
+Scripting::Ref<OrvanEngine::GameObject> PlayerRoad::Target(HeadlessHost& host, const std::string& name)
+{
+    Scripting::Ref<E::GameObject> go;
+    if (name.size() > 2 && name.front() == '"' && name.back() == '"')
+    {
+        // The shown label that reads the text, then up to a collider: what
+        // a person taps is the row or button the text stands on.
+        const Scripting::Ref<UILabel> label = ShownLabel(name.substr(1, name.size() - 2));
+        for (Scripting::Ref<E::Transform> t = E::Object::op_Implicit(label) ? label->get_transform() : nullptr;
+             E::Object::op_Implicit(t); t = t->get_parent())
+        {
+            if (E::Object::op_Implicit(t->GetComponent<E::Collider>()))
+            {
+                go = t->get_gameObject();
+                break;
+            }
+        }
+        if (!E::Object::op_Implicit(go))
+            Fail(host, "no shown label reads " + name + " on an object with a collider");
+        return go;
+    }
+    go = FindActive(name);
+    if (go == nullptr)
+        Fail(host, "no active object is named \"" + name + "\"");
+    return go;
+}
+
 bool PlayerRoad::Begin(HeadlessHost& host, OrvanView* view)
 {
     const Step& step = m_Steps[m_Next];
@@ -217,12 +292,9 @@ bool PlayerRoad::Begin(HeadlessHost& host, OrvanView* view)
         return false;
     if (step.verb == "tap" || step.verb == "drag")
     {
-        const Scripting::Ref<E::GameObject> go = FindActive(step.argument);
-        if (go == nullptr)
-        {
-            Fail(host, "no active object is named \"" + step.argument + "\"");
+        const Scripting::Ref<E::GameObject> go = Target(host, step.argument);
+        if (!E::Object::op_Implicit(go))
             return false;
-        }
         const Scripting::Ref<E::Collider> collider = go->GetComponent<E::Collider>();
         if (!E::Object::op_Implicit(collider))
         {
@@ -239,8 +311,9 @@ bool PlayerRoad::Begin(HeadlessHost& host, OrvanView* view)
             return false;
         }
         const E::Vector3 point = eventCamera->get_ownCamera()->WorldToScreenPoint(centre);
-        m_X = point.x;
-        m_Y = point.y;
+        // A tap's numbers move it from the centre; a drag's are its move.
+        m_X = point.x + (step.verb == "tap" ? step.dx : 0.0f);
+        m_Y = point.y + (step.verb == "tap" ? step.dy : 0.0f);
         char where[96];
         std::snprintf(where, sizeof(where), "Road: touching %s at (%.0f, %.0f)", step.argument.c_str(), m_X, m_Y);
         Log(where);
@@ -358,6 +431,16 @@ void PlayerRoad::BeforeRefresh(HeadlessHost& host, OrvanView* view)
             done = m_Frame >= step.count;
         else if (step.verb == kLoseSongFolder || step.verb == "where")
             done = true;
+        else if (step.verb == "see")
+        {
+            done = Reads(step.argument, step.text);
+            if (!done && m_Frame >= kWaitFrameLimit)
+            {
+                Fail(host, "the label of " + step.argument + " did not read \"" + step.text + "\" within " +
+                               std::to_string(kWaitFrameLimit) + " frames");
+                return;
+            }
+        }
         else if (step.verb == "wait")
         {
             done = WaitFound();
@@ -409,7 +492,7 @@ void PlayerRoad::BeforeRefresh(HeadlessHost& host, OrvanView* view)
             host.stop();
             return;
         }
-        if (step.verb != "wait")
+        if (step.verb != "wait" && step.verb != "see")
             return;
     }
 }
@@ -428,7 +511,12 @@ void PlayerRoad::OnFrame(const FrameImage& image)
     std::error_code ignored;
     std::filesystem::create_directories(m_ShotFolder, ignored);
     const std::string path = (std::filesystem::path(m_ShotFolder) / (name + ".png")).string();
-    const bool written = WritePNG(path, image);
+    // As a screen shows it: the back buffer's alpha, which blending leaves
+    // below one at the soft edges of what was drawn, is not shown.
+    FrameImage opaque = image;
+    for (std::size_t i = 3; i < opaque.rgba.size(); i += 4)
+        opaque.rgba[i] = 255;
+    const bool written = WritePNG(path, opaque);
     if (written)
         Log("Road: kept " + path);
     std::lock_guard<std::mutex> guard(m_Lock);

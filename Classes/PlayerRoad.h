@@ -1,12 +1,17 @@
 #pragma once
 // The player's road ("-road FILE"): a script of user steps that the host
 // plays into the app, one line each, in order:
-//   tap NAME          a finger down and up at the centre of the collider of
+//   tap NAME [DX DY]  a finger down and up at the centre of the collider of
 //                     the active object of that name, as the screen shows it
-//                     ("Parent/Child/..." names a descendant of it)
+//                     ("Parent/Child/..." names a descendant of it; "TEXT"
+//                     in double quotes names the object of the shown label
+//                     that reads TEXT, or its nearest parent with a
+//                     collider), or DX, DY screen pixels (y up) from there
 //   drag NAME DX DY   a finger down there, moved DX, DY screen pixels (y up)
 //                     in steps, and up
 //   wait TEXT         until a log line holding TEXT (since the last wait's)
+//   see NAME TEXT     until the label of the object NAME (named as for
+//                     tap) reads TEXT
 //   key CODE          the key held for one frame
 //   frames N          N frames with no input
 //   shot NAME         the next presented frame kept as NAME.png in the shot
@@ -26,6 +31,7 @@
 // thread, but log lines may come from any thread.
 
 #include "Platform/GLES/FrameSink.h"
+#include "Platform/ManagedRuntime/ManagedRef.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
 #include <cstdint>
@@ -35,6 +41,11 @@
 
 class HeadlessHost;
 class OrvanView;
+class UILabel;
+namespace OrvanEngine
+{
+    class GameObject;
+}
 
 class PlayerRoad final : public FrameSink
 {
@@ -71,6 +82,8 @@ private:
         float dx = 0.0f;
         float dy = 0.0f;
         int count = 0;
+        // A see step's text.
+        std::string text;
         std::string line;
     };
 
@@ -80,6 +93,13 @@ private:
     bool Begin(HeadlessHost& host, OrvanView* view);
     bool Touch(HeadlessHost& host, OrvanView* view, int phase, float x, float y);
     bool WaitFound();
+    // The shown label that reads the text, or null.
+    static Scripting::Ref<UILabel> ShownLabel(const std::string& text);
+    // Whether the object of that name, active, has a label that reads the
+    // text.
+    static bool Reads(const std::string& name, const std::string& text);
+    // The object a tap or drag names, or null after a failure.
+    Scripting::Ref<OrvanEngine::GameObject> Target(HeadlessHost& host, const std::string& name);
     // Logs where the widget of the named object lies; false when the road
     // failed on it.
     bool LogWhere(HeadlessHost& host, const std::string& name);

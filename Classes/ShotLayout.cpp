@@ -1,5 +1,6 @@
 #include "Classes/ShotLayout.h"
 
+#include "App/UIToolkit/Interaction/UIProgressBar.h"
 #include "App/UIToolkit/Text/UILabel.h"
 #include "App/UIToolkit/Widgets/LoomTools.h"
 #include "App/UIToolkit/Widgets/UIPanel.h"
@@ -177,6 +178,18 @@ bool WriteShotLayout(const std::string& path, int frameHeight, std::string* erro
                 out << '\t' << LabelFields(label, rect);
             out << '\n';
         }
+    }
+    // The value bars (sliders, progress and scroll bars) with their values.
+    const Scripting::ArrayRef<Ref<UIProgressBar>> bars = E::Object::FindObjectsOfType<UIProgressBar>();
+    for (std::int32_t i = 0; i < bars.Length(); ++i)
+    {
+        const Ref<UIProgressBar> bar = bars[i];
+        if (!E::Object::op_Implicit(bar) || !bar->get_gameObject()->get_activeInHierarchy())
+            continue;
+        char value[32];
+        std::snprintf(value, sizeof value, "%.4f", bar->get_value());
+        out << "value\t" << Escaped(Scripting::ToUTF8(LoomTools::GetHierarchyPath(bar->get_gameObject()))) << '\t'
+            << ScriptingClassGetName(bar->GetScriptingClass()) << '\t' << value << '\n';
     }
     out.flush();
     if (!out)

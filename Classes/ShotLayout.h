@@ -5,6 +5,7 @@
 //
 //   widget PATH CLASS PANEL-DEPTH DEPTH ALPHA RECT CLIP DRAWN
 //   label  PATH CLASS PANEL-DEPTH DEPTH ALPHA RECT CLIP DRAWN SIZE SHRUNK RGBA KIND FONT TEXT
+//   value  PATH CLASS VALUE
 //
 // fields separated by tabs; PATH is the object's hierarchy path ("A/B/C");
 // a rectangle is "x0 y0 x1 y1" in the shot's pixels, top row first (x1, y1
@@ -14,8 +15,9 @@
 // quads it filled. A label adds the pixel size it printed at, 1 when its
 // text was shrunk to fit (0 otherwise), its colour ("r g b a", 0..1), its
 // font's kind ("bitmap" or "engine") and name, and its printed text, with
-// a backslash, tabs and line breaks written as "\\", "\t" and "\n". Lines
-// starting with "#" are comments. Main thread.
+// a backslash, tabs and line breaks written as "\\", "\t" and "\n". A value
+// line follows for every active value bar (slider, progress or scroll bar)
+// with its value, 0..1. Lines starting with "#" are comments. Main thread.
 
 #include <string>
 

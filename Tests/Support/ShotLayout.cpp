@@ -93,6 +93,14 @@ namespace ShotLayout
         return nullptr;
     }
 
+    const Value* Layout::FindValue(const std::string& path) const
+    {
+        for (const Value& value : values)
+            if (value.path == path)
+                return &value;
+        return nullptr;
+    }
+
     std::vector<const Entry*> Layout::Under(const std::string& prefix) const
     {
         std::vector<const Entry*> found;
@@ -111,12 +119,30 @@ namespace ShotLayout
             return false;
         }
         layout.entries.clear();
+        layout.values.clear();
         std::string line;
         for (int number = 1; std::getline(in, line); ++number)
         {
             if (line.empty() || line[0] == '#')
                 continue;
             const std::vector<std::string> f = Fields(line);
+            if (f[0] == "value")
+            {
+                Value value;
+                if (f.size() == 4)
+                {
+                    value.path = Unescaped(f[1]);
+                    value.className = f[2];
+                    value.value = std::strtof(f[3].c_str(), nullptr);
+                }
+                if (f.size() != 4 || !std::isfinite(value.value))
+                {
+                    *error = path + ":" + std::to_string(number) + ": not a line of a layout";
+                    return false;
+                }
+                layout.values.push_back(std::move(value));
+                continue;
+            }
             Entry entry;
             entry.label = f[0] == "label";
             const std::size_t expected = entry.label ? 15 : 9;

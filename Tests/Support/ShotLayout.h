@@ -52,9 +52,20 @@ namespace ShotLayout
         std::string text;
     };
 
+    // A value bar (slider, progress or scroll bar) and its value, 0..1.
+    struct Value
+    {
+        std::string path;
+        std::string className;
+        float value = 0.0f;
+    };
+
     struct Layout
     {
         std::vector<Entry> entries;
+        std::vector<Value> values;
+        // The value bar of that path; null when there is none.
+        const Value* FindValue(const std::string& path) const;
         // The first entry of that path; null when there is none.
         const Entry* Find(const std::string& path) const;
         // The entries whose path starts with prefix.
