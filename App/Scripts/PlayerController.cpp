@@ -62,6 +62,7 @@ namespace AppScripts
         constexpr char kRowsLine[] = "PlayerController: loaded, rows before: ";
         constexpr char kPlayStateLine[] = "PlayerController: play state ";
         constexpr char kPlayedToEndLine[] = "PlayerController: played to the end";
+        constexpr char kSeekLine[] = "PlayerController: moved to ";
         constexpr char kProgressResetLine[] = "PlayerController: progress reset";
         constexpr char kVolumeLine[] = "PlayerController: volume was ";
         constexpr char kDeleteFailedLine[] = "PlayerController: could not delete ";
@@ -151,6 +152,15 @@ namespace AppScripts
         const float cellWidth = scrollView->GetComponent<UIPanel>()->GetViewSize().x;
         rowGrid->cellWidth = cellWidth;
         rowGrid->cellHeight = cellWidth / rowPrefab->GetComponent<UIWidget>()->aspectRatio;
+        // The add button joins the grid's children after the first row, and
+        // the rows after it: the grid lays the rows out in the list's order
+        // and the add button after them, so that no cell stands empty
+        // between two rows.
+        rowGrid->sorting = UIGrid::Sorting::Custom;
+        rowGrid->onCustomSort = Scripting::NewClosureDelegate<UIGrid::TransformComparison>(
+            [self](Ref<OrvanEngine::Transform> a, Ref<OrvanEngine::Transform> b) {
+                return self->GridPlace(a) - self->GridPlace(b);
+            });
 
         rows = Scripting::NewList<Ref<TrackRow>>();
         for (std::int32_t i = 0; i < builtins; ++i)
@@ -365,6 +375,16 @@ namespace AppScripts
         return loadingWindow;
     }
 
+    std::int32_t PlayerController::GridPlace(Ref<OrvanEngine::Transform> child)
+    {
+        for (std::int32_t i = 0; i < rows->Count(); ++i)
+        {
+            if (Object::op_Equality((*rows)[i]->get_transform(), child))
+                return i;
+        }
+        return rows->Count();
+    }
+
     bool PlayerController::HasClip()
     {
         return Object::op_Implicit(source->get_clip());
@@ -466,6 +486,9 @@ namespace AppScripts
         {
             position = t;
             source->set_time(t);
+            char line[96];
+            std::snprintf(line, sizeof line, "%s%.2f s of %.2f s", kSeekLine, t, clipLength);
+            Log(line);
         }
         if (Object::op_Implicit(timeLabel))
             timeLabel->set_text(formatTime(t));

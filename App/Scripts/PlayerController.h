@@ -198,5 +198,8 @@ namespace AppScripts
         static void DeleteOwnFile(Scripting::Ref<System::String> path);
         void SweepImports();
         bool HasClip();
+        // A child of the row grid in the grid's order: a row's index in
+        // rows, anything else after the rows.
+        std::int32_t GridPlace(Scripting::Ref<OrvanEngine::Transform> child);
     };
 }

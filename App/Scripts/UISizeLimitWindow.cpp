@@ -13,7 +13,7 @@ namespace AppScripts
     namespace
     {
         // The class's fixed text: megabytes with one decimal.
-        constexpr char kNumberFormat[] = "{0:F1}";
+        constexpr char kNumberFormat[] = "{0:F1} MB";
 
         Ref<System::String> Formatted(float number)
         {

@@ -377,6 +377,23 @@ TEST_F(PlayerTest, TheAddButtonSitsThirtyPixelsBelowTheLastRowOrTheTop)
     EXPECT_EQ(button->topAnchor->absolute, -30);
 }
 
+TEST_F(PlayerTest, TheGridLaysTheRowsOutOneCellApartAndTheAddButtonAfterThem)
+{
+    // The add button joins the grid after the first built-in row; the
+    // second built-in and an import come after it among the children.
+    Screen(2);
+    Frames(3);
+    ASSERT_NO_FATAL_FAILURE(Import({"plain.wav"}));
+    Frames(3);
+    const Ref<UIGrid> grid = screen.controller->rowGrid;
+    ASSERT_EQ(screen.controller->rows->Count(), 3);
+    for (std::int32_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(Row(i)->get_transform()->get_localPosition().y, -float(i) * grid->cellHeight, 0.01f) << i;
+    const Ref<UIGrid::TransformList> cells = grid->GetChildList();
+    ASSERT_EQ(cells->Count(), 4);
+    EXPECT_EQ((*cells)[3], screen.addButton->get_transform());
+}
+
 TEST_F(PlayerTest, ExportCopiesAnEarlierRunLeftAreSweptAtStart)
 {
     for (const char* name : {"imported-track-1.wav", "imported-track-7.mp3"})

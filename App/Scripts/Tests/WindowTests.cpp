@@ -191,10 +191,10 @@ TEST_F(AppWindowTest, TheConfirmButtonIsDisabledOnceTheValueReachesAPositiveLimi
         const char* limitText;
     };
     const Case cases[] = {
-        {200.0f, 200.0f, true, "200.0", "200.0"},
-        {250.5f, 200.0f, true, "250.5", "200.0"},
-        {199.9f, 200.0f, false, "199.9", "200.0"},
-        {500.0f, 0.0f, false, "500.0", "0.0"},
+        {200.0f, 200.0f, true, "200.0 MB", "200.0 MB"},
+        {250.5f, 200.0f, true, "250.5 MB", "200.0 MB"},
+        {199.9f, 200.0f, false, "199.9 MB", "200.0 MB"},
+        {500.0f, 0.0f, false, "500.0 MB", "0.0 MB"},
     };
     for (const Case& c : cases)
     {
@@ -220,7 +220,7 @@ TEST_F(AppWindowTest, TheConfirmButtonIsDisabledOnceTheValueReachesAPositiveLimi
     Ref<UISizeLimitWindow> window = SizeLimit(false);
     Settle();
     window->SetValues(10.0f, 200.0f);
-    EXPECT_EQ(Scripting::ToUTF8(window->valueLabel->get_text()), "10.0");
+    EXPECT_EQ(Scripting::ToUTF8(window->valueLabel->get_text()), "10.0 MB");
 }
 
 TEST_F(AppWindowTest, TheLoadingBarIsCentredAndItsShareOfTheBackgroundWide)
