@@ -7,6 +7,7 @@
 #include "App/Scripts/Effects/MixerSlots.h"
 #include "App/Scripts/Effects/Tests/MixerShots.h"
 #include "App/Scripts/Effects/Tests/MixerTestSupport.h"
+#include "App/Scripts/Effects/Tests/RoadScreens.h"
 #include "App/Scripts/TrackFileWriter.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Platform/MediaLibrary/AVAsset.h"
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -178,6 +180,9 @@ namespace MixerTests
         static void ExpectAShotOfEachScreen();
         static void ExpectTheMainTitleAsFreeTypeDrawsIt();
         static void ExpectTheSongsTitleAsFreeTypeDrawsIt();
+        static void ExpectEveryLabelWholeOnEveryScreen();
+        static void ExpectTheBarToFollowThePosition();
+        static void ExpectTheBrowserToScrollToAFolderAndOpenIt();
 
         static FrameImage Shot(const char* name)
         {
@@ -252,19 +257,25 @@ namespace MixerTests
         ExpectTheMainTitleAsFreeTypeDrawsIt();
         ExpectTheSongsTitleAsFreeTypeDrawsIt();
         ExpectTheMixerScreensAsDrawn((run.folder / "shots").string());
+        ExpectEveryLabelWholeOnEveryScreen();
+        ExpectTheBarToFollowThePosition();
+        ExpectTheBrowserToScrollToAFolderAndOpenIt();
     }
 }
 
 namespace MixerTests
 {
-    // A shot of each screen the road passes: the start screen, the main
-    // screen with the picked song's row, the mixer, a preset, the preset
-    // options, a window (the save's size check), the saved message and the
-    // file browser, each a frame of the screen's size and each its own
-    // picture, with its layout beside it.
+    // The shots of the road: the start screen, the main screen with the
+    // picked song's row, the mixer, a preset, the bar half way and after a
+    // tap, the preset options, a window (the save's size check), the saved
+    // message, the file browser and a folder opened in it.
+    const char* const kShots[] = {"start",   "main",   "mixer", "preset", "progress", "seeked",
+                                  "options", "window", "saved", "browser", "folder"};
+
+    // A shot of each screen the road passes, each a frame of the screen's
+    // size and each its own picture, with its layout beside it.
     void AppRoadTest::ExpectAShotOfEachScreen()
     {
-        const char* const kShots[] = {"start", "main", "mixer", "preset", "options", "window", "saved", "browser"};
         std::vector<std::uint64_t> hashes;
         for (const char* name : kShots)
         {
@@ -341,6 +352,114 @@ namespace MixerTests
             EXPECT_TRUE(GlyphInk::Matches(shot, region, {0.85f, 0.87f, 0.9f, 1.0f}, reference, 0.6f, 0.1f,
                                           GlyphInk::CommonColor(shot, region)));
         }
+    }
+
+    // On every screen, each label a person can see: its glyphs lie inside
+    // its own widget and its panels' clip, and the shot shows its text
+    // there as FreeType draws it alone.
+    void AppRoadTest::ExpectEveryLabelWholeOnEveryScreen()
+    {
+        const std::string shots = (RoadRun().folder / "shots").string();
+        for (const char* name : kShots)
+        {
+            ShotLayout::Shot shot;
+            ASSERT_TRUE(ShotLayout::ReadShot(shots, name, shot));
+            EXPECT_TRUE(RoadScreens::LabelsAreWhole(name, shot));
+        }
+    }
+
+    // The playback bar, as drawn: empty before anything plays, at the
+    // place the song had reached when it was paused, and a quarter along
+    // after a tap there, where the song then is.
+    void AppRoadTest::ExpectTheBarToFollowThePosition()
+    {
+        constexpr char kSlider[] = "/PlaybackProgress/PlaybackSlider";
+        // The fill's sprite keeps its rounded ends in a 10-pixel border,
+        // which the thumb's way is inset by.
+        constexpr float kBorder = 10.0f;
+        const std::string shots = (RoadRun().folder / "shots").string();
+        // A shot and the bar's value in it.
+        const auto read = [&](const char* name, ShotLayout::Shot& shot) -> float {
+            EXPECT_TRUE(ShotLayout::ReadShot(shots, name, shot));
+            for (const ShotLayout::Value& value : shot.layout.values)
+            {
+                if (value.path.size() >= std::strlen(kSlider) &&
+                    value.path.compare(value.path.size() - std::strlen(kSlider), std::string::npos, kSlider) == 0)
+                    return value.value;
+            }
+            ADD_FAILURE() << name << ": the layout holds no value of the bar";
+            return -1.0f;
+        };
+
+        ShotLayout::Shot start;
+        EXPECT_EQ(read("main", start), 0.0f);
+        EXPECT_TRUE(RoadScreens::BarShows("main", start, kSlider, 0.0f, kBorder));
+
+        // Where the song stood when it was paused: the bar's value, which
+        // the time beside the bar says too.
+        ShotLayout::Shot half;
+        const float halfValue = read("progress", half);
+        EXPECT_GT(halfValue, 0.2f);
+        EXPECT_LT(halfValue, 0.8f);
+        const std::vector<const ShotLayout::Entry*> time = RoadScreens::Ending(half.layout, "/PlayerScreen/Time");
+        ASSERT_EQ(time.size(), 1u);
+        // The song is 3 seconds long.
+        EXPECT_EQ(time[0]->text, "00:0" + std::to_string(int(halfValue * 3.0f)));
+        EXPECT_TRUE(RoadScreens::BarShows("progress", half, kSlider, halfValue, kBorder));
+
+        // The tap a quarter along moved the song there (the song's end moved
+        // it back to the start before).
+        const std::string& log = RoadRun().log;
+        const std::size_t tap = log.find("Road: tap PlaybackSlider");
+        ASSERT_NE(tap, std::string::npos);
+        const std::size_t moved = log.find("PlayerController: moved to ", tap);
+        ASSERT_NE(moved, std::string::npos);
+        float to = 0.0f, of = 0.0f;
+        ASSERT_EQ(std::sscanf(log.c_str() + moved, "PlayerController: moved to %f s of %f s", &to, &of), 2);
+        EXPECT_NEAR(to / of, 0.25f, 0.01f);
+        ShotLayout::Shot seeked;
+        EXPECT_NEAR(read("seeked", seeked), to / of, 0.001f);
+        EXPECT_TRUE(RoadScreens::BarShows("seeked", seeked, kSlider, to / of, kBorder));
+    }
+
+    // The browser starts at the top of the file system and shows twelve
+    // rows; "usr" lies further down the list, and the road scrolled to it
+    // and opened it: the folder's own entries are listed, the upward item
+    // first.
+    void AppRoadTest::ExpectTheBrowserToScrollToAFolderAndOpenIt()
+    {
+        const std::string shots = (RoadRun().folder / "shots").string();
+        // A list's rows, top first.
+        const auto rows = [](const ShotLayout::Shot& shot) {
+            std::vector<const ShotLayout::Entry*> labels;
+            for (const ShotLayout::Entry& e : shot.layout.entries)
+            {
+                if (e.label && e.path.find("/View/Grid/") != std::string::npos)
+                    labels.push_back(&e);
+            }
+            std::sort(labels.begin(), labels.end(), [](const ShotLayout::Entry* a, const ShotLayout::Entry* b) {
+                return a->rect.y0 < b->rect.y0;
+            });
+            return labels;
+        };
+        ShotLayout::Shot browser;
+        ASSERT_TRUE(ShotLayout::ReadShot(shots, "browser", browser));
+        const std::vector<const ShotLayout::Entry*> top = rows(browser);
+        const auto found =
+            std::find_if(top.begin(), top.end(), [](const ShotLayout::Entry* e) { return e->text == "usr"; });
+        ASSERT_NE(found, top.end()) << "the top folder lists usr";
+        EXPECT_GE(found - top.begin(), 8) << "usr lies below the eighth row";
+        EXPECT_GE((*found)->rect.y0, (*found)->clip.y1) << "usr lies below the rows shown";
+
+        ShotLayout::Shot folder;
+        ASSERT_TRUE(ShotLayout::ReadShot(shots, "folder", folder));
+        std::vector<std::string> items;
+        for (const ShotLayout::Entry* e : rows(folder))
+            items.push_back(e->text);
+        ASSERT_FALSE(items.empty());
+        EXPECT_EQ(items.front(), "..");
+        EXPECT_NE(std::find(items.begin(), items.end(), "share"), items.end()) << "the folder is /usr";
+        EXPECT_EQ(RoadScreens::Ending(folder.layout, "/View/Grid//usr/share/Label").size(), 1u);
     }
 }
 
