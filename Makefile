@@ -2,6 +2,8 @@
 #   make run    install what is missing, build, play the app on its own data
 #   make app    install what is missing, build, open the app in a desktop window
 #   make test   install what is missing, build, run every test
+#   make screenshots  play the road afresh and copy the README's pictures
+#               from its shots into docs/
 #   make bench  build and run the benchmarks (never part of CI), then one table
 #               of every figure with its aim, met or missed
 #   make asan   build with AddressSanitizer + UBSan in build-asan/ and run the tests, leaks checked
@@ -13,7 +15,7 @@ JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build player run app test bench asan tsan fuzz clean
+.PHONY: all deps configure build player run screenshots app test bench asan tsan fuzz clean
 
 all: build
 
@@ -51,6 +53,17 @@ run: player
 	  -music-library $(BUILD)/DemoSongs -pick-songs "$(RUN_SONG)" -audio-output wav:$(RUN_FOLDER)/sound.wav \
 	  -road Data/App/road.txt -framefolder $(RUN_FOLDER)/shots
 	@echo "The shots: $(RUN_FOLDER)/shots; the sound: $(RUN_FOLDER)/sound.wav; the saved track: $(RUN_FOLDER)/home/Documents"
+
+# The README's pictures are the road's shots, never made by hand: each
+# SHOT:FILE pair copies $(RUN_FOLDER)/shots/SHOT.png to docs/FILE.png, from
+# the road just played.
+SCREENSHOTS ?= main:main-screen
+
+screenshots: run
+	@set -e; for pair in $(SCREENSHOTS); do \
+	  cp "$(RUN_FOLDER)/shots/$${pair%%:*}.png" "docs/$${pair#*:}.png"; \
+	  echo "docs/$${pair#*:}.png: the road's $${pair%%:*} shot"; \
+	done
 
 # The player in a window for a person (X11): the mouse is a finger, the keys
 # and typed text go to the app, the sound to the sound device, and the media
