@@ -16,8 +16,7 @@
 
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSPropertyListObject.h"
-
-#include <unistd.h>
+#include "Tests/Support/TempFolderAtExit.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,26 +26,18 @@
 
 namespace
 {
-// Plain arrays, so the exit handler never reads a destroyed string.
-char g_Folder[] = "/tmp/orvan-fuzz-adconfig-XXXXXX";
-char g_File[sizeof g_Folder + 16];
-
+// The bundle folder lies in the temporary folder the environment names and
+// goes when the fuzzer ends.
 const char* FuzzFile()
 {
-    static const bool made = [] {
-        if (::mkdtemp(g_Folder) == nullptr)
+    static const std::string* file = [] {
+        const std::string folder = MakeTempFolderRemovedAtExit("orvan-fuzz-adconfig");
+        if (folder.empty())
             std::abort();
-        std::snprintf(g_File, sizeof g_File, "%s/fuzz.txt", g_Folder);
-        FoundationSetMainBundlePath(g_Folder);
-        // The folder goes when the fuzzer ends.
-        std::atexit([] {
-            std::remove(g_File);
-            ::rmdir(g_Folder);
-        });
-        return true;
+        FoundationSetMainBundlePath(folder);
+        return new std::string(folder + "/fuzz.txt");
     }();
-    (void)made;
-    return g_File;
+    return file->c_str();
 }
 
 void ReadEveryValue(const NSPropertyListObject& value, int depth)

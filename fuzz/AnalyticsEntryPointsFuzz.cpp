@@ -13,6 +13,7 @@
 #include "Pods/Corvalin/Corvalin/QNAnalyticsCrashCapture.h"
 #include "Pods/Corvalin/Corvalin/QNAnalyticsDBManager.h"
 #include "Pods/Corvalin/Corvalin/QNSessionManager.h"
+#include "Tests/Support/TempFolderAtExit.h"
 
 #include <rapidjson/document.h>
 
@@ -28,8 +29,8 @@ namespace
     void SetUpOnce()
     {
         static const bool s_Done = [] {
-            std::string pattern = (std::filesystem::temp_directory_path() / "orvan-fuzz-XXXXXX").string();
-            if (::mkdtemp(pattern.data()) == nullptr)
+            const std::string pattern = MakeTempFolderRemovedAtExit("orvan-fuzz-analytics");
+            if (pattern.empty())
                 std::abort();
             FoundationSetHomeDirectory(pattern);
             FoundationSetMainBundlePath(pattern);

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSPathUtilities.h"
 #include "Pods/Corvalin/Corvalin/QNAnalyticsDBManager.h"
+#include "Tests/Support/TempFolderAtExit.h"
 
 #include <sqlite3.h>
 
@@ -23,8 +24,8 @@ namespace
     const std::filesystem::path& Home()
     {
         static const std::filesystem::path* s_Home = [] {
-            std::string pattern = (std::filesystem::temp_directory_path() / "orvan-fuzz-XXXXXX").string();
-            if (::mkdtemp(pattern.data()) == nullptr)
+            const std::string pattern = MakeTempFolderRemovedAtExit("orvan-fuzz-analyticsstore");
+            if (pattern.empty())
                 std::abort();
             FoundationSetHomeDirectory(pattern);
             // No bundle names the app: the store lies in Application Support.

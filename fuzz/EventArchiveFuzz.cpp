@@ -10,6 +10,7 @@
 #include "Runtime/Web/CloudServices/CloudJobScheduler.h"
 #include "Runtime/Web/CloudServices/DataDispatcher.h"
 #include "Runtime/Web/CloudServices/EventBlockProducer.h"
+#include "Tests/Support/TempFolderAtExit.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -94,10 +95,12 @@ void WriteFile(const std::string& path, const std::string& bytes)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     CreateFileSystem();
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvan-fuzz-archive-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
+    // The archive is a folder inside the process's own, which stays while
+    // each input replaces the archive as a whole.
+    const std::string folder = MakeTempFolderRemovedAtExit("orvan-fuzz-archive");
+    if (folder.empty())
         std::abort();
-    s_Archive = pattern;
+    s_Archive = folder + "/archive";
     return 0;
 }
 

@@ -7,6 +7,7 @@
 // the file.
 
 #include "Platform/MediaLibrary/AVAssetReaderWriter.h"
+#include "Tests/Support/TempFolderAtExit.h"
 
 #include <cmath>
 #include <cstdint>
@@ -14,14 +15,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)
         return 0;
-    static const std::string base =
-        (std::filesystem::temp_directory_path() / ("orvan-fuzz-export-" + std::to_string(::getpid()))).string();
+    static const std::string folder = MakeTempFolderRemovedAtExit("orvan-fuzz-export");
+    if (folder.empty())
+        std::abort();
+    const std::string base = folder + "/song";
     const std::string source = base + ((data[0] & 1) ? ".mp3" : ".wav");
     const std::string target = base + "-out.wav";
     {

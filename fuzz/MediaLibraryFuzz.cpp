@@ -9,6 +9,7 @@
 
 #include "App/Plugins/iOS/MediaPlayerManager.h"
 #include "Platform/MediaLibrary/MediaLibrary.h"
+#include "Tests/Support/TempFolderAtExit.h"
 
 #include <rapidjson/document.h>
 
@@ -17,7 +18,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -30,7 +30,10 @@ void WriteFile(const std::filesystem::path& path, const std::uint8_t* data, std:
 const std::filesystem::path& Folder()
 {
     static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() / ("orvan-fuzz-medialibrary-" + std::to_string(::getpid()));
+        const std::string made = MakeTempFolderRemovedAtExit("orvan-fuzz-medialibrary");
+        if (made.empty())
+            std::abort();
+        const std::filesystem::path path(made);
         std::filesystem::create_directories(path / "sub");
         return path;
     }();

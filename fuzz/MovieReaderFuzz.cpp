@@ -7,20 +7,22 @@
 
 #include "Platform/MediaLibrary/AVAssetReaderWriter.h"
 #include "Platform/MediaLibrary/MovieCodecs.h"
+#include "Tests/Support/TempFolderAtExit.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)
         return 0;
-    static const std::string path =
-        (std::filesystem::temp_directory_path() / ("orvan-fuzz-movie-" + std::to_string(::getpid()) + ".mkv")).string();
+    static const std::string folder = MakeTempFolderRemovedAtExit("orvan-fuzz-movie");
+    if (folder.empty())
+        std::abort();
+    const std::string path = folder + "/movie.mkv";
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));

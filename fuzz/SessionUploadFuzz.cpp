@@ -14,6 +14,7 @@
 #include "Pods/Corvalin/Corvalin/QNAnalyticsDBManager.h"
 #include "Pods/Corvalin/Corvalin/QNSessionManager.h"
 #include "Tests/Support/LoopbackHttpServer.h"
+#include "Tests/Support/TempFolderAtExit.h"
 
 #include <atomic>
 #include <cstddef>
@@ -33,8 +34,8 @@ namespace
     void SetUpOnce()
     {
         static const bool s_Done = [] {
-            std::string pattern = (std::filesystem::temp_directory_path() / "orvan-fuzz-XXXXXX").string();
-            if (::mkdtemp(pattern.data()) == nullptr)
+            const std::string pattern = MakeTempFolderRemovedAtExit("orvan-fuzz-sessionupload");
+            if (pattern.empty())
                 std::abort();
             FoundationSetHomeDirectory(pattern);
             FoundationSetMainBundlePath(pattern);

@@ -6,7 +6,10 @@
 # one allocation above MALLOC_MB, is a finding like a crash. Every target
 # runs whatever the others found; the run fails at the end and names the
 # targets that found something. Their output is in build-fuzz/fuzz-logs/,
-# their inputs in build-fuzz/findings/<target>/.
+# their inputs in build-fuzz/findings/<target>/. Each target gets a temporary
+# folder (TMPDIR) of its own, empty at the start: a target that ends clean
+# but leaves anything in it has littered, which fails the run as a finding
+# does (what it left is listed in its log); the folder goes either way.
 #
 #   scripts/run-fuzz.sh SECONDS TIMEOUT MALLOC_MB JOBS [TARGET...]
 set -u
@@ -27,13 +30,24 @@ run_target() {
     local dirs=("$build/corpus/$n")
     [ -d "$build/fuzz/seeds/$n" ] && dirs+=("$build/fuzz/seeds/$n")
     [ -d "fuzz/regressions/$n" ] && dirs+=("fuzz/regressions/$n")
-    if "$f" -max_total_time="$seconds" -timeout="$timeout" -malloc_limit_mb="$malloc" -rss_limit_mb=$((malloc * 4)) \
-        -artifact_prefix="$build/findings/$n/" "${extra[@]}" "${dirs[@]}" >"$logs/$n.log" 2>&1; then
-        echo "== $n: clean"
+    local tmp="$PWD/$build/fuzz-tmp/$n"
+    rm -rf "$tmp"
+    mkdir -p "$tmp"
+    if TMPDIR="$tmp" "$f" -max_total_time="$seconds" -timeout="$timeout" -malloc_limit_mb="$malloc" \
+        -rss_limit_mb=$((malloc * 4)) -artifact_prefix="$build/findings/$n/" "${extra[@]}" "${dirs[@]}" \
+        >"$logs/$n.log" 2>&1; then
+        if [ -n "$(ls -A "$tmp")" ]; then
+            touch "$logs/$n.found"
+            { echo "== left in the temporary folder:"; ls -A "$tmp"; } >>"$logs/$n.log"
+            echo "== $n: LEFT $(ls -A "$tmp" | wc -l) entries in its temporary folder, see $logs/$n.log"
+        else
+            echo "== $n: clean"
+        fi
     else
         touch "$logs/$n.found"
         echo "== $n: FOUND something, see $logs/$n.log and $build/findings/$n/"
     fi
+    rm -rf "$tmp"
 }
 export -f run_target
 export build logs seconds timeout malloc

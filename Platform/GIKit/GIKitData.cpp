@@ -146,6 +146,11 @@ bool ClusterAlbedoWorkspaceMaterialData::Parse()
     clusterCount = std::uint32_t(n);
     colours = n != 0 ? View<float>(blocks[0], 16) : nullptr;
     materialIds = n != 0 ? View<std::uint32_t>(blocks[1], 0) : nullptr;
+    // The workspaces hold a slot for every id up to the largest: the ids
+    // number the system's materials, no more of them than its clusters.
+    for (std::uint64_t i = 0; i < n; ++i)
+        if (materialIds[i] >= n)
+            return false;
     return Finite(colours, n * 6);
 }
 
@@ -586,6 +591,9 @@ bool Precompute(const PrecomputeSystem& system, const Guid& systemId, Precompute
         if (cluster >= 0)
             ++texelCounts[cluster];
     }
+    for (const PrecomputeCluster& cluster : system.clusters)
+        if (cluster.materialId >= n)
+            return false;
 
     out = {};
     std::vector<std::uint8_t> idHeader;

@@ -285,7 +285,8 @@ struct PrecomputedSystem
 // The form factor from a receiving point to a disc of the sender's area.
 float PointToDiscFormFactor(const PrecomputeCluster& receiver, const PrecomputeCluster& sender);
 // False when the texel map does not match the output size or names a
-// cluster that does not exist.
+// cluster that does not exist, or a material id is not below the cluster
+// count.
 bool Precompute(const PrecomputeSystem& system, const Guid& systemId, PrecomputedSystem& out);
 PrecomputedBlocks PrecomputeProbeSet(const PrecomputeSystem& system, const Guid& systemGuid, const std::vector<Float3>& probePositions);
 

@@ -186,6 +186,7 @@ void AnimatorController::Transfer(TransferFunction& transfer)
             message += "); the controller plays nothing";
             ReportLogEntry(message.c_str(), 0, "", 0, kLogModeError, GetInstanceID());
             m_Controller = nullptr;
+            m_ControllerSize = 0;
             m_ClipSet = nullptr;
             AnimationClip::RuntimeDataChanged();
             m_Allocator.Release();

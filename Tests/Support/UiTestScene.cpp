@@ -1,6 +1,7 @@
 #include "Tests/Support/UiTestScene.h"
 
 #include "Tests/Support/FakeMetalShell.h"
+#include "Tests/Support/TempFolderAtExit.h"
 
 #include "App/UIToolkit/Interaction/Localization.h"
 #include "App/UIToolkit/Interaction/TweenBase.h"
@@ -553,9 +554,9 @@ UiTestScene::UiTestScene(const Options& options)
     SetTimeSinceStartupClock(&ReadClock, nullptr);
     (void)GetTimeSinceStartup();
 
-    std::string home = (std::filesystem::temp_directory_path() / "orvan-ui-scene-XXXXXX").string();
-    if (::mkdtemp(home.data()) != nullptr)
-        m_Home = home;
+    // A program that keeps its scene to the end (a fuzz target does) still
+    // leaves no home behind.
+    m_Home = MakeTempFolderRemovedAtExit("orvan-ui-scene");
     FoundationSetHomeDirectory(m_Home.string());
     NSUserDefaults::resetStandardUserDefaults();
     SetCopyBuffer("");
@@ -733,7 +734,10 @@ UiTestScene::~UiTestScene()
     FoundationSetHomeDirectory("");
     std::error_code ignored;
     if (!m_Home.empty())
+    {
         std::filesystem::remove_all(m_Home, ignored);
+        ForgetFolderAtExit(m_Home.string());
+    }
     SetCopyBuffer("");
     SetTimeSinceStartupClock(nullptr, nullptr);
 }

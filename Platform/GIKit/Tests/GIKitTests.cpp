@@ -305,6 +305,18 @@ TEST(GIKitObjects, ParseRefusesInconsistentCounts)
     missingIds.blocks[1].clear();
     ClusterAlbedoWorkspaceMaterialData materials;
     EXPECT_FALSE(BuildObject(missingIds, materials));
+    // A material id sizes the workspaces by itself: one past the clusters
+    // is refused before any is made for it, by the reader and the precompute.
+    for (const std::uint32_t id : {2u, 0xFFFFFF00u, 0xFFFFFFFFu})
+    {
+        PrecomputedBlocks farId = blocks.materialData;
+        std::memcpy(farId.blocks[1].data(), &id, 4);
+        EXPECT_FALSE(BuildObject(farId, materials)) << id;
+    }
+    PrecomputeSystem farMaterial = FloorAndWall({1, 1, 1}, {1, 1, 1});
+    farMaterial.clusters[1].materialId = 2;
+    PrecomputedSystem refused;
+    EXPECT_FALSE(Precompute(farMaterial, MakeGuid(1), refused));
 
     RadSystemCore core;
     ASSERT_TRUE(BuildObject(blocks.core, core));

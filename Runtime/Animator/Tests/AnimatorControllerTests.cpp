@@ -265,6 +265,35 @@ TEST_F(AnimatorControllerTest, ConstantWhoseClipIndexLiesOutsideTheClipListIsDro
     EXPECT_EQ(loaded.GetClipSet(), nullptr);
 }
 
+// The stored size only asks for memory: a dropped constant keeps none of
+// it, so writing the controller back reserves nothing and stores 0.
+TEST_F(AnimatorControllerTest, DroppedConstantKeepsNoStoredSizeToReserveOnWriting)
+{
+    AnimatorController& stored = NewController();
+    GiveConstant(stored);
+    Bytes bytes = WriteObjectToBytes(stored);
+    // The empty name's length, then the size.
+    const std::uint32_t huge = 4294966172u;
+    ASSERT_GT(bytes.size(), 8u);
+    std::memcpy(bytes.data() + 4, &huge, 4);
+
+    AnimatorController& loaded = NewController();
+    {
+        ScopedLogCapture log;
+        ReadObjectFromBytes<StreamReadTransfer>(bytes, loaded);
+        EXPECT_EQ(loaded.GetControllerConstant(), nullptr);
+        EXPECT_EQ(log.GetEntries().size(), 1u);
+    }
+    const Bytes written = WriteObjectToBytes(loaded);
+    std::uint32_t size = 1;
+    std::memcpy(&size, written.data() + 4, 4);
+    EXPECT_EQ(size, 0u);
+    std::size_t reserved = 0;
+    for (const auto* block = loaded.GetAllocator().GetFirstBlock(); block != nullptr; block = block->m_Next)
+        reserved += block->m_Capacity;
+    EXPECT_LT(reserved, std::size_t(1) << 20);
+}
+
 TEST_F(AnimatorControllerTest, RemapVisitsClipsThenBehavioursAndWritesBack)
 {
     AnimatorController& controller = NewController();

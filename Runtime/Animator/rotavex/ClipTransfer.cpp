@@ -59,10 +59,27 @@ bool IsStreamedDataSound(const std::uint32_t* data, std::uint32_t count, std::ui
     return false;
 }
 
+// The sampler keeps a cache key and an output value for every streamed
+// curve, keyed in the data or not: a count above the bytes left to read, or
+// above a million curves, is no clip's and would ask for memory that no
+// stored data backs.
+constexpr std::uint32_t kMaxStreamedCurves = 1u << 20;
+
 // Damaged words become one end frame, so a sampler walking them stops at
-// once and every streamed curve keeps its zero segment.
-void MendStreamedClip(StreamedClip& clip, memory::Allocator* allocator)
+// once and every streamed curve keeps its zero segment; a count no clip
+// could have drops the streamed curves altogether.
+void MendStreamedClip(StreamedClip& clip, memory::Allocator* allocator, std::uint64_t bytesLeft)
 {
+    if (clip.m_CurveCount > kMaxStreamedCurves || clip.m_CurveCount > bytesLeft)
+    {
+        ReportLogEntry("Animation clip data is damaged: its streamed curve count is more than the clip could hold; "
+                       "its streamed curves are dropped",
+                       0, __FILE__, __LINE__, kLogModeError, 0);
+        clip.m_CurveCount = 0;
+        clip.m_DataCount = 0;
+        clip.m_Data.Set(nullptr);
+        return;
+    }
     if (clip.m_DataCount == 0 && clip.m_CurveCount == 0)
         return;
     if (clip.m_DataCount != 0 && IsStreamedDataSound(clip.m_Data.Get(), clip.m_DataCount, clip.m_CurveCount))
@@ -140,7 +157,7 @@ void StreamedClip::Transfer(TransferFunction& transfer)
     transfer.Transfer(data, "data");
     transfer.Transfer(m_CurveCount, "curveCount");
     if constexpr (TransferFunction::kIsReading)
-        MendStreamedClip(*this, GetTransferAllocator(transfer));
+        MendStreamedClip(*this, GetTransferAllocator(transfer), GetBytesLeft(transfer));
 }
 
 template <class TransferFunction>

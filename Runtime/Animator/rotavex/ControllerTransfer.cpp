@@ -408,6 +408,9 @@ void TransferControllerConstant(TransferFunction& transfer, std::uint32_t& size,
                 // size beyond that the data cannot fill and reserves nothing.
                 if (reserve > 8 * GetBytesLeft(transfer) + sizeof(ControllerConstant))
                     reserve = 0;
+                // What is kept is what was reserved: the object written
+                // back asks for no more than its data could fill.
+                size = std::uint32_t(reserve);
             }
             allocator.Reserve(std::size_t(reserve));
             void* memory = AllocateBlob(&allocator, sizeof(ControllerConstant), alignof(ControllerConstant));

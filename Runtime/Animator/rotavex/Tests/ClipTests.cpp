@@ -1,5 +1,6 @@
 #include "Runtime/Animator/rotavex/Clip.h"
 #include "Runtime/Animator/rotavex/BlobTransfer.h"
+#include "Runtime/Animator/rotavex/ClipSampling.h"
 #include "Runtime/Animator/rotavex/Memory.h"
 
 #include "Runtime/Core/Logging/LogCapture.h"
@@ -225,6 +226,32 @@ TEST(StreamedClip, DamagedWordsBecomeOneEndFrameAndOneError)
             EXPECT_EQ(streamed.m_Data[0], inf) << c.what;
             EXPECT_EQ(streamed.m_Data[1], 0u) << c.what;
         }
+    }
+}
+
+// A count is what the sampler's memory is made for: one the stored clip
+// could not hold drops the streamed curves before any is asked for.
+TEST(StreamedClip, ACountBeyondTheStoredBytesDropsTheStreamedCurvesWithOneError)
+{
+    const std::uint32_t inf = Bits(std::numeric_limits<float>::infinity());
+    const std::vector<std::uint32_t> endFrame = {Bits(0.f), 1, 0, 0, 0, 0, Bits(1.f), inf, 0};
+    for (const std::uint32_t curves : {0x3F800000u, 0xFFFFFFFFu, 100000u})
+    {
+        const Bytes bytes = WriteWithStreamedWords(endFrame, curves);
+        ASSERT_LT(bytes.size(), curves);
+        ScopedLogCapture log;
+        Fixture read;
+        ReadFromBytes<StreamReadTransfer>(bytes, read.stored);
+        const Clip& clip = *read.constant->m_Clip;
+        EXPECT_EQ(clip.m_StreamedClip.m_CurveCount, 0u) << curves;
+        EXPECT_EQ(clip.m_StreamedClip.m_DataCount, 0u) << curves;
+        EXPECT_EQ(log.GetMessages().size(), 1u) << curves;
+
+        memory::RotavexAllocator heap(kMemAnimation);
+        ClipMemory* memory = CreateClipMemory(clip, clip.GetCurveCount(), heap);
+        ASSERT_NE(memory, nullptr);
+        EXPECT_EQ(memory->streamed.keyCount, 0u);
+        DestroyClipMemory(memory, heap);
     }
 }
 

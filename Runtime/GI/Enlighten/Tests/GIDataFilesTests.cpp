@@ -196,6 +196,17 @@ TEST_F(GIDataFilesTest, ForgedSizesFailBeforeAllocating)
     GIKit::InputWorkspace* workspace = nullptr;
     EXPECT_FALSE(LoadInputWorkspaceChunk(workspace, m_Folder.Path(), hash));
     EXPECT_TRUE(log.Contains("ReadInputWorkspace failed : corrupt data"));
+
+    // A material id far past the clusters: the material workspace made for
+    // the loaded data would have a slot for every id up to it.
+    GIKit::PrecomputedBlocks farMaterial = blocks.materialData;
+    const std::uint32_t farId = 0xFFFFFF00u;
+    std::memcpy(farMaterial.blocks[1].data(), &farId, 4);
+    ASSERT_TRUE(WriteChunk(m_Folder.Path(), hash, "caw", KitObjectChunk(farMaterial, 12)));
+    GIKit::ClusterAlbedoWorkspaceMaterialData* materials = nullptr;
+    EXPECT_FALSE(LoadMaterialDataChunk(materials, m_Folder.Path(), hash));
+    EXPECT_EQ(materials, nullptr);
+    EXPECT_TRUE(log.Contains("ReadClusterAlbedoWorkspaceMaterialData failed : corrupt data"));
 }
 
 TEST_F(GIDataFilesTest, StreamReadsInsideAPageFromTheWindow)
