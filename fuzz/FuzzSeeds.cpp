@@ -114,6 +114,7 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "fuzz/FuzzRenderer.h"
+#include "fuzz/FuzzSeeds.h"
 #include "fuzz/TypeTreeFuzzShape.h"
 
 #include <sys/stat.h>
@@ -126,10 +127,8 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace FuzzSeeds
 {
-using Bytes = std::vector<std::uint8_t>;
-
 std::string s_Out;
 bool s_Failed = false;
 
@@ -139,16 +138,53 @@ void Fail(const std::string& what)
     s_Failed = true;
 }
 
-void Save(const char* target, const std::string& name, std::uint8_t lead, const Bytes& bytes)
+void SaveRaw(const char* target, const std::string& name, const Bytes& bytes)
 {
     const std::string folder = s_Out + "/" + target;
     mkdir(folder.c_str(), 0755);
+    if (!WriteBytes(folder + "/" + name, bytes))
+        Fail("cannot write " + folder + "/" + name);
+}
+
+void Save(const char* target, const std::string& name, std::uint8_t lead, const Bytes& bytes)
+{
     Bytes input;
     input.push_back(lead);
     input.insert(input.end(), bytes.begin(), bytes.end());
-    if (!WriteBytes(folder + "/" + name, input))
-        Fail("cannot write " + folder + "/" + name);
+    SaveRaw(target, name, input);
 }
+
+void SaveText(const char* target, const std::string& name, std::string_view text)
+{
+    SaveRaw(target, name, Bytes(text.begin(), text.end()));
+}
+
+void SaveDictionary(const char* target, const std::vector<std::string>& entries)
+{
+    std::string text;
+    for (const std::string& entry : entries)
+    {
+        text += '"';
+        for (unsigned char c : entry)
+        {
+            char escaped[8];
+            if (c == '"' || c == '\\' || c < 0x20 || c >= 0x7F)
+                std::snprintf(escaped, sizeof(escaped), "\\x%02X", c);
+            else
+                std::snprintf(escaped, sizeof(escaped), "%c", c);
+            text += escaped;
+        }
+        text += "\"\n";
+    }
+    if (!WriteBytes(s_Out + "/" + target + ".dict", Bytes(text.begin(), text.end())))
+        Fail(std::string("cannot write the dictionary of ") + target);
+}
+} // namespace FuzzSeeds
+
+using namespace FuzzSeeds;
+
+namespace
+{
 
 Bytes ReadFile(const std::string& path)
 {
@@ -505,28 +541,6 @@ void TypeTreeSeeds()
     Bytes own = {std::uint8_t(1)};
     own.insert(own.end(), data.begin(), data.end());
     Save("typetree", "own-tree", 7, own);
-}
-
-// One libFuzzer dictionary entry per text, escaped.
-void SaveDictionary(const char* target, const std::vector<std::string>& entries)
-{
-    std::string text;
-    for (const std::string& entry : entries)
-    {
-        text += '"';
-        for (unsigned char c : entry)
-        {
-            char escaped[8];
-            if (c == '"' || c == '\\' || c < 0x20 || c >= 0x7F)
-                std::snprintf(escaped, sizeof(escaped), "\\x%02X", c);
-            else
-                std::snprintf(escaped, sizeof(escaped), "%c", c);
-            text += escaped;
-        }
-        text += "\"\n";
-    }
-    if (!WriteBytes(s_Out + "/" + target + ".dict", Bytes(text.begin(), text.end())))
-        Fail(std::string("cannot write the dictionary of ") + target);
 }
 
 std::vector<std::string> CommonStrings()
@@ -1556,6 +1570,8 @@ int main(int argc, char** argv)
     TextAssetReaderSeeds();
     LocalizationSeeds();
     GIKitSeeds();
+    NetSeeds();
+    ReachSeeds();
     Dictionaries();
     return s_Failed ? 1 : 0;
 }

@@ -14,18 +14,9 @@ namespace NetKit
 {
 namespace
 {
-// The kit's own handshake rides on channel 0 of ENet's connection, under ids
-// the engine never sees.
-constexpr std::uint8_t kHandshakeRequest = 4;
-constexpr std::uint8_t kHandshakeAccept = 5;
-constexpr std::uint8_t kHandshakeRefuse = 6;
 constexpr std::size_t kChannelCount = 32;
 // Disconnect data of a notified close; a timeout reports 0.
 constexpr enet_uint32 kNotified = 1;
-
-// Unconnected datagrams start with these bytes; ENet's own never do (its
-// header would name a peer id and flags no host hands out).
-constexpr std::uint8_t kUnconnectedMarker[8] = {0xFF, 0xF0, 'O', 'r', 'v', 'N', 'e', 't'};
 
 bool s_Initialized = false;
 
@@ -536,6 +527,22 @@ void Peer::Drop(ENetPeer* peer)
                     m_Remotes.end());
 }
 
+void WriteHandshakeRequest(BitStream& out, const GUID& guid, const std::string& password)
+{
+    out.WriteU8(kHandshakeRequest);
+    out.WriteU32(static_cast<std::uint32_t>(guid.g >> 32));
+    out.WriteU32(static_cast<std::uint32_t>(guid.g));
+    (void)out.WriteString(password);
+}
+
+void WriteHandshakeAnswer(BitStream& out, bool accepted, const GUID& guid, std::uint8_t refusal)
+{
+    out.WriteU8(accepted ? kHandshakeAccept : kHandshakeRefuse);
+    out.WriteU32(static_cast<std::uint32_t>(guid.g >> 32));
+    out.WriteU32(static_cast<std::uint32_t>(guid.g));
+    out.WriteU8(refusal);
+}
+
 void Peer::HandleHandshake(Remote& remote, const std::uint8_t* data, std::size_t length)
 {
     BitStream in(data, length);
@@ -550,10 +557,7 @@ void Peer::HandleHandshake(Remote& remote, const std::uint8_t* data, std::size_t
         BitStream reply;
         const bool full = NumberOfConnections() >= m_MaxIncoming;
         const bool ok = passwordRead && password == m_IncomingPassword && !full;
-        reply.WriteU8(ok ? kHandshakeAccept : kHandshakeRefuse);
-        reply.WriteU32(static_cast<std::uint32_t>(m_GUID.g >> 32));
-        reply.WriteU32(static_cast<std::uint32_t>(m_GUID.g));
-        reply.WriteU8(full ? ID_NO_FREE_INCOMING_CONNECTIONS : ID_INVALID_PASSWORD);
+        WriteHandshakeAnswer(reply, ok, m_GUID, full ? ID_NO_FREE_INCOMING_CONNECTIONS : ID_INVALID_PASSWORD);
         ENetPacket* packet = enet_packet_create(reply.GetData(), reply.GetNumberOfBytesUsed(), ENET_PACKET_FLAG_RELIABLE);
         if (packet && enet_peer_send(remote.peer, 0, packet) != 0)
             enet_packet_destroy(packet);
@@ -617,10 +621,7 @@ void Peer::Pump()
             if (remote->outgoing)
             {
                 BitStream request;
-                request.WriteU8(kHandshakeRequest);
-                request.WriteU32(static_cast<std::uint32_t>(m_GUID.g >> 32));
-                request.WriteU32(static_cast<std::uint32_t>(m_GUID.g));
-                (void)request.WriteString(remote->password);
+                WriteHandshakeRequest(request, m_GUID, remote->password);
                 ENetPacket* packet =
                     enet_packet_create(request.GetData(), request.GetNumberOfBytesUsed(), ENET_PACKET_FLAG_RELIABLE);
                 if (packet && enet_peer_send(event.peer, 0, packet) != 0)

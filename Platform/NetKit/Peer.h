@@ -122,6 +122,10 @@ protected:
     Peer* m_Peer = nullptr;
 };
 
+// Unconnected datagrams start with these bytes; ENet's own never do (its
+// header would name a peer id and flags no host hands out).
+inline constexpr std::uint8_t kUnconnectedMarker[8] = {0xFF, 0xF0, 'O', 'r', 'v', 'N', 'e', 't'};
+
 // Kinds of unconnected datagrams (the first payload byte).
 enum UnconnectedKind : std::uint8_t
 {
@@ -143,6 +147,21 @@ struct RPCParameters
     void* user = nullptr;
 };
 using RPCFunction = void (*)(RPCParameters& parameters);
+
+// The kit's own handshake rides on channel 0 of ENet's connection, before a
+// remote system is let in, under ids the engine never sees: the connecting
+// side's request (its GUID as two 32-bit halves, high first, then the
+// password as a string), and the accepting side's answer (accepted or
+// refused, its GUID, and the reason for a refusal: 18 full or 23 wrong
+// password).
+enum HandshakeID : std::uint8_t
+{
+    kHandshakeRequest = 4,
+    kHandshakeAccept = 5,
+    kHandshakeRefuse = 6,
+};
+void WriteHandshakeRequest(BitStream& out, const GUID& guid, const std::string& password);
+void WriteHandshakeAnswer(BitStream& out, bool accepted, const GUID& guid, std::uint8_t refusal);
 
 // A call travels as the kit's message 11: the name (as a string), the
 // 64-bit timestamp, the 32-bit count of parameter bits, the bits.

@@ -174,6 +174,18 @@ void ResolveHostIntoAddress(NetKit::SystemAddress& address, const char* host, co
         LogAlways(errorText, kLogModeError);
 }
 
+bool IsPingAnswer(const std::uint8_t* bytes, std::size_t received, bool raw, std::uint16_t echoID)
+{
+    if (!raw)
+        return received > 0;
+    // Skip the IP header; take only the echo reply to our id (the raw socket
+    // also sees our own request on loopback).
+    if (received == 0)
+        return false;
+    const std::size_t header = static_cast<std::size_t>(bytes[0] & 0x0F) * 4;
+    return received >= header + 8 && bytes[header] == 0 && (bytes[header + 4] << 8 | bytes[header + 5]) == echoID;
+}
+
 void PingThreadMain(PingTime* ping)
 {
     ping->SetResult(-1, false);
@@ -282,15 +294,8 @@ void PingThreadMain(PingTime* ping)
             ping->Release();
             return;
         }
-        if (raw)
-        {
-            // Skip the IP header; take only the echo reply to our id (the
-            // raw socket also sees our own request on loopback).
-            const std::size_t header = static_cast<std::size_t>(answer[0] & 0x0F) * 4;
-            if (static_cast<std::size_t>(received) < header + 8 || answer[header] != 0 ||
-                (answer[header + 4] << 8 | answer[header + 5]) != echoID)
-                continue;
-        }
+        if (!IsPingAnswer(answer, static_cast<std::size_t>(received), raw, echoID))
+            continue;
         timeMs = static_cast<int>(NowMs() - sentAt);
         break;
     }

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Threads/Mutex.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -73,6 +74,11 @@ int GetLocalInterfaceAddresses(char (*buffer)[16]);
 // Fills an address whose IPv4 value is 0 from 'host'; logs 'errorText' when
 // the look-up fails. An address already set is left alone.
 void ResolveHostIntoAddress(NetKit::SystemAddress& address, const char* host, const char* errorText);
+// Whether the 'received' bytes a ping socket read are the answer to our
+// echo: a datagram socket hands over only the replies to its own echoes; a
+// raw one sees every ICMP message behind its IP header, and only an echo
+// reply with our id behind a header that fits is the answer.
+bool IsPingAnswer(const std::uint8_t* bytes, std::size_t received, bool raw, std::uint16_t echoID);
 // Runs one ping and releases the thread's reference. Datagram ICMP sockets
 // where the system offers them; a raw socket otherwise (IPv4 only).
 void PingThreadMain(PingTime* ping);
