@@ -1204,6 +1204,9 @@ void MeshSeeds()
         Save("meshread", name + "-swapped", 1, big);
         Save("meshread", name + "-typetree-swapped", 3, big);
     }
+    mesh->SetMeshCompression(0);
+    // The same mesh cooked for collisions, and the other readers' seeds.
+    RestSeeds(*mesh);
     DestroyObjectHighLevel(mesh);
 }
 

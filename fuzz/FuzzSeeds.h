@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+class Mesh;
+
 namespace FuzzSeeds
 {
 using Bytes = std::vector<std::uint8_t>;
@@ -26,4 +28,6 @@ void SaveDictionary(const char* target, const std::vector<std::string>& entries)
 // The makers of the other files.
 void NetSeeds();
 void ReachSeeds();
+// Given a mesh with every channel, for the collision cooker.
+void RestSeeds(Mesh& mesh);
 } // namespace FuzzSeeds
