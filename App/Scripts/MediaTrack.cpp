@@ -3,6 +3,7 @@
 #include "App/Scripts/MediaTextInternal.h"
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Scripts/EngineApi/Core/Debug.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -10,6 +11,7 @@
 #include <rapidjson/writer.h>
 
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -161,7 +163,15 @@ namespace AppScripts
                 track.Get()->*text.field = ToScriptText(*value);
         }
         if (const auto value = Member(object, "duration"))
-            track->duration = ParseSingle("duration", *value);
+        {
+            // A count of seconds: one that is no finite number is no
+            // duration at all, and the track keeps none.
+            const float duration = ParseSingle("duration", *value);
+            if (std::isfinite(duration))
+                track->duration = duration;
+            else
+                OrvanEngine::Debug::LogWarning(Scripting::NewString(kNotFiniteDurationLine + value->value_or("")));
+        }
         const struct
         {
             const char* key;

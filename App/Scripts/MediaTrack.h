@@ -28,6 +28,9 @@ namespace AppScripts
         // library names an MP3 song's asset "item.mp3", and only MP3 copies
         // load without transcoding.
         static constexpr char kRawExportMarker[] = "item.mp3";
+        // A duration that reads as infinity or NaN is kept as none (0), with
+        // this line and the text in the log.
+        static constexpr char kNotFiniteDurationLine[] = "MediaTrack: the duration is not a finite number: ";
 
         static Scripting::Ref<MediaTrack> New();
         void Construct();

@@ -4,6 +4,7 @@
 #include "App/Scripts/MediaPlaylist.h"
 #include "App/Scripts/MediaTrack.h"
 #include "Platform/ManagedRuntime/ManagedString.h"
+#include "Runtime/Core/Logging/LogCapture.h"
 #include "Scripts/EngineApi/Core/Tests/SceneScriptTest.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,23 @@ namespace
                       ", title: T, album: Al, genre: G, composer: C, duration: 2.5, "
                       "assetURL: ipod-library://item/item.mp3?id=42, hasProtectedContent: False, "
                       "isReadable: True, isExportable: True, rawExportAllowed: True");
+    }
+
+    TEST(MediaRecords, DurationsThatAreNoFiniteNumberAreKeptAsNoneWithOneLine)
+    {
+        for (const char* text : {"Infinity", "-infinity", "NaN", " nan "})
+        {
+            const std::string json = std::string(R"([{"title": "T", "duration": ")") + text + R"("}, {"duration": 3}])";
+            ScopedLogCapture log;
+            const Ref<MediaTrack::List> tracks = MediaTrack::listFromJson(NewString(json));
+            ASSERT_EQ(tracks->Count(), 2) << text;
+            EXPECT_EQ((*tracks)[0]->duration, 0.0f) << text;
+            EXPECT_EQ(ToUTF8((*tracks)[0]->title), "T");
+            EXPECT_EQ((*tracks)[1]->duration, 3.0f);
+            const std::vector<std::string> lines = log.GetMessages();
+            ASSERT_EQ(lines.size(), 1u) << text;
+            EXPECT_EQ(lines[0].rfind(std::string(MediaTrack::kNotFiniteDurationLine) + text, 0), 0u) << lines[0];
+        }
     }
 
     TEST(MediaRecords, TrackListsThatDoNotParseFailWhole)
