@@ -6,7 +6,10 @@
 //                   orders): preload tables, and scenes of game objects,
 //                   transforms and components (an audio source, a camera,
 //                   a renderer with its material), and lightmap settings,
-//                   and a procedural material with its package and textures
+//                   a procedural material with its package and textures,
+//                   an animation with its clip, an animator with its
+//                   controller and a network view; and a fresh object of
+//                   every concrete class, components on a game object
 //   archive         archives from the packer (stored and LZ4 blocks, small
 //                   and large chunks, block list after the header or at the
 //                   end)
@@ -64,7 +67,13 @@
 #include "Tests/Support/GIDataWriter.h"
 #include "Platform/MediaLibrary/Tests/MediaFixtures.h"
 #include "Tests/Support/MovieWriter.h"
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animator/Animator.h"
+#include "Runtime/Networking/NetworkView.h"
+#include "Runtime/Networking/NetworkViewID.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Camera/Camera.h"
@@ -256,6 +265,42 @@ Bytes SubstanceSeedPackage(int graphs)
     return Bytes(bytes.begin(), bytes.end());
 }
 
+// One object of every class the data builder can make (any concrete class
+// but the game object, its transform and the global managers, which the
+// scenes above hold), made and reset as the builder makes it, in the newest
+// layout with and without type trees.
+void EveryClassSeeds()
+{
+    dynamic_array<int> classes(kMemTempAlloc);
+    CollectDerivedClassIDs(Object::kClassID, classes, ClassFilter::OnlyConcrete);
+    int made = 0;
+    for (int classID : classes)
+    {
+        if (IsClassDerivedFrom(classID, GlobalGameManager::kClassID) || classID == GameObject::kClassID ||
+            IsClassDerivedFrom(classID, Transform::kClassID))
+            continue;
+        Object* object = Produce(classID, 0, kMemBaseObject, ObjectCreationMode::Default);
+        if (object == nullptr)
+            continue;
+        object->Reset();
+        for (bool typeTrees : {true, false})
+        {
+            SerializedWriterOptions options;
+            options.version = kMaxSerializedFileVersion;
+            options.typeTrees = typeTrees;
+            SerializedFileWriter writer(options);
+            writer.DeclareObject(*object, 1);
+            writer.AddObject(*object, 1);
+            Save("serializedfile", std::string("class-") + ClassIDToName(classID) + (typeTrees ? "-tree" : ""), 1,
+                 writer.Build());
+        }
+        ++made;
+        DestroyObjectHighLevel(object);
+    }
+    if (made == 0)
+        Fail("no class made a serialized file seed");
+}
+
 // Serialized files: byte 0 odd, then the file.
 void SerializedFileSeeds()
 {
@@ -432,8 +477,40 @@ void SerializedFileSeeds()
             Save("serializedfile", "procedural-" + suffix, 1, proceduralWriter.Build());
             for (Object* object : proceduralObjects)
                 DestroyObjectHighLevel(object);
+
+            // A game object playing a clip through an animation, one driven
+            // by an animator with its controller, and a network view that
+            // observes its transform.
+            GameObject& actor = CreateGameObject("Actor", {"Transform", "Animation", "Animator", "NetworkView"});
+            AnimationClip* walk = Make<AnimationClip>();
+            walk->SetName("walk");
+            walk->SetLegacy(true);
+            Animation* animation = actor.QueryComponent<Animation>();
+            animation->SetClips({PPtr<AnimationClip>(walk)});
+            animation->SetDefaultClip(walk);
+            AnimatorController* controller = Make<AnimatorController>();
+            controller->SetName("controller");
+            controller->SetControllerConstant(ControllerBuilder().Build(controller->GetAllocator()));
+            controller->GetAnimationClips().push_back(PPtr<AnimationClip>(walk));
+            actor.QueryComponent<Animator>()->SetRuntimeAnimatorController(controller);
+            NetworkView* view = actor.QueryComponent<NetworkView>();
+            view->SetObserved(actor.QueryTransform());
+            view->SetViewID(NetworkViewID::Scene(3, 1));
+            view->SetStateSynchronization(NetworkView::kUnreliableBruteForce);
+            const std::vector<Object*> actorObjects = {&actor, actor.QueryTransform(), animation,
+                                                       actor.QueryComponent<Animator>(), view, walk, controller};
+            SerializedFileWriter actorWriter(options);
+            for (std::size_t i = 0; i < actorObjects.size(); ++i)
+                actorWriter.DeclareObject(*actorObjects[i], LocalIdentifierInFileType(i + 1));
+            for (std::size_t i = 0; i < actorObjects.size(); ++i)
+                actorWriter.AddObject(*actorObjects[i], LocalIdentifierInFileType(i + 1));
+            Save("serializedfile", "actor-" + suffix, 1, actorWriter.Build());
+            DestroyGameObject(actor);
+            DestroyObjectHighLevel(walk);
+            DestroyObjectHighLevel(controller);
         }
     }
+    EveryClassSeeds();
 }
 
 // Archives: byte 0 even, then the archive; with bit 0 set, the archive
@@ -1576,5 +1653,6 @@ int main(int argc, char** argv)
     NetSeeds();
     ReachSeeds();
     Dictionaries();
+    ScriptFieldSeeds();
     return s_Failed ? 1 : 0;
 }

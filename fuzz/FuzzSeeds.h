@@ -30,4 +30,6 @@ void NetSeeds();
 void ReachSeeds();
 // Given a mesh with every channel, for the collision cooker.
 void RestSeeds(Mesh& mesh);
+// Starts the script runtime: the last maker to run.
+void ScriptFieldSeeds();
 } // namespace FuzzSeeds
