@@ -89,7 +89,10 @@ namespace
         }
         sqlite3_exec(db,
                      "CREATE TABLE QNSSID (Z_PK INTEGER PRIMARY KEY, name TEXT, status INTEGER, changeStatusTime REAL);"
-                     "CREATE TABLE QNEvent (Z_PK INTEGER PRIMARY KEY, ssid TEXT, body TEXT);",
+                     "CREATE TABLE QNEvent (Z_PK INTEGER PRIMARY KEY, ssid TEXT, body TEXT);"
+                     // One commit for all the rows: a sync for each would
+                     // spend the input's time on the disk.
+                     "BEGIN;",
                      nullptr, nullptr, nullptr);
         sqlite3_stmt* session = nullptr;
         sqlite3_stmt* event = nullptr;
@@ -108,6 +111,7 @@ namespace
         }
         sqlite3_finalize(session);
         sqlite3_finalize(event);
+        sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
 }

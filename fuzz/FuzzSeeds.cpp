@@ -50,6 +50,8 @@
 //   substancelinked linked binaries from the kit's linker (a graph linked
 //                   once and twice)
 //   substancecache  output cache files of a raw and a DXT1 output
+// FuzzSeedsNet.cpp, FuzzSeedsReach.cpp, FuzzSeedsRest.cpp and
+// FuzzSeedsScript.cpp make the other targets' corpora.
 // Each input is laid out as its target expects (see the targets' headers).
 // Beside them, OUTDIR/<target>.dict: the format's magic strings (signatures,
 // version texts, the built-in type and field names), taken from the engine's

@@ -18,8 +18,8 @@
 //   commandbuffer      streams from the command recorder
 //   physicsmesh        cooked triangle meshes and hulls
 //   texturedecode      every decoder's format at sizes it accepts
-//   scriptfields, inputfield, loomtext, text_layout: fields, edits and texts
-//                      in their targets' layouts
+//   inputfield, loomtext, text_layout: edits and texts in their targets'
+//                      layouts
 // with dictionaries of the text formats' keys.
 
 #include "fuzz/FuzzSeeds.h"

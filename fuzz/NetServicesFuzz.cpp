@@ -65,8 +65,11 @@ void HandToMasterServer(const std::uint8_t* data, std::size_t size, bool asServe
     packet.systemAddress = {0x7F000001u, 40001};
     packet.data.assign(data, data + size);
     s_Master->ProcessPacket(packet);
-    for (const HostData& host : s_Master->GetHostList())
-        Check(host.IP.size() <= size / 16);
+    // Only a host list reply makes the list anew: another packet leaves the
+    // one an earlier input made.
+    if (data[0] == NetKit::ID_DATABASE_QUERY_REPLY)
+        for (const HostData& host : s_Master->GetHostList())
+            Check(host.IP.size() <= size / 16);
 }
 
 void HandToTester(const std::uint8_t* data, std::size_t size, int testMode)
