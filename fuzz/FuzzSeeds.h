@@ -1,5 +1,5 @@
 #pragma once
-// The seed maker's shared pieces: each of its files makes the corpora and
+// What the seed maker's files share: each of them makes the corpora and
 // dictionaries of some targets in the folder it was given.
 
 #include <cstdint>
