@@ -5,7 +5,8 @@
 #   make screenshots  play the road afresh and copy the README's pictures
 #               from its shots into docs/
 #   make bench  build and run the benchmarks (never part of CI), then one table
-#               of every figure with its aim, met or missed
+#               of every figure with its aim, met or missed (also written as
+#               build-bench/bench-table.md); it fails when a benchmark errored
 #   make asan   build with AddressSanitizer + UBSan in build-asan/ and run the tests, leaks checked
 #   make tsan   build with ThreadSanitizer (clang) in build-tsan/ and run the threaded folders' tests
 #   make fuzz   build the fuzz targets with clang in build-fuzz/ and run each for a bounded time
@@ -14,6 +15,9 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 60
+# Interleaved rounds (one run of ours, one of the peer) each bench figure is
+# the median of.
+BENCH_ROUNDS ?= 7
 
 .PHONY: all deps configure build player run screenshots app test bench asan tsan fuzz clean
 
@@ -78,9 +82,11 @@ test: build
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVAN_BENCH=ON -DORVAN_TESTS=OFF $(CMAKE_ARGS)
 	cmake --build build-bench -j $(JOBS)
-	@rm -f build-bench/summary.tsv
-	@set -e; for b in build-bench/bench/bench_*; do echo "== $$b"; ORVAN_BENCH_SUMMARY=$(CURDIR)/build-bench/summary.tsv $$b; done
-	@bash scripts/bench-summary.sh build-bench/summary.tsv
+	@rm -f build-bench/summary.tsv build-bench/bench-table.md
+	@for b in build-bench/bench/bench_*; do echo "== $$b"; \
+	  ORVAN_BENCH_ROUNDS=$(BENCH_ROUNDS) ORVAN_BENCH_SUMMARY=$(CURDIR)/build-bench/summary.tsv $$b || \
+	  printf '%s\texited with status %s\t\t\tfailed\n' "$${b##*/}" "$$?" >> build-bench/summary.tsv; done
+	@ORVAN_BENCH_ROUNDS=$(BENCH_ROUNDS) bash scripts/bench-summary.sh build-bench/summary.tsv build-bench/bench-table.md
 
 # The leak checker's thread-local roots skip the dynamic TLS of libraries
 # loaded at run time: one such block in the OpenGL ES tests reads back with a bogus

@@ -118,7 +118,7 @@ void BM_Labelled(benchmark::State& state, MemoryLabel label)
 }
 
 // Throughput of each allocator relative to malloc/free in the same run.
-void PrintAllocatorRatios(const RatioReporter& reporter)
+void PrintAllocatorRatios(RatioReporter& reporter)
 {
     std::printf("\nThroughput relative to malloc/free (higher is faster):\n");
     for (int threads : {1, 8})
@@ -137,10 +137,9 @@ void PrintAllocatorRatios(const RatioReporter& reporter)
                     const char* aim = threads != 1 ? "" : name == "Default" ? "aim: at least 0.67x" : name == "TempAlloc" ? "aim: at least 5x" : "";
                     std::printf("  %-13s %d thread%s: %6.2fx malloc%s%s%s\n", label, threads, threads == 1 ? " " : "s",
                                 rate / base, *aim ? " (" : "", aim, *aim ? ")" : "");
-                    char shown[32];
-                    std::snprintf(shown, sizeof shown, "%.2fx malloc", rate / base);
                     if (*aim)
-                        RecordFigure("Alloc " + name + " 1 thread", rate / base, shown, aim);
+                        reporter.PrintCounterRatio("Alloc " + name + " 1 thread", "Alloc/" + name + suffix,
+                                                   "Alloc/malloc" + suffix, "items_per_second", "%.2fx malloc", aim);
                 }
             }
         }
@@ -169,11 +168,11 @@ int main(int argc, char** argv)
     add("Alloc/malloc_small", [](benchmark::State& state) { MallocFree(state, SmallSizes()); });
     add("Alloc/new_delete", BM_NewDelete);
 
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintAllocatorRatios(reporter);
-    benchmark::Shutdown();
+    {
+        RatioReporter reporter;
+        RunWithRatios(argc, argv, reporter);
+        PrintAllocatorRatios(reporter);
+    }
 
     GetMemoryManager()->FrameMaintenance(true);
     EndThreadMemory();

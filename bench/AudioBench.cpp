@@ -256,24 +256,19 @@ void BM_Mpg123FeedLoop(benchmark::State& state)
 BENCHMARK(BM_Mpg123FeedLoop)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Our throughput relative to the peer's in the same run.
-void PrintRate(const RatioReporter& reporter, const char* label, const char* ours, const char* peer)
+void PrintRate(RatioReporter& reporter, const char* label, const char* ours, const char* peer)
 {
-    const double a = reporter.Counter(ours, "items_per_second");
-    const double b = reporter.Counter(peer, "items_per_second");
-    if (a > 0 && b > 0)
-        std::printf("  %-34s %6.2fx %s\n", label, a / b, peer);
+    reporter.PrintCounterRatio(label, ours, peer, "items_per_second", "%.2fx the peer's rate", "for reference");
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    RunWithRatios(argc, argv, reporter);
     std::printf("\nThroughput relative to the peer (higher is faster):\n");
     PrintRate(reporter, "32 voices, volume and pan", "BM_MixVoices/real_time", "BM_PlainSumLoop/real_time");
     PrintRate(reporter, "MP3 opened as a sound", "BM_OpenMp3Sound/real_time", "BM_Mpg123FeedLoop/real_time");
     PrintRate(reporter, "MP3 streamed and played", "BM_StreamMp3/real_time", "BM_Mpg123FeedLoop/real_time");
-    benchmark::Shutdown();
     return 0;
 }

@@ -122,11 +122,11 @@ void BM_Memcpy(benchmark::State& state)
 BENCHMARK(BM_Memcpy)->ArgNames({"value", "ring"})->ArgsProduct({{64, 4096, 65536}, {1 << 20, 8 << 20}})->UseRealTime();
 
 // Stream bandwidth relative to memcpy of the same value and ring sizes.
-void PrintStreamRatios(const RatioReporter& reporter)
+void PrintStreamRatios(RatioReporter& reporter)
 {
     std::printf("\nStream bandwidth relative to memcpy (higher is faster):\n");
     const std::string prefix = "BM_ThreadedByteStream/";
-    for (const auto& [name, time] : reporter.Times())
+    for (const std::string& name : reporter.Names())
     {
         if (name.rfind(prefix, 0) != 0)
             continue;
@@ -140,10 +140,9 @@ void PrintStreamRatios(const RatioReporter& reporter)
             const char* aim = value == "value:64" ? "aim: at least 10%" : value == "value:4096" ? "aim: at least 25%" : "";
             const double share = 100.0 * rate / peer;
             std::printf("  %-40s %6.1f%% of memcpy%s%s%s\n", args.c_str(), share, *aim ? " (" : "", aim, *aim ? ")" : "");
-            char shown[32];
-            std::snprintf(shown, sizeof shown, "%.1f%% of memcpy", share);
             if (*aim)
-                RecordFigure("ByteStream " + args, share, shown, aim);
+                reporter.PrintCounterRatio("ByteStream " + args, name, "BM_Memcpy/" + args, "bytes_per_second",
+                                           "%.1f%% of memcpy", aim, 100.0);
         }
     }
 }
@@ -152,13 +151,12 @@ void PrintStreamRatios(const RatioReporter& reporter)
 int main(int argc, char** argv)
 {
     StartMainThreadMemory();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintStreamRatios(reporter);
-    benchmark::Shutdown();
+    {
+        RatioReporter reporter;
+        if (RunWithRatios(argc, argv, reporter) != 0)
+            return 1;
+        PrintStreamRatios(reporter);
+    }
     GetMemoryManager()->FrameMaintenance(true);
     EndThreadMemory();
     return 0;

@@ -193,11 +193,12 @@ int main(int argc, char** argv)
         return 1;
     RatioReporter reporter;
     const int result = RunWithRatios(argc, argv, reporter);
-    const double realTime = reporter.Counter("BM_FullChainLive", "x_realtime");
-    std::printf("BM_FullChainLive runs %.0fx real time on one core (aim: at least 200x)\n", realTime);
-    char shown[32];
-    std::snprintf(shown, sizeof shown, "%.0fx real time", realTime);
-    RecordFigure("BM_FullChainLive, one core", realTime, shown, "aim: at least 200x");
+    reporter.PrintFigure(
+        "BM_FullChainLive, one core", {"BM_FullChainLive"},
+        [](const std::vector<benchmark::BenchmarkReporter::Run>& runs) {
+            return RatioReporter::CounterOf(runs[0], "x_realtime");
+        },
+        "%.0fx real time", "aim: at least 200x");
     for (int kind = 0; kind < 7; ++kind)
     {
         const std::string name = "BM_Effect/" + std::to_string(kind);

@@ -1,5 +1,6 @@
 // The main of the benchmark programs that need nothing but the engine's
 // memory manager on the main thread.
+#include "bench/RatioReporter.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
 #include <benchmark/benchmark.h>
@@ -10,7 +11,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    {
+        // Records a run that errors as a failed figure.
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    }
     benchmark::Shutdown();
     GetMemoryManager()->FrameMaintenance(true);
     EndThreadMemory();

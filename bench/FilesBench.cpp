@@ -2,6 +2,7 @@
 // a FileEntry on the stack, which scans the mount list under the read lock.
 // Run with several threads to see readers proceed in parallel.
 
+#include "bench/RatioReporter.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Files/FileEntry.h"
 #include "Runtime/Files/FileSystem.h"
@@ -75,7 +76,11 @@ int main(int argc, char** argv)
         ->Threads(1)
         ->Threads(4);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    {
+        // Records a run that errors as a failed figure.
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    }
     benchmark::Shutdown();
 
     GetFileSystem().Unmount(&s_Archives);

@@ -5,6 +5,7 @@
 //
 // Aim: under 1 microsecond per dispatched job at N = 10,000 ("per_job").
 
+#include "bench/RatioReporter.h"
 #include "Runtime/Core/Jobs/BlockRange.h"
 #include "Runtime/Core/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
@@ -151,7 +152,11 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::AddCustomContext("job_queue_workers", std::to_string(GetJobQueueThreadCount()));
-    benchmark::RunSpecifiedBenchmarks();
+    {
+        // Records a run that errors as a failed figure.
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    }
     benchmark::Shutdown();
     DestroyJobQueue();
     EndThreadMemory();

@@ -9,6 +9,7 @@
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 
+#include "bench/RatioReporter.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -202,41 +203,6 @@ namespace
     BENCHMARK(DirectVoidMethodCall);
 }
 
-namespace
-{
-    // Prints as usual and keeps every run's time per call for the table of
-    // invocation costs as multiples of the direct call measured in this run.
-    class TimeReporter : public benchmark::ConsoleReporter
-    {
-    public:
-        void ReportRuns(const std::vector<Run>& runs) override
-        {
-            ConsoleReporter::ReportRuns(runs);
-            for (const Run& run : runs)
-                if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                    m_Times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        }
-
-        void PrintRatios() const
-        {
-            std::printf("\nCost relative to the direct call (lower is faster):\n");
-            Print("int through the invoker (boxed)", "MethodCallThroughInvoker", "DirectMethodCall");
-            Print("int through the typed invoke", "MethodCallThroughValueInvoker", "DirectMethodCall");
-            Print("void through the invoker", "VoidMethodCallThroughInvoker", "DirectVoidMethodCall");
-        }
-
-    private:
-        void Print(const char* label, const char* name, const char* direct) const
-        {
-            auto it = m_Times.find(name);
-            auto base = m_Times.find(direct);
-            if (it != m_Times.end() && base != m_Times.end() && base->second > 0)
-                std::printf("  %-32s %6.2fx the direct call\n", label, it->second / base->second);
-        }
-        std::map<std::string, double> m_Times;
-    };
-}
-
 int main(int argc, char** argv)
 {
     static const char* const kArgs[] = {"bench_managed_runtime"};
@@ -254,13 +220,15 @@ int main(int argc, char** argv)
     GetScriptingClassMethods(klass, methods);
     s_Accumulate = methods.at(0);
     s_Touch = methods.at(1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    TimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
+    {
+        RatioReporter reporter;
+        if (RunWithRatios(argc, argv, reporter) != 0)
+            return 1;
+        std::printf("\nCost relative to the direct call (lower is faster):\n");
+        reporter.PrintRatio("MethodCallThroughInvoker", "DirectMethodCall", "for reference");
+        reporter.PrintRatio("MethodCallThroughValueInvoker", "DirectMethodCall", "for reference");
+        reporter.PrintRatio("VoidMethodCallThroughInvoker", "DirectVoidMethodCall", "for reference");
+    }
     CleanupScriptingRuntime();
     return 0;
 }

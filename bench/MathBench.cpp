@@ -2,6 +2,7 @@
 // frame: matrix products and inverses, strided vertex transforms, half-float
 // packing.
 
+#include "bench/RatioReporter.h"
 #include "Runtime/Math/Half.h"
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Math/Quaternionf.h"
@@ -90,4 +91,9 @@ void BM_ConvertFloatToHalf(benchmark::State& state)
 BENCHMARK(BM_ConvertFloatToHalf);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Records a run that errors as a failed figure.
+    RatioReporter reporter;
+    return RunWithRatios(argc, argv, reporter);
+}

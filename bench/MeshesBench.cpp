@@ -61,26 +61,22 @@ void BM_Memcpy(benchmark::State& state)
 BENCHMARK(BM_Memcpy);
 
 // The transform's time relative to a memcpy of its output bytes.
-void PrintTransformRatio(const RatioReporter& reporter)
+void PrintTransformRatio(RatioReporter& reporter)
 {
-    const double transform = reporter.Time("BM_TransformVertices");
-    const double peer = reporter.Time("BM_Memcpy");
-    if (transform > 0 && peer > 0)
-        std::printf("\nTransformVertices time relative to memcpy of the output (lower is faster): %.2fx\n",
-                    transform / peer);
+    std::printf("\nTransformVertices time relative to memcpy of the output (lower is faster):\n");
+    reporter.PrintRatio("BM_TransformVertices", "BM_Memcpy", "for reference");
 }
 }  // namespace
 
 int main(int argc, char** argv)
 {
     StartMainThreadMemory();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintTransformRatio(reporter);
-    benchmark::Shutdown();
+    {
+        RatioReporter reporter;
+        if (RunWithRatios(argc, argv, reporter) != 0)
+            return 1;
+        PrintTransformRatio(reporter);
+    }
     GetMemoryManager()->FrameMaintenance(true);
     EndThreadMemory();
     return 0;

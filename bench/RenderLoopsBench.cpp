@@ -1,6 +1,9 @@
 // Render-loop helpers against their peers in the same run:
 // - the bilinear image blit of 2048 x 2048 RGBA32 down to 1024 x 1024 beside
-//   the single-header resizer's triangle filter on the same pixels;
+//   a plain loop that halves the same pixels with the same arithmetic (at
+//   2:1 every bilinear sample falls midway between two columns and two rows:
+//   each channel is the mean of two means, each rounded down); the set-up
+//   checks that both write the same bytes;
 // - the packed four-planes-a-step box test over 100,000 boxes beside the
 //   scalar one-plane-at-a-time test.
 
@@ -11,12 +14,11 @@
 #include "Runtime/RenderLoops/Image/ImageBlitter.h"
 #include "Runtime/Textures/Image/Image.h"
 
-#define STB_IMAGE_RESIZE_IMPLEMENTATION
-#define STB_IMAGE_RESIZE_STATIC
-#include <stb/stb_image_resize.h>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -38,30 +40,68 @@ std::vector<std::uint8_t> MakePixels()
     return pixels;
 }
 
+void BlitOurs(std::vector<std::uint8_t>& source, std::vector<std::uint8_t>& target)
+{
+    const ImageReference from(kSource, kSource, kSource * 4, TextureFormat::RGBA32, source.data());
+    ImageReference to(kTarget, kTarget, kTarget * 4, TextureFormat::RGBA32, target.data());
+    BlitImage(from, to, 2);
+}
+
+void HalvePlain(const std::vector<std::uint8_t>& source, std::vector<std::uint8_t>& target)
+{
+    constexpr std::size_t kRow = std::size_t(kSource) * 4;
+    for (std::size_t y = 0; y < std::size_t(kTarget); ++y)
+    {
+        const std::uint8_t* top = source.data() + 2 * y * kRow;
+        const std::uint8_t* bottom = top + kRow;
+        std::uint8_t* out = target.data() + y * std::size_t(kTarget) * 4;
+        for (std::size_t x = 0; x < std::size_t(kTarget) * 4; ++x)
+        {
+            const std::size_t in = 2 * x - x % 4;
+            const unsigned upper = (unsigned(top[in]) + top[in + 4]) >> 1;
+            const unsigned lower = (unsigned(bottom[in]) + bottom[in + 4]) >> 1;
+            out[x] = std::uint8_t((upper + lower) >> 1);
+        }
+    }
+}
+
 void BM_BlitImageBilinear(benchmark::State& state)
 {
     std::vector<std::uint8_t> source = MakePixels();
     std::vector<std::uint8_t> target(std::size_t(kTarget) * kTarget * 4);
-    const ImageReference from(kSource, kSource, kSource * 4, TextureFormat::RGBA32, source.data());
-    ImageReference to(kTarget, kTarget, kTarget * 4, TextureFormat::RGBA32, target.data());
     for (auto _ : state)
     {
-        BlitImage(from, to, 2);
+        BlitOurs(source, target);
         benchmark::ClobberMemory();
     }
 }
 
-void BM_ResizeTriangleFilter(benchmark::State& state)
+void BM_PlainHalvingLoop(benchmark::State& state)
 {
-    std::vector<std::uint8_t> source = MakePixels();
+    const std::vector<std::uint8_t> source = MakePixels();
     std::vector<std::uint8_t> target(std::size_t(kTarget) * kTarget * 4);
     for (auto _ : state)
     {
-        stbir_resize_uint8_generic(source.data(), kSource, kSource, kSource * 4, target.data(), kTarget, kTarget,
-                                   kTarget * 4, 4, 3, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE,
-                                   STBIR_COLORSPACE_LINEAR, nullptr);
+        HalvePlain(source, target);
         benchmark::ClobberMemory();
     }
+}
+
+// Both halvings write the same bytes.
+bool SameHalving()
+{
+    std::vector<std::uint8_t> source = MakePixels();
+    std::vector<std::uint8_t> ours(std::size_t(kTarget) * kTarget * 4, 0);
+    std::vector<std::uint8_t> plain(ours.size(), 1);
+    BlitOurs(source, ours);
+    HalvePlain(source, plain);
+    const bool same = ours == plain;
+    if (!same)
+    {
+        const std::size_t at = std::size_t(std::mismatch(ours.begin(), ours.end(), plain.begin()).first - ours.begin());
+        std::printf("the plain halving differs from the blit at byte %zu: %d beside %d\n", at, ours[at], plain[at]);
+    }
+    return same;
 }
 
 struct PlaneScene
@@ -114,16 +154,21 @@ void BM_PackedPlaneTests(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_BlitImageBilinear)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ResizeTriangleFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainHalvingLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScalarPlaneTests)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PackedPlaneTests)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
     StartMainThreadMemory();
+    const bool sameHalving = SameHalving();
     RatioReporter reporter;
     const int result = RunWithRatios(argc, argv, reporter);
-    reporter.PrintRatio("BM_BlitImageBilinear/real_time", "BM_ResizeTriangleFilter/real_time", "aim: within 1.5x");
+    if (sameHalving)
+        reporter.PrintRatio("BM_BlitImageBilinear/real_time", "BM_PlainHalvingLoop/real_time", "aim: within 1.5x");
+    else
+        RecordFailure("BM_BlitImageBilinear/real_time / BM_PlainHalvingLoop/real_time", "the peer writes other bytes",
+                      "aim: within 1.5x");
     reporter.PrintRatio("BM_PackedPlaneTests/real_time", "BM_ScalarPlaneTests/real_time", "aim: at most 0.5x");
-    return result;
+    return sameHalving ? result : 1;
 }

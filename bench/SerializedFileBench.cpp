@@ -255,7 +255,7 @@ void BM_RawReadLargeArraysFile(benchmark::State& state)
 } // namespace
 
 // Loading relative to reading the same file's bytes.
-void PrintLoadRatios(const RatioReporter& reporter)
+void PrintLoadRatios(RatioReporter& reporter)
 {
     std::printf("\nLoading relative to reading the same file's bytes (higher is faster):\n");
     struct Pair
@@ -275,15 +275,10 @@ void PrintLoadRatios(const RatioReporter& reporter)
     const double objects = reporter.Counter("BM_LoadSmallObjects/real_time", "objects_per_second");
     if (objects > 0)
         std::printf("  %-22s %7.0f objects per second\n", "100,000 small objects", objects);
-    const double collected = reporter.Counter("BM_CollectSmallObjects/real_time", "objects_per_second");
-    if (objects > 0 && collected > 0)
-    {
-        std::printf("\nCollecting the 100,000 loaded objects takes %.3fx the time of loading them (aim below 0.1x)\n",
-                    objects / collected);
-        char shown[32];
-        std::snprintf(shown, sizeof shown, "%.3fx", objects / collected);
-        RecordFigure("Collect 100,000 loaded objects / load", objects / collected, shown, "aim below 0.1x");
-    }
+    // Each iteration of both loads or collects the same 100,000 objects.
+    std::printf("\nCollecting the 100,000 loaded objects beside loading them:\n");
+    reporter.PrintCounterRatio("Collect 100,000 loaded objects / load", "BM_LoadSmallObjects/real_time",
+                               "BM_CollectSmallObjects/real_time", "objects_per_second", "%.3fx", "aim below 0.1x");
 }
 
 BENCHMARK(BM_LoadSmallObjects)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -295,11 +290,11 @@ int main(int argc, char** argv)
 {
     // The engine's memory manager serves the loading, as in the player.
     StartMainThreadMemory();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintLoadRatios(reporter);
-    benchmark::Shutdown();
+    {
+        RatioReporter reporter;
+        RunWithRatios(argc, argv, reporter);
+        PrintLoadRatios(reporter);
+    }
     for (const BenchFile& file : s_Files)
     {
         if (!file.path.empty())

@@ -1,6 +1,9 @@
 // Choosing a stage program's variant for a draw's keywords: a repeated
 // keyword set answered from the program's variant cache, beside the full
 // scoring pass over the program's 64 variants that a new keyword set costs.
+// This is a check of the cache, not a race with a peer: the two do different
+// work, so the figure is what a hit saves and has no aim; the cache must
+// answer the variant the scoring pass chooses.
 
 #include "bench/RatioReporter.h"
 
@@ -43,7 +46,14 @@ void BM_GetSubProgramCacheHit(benchmark::State& state)
     int status = 0;
     // Without a device every GPU program counts as supported; the first call
     // fills the cache.
-    program->GetSubProgram(requested, matched, status);
+    Quillmark::SubProgram* cached = program->GetSubProgram(requested, matched, status);
+    const int best = program->FindBestVariant(requested);
+    if (best < 0 || cached != program->GetVariant(best))
+    {
+        state.SkipWithError("the cache answers another variant than the scoring pass");
+        program->Release(kMemShader);
+        return;
+    }
     for (auto _ : state)
         benchmark::DoNotOptimize(program->GetSubProgram(requested, matched, status));
     program->Release(kMemShader);
@@ -68,6 +78,6 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     const int result = RunWithRatios(argc, argv, reporter);
     reporter.PrintRatio("BM_GetSubProgramCacheHit/real_time", "BM_FindBestVariant/real_time",
-                        "aim: at least 10x faster (ratio at most 0.1)");
+                        "a cache check: a hit beside a choice from scratch, no aim", "%.4fx");
     return result;
 }

@@ -1,8 +1,12 @@
 // RenderShadowCasters over 5,000 casters with 50 materials on the recording
-// device, beside a plain loop that sorts the same draws by (material, mesh),
-// applies a material's pass when it changes and draws every node by itself.
-// Both end in the same node callbacks; the figures are the time ratio and the
-// pass applications and draw calls each makes per map.
+// device, beside a plain loop doing the same work: it keys every draw by its
+// depth, mesh and the material's caster state, sorts them, applies a pass
+// when the state changes and hands each run of batchable nodes to their
+// batch callback, which sets every item's world matrix and draws it. The
+// 50 materials share one caster state, so both make one pass change and one
+// batch of 5,000 items; the set-up checks that they draw the same items with
+// the same passes before anything is timed. The figures are the time ratio
+// and the pass applications, batches and items each makes per map.
 
 #include "RatioReporter.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
@@ -26,6 +30,7 @@
 #include "Tools/ShaderBaker/ShaderBaker.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <numeric>
 #include <string>
@@ -51,14 +56,33 @@ public:
     long passes = 0;
 };
 
-long s_Draws = 0;
-void DrawOne(RenderNodeQueue&, int, ShaderPassContext&, int)
+// What the draw callbacks were given: calls, items, and an order-free sum of
+// the items' node indices.
+struct DrawnItems
 {
-    ++s_Draws;
+    long draws = 0;
+    long items = 0;
+    std::uint64_t nodeSum = 0;
+    bool operator==(const DrawnItems&) const = default;
+};
+DrawnItems s_Drawn;
+
+void DrawItem(RenderNodeQueue& queue, int nodeIndex)
+{
+    GetGfxDevice()->SetWorldMatrix(queue.GetNode(nodeIndex).rendererData.transformInfo.worldMatrix);
+    ++s_Drawn.items;
+    s_Drawn.nodeSum += std::uint64_t(nodeIndex) * 2654435761u;
 }
-void DrawMany(RenderNodeQueue&, const RenderNodeBatchItem*, int, bool, ShaderPassContext&)
+void DrawOne(RenderNodeQueue& queue, int nodeIndex, ShaderPassContext&, int)
 {
-    ++s_Draws;
+    ++s_Drawn.draws;
+    DrawItem(queue, nodeIndex);
+}
+void DrawMany(RenderNodeQueue& queue, const RenderNodeBatchItem* items, int count, bool, ShaderPassContext&)
+{
+    ++s_Drawn.draws;
+    for (int i = 0; i < count; ++i)
+        DrawItem(queue, items[i].nodeIndex);
 }
 
 struct CasterScene
@@ -118,28 +142,91 @@ struct CasterScene
     }
 };
 
-void Report(benchmark::State& state, long passes, long draws)
+void Report(benchmark::State& state, long passes, const DrawnItems& drawn)
 {
     state.counters["setpass"] = double(passes) / double(state.iterations());
-    state.counters["draws"] = double(draws) / double(state.iterations());
+    state.counters["draws"] = double(drawn.draws) / double(state.iterations());
+    state.counters["items"] = double(drawn.items) / double(state.iterations());
 }
 
 CasterScene* s_Scene = nullptr;
+ShadowCullingState s_Culling;
+
+void RenderOurs(CasterScene& scene, ShaderPassContext& context)
+{
+    RenderShadowCasters(0, s_Culling, context, scene.casters.data(), kCasterCount, scene.draws.data(), scene.queue,
+                        false);
+    scene.device.ClearLog();
+}
+
+// The caster state bits of a key, as the engine keys a shadow draw: the
+// material's caster hash above the mesh and depth.
+constexpr std::uint64_t kStateMask = ~((std::uint64_t(1) << 40) - 1);
+
+void RenderPlain(CasterScene& scene, ShaderPassContext& context)
+{
+    struct Entry
+    {
+        std::uint64_t key;
+        int caster;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(scene.casters.size());
+    for (int i = 0; i < kCasterCount; ++i)
+    {
+        const ShadowCasterRecord& caster = scene.casters[std::size_t(i)];
+        const Vector3f& center = caster.bounds->m_Center;
+        const Vector4f clip = s_Culling.shadowWorldToClip.MultiplyVector4(Vector4f(center.x, center.y, center.z, 1.0f));
+        const float depth = clip.w != 0.0f ? clip.z / clip.w : 0.0f;
+        const ShadowCasterDraw& draw = scene.draws[std::size_t(caster.firstDraw)];
+        const RenderNode& node = scene.queue.GetNode(caster.nodeIndex);
+        const std::uint64_t key = (std::uint64_t(std::clamp(depth, 0.0f, 1.0f) * 16383.0f) & 0x7FFF) |
+                                  (std::uint64_t(std::uint32_t(node.meshSortID)) & 0xFFFF) << 23 |
+                                  (std::uint64_t(draw.material->shadowCasterHash) & 0x7FFFFF) << 40;
+        entries.push_back(Entry{key, i});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+
+    std::vector<RenderNodeBatchItem> batch;
+    auto flush = [&] {
+        if (batch.size() == 1)
+            DrawOne(scene.queue, batch[0].nodeIndex, context, batch[0].subsetIndex);
+        else if (!batch.empty())
+            scene.queue.GetNode(batch[0].nodeIndex).draw->batch(scene.queue, batch.data(), int(batch.size()), false,
+                                                                 context);
+        batch.clear();
+    };
+    bool first = true;
+    std::uint64_t lastState = 0;
+    for (const Entry& entry : entries)
+    {
+        const ShadowCasterRecord& caster = scene.casters[std::size_t(entry.caster)];
+        const std::uint64_t state = entry.key & kStateMask;
+        if (first || state != lastState)
+        {
+            flush();
+            const SharedMaterialData* data = scene.draws[std::size_t(caster.firstDraw)].material;
+            int passIndex = 0;
+            Quillmark::Pass* pass = data->shader->GetShadowCasterPassToUse(0, passIndex);
+            SharedMaterialData::SetPass(*data, context, data->shader, *pass, passIndex, nullptr, nullptr);
+            lastState = state;
+            first = false;
+        }
+        batch.push_back(RenderNodeBatchItem{caster.nodeIndex, 0});
+    }
+    flush();
+    scene.device.ClearLog();
+}
 
 void BM_RenderShadowCasters(benchmark::State& state)
 {
     CasterScene& scene = *s_Scene;
-    ShadowCullingState culling;
     ShaderPassContext& context = *GetGlobalShaderPassContext();
     scene.device.passes = 0;
-    s_Draws = 0;
+    s_Drawn = {};
     for (auto _ : state)
-    {
-        RenderShadowCasters(0, culling, context, scene.casters.data(), kCasterCount, scene.draws.data(), scene.queue,
-                            false);
-        scene.device.ClearLog();
-    }
-    Report(state, scene.device.passes, s_Draws);
+        RenderOurs(scene, context);
+    Report(state, scene.device.passes, s_Drawn);
 }
 
 void BM_SortedCasterLoop(benchmark::State& state)
@@ -147,36 +234,35 @@ void BM_SortedCasterLoop(benchmark::State& state)
     CasterScene& scene = *s_Scene;
     ShaderPassContext& context = *GetGlobalShaderPassContext();
     scene.device.passes = 0;
-    s_Draws = 0;
-    std::vector<int> order(kCasterCount);
+    s_Drawn = {};
     for (auto _ : state)
+        RenderPlain(scene, context);
+    Report(state, scene.device.passes, s_Drawn);
+}
+
+// One map each way: the same items drawn in as many batches after as many
+// pass changes.
+bool SameMap(CasterScene& scene)
+{
+    ShaderPassContext& context = *GetGlobalShaderPassContext();
+    DrawnItems drawn[2];
+    long passes[2];
+    for (int side = 0; side < 2; ++side)
     {
-        std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(), [&](int a, int b) {
-            const ShadowCasterDraw& da = scene.draws[std::size_t(a)];
-            const ShadowCasterDraw& db = scene.draws[std::size_t(b)];
-            if (da.material->ownerMaterial != db.material->ownerMaterial)
-                return da.material->ownerMaterial < db.material->ownerMaterial;
-            return scene.queue.GetNode(a).meshSortID < scene.queue.GetNode(b).meshSortID;
-        });
-        const SharedMaterialData* current = nullptr;
-        for (int index : order)
-        {
-            RenderNode& node = scene.queue.GetNode(index);
-            const SharedMaterialData* data = scene.draws[std::size_t(index)].material;
-            if (data != current)
-            {
-                current = data;
-                int passIndex = 0;
-                Quillmark::Pass* pass = data->shader->GetShadowCasterPassToUse(0, passIndex);
-                SharedMaterialData::SetPass(*data, context, data->shader, *pass, passIndex, nullptr, nullptr);
-            }
-            scene.device.SetWorldMatrix(node.rendererData.transformInfo.worldMatrix);
-            node.draw->single(scene.queue, index, context, 0);
-        }
-        scene.device.ClearLog();
+        scene.device.passes = 0;
+        s_Drawn = {};
+        if (side == 0)
+            RenderOurs(scene, context);
+        else
+            RenderPlain(scene, context);
+        drawn[side] = s_Drawn;
+        passes[side] = scene.device.passes;
     }
-    Report(state, scene.device.passes, s_Draws);
+    const bool same = drawn[0] == drawn[1] && passes[0] == passes[1] && drawn[0].items == kCasterCount;
+    if (!same)
+        std::printf("the plain loop draws otherwise: %ld passes, %ld draws, %ld items beside %ld, %ld, %ld\n",
+                    passes[1], drawn[1].draws, drawn[1].items, passes[0], drawn[0].draws, drawn[0].items);
+    return same;
 }
 } // namespace
 
@@ -199,7 +285,10 @@ int main(int argc, char** argv)
     {
         CasterScene scene;
         s_Scene = &scene;
-        if (scene.shader != nullptr)
+        if (scene.shader != nullptr && !SameMap(scene))
+            RecordFailure("BM_RenderShadowCasters/real_time / BM_SortedCasterLoop/real_time",
+                          "the peer draws other items", "aim: within 1.5x");
+        else if (scene.shader != nullptr)
         {
             RatioReporter reporter;
             result = RunWithRatios(argc, argv, reporter);

@@ -2,7 +2,9 @@
 // of the last generation, beside generating that same label natively with
 // a dynamic DejaVu font on the null device (what a cache miss costs). The
 // script side's generation call is bound here to the native generator, as
-// the engine's binding does.
+// the engine's binding does. This is a check of the cache, not a race with a
+// peer: the two do different work, so the figure is what a hit saves and has
+// no aim; the hit must hold the label a generation makes.
 
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
@@ -103,6 +105,16 @@ void RegisterNatives()
     Bind("OrvanEngine.Font::get_dynamic", &FontDynamic);
 }
 
+bool SameVertices(const NativeTextGenerator& a, const NativeTextGenerator& b)
+{
+    if (a.vertexCount != b.vertexCount)
+        return false;
+    for (int i = 0; i < a.vertexCount; ++i)
+        if (a.vertices[i].position != b.vertices[i].position || a.vertices[i].uv0 != b.vertices[i].uv0)
+            return false;
+    return true;
+}
+
 void BM_ScriptCacheHit(benchmark::State& state)
 {
     using namespace OrvanEngine;
@@ -125,8 +137,16 @@ void BM_ScriptCacheHit(benchmark::State& state)
         state.SkipWithError("the first generation failed");
         return;
     }
+    NativeTextGenerator fresh;
+    if (!TextGenerator::Populate(fresh, NativeSettings(s_Font)) || !SameVertices(fresh, s_ScriptSideNative))
+    {
+        state.SkipWithError("the script side holds another label than a generation makes");
+        return;
+    }
     for (auto _ : state)
         benchmark::DoNotOptimize(generator->Populate(label, settings));
+    if (!SameVertices(fresh, s_ScriptSideNative))
+        state.SkipWithError("a cache hit changed the label");
 }
 BENCHMARK(BM_ScriptCacheHit)->UseRealTime();
 
@@ -179,7 +199,8 @@ int main(int argc, char** argv)
 
     RatioReporter reporter;
     const int result = RunWithRatios(argc, argv, reporter);
-    reporter.PrintRatio("BM_ScriptCacheHit/real_time", "BM_GenerateNatively/real_time", "aim: under 0.01x");
+    reporter.PrintRatio("BM_ScriptCacheHit/real_time", "BM_GenerateNatively/real_time",
+                        "a cache check: a hit beside a generation, no aim", "%.4fx");
 
     CleanupScriptingRuntime();
     DestroyObjectHighLevel(s_Font);

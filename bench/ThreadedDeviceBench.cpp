@@ -1,9 +1,10 @@
 // A frame of 500 draws (render states, a program with 256 bytes of values,
 // DrawBuffers) on the OpenGL ES device, drawn directly and through the
-// threaded client with the device behind the render worker. The direct frame
-// finishes on the device; the threaded frame is timed twice: the main
-// thread's part (writing the commands) and the whole frame until the worker
-// has finished it. The software rasteriser's threads are pinned.
+// threaded client with the device behind the render worker. Both are timed
+// whole: the direct frame until it finishes on the device, the threaded one
+// until the worker has finished it; the main thread's part of the threaded
+// frame (writing the commands) is reported beside it as a counter. The
+// software rasteriser's threads are pinned.
 
 #include "bench/RatioReporter.h"
 
@@ -162,8 +163,8 @@ void BM_DirectFrame(benchmark::State& state)
     SetRealGfxDevice(nullptr);
 }
 
-// Manual time: the main thread's part. Real time of the same frames is
-// reported beside it as the whole frame.
+// Real time: the whole frame, until the worker has drawn it. The main
+// thread's part is a counter.
 void BM_ThreadedFrame(benchmark::State& state)
 {
     s_HandedOver = MakeDevice();
@@ -190,7 +191,7 @@ void BM_ThreadedFrame(benchmark::State& state)
     const auto bind = [&] { client->SetShadersMainThreadFrom(programs, &records, frame.properties); };
     frame.Draw(*client, bind);
     client->FinishRendering();
-    double whole = 0.0;
+    double mainThread = 0.0;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -198,18 +199,17 @@ void BM_ThreadedFrame(benchmark::State& state)
         client->WakeRenderThread();
         const auto written = std::chrono::steady_clock::now();
         client->FinishRendering();
-        const auto finished = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(written - start).count());
-        whole += std::chrono::duration<double>(finished - start).count();
+        mainThread += std::chrono::duration<double>(written - start).count();
     }
-    state.counters["whole_frame_ms"] = state.iterations() != 0 ? whole * 1000.0 / double(state.iterations()) : 0.0;
+    state.counters["main_thread_ms"] =
+        state.iterations() != 0 ? mainThread * 1000.0 / double(state.iterations()) : 0.0;
     frame.Release(*client);
     client.reset();
 }
 }  // namespace
 
 BENCHMARK(BM_DirectFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ThreadedFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ThreadedFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -221,10 +221,10 @@ int main(int argc, char** argv)
         std::printf("no OpenGL ES context: the frames are skipped\n");
     RatioReporter reporter;
     const int result = RunWithRatios(argc, argv, reporter);
-    reporter.PrintRatio("BM_ThreadedFrame/manual_time", "BM_DirectFrame/real_time",
-                        "aim: the main thread's part at most 0.5x the direct frame");
-    std::printf("whole threaded frame: %.3f ms (direct frame beside it above)\n",
-                reporter.Counter("BM_ThreadedFrame/manual_time", "whole_frame_ms"));
+    std::printf("the main thread's part of the threaded frame: %.3f ms\n",
+                reporter.Counter("BM_ThreadedFrame/real_time", "main_thread_ms"));
+    reporter.PrintRatio("BM_ThreadedFrame/real_time", "BM_DirectFrame/real_time",
+                        "aim: the whole frame within 1.2x the direct one");
     SetShaderPropertyNameResolver(nullptr);
     ReleaseShellGLResources();
     return result;

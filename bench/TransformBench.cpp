@@ -4,6 +4,7 @@
 // dispatch over a 10,000-node hierarchy (the marking walk, the propagation of
 // the pending bits and the delivery to every interested node).
 
+#include "bench/RatioReporter.h"
 #include "ObjectModelBench.h"
 
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -96,7 +97,11 @@ int main(int argc, char** argv)
     StartMainThreadMemory();
     BenchObjectModel::Start();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    {
+        // Records a run that errors as a failed figure.
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    }
     benchmark::Shutdown();
     BenchObjectModel::Stop();
     GetMemoryManager()->FrameMaintenance(true);

@@ -1,6 +1,7 @@
 // A file-URL load of an exported song (a 13 MB WAV) through the shell's URL
 // connection, from the engine's create to its last data callback, beside
-// `cat` copying the same file to /dev/null in the same run.
+// reading the same file with read(2) in the connection's chunk size in the
+// same process.
 
 #include "Classes/Orvan/WWWConnection.h"
 #include "RatioReporter.h"
@@ -9,17 +10,14 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -64,39 +62,61 @@ const WWWTransportCallbacks kCounting = {
     [](void*, std::uint32_t, std::uint32_t) {},
 };
 
+// The transport the connection reports to; only its address matters here.
+int s_Transport = 0;
+
 void BM_FileURLLoad(benchmark::State& state)
 {
     const std::string url = "file://" + s_Path;
     for (auto _ : state)
     {
         s_Received = 0;
-        void* connection = WWWConnectionCreate(nullptr, "GET", nullptr, url.c_str());
+        void* connection = WWWConnectionCreate(&s_Transport, "GET", nullptr, url.c_str());
+        if (connection == nullptr)
+        {
+            state.SkipWithError("no connection");
+            break;
+        }
         WWWConnectionStart(connection, nullptr, 0, true);
+        WWWConnectionWait(connection);
         WWWConnectionDestroy(connection);
         if (s_Received != kSongBytes)
+        {
             state.SkipWithError("short load");
+            break;
+        }
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kSongBytes));
 }
 
-void BM_Cat(benchmark::State& state)
+// The file read with read(2) in the connection's chunks of 256 KB, each
+// chunk counted as the connection's data callback counts it.
+void BM_ReadFile(benchmark::State& state)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    char cat[] = "cat";
-    std::vector<char> path(s_Path.begin(), s_Path.end());
-    path.push_back('\0');
-    char* argv[] = {cat, path.data(), nullptr};
+    constexpr std::size_t kChunkBytes = 256 * 1024;
     for (auto _ : state)
     {
-        pid_t pid = 0;
-        int status = 0;
-        if (posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) != 0 || waitpid(pid, &status, 0) != pid ||
-            !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            state.SkipWithError("cat failed");
+        std::uint64_t received = 0;
+        const int file = open(s_Path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file >= 0)
+        {
+            std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[kChunkBytes]);
+            for (;;)
+            {
+                const ssize_t n = read(file, chunk.get(), kChunkBytes);
+                if (n <= 0)
+                    break;
+                benchmark::DoNotOptimize(chunk.get());
+                received += std::uint64_t(n);
+            }
+            close(file);
+        }
+        if (received != kSongBytes)
+        {
+            state.SkipWithError("short read");
+            break;
+        }
     }
-    posix_spawn_file_actions_destroy(&actions);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kSongBytes));
 }
 } // namespace
@@ -113,12 +133,12 @@ int main(int argc, char** argv)
     SetWWWTransportCallbacks(&kCounting);
 
     benchmark::RegisterBenchmark("URL/FileLoad13MB", BM_FileURLLoad)->UseRealTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("URL/Cat13MB", BM_Cat)->UseRealTime()->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("URL/FileLoad13MB/real_time", "URL/Cat13MB/real_time", "aim: within 1.5x");
-    benchmark::Shutdown();
+    benchmark::RegisterBenchmark("URL/ReadFile13MB", BM_ReadFile)->UseRealTime()->Unit(benchmark::kMillisecond);
+    {
+        RatioReporter reporter;
+        RunWithRatios(argc, argv, reporter);
+        reporter.PrintRatio("URL/FileLoad13MB/real_time", "URL/ReadFile13MB/real_time", "aim: within 1.5x");
+    }
 
     SetWWWTransportCallbacks(nullptr);
     std::remove(s_Path.c_str());

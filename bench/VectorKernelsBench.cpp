@@ -1,5 +1,6 @@
 // Per-frame vertex work of batching and skinning: throughput of the kernels
 // over interleaved streams.
+#include "bench/RatioReporter.h"
 #include "Runtime/Core/Containers/VectorKernels.h"
 
 #include <benchmark/benchmark.h>
@@ -59,4 +60,9 @@ void SkinVerticesFourBonesWithTangents(benchmark::State& state)
 }
 BENCHMARK(SkinVerticesFourBonesWithTangents)->Arg(4096);
 }
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Records a run that errors as a failed figure.
+    RatioReporter reporter;
+    return RunWithRatios(argc, argv, reporter);
+}
