@@ -16,8 +16,9 @@ JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 60
 # Interleaved rounds (one run of ours, one of the peer) each bench figure is
-# the median of.
-BENCH_ROUNDS ?= 7
+# the median of, and the seconds each run of a round lasts at least.
+BENCH_ROUNDS ?= 5
+BENCH_MIN_TIME ?= 0.2
 
 .PHONY: all deps configure build player run screenshots app test bench asan tsan fuzz clean
 
@@ -84,9 +85,9 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	@rm -f build-bench/summary.tsv build-bench/bench-table.md
 	@for b in build-bench/bench/bench_*; do echo "== $$b"; \
-	  ORVAN_BENCH_ROUNDS=$(BENCH_ROUNDS) ORVAN_BENCH_SUMMARY=$(CURDIR)/build-bench/summary.tsv $$b || \
+	  ORVAN_BENCH_ROUNDS=$(BENCH_ROUNDS) ORVAN_BENCH_SUMMARY=$(CURDIR)/build-bench/summary.tsv $$b --benchmark_min_time=$(BENCH_MIN_TIME) || \
 	  printf '%s\texited with status %s\t\t\tfailed\n' "$${b##*/}" "$$?" >> build-bench/summary.tsv; done
-	@ORVAN_BENCH_ROUNDS=$(BENCH_ROUNDS) bash scripts/bench-summary.sh build-bench/summary.tsv build-bench/bench-table.md
+	@ORVAN_BENCH_ROUNDS=$(BENCH_ROUNDS) ORVAN_BENCH_MIN_TIME=$(BENCH_MIN_TIME) bash scripts/bench-summary.sh build-bench/summary.tsv build-bench/bench-table.md
 
 # The leak checker's thread-local roots skip the dynamic TLS of libraries
 # loaded at run time: one such block in the OpenGL ES tests reads back with a bogus

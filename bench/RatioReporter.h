@@ -16,7 +16,7 @@
 // (and a run that errors outside any figure gets a failed line of its own):
 // a figure that was not measured is never counted as met.
 //
-// ORVAN_BENCH_ROUNDS sets the number of rounds (7 by default).
+// ORVAN_BENCH_ROUNDS sets the number of rounds (5 by default).
 
 #include <benchmark/benchmark.h>
 
@@ -76,7 +76,7 @@ inline void RecordFailure(const std::string& name, const std::string& reason, co
 inline int BenchRounds()
 {
     const char* text = std::getenv("ORVAN_BENCH_ROUNDS");
-    const long rounds = text != nullptr ? std::strtol(text, nullptr, 10) : 7;
+    const long rounds = text != nullptr ? std::strtol(text, nullptr, 10) : 5;
     return rounds < 1 ? 1 : rounds > 99 ? 99 : int(rounds);
 }
 

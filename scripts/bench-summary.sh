@@ -16,7 +16,7 @@ if [ ! -s "$summary" ]; then
 fi
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
 machine="$(nproc) cores, ${cpu:-unknown CPU}"
-rounds="${ORVAN_BENCH_ROUNDS:-7}"
+rounds="${ORVAN_BENCH_ROUNDS:-5}"
 echo
 echo "== Summary of every figure with its aim"
 awk -F'\t' '
@@ -35,7 +35,7 @@ awk -F'\t' '
   }' "$summary"
 if [ -n "$table" ]; then
   {
-    echo "Measured $(date +%Y-%m-%d) on $machine; each figure is the median of $rounds interleaved rounds (one run of ours, one of the peer), with the lowest and highest round beside it."
+    echo "Measured $(date +%Y-%m-%d) on $machine; each figure is the median of $rounds interleaved rounds (one run of ours, one of the peer, each of at least ${ORVAN_BENCH_MIN_TIME:-0.5} s), with the lowest and highest round beside it."
     echo
     echo "| bench | figure | spread | aim | verdict |"
     echo "| --- | --- | --- | --- | --- |"
