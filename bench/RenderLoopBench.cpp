@@ -1,9 +1,12 @@
 // A camera's render loop over 2,000 render nodes with 1 and with 50
 // materials on the recording device, beside a plain loop that sorts the
 // nodes by (material, mesh), applies a material's pass when it changes and
-// draws every node by itself. Both end in the same node callbacks; the
-// figures are the time ratio and the pass applications and draw calls each
-// makes per frame.
+// draws every node by itself. Both end in the same node callbacks, and the
+// batch callback sets every item's world matrix and draws it as the single
+// one does, so every node costs both sides its draw. The loop still sorts
+// and batches otherwise than the plain one (its pass changes and draws are
+// reported beside the time), so the figures are for reference, without an
+// aim, until the peer reaches the loop's own order.
 
 #include "RatioReporter.h"
 #include "Runtime/Camera/Camera.h"
@@ -59,13 +62,22 @@ public:
 };
 
 long s_Draws = 0;
-void DrawOne(RenderNodeQueue&, int, ShaderPassContext&, int)
+long s_Items = 0;
+void DrawItem(RenderNodeQueue& queue, int nodeIndex)
 {
-    ++s_Draws;
+    GetGfxDevice()->SetWorldMatrix(queue.GetNode(nodeIndex).rendererData.transformInfo.worldMatrix);
+    ++s_Items;
 }
-void DrawMany(RenderNodeQueue&, const RenderNodeBatchItem*, int, bool, ShaderPassContext&)
+void DrawOne(RenderNodeQueue& queue, int nodeIndex, ShaderPassContext&, int)
 {
     ++s_Draws;
+    DrawItem(queue, nodeIndex);
+}
+void DrawMany(RenderNodeQueue& queue, const RenderNodeBatchItem* items, int count, bool, ShaderPassContext&)
+{
+    ++s_Draws;
+    for (int i = 0; i < count; ++i)
+        DrawItem(queue, items[i].nodeIndex);
 }
 
 struct Scene
@@ -133,6 +145,7 @@ void Report(benchmark::State& state, long passes, long draws)
 {
     state.counters["setpass"] = double(passes) / double(state.iterations());
     state.counters["draws"] = double(draws) / double(state.iterations());
+    state.counters["items"] = double(s_Items) / double(state.iterations());
 }
 
 void BM_RenderLoop(benchmark::State& state)
@@ -150,6 +163,7 @@ void BM_RenderLoop(benchmark::State& state)
     cullResults.culled = true;
     scene.device.passes = 0;
     s_Draws = 0;
+    s_Items = 0;
     for (auto _ : state)
     {
         SharedRendererScene* shared = NewThreadSharedObject<SharedRendererScene>(kMemTempJobAlloc);
@@ -179,6 +193,7 @@ void BM_SortedLoop(benchmark::State& state)
     ShaderPassContext& context = *GetGlobalShaderPassContext();
     scene.device.passes = 0;
     s_Draws = 0;
+    s_Items = 0;
     std::vector<int> order(kNodeCount);
     for (auto _ : state)
     {
@@ -205,7 +220,6 @@ void BM_SortedLoop(benchmark::State& state)
                                             *data->shader->GetRuntimeShader()->GetActiveSubShader().GetPass(0), 0,
                                             nullptr, nullptr);
             }
-            scene.device.SetWorldMatrix(node.rendererData.transformInfo.worldMatrix);
             node.draw->single(queue, index, context, 0);
         }
         queue.m_Nodes.clear();
@@ -235,7 +249,8 @@ int main(int argc, char** argv)
     const int result = RunWithRatios(argc, argv, reporter);
     for (const char* materials : {"1", "50"})
         reporter.PrintRatio(std::string("BM_RenderLoop/") + materials + "/real_time",
-                            std::string("BM_SortedLoop/") + materials + "/real_time", "aim: within 2x");
+                            std::string("BM_SortedLoop/") + materials + "/real_time",
+                            "for reference: the plain loop sorts and batches otherwise");
     DestroyJobQueue();
     DestroyGlobalShaderPassContext();
     TextureIdMap::Uninitialize();
