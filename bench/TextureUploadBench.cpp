@@ -58,6 +58,9 @@ void BM_RawTexImage2D(benchmark::State& state)
     }
     gl.glBindTexture(GL_TEXTURE_2D, 0);
     gl.glDeleteTextures(1, &name);
+    // The device's cached bindings no longer hold: the rounds run our upload
+    // after this one.
+    s_Device->InvalidateState();
     state.SetBytesProcessed(state.iterations() * std::int64_t(kSide) * kSide * 4);
 }
 BENCHMARK(BM_RawTexImage2D)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -79,6 +82,9 @@ void BM_RawTexSubImage2D(benchmark::State& state)
     }
     gl.glBindTexture(GL_TEXTURE_2D, 0);
     gl.glDeleteTextures(1, &name);
+    // The device's cached bindings no longer hold: the rounds run our upload
+    // after this one.
+    s_Device->InvalidateState();
     state.SetBytesProcessed(state.iterations() * std::int64_t(kSide) * kSide * 4);
 }
 BENCHMARK(BM_RawTexSubImage2D)->Unit(benchmark::kMillisecond)->UseRealTime();
