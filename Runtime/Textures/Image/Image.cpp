@@ -410,6 +410,10 @@ int GetCompressedBlockBytes(TextureFormat format)
         case TextureFormat::EAC_R11_Signed:
         case TextureFormat::ETC2_RGB8:
         case TextureFormat::ETC2_RGB8A1:
+        case TextureFormat::PVRTC_RGB_2BPP:
+        case TextureFormat::PVRTC_RGBA_2BPP:
+        case TextureFormat::PVRTC_RGB_4BPP:
+        case TextureFormat::PVRTC_RGBA_4BPP:
             return 8;
         default:
             return 16;
@@ -420,24 +424,32 @@ void CopyCompressedImageWithPadding(TextureFormat format, const std::uint8_t* so
                                     std::uint8_t* destination, int destinationWidth, int destinationHeight, bool zeroFill)
 {
     const int astcEdge = GetASTCBlockEdge(format);
-    const std::int64_t edge = astcEdge != 0 ? astcEdge : 4;
+    const bool pvrtc2 = format == TextureFormat::PVRTC_RGB_2BPP || format == TextureFormat::PVRTC_RGBA_2BPP;
+    const std::int64_t blockWidth = astcEdge != 0 ? astcEdge : (pvrtc2 ? 8 : 4);
+    const std::int64_t blockHeight = astcEdge != 0 ? astcEdge : 4;
     const std::int64_t blockBytes = GetCompressedBlockBytes(format);
     if (sourceWidth <= 0 || sourceHeight <= 0 || destinationWidth <= 0 || destinationHeight <= 0)
         return;
-    const std::int64_t sourcePitch = CeilDiv(sourceWidth, edge) * blockBytes;
-    const std::int64_t destinationPitch = CeilDiv(destinationWidth, edge) * blockBytes;
-    const std::int64_t sourceRows = CeilDiv(sourceHeight, edge);
-    const std::int64_t destinationRows = CeilDiv(destinationHeight, edge);
-    const std::int64_t copyBytes = std::min(sourcePitch, destinationPitch);
-    for (std::int64_t row = 0; row < std::min(sourceRows, destinationRows); ++row)
-    {
-        std::memcpy(destination + row * destinationPitch, source + row * sourcePitch, copyBytes);
-        if (zeroFill && destinationPitch > copyBytes)
-            std::memset(destination + row * destinationPitch + copyBytes, 0, destinationPitch - copyBytes);
-    }
+    // Rows of blocks stop where the images do, as their sizes count them: a
+    // side of no whole blocks, or PVRTC's smallest image, must not take a row
+    // past the source's bytes or the destination's.
+    const std::int64_t sourceSize = CalculateImageSize(sourceWidth, sourceHeight, format);
+    const std::int64_t destinationSize = CalculateImageSize(destinationWidth, destinationHeight, format);
     if (zeroFill)
-        for (std::int64_t row = sourceRows; row < destinationRows; ++row)
-            std::memset(destination + row * destinationPitch, 0, destinationPitch);
+        std::memset(destination, 0, static_cast<std::size_t>(destinationSize));
+    const std::int64_t sourcePitch = CeilDiv(sourceWidth, blockWidth) * blockBytes;
+    const std::int64_t destinationPitch = CeilDiv(destinationWidth, blockWidth) * blockBytes;
+    const std::int64_t rows = std::min(CeilDiv(sourceHeight, blockHeight), CeilDiv(destinationHeight, blockHeight));
+    const std::int64_t rowBytes = std::min(sourcePitch, destinationPitch);
+    for (std::int64_t row = 0; row < rows; ++row)
+    {
+        const std::int64_t from = row * sourcePitch;
+        const std::int64_t to = row * destinationPitch;
+        const std::int64_t bytes = std::min({rowBytes, sourceSize - from, destinationSize - to});
+        if (bytes <= 0)
+            break;
+        std::memcpy(destination + to, source + from, static_cast<std::size_t>(bytes));
+    }
 }
 
 void PadImageEdges(ImageReference& image, int usedWidth, int usedHeight)

@@ -94,10 +94,12 @@ std::int64_t CalculateImageMipMapSize(int width, int height, TextureFormat forma
 void CreateMipMap(std::uint8_t* data, int width, int height, int depth, TextureFormat format);
 
 // Bytes of one block of a block-compressed format: 8 for DXT1, ETC1_RGB8,
-// ATC_RGB, the one-channel EAC formats and the ETC2 RGB formats, else 16.
+// ATC_RGB, the one-channel EAC formats, the ETC2 RGB formats and PVRTC (4x4
+// pixels a block at 4 bits a pixel, 8x4 at 2), else 16.
 int GetCompressedBlockBytes(TextureFormat format);
 // Copies a block-compressed image into a larger one, row of blocks by row
-// of blocks; with zeroFill the rest of the destination is cleared.
+// of blocks, reading and writing no more than CalculateImageSize counts for
+// each; with zeroFill the rest of the destination is cleared.
 void CopyCompressedImageWithPadding(TextureFormat format, const std::uint8_t* source, int sourceWidth,
                                     int sourceHeight, std::uint8_t* destination, int destinationWidth,
                                     int destinationHeight, bool zeroFill);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -212,6 +213,39 @@ TEST(ImagePaddingTest, CopyCompressedImageWithPaddingPlacesBlockRows)
     Bytes expected(48, 0);
     std::memcpy(expected.data(), source.data(), 16);
     EXPECT_EQ(destination, expected);
+}
+
+// The buffers are as large as CalculateImageSize counts, as a texture's
+// levels are: the bytes past them (marked) are neither read nor written.
+TEST(ImagePaddingTest, CopyCompressedImageWithPaddingStaysInsideBothImages)
+{
+    struct Case
+    {
+        TextureFormat format;
+        int sourceWidth, sourceHeight, destinationWidth, destinationHeight;
+    };
+    const Case cases[] = {
+        {F::PVRTC_RGB_4BPP, 140, 128, 256, 128}, {F::PVRTC_RGBA_4BPP, 4, 4, 8, 8},
+        {F::PVRTC_RGBA_2BPP, 20, 8, 32, 16},     {F::DXT5, 6, 6, 8, 8},
+        {F::ETC1_RGB8, 6, 4, 8, 4},              {F::ASTC_RGB_5x5, 7, 7, 16, 16},
+    };
+    const std::size_t kGuard = std::size_t(1) << 16;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.format));
+        const auto sourceSize = static_cast<std::size_t>(CalculateImageSize(c.sourceWidth, c.sourceHeight, c.format));
+        const auto destinationSize =
+            static_cast<std::size_t>(CalculateImageSize(c.destinationWidth, c.destinationHeight, c.format));
+        Bytes source(sourceSize + kGuard, 0xEE);
+        for (std::size_t i = 0; i < sourceSize; ++i)
+            source[i] = static_cast<std::uint8_t>(i % 200 + 1);
+        Bytes destination(destinationSize + kGuard, 0xDD);
+        CopyCompressedImageWithPadding(c.format, source.data(), c.sourceWidth, c.sourceHeight, destination.data(),
+                                       c.destinationWidth, c.destinationHeight, true);
+        EXPECT_EQ(std::count(destination.begin(), destination.begin() + destinationSize, 0xEE), 0);
+        EXPECT_EQ(std::size_t(std::count(destination.begin() + destinationSize, destination.end(), 0xDD)), kGuard);
+        EXPECT_EQ(destination[0], 1);
+    }
 }
 
 TEST(ImageTest, SetDimensionsAndReformat)
