@@ -25,6 +25,7 @@
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformStorage.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -864,6 +865,43 @@ TEST_F(AnimatorTest, RootMotionReadsZeroOnceTheGraphHasNone)
     EXPECT_EQ(animator->GetDeltaPosition(), Vector3f(0.f, 0.f, 0.f));
     EXPECT_EQ(animator->GetVelocity(), Vector3f(0.f, 0.f, 0.f));
     EXPECT_EQ(animator->GetAngularVelocity(), Vector3f(0.f, 0.f, 0.f));
+}
+
+// Time at half speed, one Animator on unscaled time and one on scaled time
+// in the same batch, in both orders: each steps by its own clock. The
+// unscaled one's clip moves twice as far a frame, and both move at the
+// clip's one unit a second, which each measures over its own step.
+TEST_F(AnimatorTest, EachAnimatorOfABatchStepsByItsOwnClock)
+{
+    for (const bool fixtureUnscaled : {true, false})
+    {
+        SCOPED_TRACE(fixtureUnscaled ? "the first made on unscaled time" : "the second made on unscaled time");
+        Scripting::Ref<OrvanEngine::GameObject> otherRef = UiTestScene::NewObject("Other");
+        auto* other = static_cast<Animator*>(AddComponent(NativeOf(otherRef), Animator::kClassID));
+        ASSERT_NE(other, nullptr);
+        Animator* unscaled = fixtureUnscaled ? animator : other;
+        Animator* scaled = fixtureUnscaled ? other : animator;
+        unscaled->SetUpdateMode(Animator::kUnscaledTime);
+        scaled->SetUpdateMode(Animator::kNormal);
+        AnimationClip& walk = WalkClip();
+        for (Animator* a : {animator, other})
+        {
+            auto* playable = NewPlayable<AnimationClipPlayable>();
+            playable->SetClip(&walk);
+            playables.push_back(playable);
+            a->Play(playable, nullptr);
+        }
+        GetTimeManager()->SetTimeScale(0.5f);
+        for (int k = 0; k < 4; ++k)
+            Frame();
+        GetTimeManager()->SetTimeScale(1.f);
+        EXPECT_NEAR(unscaled->GetDeltaPosition().z, 1.f / 32.f, 1e-5f);
+        EXPECT_NEAR(scaled->GetDeltaPosition().z, 1.f / 64.f, 1e-5f);
+        EXPECT_NEAR(unscaled->GetVelocity().z, 1.f, 1e-3f);
+        EXPECT_NEAR(scaled->GetVelocity().z, 1.f, 1e-3f);
+        DestroyObject(&NativeOf(otherRef));
+        animator->SetUpdateMode(Animator::kNormal);
+    }
 }
 
 TEST_F(AnimatorTest, AnOnAnimatorMoveScriptTakesOverTheMove)
