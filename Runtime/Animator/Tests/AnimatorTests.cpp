@@ -751,6 +751,51 @@ TEST_F(AnimatorTest, AChangedGraphIsBoundAgain)
     EXPECT_NEAR(other->GetLocalPosition().y, 3.f, 1e-5f);
 }
 
+// A clip playable the Animator plays is given another clip, whose curves
+// it had not bound: alone as the graph, or under a mixer. From the next
+// frame on the new clip's curves drive the properties.
+TEST_F(AnimatorTest, AClipSetOnAPlayingClipPlayableIsBound)
+{
+    Scripting::Ref<OrvanEngine::GameObject> otherRef = UiTestScene::NewObject("Other");
+    otherRef->get_transform()->SetParent(rootRef->get_transform(), false);
+    Transform* other = NativeOf(otherRef).QueryTransform();
+    ClipBuilder builder;
+    builder.SetTiming(0.f, 1.f, true);
+    builder.AddPosition(Encoding::Streamed, CRC32("Other"),
+                        {{0.f, Vector3f(0.f, 0.f, 0.f)}, {1.f, Vector3f(0.f, 4.f, 0.f)}});
+    AnimationClip& lift = *static_cast<AnimationClip*>(
+        Produce(AnimationClip::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
+    builder.Build(lift);
+    for (const bool underMixer : {false, true})
+    {
+        SCOPED_TRACE(underMixer ? "under a mixer" : "alone");
+        child->SetLocalPosition(Vector3f(0.f, 0.f, 0.f));
+        other->SetLocalPosition(Vector3f(0.f, 0.f, 0.f));
+        auto* clip = NewPlayable<AnimationClipPlayable>();
+        playables.push_back(clip);
+        clip->SetClip(&SlideClip());
+        Playable* root = clip;
+        if (underMixer)
+        {
+            auto* mixer = NewPlayable<AnimationMixerPlayable>();
+            playables.push_back(mixer);
+            ASSERT_TRUE(Playable::Connect(clip, mixer, 0, -1));
+            root = mixer;
+        }
+        animator->Play(root, nullptr);
+        Frame();
+        Frame();
+        ASSERT_GT(child->GetLocalPosition().x, 0.f);
+
+        clip->SetClip(&lift);
+        clip->SetTime(0.5);
+        Frame();
+        EXPECT_NEAR(other->GetLocalPosition().y, 4.f * (0.5f + 1.f / 32.f), 1e-4f);
+        Frame();
+        EXPECT_NEAR(other->GetLocalPosition().y, 4.f * (0.5f + 2.f / 32.f), 1e-4f);
+    }
+}
+
 TEST_F(AnimatorTest, AGraphBehindAScriptMixerEvaluatesItsFirstAnimationInput)
 {
     auto* mixer = NewPlayable<Playable>(nullptr, nullptr, 3);
