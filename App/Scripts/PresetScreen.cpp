@@ -17,6 +17,7 @@
 #include "Scripts/EngineApi/Core/Transform.h"
 #include "Scripts/EngineApi/Core/YieldInstructions.h"
 
+#include <cmath>
 #include <initializer_list>
 #include <string>
 
@@ -171,12 +172,25 @@ namespace AppScripts
                     Debug::LogWarning(Scripting::NewString(PresetScreen::kBandsNotNudgedLine + std::to_string(skipped)));
                 return;
             }
+            // A value the knob would refuse is not made its start either:
+            // refused again when the row starts, it would leave the knob at
+            // no value and its effect at its own default, out of step, and
+            // a capture would store what is not heard. The knob keeps its
+            // start, which its effect then takes.
+            std::int32_t refused = 0;
             for (std::int32_t j = 0; j < values.Length(); ++j)
             {
+                if (!std::isfinite(values[j]))
+                {
+                    ++refused;
+                    continue;
+                }
                 const Ref<RotaryKnob> knob = KnobAt(row, type, j);
                 knob->startValue = values[j];
                 knob->ResetValue();
             }
+            if (refused > 0)
+                Debug::LogWarning(Scripting::NewString(PresetScreen::kRefusedValuesLine + std::to_string(refused)));
         }
 
         void RecalculateList()

@@ -73,6 +73,8 @@ namespace AppScripts
         static constexpr char kSlotsFullLine[] = "PresetScreen: every preset slot is held, nothing saved";
         static constexpr char kBuiltinDeleteLine[] = "PresetScreen: a built-in preset is not deleted";
         static constexpr char kBandsNotNudgedLine[] = "PresetScreen: equalizer bands without a nudge keep their values: ";
+        static constexpr char kRefusedValuesLine[] =
+            "PresetScreen: control values that are not finite numbers were refused, their knobs keep their start: ";
 
         void Construct();
         void Start();

@@ -13,9 +13,10 @@
 // Nothing runs until the first MoveNext. MoveNext resumes the body up to the
 // next co_yield (true, Current is the yielded value) or its end (false); an
 // exception leaving the body ends the enumerator and is rethrown from that
-// MoveNext. As for every managed object, no destructor runs for a frame the
-// collector reclaims before the body ended: keep locals trivially
-// destructible or finish the enumeration.
+// MoveNext. A frame the collector finds unreachable before its body ended
+// (a routine stopped, an enumerator dropped) is kept until the main thread
+// calls DestroyUnreachableCoroutineFrames (ScriptingRuntime.h), which runs
+// the destructors of the locals it holds where it stopped.
 //
 // One thread at a time; an enumerator must not be advanced from its own
 // body.

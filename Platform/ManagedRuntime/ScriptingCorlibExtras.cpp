@@ -15,6 +15,8 @@
 #include <gc/gc.h>
 
 #include <atomic>
+#include <coroutine>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -394,6 +396,62 @@ ScriptingClassPtr RegisterScriptingClosureClass(std::uint32_t instanceSize, std:
 
 // ---- Coroutine enumerators ----
 
+namespace
+{
+    // A frame the collector found unreachable before its body ended, with
+    // the offset of the coroutine's own address in it: kept here, in
+    // uncollectable (so scanned) memory, until the main thread destroys it.
+    struct UnreachableFrame
+    {
+        UnreachableFrame* next;
+        void* frame;
+        std::uintptr_t offset;
+    };
+
+    std::mutex s_UnreachableFramesLock;
+    UnreachableFrame* s_UnreachableFrames = nullptr;
+
+    // On the finalizer thread. The locals' destructors may reach anything
+    // of the engine's, so they wait for the main thread; the frame and what
+    // it holds stay alive meanwhile.
+    void GC_CALLBACK OnFrameUnreachable(void* frame, void* offset)
+    {
+        auto* entry = static_cast<UnreachableFrame*>(GC_MALLOC_UNCOLLECTABLE(sizeof(UnreachableFrame)));
+        if (entry == nullptr)
+        {
+            ReportLogEntry("ManagedRuntime: out of memory keeping an unfinished coroutine frame for its destructors", 0,
+                           "", 0, kLogModeError, 0);
+            return;
+        }
+        entry->frame = frame;
+        entry->offset = reinterpret_cast<std::uintptr_t>(offset);
+        std::lock_guard<std::mutex> lock(s_UnreachableFramesLock);
+        entry->next = s_UnreachableFrames;
+        s_UnreachableFrames = entry;
+    }
+}
+
+void DestroyUnreachableCoroutineFrames()
+{
+    UnreachableFrame* entry = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s_UnreachableFramesLock);
+        entry = s_UnreachableFrames;
+        s_UnreachableFrames = nullptr;
+    }
+    while (entry != nullptr)
+    {
+        UnreachableFrame* next = entry->next;
+        // Runs the destructors of what the body holds where it stopped; the
+        // memory is left to the collector once the entry lets it go.
+        std::coroutine_handle<Scripting::Enumerator::promise_type>::from_address(static_cast<char*>(entry->frame) +
+                                                                                 entry->offset)
+            .destroy();
+        GC_FREE(entry);
+        entry = next;
+    }
+}
+
 void* Scripting::AllocateCoroutineFrame(std::size_t size) noexcept
 {
     // The collector's ordinary scanned kind: a frame is no managed object
@@ -410,13 +468,20 @@ void* Scripting::AllocateCoroutineFrame(std::size_t size) noexcept
 Scripting::Enumerator Scripting::Enumerator::promise_type::get_return_object()
 {
     auto handle = std::coroutine_handle<promise_type>::from_promise(*this);
+    // The collector recognises only pointers to the start of a block in the
+    // heap; the enumerator keeps one so the frame lives as long as it does.
+    void* frame = GetScriptingMemoryBase(handle.address());
+    // A frame left unreachable before its body ends (a routine stopped, an
+    // enumerator dropped) still holds locals that own native memory: its
+    // destructors are run by DestroyUnreachableCoroutineFrames. The offset
+    // is no heap address, so it keeps nothing alive.
+    const auto offset = std::uintptr_t(static_cast<char*>(handle.address()) - static_cast<char*>(frame));
+    GC_register_finalizer_no_order(frame, &OnFrameUnreachable, reinterpret_cast<void*>(offset), nullptr, nullptr);
     auto* enumerator = static_cast<CoroutineEnumerator*>(NewScriptingObject(CoroutineEnumerator::s_ScriptingClass));
     if (enumerator != nullptr)
     {
         enumerator->m_Handle = handle.address();
-        // The collector recognises only pointers to the start of a block in
-        // the heap; keep one so the frame lives as long as the enumerator.
-        enumerator->m_Frame = GetScriptingMemoryBase(handle.address());
+        enumerator->m_Frame = frame;
     }
     return Enumerator(enumerator);
 }
@@ -436,7 +501,9 @@ bool Scripting::CoroutineEnumerator::MoveNext()
     std::exception_ptr exception = std::move(promise.m_Exception);
     m_Finished = true;
     m_Current = nullptr;
-    // Runs the frame's destructors; the memory is left to the collector.
+    // Runs the frame's destructors; the memory is left to the collector,
+    // which is to destroy nothing more of it.
+    GC_register_finalizer_no_order(m_Frame, nullptr, nullptr, nullptr, nullptr);
     handle.destroy();
     m_Handle = nullptr;
     m_Frame = nullptr;

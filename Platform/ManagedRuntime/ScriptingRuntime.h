@@ -164,6 +164,11 @@ std::uint64_t GetThreadScriptingAllocationCount();
 void CollectScriptingGarbage();
 // Blocks until every finalizer queued by the collections so far has run.
 void WaitForScriptingFinalizers();
+// The coroutine frames (Scripting::Enumerator) that collections found
+// unreachable before their bodies ended, destroyed on the calling thread:
+// the destructors of the locals each holds where it stopped run here. The
+// main thread calls it at a point where any engine code may run.
+void DestroyUnreachableCoroutineFrames();
 
 // ---- Reachability scan (main thread) ----
 

@@ -1562,6 +1562,29 @@ void DirectorModule::WatchPlayer(DirectorPlayer* player)
     m_WatchingPlayers.push_back(player);
 }
 
+void DirectorModule::TellPlayersOfChange(Playable* node)
+{
+    if (node == nullptr || m_WatchingPlayers.empty())
+        return;
+    // Connect refuses a cycle: the outputs lead to the graph's root.
+    Playable* root = node;
+    while (Playable* consumer = root->GetOutput(0))
+        root = consumer;
+    dynamic_array<DirectorPlayer*> players(m_WatchingPlayers, kMemTempAlloc);
+    for (DirectorPlayer* player : players)
+    {
+        PlayerRecord* record = player->GetRecord();
+        if (record == nullptr)
+            continue;
+        for (std::size_t i = 0; i < record->roots.size(); ++i)
+            if (record->roots[i] == root)
+            {
+                player->OnGraphTopologyChanged(record->frame, root, record->outputIndices[i]);
+                break;
+            }
+    }
+}
+
 std::int16_t DirectorModule::CacheScriptCallbacks(ScriptingClassPtr klass)
 {
     if (klass == nullptr)

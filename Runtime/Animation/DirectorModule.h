@@ -164,6 +164,11 @@ public:
     // DestroyPlayable is about to destroy, while its graph is still whole
     // (DirectorPlayer::OnPlayablesDestroyed).
     void WatchPlayer(DirectorPlayer* player);
+    // The node changed in a way no walk of its graph sees (an animation
+    // clip playable given another clip): every watched player whose record
+    // plays the graph the node feeds hears of it as of a changed topology
+    // (DirectorPlayer::OnGraphTopologyChanged). Main thread.
+    void TellPlayersOfChange(Playable* node);
 
     // 1-based index into the cache, or -1 for a class without any of the
     // five callbacks; generic instances are keyed by their generic base.

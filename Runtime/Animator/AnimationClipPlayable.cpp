@@ -148,10 +148,22 @@ void AnimationClipPlayable::SetTime(double time)
 
 void AnimationClipPlayable::SetClip(AnimationClip* clip)
 {
-    if (clip != m_Clip)
+    const bool replaced = clip != m_Clip;
+    if (replaced)
         MarkChanged();
     m_Clip = clip;
     Playable::SetDuration(clip != nullptr ? double(clip->GetLength()) : 0.0);
+    // A graph handed to an Animator was bound to the clips it held then:
+    // the new clip's curves would stay unbound. As with an input connected,
+    // the Animator binds the changed graph again before its next
+    // evaluation. A node whose owner placed its ports (a controller's own
+    // graph) plays only its owner's clips, all bound already.
+    if (replaced && m_Ports->sizeClass != PortBlock::kPlacedClass)
+    {
+        m_InputsChanged = true;
+        if (DirectorModule* module = GetDirectorModulePointer())
+            module->TellPlayersOfChange(this);
+    }
 }
 
 Object* AnimationClipPlayable::GetAsset() const

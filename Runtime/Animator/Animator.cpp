@@ -195,8 +195,22 @@ void Animator::Play(Playable* root, ScriptingObjectPtr userData)
 void Animator::OnPlayablesDestroyed(const dynamic_array<Playable*>& doomed)
 {
     Super::OnPlayablesDestroyed(doomed);
-    if (m_CurrentPlayable != nullptr && std::find(doomed.begin(), doomed.end(), m_CurrentPlayable) != doomed.end())
+    const auto isDoomed = [&](const Playable* playable) {
+        return std::find(doomed.begin(), doomed.end(), playable) != doomed.end();
+    };
+    if (m_CurrentPlayable != nullptr && isDoomed(m_CurrentPlayable))
+    {
         SetPlayable(nullptr);
+        return;
+    }
+    // A controller playable of the graph destroyed under its living mixer:
+    // the parameter calls and the passes walk the list, which would go on
+    // holding the freed playable. The graph change binds the rest again.
+    const auto end = std::remove_if(m_ControllerPlayables.begin(), m_ControllerPlayables.end(), isDoomed);
+    if (end == m_ControllerPlayables.end())
+        return;
+    m_ControllerPlayables.erase(end, m_ControllerPlayables.end());
+    m_SoleControllerPlayable = m_ControllerPlayables.size() == 1 ? m_ControllerPlayables[0] : nullptr;
 }
 
 void Animator::ApplyUpdateStage()

@@ -83,11 +83,18 @@ Vector3f ToVector3(const math::float4& v)
 struct Member
 {
     Member() = default;
-    explicit Member(Animator* a) : animator(a), instanceID(a->GetInstanceID()), erasures(GetIDMapErasureCount()) {}
+    Member(Animator* a, float timeStep)
+        : animator(a), instanceID(a->GetInstanceID()), erasures(GetIDMapErasureCount()), step(timeStep)
+    {
+    }
 
     Animator* animator;
     std::int32_t instanceID;
     std::uint32_t erasures;
+    // The Animator's own time step: a batch mixes Animators that follow
+    // different clocks (scaled and unscaled time), each record moved by its
+    // own.
+    float step;
 
     Animator* Alive() const
     {
@@ -96,6 +103,13 @@ struct Member
         return FindObjectInIDMap(instanceID) == animator ? animator : nullptr;
     }
 };
+
+// What the entry's record moved by for this pass: the step of the clock its
+// Animator follows (or of the caller's own record); 0 without a record.
+float RecordStep(const PrepareFrameItem& entry)
+{
+    return entry.record != nullptr ? float(entry.record->frame.time - entry.record->frame.previousTime) : 0.f;
+}
 
 // Stores value unless slot holds its bits already: most frames repeat the
 // last one, and the line stays clean for the job that reads it on another
@@ -252,13 +266,17 @@ struct AnimatorPasses
 
     // The same over a batch, whose players all live when its callback
     // starts: records are read only while no object has been destroyed since
-    // (erasures is the id map's count at the start).
+    // (erasures is the id map's count at the start). The entry's player
+    // record, whose step the loop reads, on a line of its own that the
+    // director's jobs wrote last.
     template <unsigned kRecords = kAllRecords>
     static void PrefetchAhead(const dynamic_array<PrepareFrameItem>& batch, std::size_t i, std::uint32_t erasures)
     {
         if (i + 2 * kPrefetchStride < batch.size() && batch[i + 2 * kPrefetchStride].player != nullptr)
             PrefetchObject(static_cast<const Animator*>(batch[i + 2 * kPrefetchStride].player),
                            (kRecords & kFarRecords) != 0);
+        if (i + kPrefetchStride < batch.size())
+            __builtin_prefetch(batch[i + kPrefetchStride].record);
         if constexpr (kRecords != 0)
             if (i + kPrefetchStride < batch.size() && batch[i + kPrefetchStride].player != nullptr &&
                 GetIDMapErasureCount() == erasures)
@@ -448,25 +466,13 @@ struct AnimatorPasses
             s_EventsOrMessagesWanted.store(true, std::memory_order_relaxed);
     }
 
-    // The steps of each update job batch outside a manual evaluation: the
-    // frame's time step of the Animators that follow the scaled clock and
-    // of those that follow the unscaled one. Set on the main thread before
-    // the batch runs; a nested pass starts only after it is done.
-    struct UpdateSteps
-    {
-        float scaled;
-        float unscaled;
-    };
-    static inline UpdateSteps s_UpdateSteps{};
-
     // What the pass's preparation would store in the Animator's avatar
     // records, its update job, then whether its root motion step may be
     // skipped: the job has these lines in its processor's cache, where the
     // main thread would fetch each again.
-    static bool UpdateAndSettle(Animator& a)
+    static bool UpdateAndSettle(Animator& a, float step)
     {
-        StoreChanged(a.m_AvatarInput->deltaTime,
-                     a.m_UpdateMode == Animator::kUnscaledTime ? s_UpdateSteps.unscaled : s_UpdateSteps.scaled);
+        StoreChanged(a.m_AvatarInput->deltaTime, step);
         StoreChanged(a.m_AvatarInput->linearVelocityBlending,
                      decltype(a.m_AvatarInput->linearVelocityBlending)(a.m_LinearVelocityBlending ? 1 : 0));
         // Only a write into a matrix pose readies the skeleton pose, and an
@@ -485,16 +491,21 @@ struct AnimatorPasses
     // asks for the next one's graph, the records of the one after and the
     // object of the third while it evaluates its own: the thread that takes
     // a job mostly takes the next ones too, and each would otherwise start
-    // cold. Its step keeps whether the job found it idle, which the root
-    // motion loop reads there instead of in each Animator, and the count of
-    // steps from it to the list's end rather than the end itself: 16 bytes,
-    // four steps to a line.
+    // cold. Its step keeps the Animator's time step, whether the job found
+    // it idle, which the root motion loop reads there instead of in each
+    // Animator, and the count of steps from it to the list's end rather
+    // than the end itself, up to the most a job looks ahead: 16 bytes, four
+    // steps to a line.
     struct UpdateStep
     {
+        static constexpr std::size_t kMostAhead = 4;
+
         Animator* animator;
-        std::uint32_t ahead;
+        float timeStep;
+        std::uint8_t ahead;
         bool idle;
     };
+    static_assert(sizeof(UpdateStep) == 16, "four update steps to a line");
 
     static void UpdateStepJob(void* userData)
     {
@@ -504,7 +515,7 @@ struct AnimatorPasses
         const std::uint32_t ahead = step.ahead;
         if (ahead > 1)
             PrefetchForUpdate(*(&step)[1].animator);
-        step.idle = UpdateAndSettle(*step.animator);
+        step.idle = UpdateAndSettle(*step.animator, step.timeStep);
         if (ahead > 1)
             PrefetchEvaluationRecords(*(&step)[1].animator);
         if (ahead > 2)
@@ -520,7 +531,8 @@ struct AnimatorPasses
         JobList jobs(members.size());
         for (std::size_t i = 0; i < members.size(); ++i)
         {
-            steps[i] = UpdateStep{members[i].animator, std::uint32_t(members.size() - i), false};
+            const std::size_t ahead = std::min(members.size() - i, UpdateStep::kMostAhead);
+            steps[i] = UpdateStep{members[i].animator, members[i].step, std::uint8_t(ahead), false};
             jobs.Add(&UpdateStepJob, &steps[i]);
         }
         jobs.Run();
@@ -1172,14 +1184,28 @@ struct AnimatorPasses
         }
     }
 
-    static void UpdatePass(dynamic_array<PrepareFrameItem>& batch, bool manual, float batchStep)
+    // The time step of the Animator of entry: in play mode the clock's
+    // unscaled step for one that follows unscaled time, else its entry's own.
+    struct TimeSteps
     {
-        const TimeManager* time = GetTimeManager();
-        const auto stepOf = [&](const Animator& a) {
-            return a.m_UpdateMode == Animator::kUnscaledTime && ::IsPlaying() && time != nullptr
-                       ? float(time->GetUnscaledDeltaTime())
-                       : batchStep;
-        };
+        TimeSteps()
+        {
+            const TimeManager* time = GetTimeManager();
+            unscaledKnown = ::IsPlaying() && time != nullptr;
+            unscaled = unscaledKnown ? float(time->GetUnscaledDeltaTime()) : 0.f;
+        }
+        float Of(const Animator& a, const PrepareFrameItem& entry) const
+        {
+            return unscaledKnown && a.m_UpdateMode == Animator::kUnscaledTime ? unscaled : RecordStep(entry);
+        }
+
+        bool unscaledKnown;
+        float unscaled;
+    };
+
+    static void UpdatePass(dynamic_array<PrepareFrameItem>& batch, bool manual)
+    {
+        const TimeSteps steps;
         // One visit of each Animator takes its changes and readies its
         // evaluation inputs; outside a manual evaluation, which first steps
         // the state machines of them all, it also lists its job.
@@ -1221,39 +1247,34 @@ struct AnimatorPasses
             Animator& a = *animator;
             if (!a.m_Visible && a.m_CullingMode == Animator::kCullCompletely && a.m_AvatarMemory->m_FirstEval == 0)
                 continue;
-            *listed++ = Member(animator);
+            const Member& member = *listed++ = Member(animator, steps.Of(a, entry));
             if (!a.m_JobFence.IsEmpty())
                 SyncFence(a.m_JobFence);
             // Bound with generic bindings: EnsureBound said so. Outside a
             // manual evaluation the job stores the inputs, after the fence.
             if (!manual)
                 continue;
-            StoreChanged(a.m_AvatarInput->deltaTime, stepOf(a));
+            StoreChanged(a.m_AvatarInput->deltaTime, member.step);
             StoreChanged(a.m_AvatarInput->linearVelocityBlending,
                          decltype(a.m_AvatarInput->linearVelocityBlending)(a.m_LinearVelocityBlending ? 1 : 0));
             StoreChanged(a.m_AvatarMemory->m_SkeletonPoseOutputReady,
                          decltype(a.m_AvatarMemory->m_SkeletonPoseOutputReady)(0));
         }
         list.resize_uninitialized(std::size_t(listed - list.data()), false);
-        if (!manual)
-        {
-            s_UpdateSteps.scaled = batchStep;
-            s_UpdateSteps.unscaled = ::IsPlaying() && time != nullptr ? float(time->GetUnscaledDeltaTime()) : batchStep;
-        }
         // The events and the state messages of the batch are sent only
         // when some Animator has either: outside a manual evaluation every
         // listed Animator's job said whether it has.
         s_EventsOrMessagesWanted.store(manual, std::memory_order_relaxed);
-        dynamic_array<UpdateStep> steps(kMemTempAlloc);
+        dynamic_array<UpdateStep> updateSteps(kMemTempAlloc);
         if (manual)
         {
             for (const Member& member : list)
                 if (member.animator->m_OwnedPlayable != nullptr)
-                    AdvanceOwnedPlayable(*member.animator, stepOf(*member.animator));
+                    AdvanceOwnedPlayable(*member.animator, member.step);
             RunJobs(&UpdateJob, list, true);
         }
         else
-            RunUpdateSteps(list, steps);
+            RunUpdateSteps(list, updateSteps);
         // Read before any script runs: one may start a nested pass.
         const bool eventsOrMessages = s_EventsOrMessagesWanted.load(std::memory_order_relaxed);
 
@@ -1277,7 +1298,7 @@ struct AnimatorPasses
         // is passed over by its step, without a look at the Animator, and
         // its records are not asked for.
         bool behavioursMayListen = eventsOrMessages;
-        const auto skips = [&](std::size_t i) { return !behavioursMayListen && !manual && steps[i].idle; };
+        const auto skips = [&](std::size_t i) { return !behavioursMayListen && !manual && updateSteps[i].idle; };
         for (std::size_t i = 0; i < list.size(); ++i)
         {
             if (skips(i))
@@ -1301,8 +1322,9 @@ struct AnimatorPasses
         }
     }
 
-    static void WritePass(dynamic_array<PrepareFrameItem>& batch, bool manual, float batchStep)
+    static void WritePass(dynamic_array<PrepareFrameItem>& batch, bool manual)
     {
+        const TimeSteps steps;
         dynamic_array<Member> writeList(kMemTempAlloc);
         dynamic_array<Member> ikList(kMemTempAlloc);
         writeList.resize_uninitialized(batch.size(), false);
@@ -1329,7 +1351,7 @@ struct AnimatorPasses
                 continue;
             if (!animator->EnsureBound() || !animator->m_Visible)
                 continue;
-            const Member member(animator);
+            const Member member(animator, steps.Of(*animator, entry));
             WriteNote* const note = &notes[std::size_t(listed - writeList.data())];
             *listed++ = member;
             const bool human = animator->HasHumanAvatar();
@@ -1494,7 +1516,7 @@ struct AnimatorPasses
             if (a->m_AvatarMemory != nullptr)
                 StoreChanged(a->m_AvatarMemory->m_FirstEval,
                              decltype(a->m_AvatarMemory->m_FirstEval)(
-                                 a->m_AvatarMemory->m_FirstEval != 0 && batchStep == 0.f ? 1 : 0));
+                                 a->m_AvatarMemory->m_FirstEval != 0 && member.step == 0.f ? 1 : 0));
         }
     }
 };
@@ -1548,13 +1570,10 @@ void AnimatorPasses::MarkFirstEvaluationDone(Animator& a)
 
 void Animator::EvaluateAnimators(dynamic_array<PrepareFrameItem>& batch, bool updatePass, bool writePass, bool manual)
 {
-    float step = 0.f;
-    if (!batch.empty() && batch[0].record != nullptr)
-        step = float(batch[0].record->frame.time - batch[0].record->frame.previousTime);
     if (updatePass)
-        AnimatorPasses::UpdatePass(batch, manual, step);
+        AnimatorPasses::UpdatePass(batch, manual);
     if (writePass)
-        AnimatorPasses::WritePass(batch, manual, step);
+        AnimatorPasses::WritePass(batch, manual);
 }
 
 // ---- Root motion

@@ -371,6 +371,16 @@ void Coroutine::ProcessReleasesFromManaged()
     }
 }
 
+void Coroutine::ReleaseAfterObjectsAreGone()
+{
+    if (!IsScriptingRuntimeInitialized())
+        return;
+    CollectScriptingGarbage();
+    WaitForScriptingFinalizers();
+    ProcessReleasesFromManaged();
+    DestroyUnreachableCoroutineFrames();
+}
+
 Coroutine* Coroutine::FromManaged(ScriptingObjectPtr managed)
 {
     return managed != nullptr ? FirstField<Coroutine*>(managed) : nullptr;

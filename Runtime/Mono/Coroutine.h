@@ -55,6 +55,11 @@ struct Coroutine
     // ProcessReleasesFromManaged.
     static void ReleaseFromManaged(Coroutine* coroutine);
     static void ProcessReleasesFromManaged();
+    // Once the objects are gone (the engine's clean-up, a test scene's
+    // end): one last collection and its finalizers, then the records and
+    // the unfinished routines' frames that the objects let go of are handed
+    // back on this (the main) thread, while every module still runs.
+    static void ReleaseAfterObjectsAreGone();
     // The record a managed Coroutine holds; null for null.
     static Coroutine* FromManaged(ScriptingObjectPtr managed);
 };

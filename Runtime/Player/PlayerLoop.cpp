@@ -1,5 +1,5 @@
 #include "Runtime/Player/PlayerLoop.h"
-
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -258,8 +258,10 @@ void PlayerLoop(bool render, PlayerLoopFrameObserver* observer)
     ProcessDeferredPlayerEvents();
     if (MessageLoopQueue* queue = GetMessageLoopQueue())
         queue->ExecuteAll();
-    // Coroutine records whose managed handles the finalizer thread let go.
+    // Coroutine records whose managed handles the finalizer thread let go,
+    // and the frames of routines left unfinished that the collector found.
     Coroutine::ProcessReleasesFromManaged();
+    DestroyUnreachableCoroutineFrames();
 
     // 16-18. Fixed steps.
     CallHook(hooks.DirectorPreFixedUpdate);

@@ -24,6 +24,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/PluginGraphicsInterface.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Objects/ClassList.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -397,6 +398,9 @@ void CleanupEngine()
     // still reach the managers the clean-ups below take down: it finishes
     // first, and later deletions run on this thread.
     StopBatchDeleteThread();
+    // The script routines stopped with their behaviours still hold native
+    // memory in their frames, which no later collection would come to.
+    Coroutine::ReleaseAfterObjectsAreGone();
     ModuleCallbacks::Get().cleanupModule.Invoke();
     CleanupEngineGraphics();
     // The classes' own clean-ups, the pair of their start at engine start:

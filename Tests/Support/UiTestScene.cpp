@@ -536,12 +536,10 @@ bool UiTestScene::StartRuntime(const char* programName, const Fakes& extra)
 void UiTestScene::StopRuntime()
 {
     // Managed objects the tests let go of still own native parts (coroutine
-    // records, curves) until they are finalized, and the process ends before
-    // a collection would come: one last collection hands them back, so that
-    // only a real leak outlives the runtime.
-    CollectScriptingGarbage();
-    WaitForScriptingFinalizers();
-    Coroutine::ProcessReleasesFromManaged();
+    // records and frames, curves) until they are finalized, and the process
+    // ends before a collection would come: one last collection hands them
+    // back, so that only a real leak outlives the runtime.
+    Coroutine::ReleaseAfterObjectsAreGone();
     CleanupScriptingRuntime();
 }
 

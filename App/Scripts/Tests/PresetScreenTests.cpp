@@ -18,6 +18,7 @@
 #include "Scripts/EngineApi/Core/PlayerPrefs.h"
 #include "Scripts/EngineApi/Core/Transform.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -565,5 +566,45 @@ TEST_F(PresetScreenTest, AStoredEqualizerRowStepsWithOrWithoutItsBandNudges)
         EXPECT_EQ(Knobs(Row(6))[1]->GetValue(), ValueFor(6, 0)) << name << ": the rows after it are set";
         OrvanEngine::Object::Destroy(mixer.chain->get_gameObject());
         Frames(1);
+    }
+}
+
+// An in-memory preset whose gain control is not a finite number: the value
+// is refused with one warning, and the knob and its effect both keep the
+// row's start (half way, as the app's knobs start), so that a capture
+// stores what the row plays and applying the capture plays the same.
+TEST_F(PresetScreenTest, ARefusedControlValueLeavesTheKnobAndItsEffectInStep)
+{
+    Build();
+    Knobs(mixer.chain->rowPrefabs[0]->GetComponent<EffectRow>())[0]->startValue = 0.5f;
+    Load();
+    const Ref<GainEffect> expected = GainEffect::New();
+    expected->SetGain(0.5f);
+    for (const float refused : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN()})
+    {
+        SCOPED_TRACE(refused);
+        const Ref<PresetStore> preset = (*Presets())[Current()];
+        preset->records->Clear();
+        Scripting::ArrayRef<float> values = Scripting::ArrayRef<float>::New(1);
+        values[0] = refused;
+        preset->records->Add(PresetRecord::New(0, values, true));
+        const int warned = Logged(PresetScreen::kRefusedValuesLine);
+        screen->apply();
+        Settle();
+        EXPECT_EQ(Logged(PresetScreen::kRefusedValuesLine), warned + 1);
+        ASSERT_EQ(RowCount(), 1);
+        EXPECT_EQ(Knobs(Row(0))[0]->GetValue(), 0.5f);
+        const Ref<GainEffect> gain = Scripting::Cast<GainEffect>(Row(0)->GetEffect());
+        ASSERT_NE(gain, nullptr);
+        EXPECT_EQ(gain->gain, expected->gain);
+
+        screen->capture();
+        ASSERT_EQ(preset->records->Count(), 1);
+        EXPECT_EQ((*preset->records)[0]->values[0], 0.5f);
+        screen->apply();
+        Settle();
+        EXPECT_EQ(Knobs(Row(0))[0]->GetValue(), 0.5f);
+        EXPECT_EQ(Scripting::Cast<GainEffect>(Row(0)->GetEffect())->gain, expected->gain);
     }
 }

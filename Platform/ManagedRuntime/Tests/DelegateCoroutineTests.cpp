@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <thread>
 
 using namespace MemberTests;
 using Scripting::Ref;
@@ -50,6 +52,27 @@ namespace
     {
         for (std::int32_t i = 1; i <= last; ++i)
             co_yield Scripting::Box(i);
+    }
+
+    // Notes the thread its destructor runs on and the text of the managed
+    // string it holds then.
+    struct DestructionNote
+    {
+        std::thread::id* destroyedOn;
+        std::string* textThen;
+        Ref<System::String> text;
+        ~DestructionNote()
+        {
+            *destroyedOn = std::this_thread::get_id();
+            *textThen = ScriptingStringToUTF8(text.Get());
+        }
+    };
+
+    Scripting::Enumerator HoldDestructionNote(std::thread::id* destroyedOn, std::string* textThen)
+    {
+        const DestructionNote note{destroyedOn, textThen, NewScriptingString("held by the frame")};
+        co_yield nullptr;
+        co_yield nullptr;
     }
 
     // Starts a coroutine holding a finalizable object and drops it after
@@ -248,6 +271,30 @@ TEST(ScriptingCoroutines, AnAbandonedFrameIsCollected)
     for (int attempt = 0; attempt < 5 && RuntimeTests::GetFinalizedCount(kId) == 0; ++attempt)
         RuntimeTests::CollectAndFinalize();
     EXPECT_EQ(RuntimeTests::GetFinalizedCount(kId), 1);
+}
+
+// A frame dropped in the middle of its body: the collector's finalizer
+// thread only keeps it, with what it holds, through later collections and
+// allocations; the destructors of its locals run in the call that destroys
+// the frames found, on the caller's thread.
+TEST(ScriptingCoroutines, AnAbandonedFrameIsDestroyedByTheCallThatTakesIt)
+{
+    std::thread::id destroyedOn;
+    std::string textThen;
+    RuntimeTests::RunOnAttachedThread([&] {
+        Ref<Scripting::CoroutineEnumerator> enumerator = HoldDestructionNote(&destroyedOn, &textThen);
+        ASSERT_TRUE(enumerator->MoveNext());
+    });
+    for (int collection = 0; collection < 3; ++collection)
+    {
+        RuntimeTests::CollectAndFinalize();
+        for (int i = 0; i < 1000; ++i)
+            NewScriptingString("churn of the same size");
+    }
+    EXPECT_EQ(destroyedOn, std::thread::id());
+    DestroyUnreachableCoroutineFrames();
+    EXPECT_EQ(destroyedOn, std::this_thread::get_id());
+    EXPECT_EQ(textThen, "held by the frame");
 }
 
 TEST(ScriptingCoroutines, ReachabilityScanFollowsAFrame)

@@ -22,6 +22,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Scripts/EngineApi/Animation/AnimationApi.h"
+#include "Scripts/EngineApi/Animation/Playables.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
 #include "Scripts/EngineApi/Core/Transform.h"
 #include "Tests/Support/ClipBuilder.h"
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -274,6 +276,85 @@ TEST_F(AnimatorScriptCallsTest, TheLastControllerPlayableOfTheGraphGetsItsFirstE
         Frame();
         EXPECT_EQ(memory->m_FirstEval, 2u) << c.name;
     }
+}
+
+// A script destroys the nodes of the outside graph the Animator plays, one
+// at a time and in each order: a controller playable that is an input of
+// the graph's mixer, the mixer (with its inputs), and the script mixer at
+// the graph's root (with all below it). The Animator keeps none of them
+// once it is destroyed: its parameters reach the living controller
+// playable alone, and it lets the graph go with the mixer it evaluates.
+TEST_F(AnimatorScriptCallsTest, NodesOfThePlayedGraphDestroyedInEachOrderAreLetGo)
+{
+    AnimatorController& controller = NewController(TwoStates());
+    enum Node
+    {
+        kInput,
+        kMixer,
+        kRoot,
+    };
+    const char* const kNames[] = {"input", "mixer", "root"};
+    std::array<Node, 3> order = {kInput, kMixer, kRoot};
+    do
+    {
+        const std::string name =
+            std::string(kNames[order[0]]) + ", " + kNames[order[1]] + ", " + kNames[order[2]];
+        SCOPED_TRACE(name);
+        auto* root = NewPlayable<Playable>(nullptr, nullptr, 3);
+        auto* mixer = NewPlayable<AnimationMixerPlayable>();
+        auto* doomed = NewPlayable<AnimatorControllerPlayable>();
+        auto* kept = NewPlayable<AnimatorControllerPlayable>();
+        doomed->SetController(&controller);
+        kept->SetController(&controller);
+        ASSERT_TRUE(Playable::Connect(doomed, mixer, 0, -1));
+        ASSERT_TRUE(Playable::Connect(kept, mixer, 0, -1));
+        ASSERT_TRUE(Playable::Connect(mixer, root, 0, -1));
+        animator->Play(root, nullptr);
+        Frame();
+        Frame();
+        ASSERT_EQ(animator->GetCurrentPlayable(), mixer);
+        ASSERT_EQ(animator->GetControllerPlayables().size(), 2u);
+
+        const auto scriptHandle = [](Playable* node) {
+            const PlayableHandle handle = node->GetHandle();
+            return OrvanEngine::Experimental::Director::Playable{
+                Scripting::NativeInt{reinterpret_cast<std::intptr_t>(handle.node)}, handle.version};
+        };
+        const OrvanEngine::Experimental::Director::Playable scripts[] = {scriptHandle(doomed), scriptHandle(mixer),
+                                                                         scriptHandle(root)};
+        const OrvanEngine::Experimental::Director::Playable keptScript = scriptHandle(kept);
+        std::vector<const Playable*> gone;
+        ScopedLogCapture log;
+        for (const Node node : order)
+        {
+            SCOPED_TRACE(kNames[node]);
+            // Already gone with a node above it: its handle says so.
+            if (scripts[node].IsValid())
+                scripts[node].Destroy();
+            if (node == kInput)
+                gone.push_back(doomed);
+            if (node == kMixer || node == kRoot)
+                gone.insert(gone.end(), {doomed, mixer, kept});
+            if (node == kRoot)
+                gone.push_back(root);
+            Frame();
+            for (const AnimationPlayable* held : animator->GetControllerPlayables())
+                EXPECT_EQ(std::find(gone.begin(), gone.end(), held), gone.end());
+            const bool mixerLives = std::find(gone.begin(), gone.end(), mixer) == gone.end();
+            EXPECT_EQ(animator->GetCurrentPlayable(), mixerLives ? mixer : nullptr);
+            EXPECT_EQ(keptScript.IsValid(), mixerLives);
+            animatorRef->SetBool(Text("Open"), node == kInput);
+            if (mixerLives)
+            {
+                EXPECT_EQ(animator->GetControllerPlayables().size(), 1u);
+                EXPECT_EQ(Bool(*kept, "Open"), node == kInput);
+            }
+            Frame();
+        }
+        EXPECT_TRUE(log.GetEntries().empty());
+        for (const OrvanEngine::Experimental::Director::Playable& script : scripts)
+            EXPECT_FALSE(script.IsValid());
+    } while (std::next_permutation(order.begin(), order.end()));
 }
 
 // A trigger set by a script starts the transition in the frames after it;

@@ -25,6 +25,7 @@
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformStorage.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -750,6 +751,51 @@ TEST_F(AnimatorTest, AChangedGraphIsBoundAgain)
     EXPECT_NEAR(other->GetLocalPosition().y, 3.f, 1e-5f);
 }
 
+// A clip playable the Animator plays is given another clip, whose curves
+// it had not bound: alone as the graph, or under a mixer. From the next
+// frame on the new clip's curves drive the properties.
+TEST_F(AnimatorTest, AClipSetOnAPlayingClipPlayableIsBound)
+{
+    Scripting::Ref<OrvanEngine::GameObject> otherRef = UiTestScene::NewObject("Other");
+    otherRef->get_transform()->SetParent(rootRef->get_transform(), false);
+    Transform* other = NativeOf(otherRef).QueryTransform();
+    ClipBuilder builder;
+    builder.SetTiming(0.f, 1.f, true);
+    builder.AddPosition(Encoding::Streamed, CRC32("Other"),
+                        {{0.f, Vector3f(0.f, 0.f, 0.f)}, {1.f, Vector3f(0.f, 4.f, 0.f)}});
+    AnimationClip& lift = *static_cast<AnimationClip*>(
+        Produce(AnimationClip::kClassID, 0, kMemAnimation, ObjectCreationMode::Default));
+    builder.Build(lift);
+    for (const bool underMixer : {false, true})
+    {
+        SCOPED_TRACE(underMixer ? "under a mixer" : "alone");
+        child->SetLocalPosition(Vector3f(0.f, 0.f, 0.f));
+        other->SetLocalPosition(Vector3f(0.f, 0.f, 0.f));
+        auto* clip = NewPlayable<AnimationClipPlayable>();
+        playables.push_back(clip);
+        clip->SetClip(&SlideClip());
+        Playable* root = clip;
+        if (underMixer)
+        {
+            auto* mixer = NewPlayable<AnimationMixerPlayable>();
+            playables.push_back(mixer);
+            ASSERT_TRUE(Playable::Connect(clip, mixer, 0, -1));
+            root = mixer;
+        }
+        animator->Play(root, nullptr);
+        Frame();
+        Frame();
+        ASSERT_GT(child->GetLocalPosition().x, 0.f);
+
+        clip->SetClip(&lift);
+        clip->SetTime(0.5);
+        Frame();
+        EXPECT_NEAR(other->GetLocalPosition().y, 4.f * (0.5f + 1.f / 32.f), 1e-4f);
+        Frame();
+        EXPECT_NEAR(other->GetLocalPosition().y, 4.f * (0.5f + 2.f / 32.f), 1e-4f);
+    }
+}
+
 TEST_F(AnimatorTest, AGraphBehindAScriptMixerEvaluatesItsFirstAnimationInput)
 {
     auto* mixer = NewPlayable<Playable>(nullptr, nullptr, 3);
@@ -864,6 +910,43 @@ TEST_F(AnimatorTest, RootMotionReadsZeroOnceTheGraphHasNone)
     EXPECT_EQ(animator->GetDeltaPosition(), Vector3f(0.f, 0.f, 0.f));
     EXPECT_EQ(animator->GetVelocity(), Vector3f(0.f, 0.f, 0.f));
     EXPECT_EQ(animator->GetAngularVelocity(), Vector3f(0.f, 0.f, 0.f));
+}
+
+// Time at half speed, one Animator on unscaled time and one on scaled time
+// in the same batch, in both orders: each steps by its own clock. The
+// unscaled one's clip moves twice as far a frame, and both move at the
+// clip's one unit a second, which each measures over its own step.
+TEST_F(AnimatorTest, EachAnimatorOfABatchStepsByItsOwnClock)
+{
+    for (const bool fixtureUnscaled : {true, false})
+    {
+        SCOPED_TRACE(fixtureUnscaled ? "the first made on unscaled time" : "the second made on unscaled time");
+        Scripting::Ref<OrvanEngine::GameObject> otherRef = UiTestScene::NewObject("Other");
+        auto* other = static_cast<Animator*>(AddComponent(NativeOf(otherRef), Animator::kClassID));
+        ASSERT_NE(other, nullptr);
+        Animator* unscaled = fixtureUnscaled ? animator : other;
+        Animator* scaled = fixtureUnscaled ? other : animator;
+        unscaled->SetUpdateMode(Animator::kUnscaledTime);
+        scaled->SetUpdateMode(Animator::kNormal);
+        AnimationClip& walk = WalkClip();
+        for (Animator* a : {animator, other})
+        {
+            auto* playable = NewPlayable<AnimationClipPlayable>();
+            playable->SetClip(&walk);
+            playables.push_back(playable);
+            a->Play(playable, nullptr);
+        }
+        GetTimeManager()->SetTimeScale(0.5f);
+        for (int k = 0; k < 4; ++k)
+            Frame();
+        GetTimeManager()->SetTimeScale(1.f);
+        EXPECT_NEAR(unscaled->GetDeltaPosition().z, 1.f / 32.f, 1e-5f);
+        EXPECT_NEAR(scaled->GetDeltaPosition().z, 1.f / 64.f, 1e-5f);
+        EXPECT_NEAR(unscaled->GetVelocity().z, 1.f, 1e-3f);
+        EXPECT_NEAR(scaled->GetVelocity().z, 1.f, 1e-3f);
+        DestroyObject(&NativeOf(otherRef));
+        animator->SetUpdateMode(Animator::kNormal);
+    }
 }
 
 TEST_F(AnimatorTest, AnOnAnimatorMoveScriptTakesOverTheMove)

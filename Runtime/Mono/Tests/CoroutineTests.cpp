@@ -131,6 +131,32 @@ namespace
         s_Steps.push_back(held.Get() != nullptr ? "held" : "lost");
     }
 
+    // Destructions of the text a routine holds across its wait.
+    int s_HeldTextDestroyed = 0;
+
+    // Memory of its own, past the short-string buffer: a frame reclaimed
+    // without the destructor would leak it.
+    struct HeldText
+    {
+        std::string text = std::string(100, 't');
+        ~HeldText() { ++s_HeldTextDestroyed; }
+    };
+
+    Scripting::Enumerator HoldTextBody(float seconds)
+    {
+        const HeldText held;
+        s_Steps.push_back("h0");
+        co_yield Seconds(seconds);
+        s_Steps.push_back("h" + std::to_string(held.text.size()));
+    }
+
+    // Out of line, so that no slot of the test's own frame keeps the
+    // enumerator's address for the collector to find there.
+    [[gnu::noinline]] ScriptingObjectPtr StartHoldingText(MonoBehaviour& behaviour)
+    {
+        return behaviour.StartCoroutineFromEnumerator(ScriptingObjectPtr(HoldTextBody(1.0f).Get().Get()));
+    }
+
     class RoutineScript : public System::Object
     {
         ORVAN_SCRIPTING_CLASS(RoutineScript)
@@ -425,6 +451,60 @@ namespace
         for (int frame = 0; frame < 6; ++frame)
             Frame(0.3);
         EXPECT_EQ(s_Steps.size(), 18u);
+    }
+
+    // A routine that holds text across its wait, stopped there by
+    // StopCoroutine or by its object's end (as every object ends at exit):
+    // once the collector finds its frame unreachable, the main thread
+    // destroys the frame, and the text with it. One that ran to its end had
+    // its frame destroyed then, and not again.
+    TEST_F(CoroutineTest, ARoutineStoppedInItsWaitHandsBackWhatItsLocalsHold)
+    {
+        enum class End
+        {
+            StopCoroutine,
+            ObjectDestroyed,
+            RanToItsEnd,
+        };
+        struct Case
+        {
+            const char* name;
+            End end;
+        };
+        const Case cases[] = {
+            {"stopped by StopCoroutine", End::StopCoroutine},
+            {"its object destroyed", End::ObjectDestroyed},
+            {"run to its end", End::RanToItsEnd},
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            s_Steps.clear();
+            s_HeldTextDestroyed = 0;
+            GameObject& holder = Scripted("Holder");
+            auto* behaviour = holder.QueryComponent<MonoBehaviour>();
+            ASSERT_NE(behaviour, nullptr);
+            const ScriptingObjectPtr started = StartHoldingText(*behaviour);
+            ASSERT_NE(started, nullptr);
+            Frame(0.4);
+            if (test.end == End::StopCoroutine)
+                behaviour->StopCoroutine(started);
+            if (test.end == End::ObjectDestroyed)
+                DestroyObject(&holder);
+            for (int frame = 0; frame < 3; ++frame)
+                Frame(0.4);
+            EXPECT_EQ(Joined().find("h0"), 0u);
+            EXPECT_EQ(Joined().find("h100") != std::string::npos, test.end == End::RanToItsEnd);
+            EXPECT_EQ(s_HeldTextDestroyed, test.end == End::RanToItsEnd ? 1 : 0);
+            // The stack may hold a stale copy of the frame's address for a
+            // collection or two.
+            for (int attempt = 0; attempt < 5 && s_HeldTextDestroyed == 0; ++attempt)
+                Coroutine::ReleaseAfterObjectsAreGone();
+            Coroutine::ReleaseAfterObjectsAreGone();
+            EXPECT_EQ(s_HeldTextDestroyed, 1);
+            if (test.end != End::ObjectDestroyed)
+                DestroyObject(&holder);
+        }
     }
 
     TEST_F(CoroutineTest, FinalizedCoroutineIsReleasedOnTheMainThread)
