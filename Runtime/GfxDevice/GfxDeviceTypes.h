@@ -216,6 +216,10 @@ struct RenderTargetSetup
     std::uint8_t colorStoreAction[kMaxColorRenderTargets] = {};
     std::uint8_t depthLoadAction = 0;
     std::uint8_t depthStoreAction = 0;
+    // The threaded device records the setup byte for byte: named, the two
+    // bytes that would pad it to its alignment are zero rather than whatever
+    // the caller's stack held.
+    std::uint8_t reserved[2] = {};
 };
 
 // The tile size CreateSparseTexture answers.

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <random>
 #include <set>
 #include <string>
@@ -95,7 +96,11 @@ TEST(GfxDeviceClient, GoldenRecords)
     {
         auto client = MakeRecordingClient();
         ClientRenderSurface* surface = static_cast<ClientRenderSurface*>(client->AllocRenderSurface(true));
-        RenderTargetSetup setup;
+        // Made over bytes that are not zero: the record must not carry what
+        // the memory held before (the stack's, in the engine's own callers).
+        alignas(RenderTargetSetup) std::uint8_t dirty[sizeof(RenderTargetSetup)];
+        std::memset(dirty, 0x25, sizeof(dirty));
+        RenderTargetSetup& setup = *new (dirty) RenderTargetSetup;
         setup.color[0] = surface;
         setup.colorCount = 1;
         setup.colorLoadAction[0] = 2;

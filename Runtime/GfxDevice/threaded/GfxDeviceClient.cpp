@@ -18,9 +18,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 static_assert(sizeof(ChannelAssignments) == 36, "channel assignments travel as 36 bytes");
 static_assert(sizeof(RenderTargetSetup) == 112, "the render-target setup travels as 112 bytes");
+static_assert(std::has_unique_object_representations_v<RenderTargetSetup>,
+              "every byte of the recorded render-target setup is a member's, none padding");
 static_assert(sizeof(DrawBuffersRange) <= 32, "draw ranges travel as 32 bytes");
 static_assert(sizeof(GfxVertexStream) == 16, "vertex streams travel as 16 bytes");
 static_assert(sizeof(DynamicVBOChunkHandle) == 24, "chunk handles travel as 24 bytes");
