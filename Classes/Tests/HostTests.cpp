@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,6 +69,28 @@ TEST(HostTest, AResetReleasesAWorkerWaitingForItsBlock)
     loop.runPendingBlocks();
     second.join();
     EXPECT_TRUE(ran);
+}
+
+// The process may end while workers are still in dispatchSync: one whose
+// block has just run and is still waking up (an export's pump reporting its
+// file as the app quits), one whose block never ran. Neither may touch the
+// loop's state after it is gone; the first is the thread sanitizer's to see.
+TEST(HostTest, WorkersInDispatchSyncOutliveTheLoopAtExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            MainRunLoop& loop = MainRunLoop::main();
+            std::thread ran([&] { loop.dispatchSync([] {}); });
+            loop.waitForPendingBlocks();
+            loop.runPendingBlocks();
+            std::thread waiting([&] { loop.dispatchSync([] {}); });
+            loop.waitForPendingBlocks();
+            ran.detach();
+            waiting.detach();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(HostTest, DisplayLinkFiresEveryIntervalWhileNotPaused)

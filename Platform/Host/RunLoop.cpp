@@ -14,10 +14,11 @@ void MainRunLoop::dispatchAsync(std::function<void()> block)
 {
     if (!block)
         return;
-    {
-        std::lock_guard<std::mutex> guard(m_Lock);
-        m_Pending.push_back(std::move(block));
-    }
+    // Told under the lock: once the main thread can see the block, this
+    // thread no longer touches the loop (which may end as soon as the block
+    // has run).
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_Pending.push_back(std::move(block));
     m_Queued.notify_all();
 }
 
@@ -46,18 +47,59 @@ void MainRunLoop::dispatchSync(const std::function<void()>& block)
         block();
         return;
     }
-    bool done = false;
-    std::unique_lock<std::mutex> lock(m_Lock);
-    m_Pending.push_back([this, &block, &done] {
-        block();
+    auto waiter = std::make_shared<SyncWaiter>();
+    {
         std::lock_guard<std::mutex> guard(m_Lock);
-        done = true;
-        m_Ran.notify_all();
-    });
-    m_SyncWaiters.push_back(&done);
-    m_Queued.notify_all();
-    m_Ran.wait(lock, [&done] { return done; });
-    m_SyncWaiters.erase(std::find(m_SyncWaiters.begin(), m_SyncWaiters.end(), &done));
+        m_Pending.push_back([this, &block, waiter] {
+            {
+                // Let go by a reset earlier in this turn: the caller has
+                // returned, and its block with it.
+                std::lock_guard<std::mutex> guard(m_Lock);
+                if (std::find(m_SyncWaiters.begin(), m_SyncWaiters.end(), waiter) == m_SyncWaiters.end())
+                    return;
+            }
+            block();
+            {
+                std::lock_guard<std::mutex> guard(m_Lock);
+                m_SyncWaiters.erase(std::remove(m_SyncWaiters.begin(), m_SyncWaiters.end(), waiter),
+                                    m_SyncWaiters.end());
+            }
+            waiter->release();
+        });
+        m_SyncWaiters.push_back(waiter);
+        m_Queued.notify_all();
+    }
+    waiter->wait();
+}
+
+void MainRunLoop::SyncWaiter::release()
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_Done = true;
+    m_Released.notify_all();
+}
+
+void MainRunLoop::SyncWaiter::wait()
+{
+    std::unique_lock<std::mutex> lock(m_Lock);
+    m_Released.wait(lock, [this] { return m_Done; });
+}
+
+void MainRunLoop::releaseSyncWaiters()
+{
+    std::vector<std::shared_ptr<SyncWaiter>> waiters;
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        m_Pending.clear();
+        waiters.swap(m_SyncWaiters);
+    }
+    for (const auto& waiter : waiters)
+        waiter->release();
+}
+
+MainRunLoop::~MainRunLoop()
+{
+    releaseSyncWaiters();
 }
 
 void MainRunLoop::waitForPendingBlocks()
@@ -90,13 +132,7 @@ int MainRunLoop::refresh()
 
 void MainRunLoop::reset()
 {
-    {
-        std::lock_guard<std::mutex> guard(m_Lock);
-        m_Pending.clear();
-        for (bool* done : m_SyncWaiters)
-            *done = true;
-    }
-    m_Ran.notify_all();
+    releaseSyncWaiters();
     m_Links.clear();
     NSTimer::InvalidateAll();
 }

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -30,7 +31,9 @@ public:
     bool hasPendingBlocks() const;
     // dispatch_sync(main queue): from the main thread the block runs at once;
     // from another thread it is queued and the caller waits until a turn of
-    // the loop has run it.
+    // the loop has run it. Once its block has run (or was forgotten) the
+    // caller no longer touches the loop: the loop may end (the process's
+    // exit) while it is still waking up.
     void dispatchSync(const std::function<void()>& block);
     // Main thread: waits until a block is queued (by another thread).
     void waitForPendingBlocks();
@@ -52,15 +55,34 @@ public:
     void reset();
 
 private:
+    // What a caller of dispatchSync waits on: its own, shared with the loop,
+    // so that letting it go is the loop's last touch of it and its wake-up
+    // touches nothing of the loop's.
+    class SyncWaiter
+    {
+    public:
+        void release();
+        void wait();
+
+    private:
+        std::mutex m_Lock;
+        std::condition_variable m_Released;
+        bool m_Done = false;
+    };
+
     MainRunLoop() = default;
+    // The end of the process: callers still waiting in dispatchSync are let
+    // go without their blocks, as by reset.
+    ~MainRunLoop();
+
+    void releaseSyncWaiters();
 
     mutable std::mutex m_Lock;
     std::condition_variable m_Queued;
-    std::condition_variable m_Ran;
     const std::thread::id m_MainThread = std::this_thread::get_id();
     std::vector<std::function<void()>> m_Pending;
-    // The done flags of the callers waiting in dispatchSync.
-    std::vector<bool*> m_SyncWaiters;
+    // The callers waiting in dispatchSync.
+    std::vector<std::shared_ptr<SyncWaiter>> m_SyncWaiters;
     std::vector<CADisplayLink*> m_Links;
 };
 
