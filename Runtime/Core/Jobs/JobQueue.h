@@ -44,7 +44,9 @@
 // only on the main thread (ExecuteMainThreadJob). A fence must not be waited
 // for from inside a job of its own group, and fences must not outlive every
 // queue (the pools are freed with the last one). Construction and Shutdown
-// belong to the owner.
+// belong to the owner. A group's completion is published before its
+// dependents are pushed onto their queue: a queue that holds dependents of
+// another queue's groups is shut down after that queue.
 
 #include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/Core/Threads/AtomicStack.h"

@@ -250,8 +250,11 @@ TEST(JobQueue, LargeGroupsReleasedByARunningGroupRunEachJobOnce)
         {
             for (int kick : {kKickQueued, kKickImmediate})
             {
-                JobQueue queue(workers, 0, -1, "Test", "Worker Thread");
+                // The first group's worker pushes the dependents into their
+                // queue after its fence reads complete: the queue holding them
+                // must outlive the one releasing them, so it is made first.
                 JobQueue second(workers, 0, -1, "Second", "Second Worker");
+                JobQueue queue(workers, 0, -1, "Test", "Worker Thread");
                 JobQueue& dependents = otherQueue ? second : queue;
                 Ordering ordering;
                 JobFence first;
