@@ -204,7 +204,9 @@ void Cache::Open(const std::string& folderName, std::int64_t maximumBytes)
 
 void Cache::WaitForIndex()
 {
-    if (m_IndexThread.IsRunning())
+    // A thread that has already finished is joined too: the cache lives to
+    // the process's exit, and a thread nobody joins is kept until then.
+    if (m_IndexThread.GetPlatformThread().HasThread())
         m_IndexThread.WaitForExit(ThreadQuitMode::JustWait);
 }
 
