@@ -98,16 +98,18 @@ asan: deps
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 ctest --output-on-failure -j $(JOBS) --timeout 900
 
-# The folders whose code runs on several threads: the job queue, allocators and
-# byte stream; the loading thread; archives and their block cache; the collector;
-# the platform layer's operation and dispatch queues and its asynchronous sends;
-# the audio mixer thread, the engine's audio on it and the effect chain it shares;
-# web transfers on their jobs; the culling jobs; the device's upload manager;
-# glyph jobs; UI geometry jobs; the physics kit's step tasks; the
-# procedural-material service's processing thread; the player's
-# asset cache and batch delete; the shell's connection queues and audio output;
-# the ad layer's listener registry and queues.
-TSAN_LABELS ?= Core|Serialization|Files|ManagedRuntime|^Foundation$$|^Audio$$|^PlatformAudio$$|^AppScriptsEffects$$|^Web$$|^RenderLoops$$|^RenderLoopsCulling$$|^GfxDevice$$|^Metal$$|^Text$$|^UI$$|^Physics$$|^PhysicsKit$$|^GIKit$$|^GIEnlighten$$|^Substance$$|^Player$$|^Shell$$|^AdMediation$$
+# Every folder's tests run under the thread sanitizer: most of the engine's
+# folders start threads of their own or run on the job queue's workers (the
+# Animator and director jobs, the threaded device's worker, the GI kit's
+# threads, networking, analytics, the app's scripts), and a race in a folder
+# left out is a race nobody sees. TSAN_LABELS narrows the run by label (a
+# ctest regular expression, e.g. '^Core$$|^Audio$$'). A few tests skip
+# themselves under the sanitizer, each saying why (a fork from a process with
+# threads, a thread detaching itself after a failed self-join, the
+# sanitizer's own heap serving new and delete, its shadow memory counted in
+# the resident size). scripts/tsan.supp lists only races in libraries outside
+# the project.
+TSAN_LABELS ?= .
 
 tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVAN_TSAN=ON $(CMAKE_ARGS)

@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -419,3 +421,73 @@ TEST(AtomicQueue, FourProducersFourConsumersDeliverEveryPayloadOnceInOrder)
     ASSERT_EQ(shared->queue->GetDummy(), queueNode);
     DestroyAtomicQueue(shared->queue);
 }
+
+#if defined(ORVAN_TSAN)
+namespace
+{
+// A node's link written again after its push (the same value, so the stack
+// stays whole): the popping thread reads that link without any order to the
+// write.
+void LinkWrittenAfterThePush()
+{
+    AtomicStack stack;
+    AtomicNode node = {};
+    std::thread pusher([&] {
+        stack.Push(&node);
+        node.Link(nullptr);
+    });
+    std::thread popper([&] {
+        while (stack.Pop() == nullptr)
+        {
+        }
+    });
+    pusher.join();
+    popper.join();
+    std::exit(0);
+}
+
+// A payload written again after its node was enqueued: the consumer that
+// takes the node in turn (as the old dummy) writes the next payload into it
+// without any order to that write. A third thread enqueues the next node so
+// that the late writer's later enqueue does not order it.
+void PayloadWrittenAfterTheEnqueue()
+{
+    AtomicNode dummy = {};
+    AtomicNode first = {};
+    AtomicNode second = {};
+    AtomicQueue queue(&dummy);
+    std::atomic<bool> firstIn{false};
+    std::thread writer([&] {
+        first.m_Data[0] = PayloadOf(1);
+        queue.Enqueue(&first);
+        firstIn.store(true, std::memory_order_relaxed);
+        first.m_Data[0] = PayloadOf(1);
+    });
+    std::thread other([&] {
+        while (!firstIn.load(std::memory_order_relaxed))
+        {
+        }
+        second.m_Data[0] = PayloadOf(2);
+        queue.Enqueue(&second);
+    });
+    std::thread consumer([&] {
+        for (int taken = 0; taken < 2;)
+            taken += queue.Dequeue() != nullptr ? 1 : 0;
+    });
+    writer.join();
+    other.join();
+    consumer.join();
+    std::exit(0);
+}
+} // namespace
+
+// What the containers tell the thread sanitizer hides only the reads a failed
+// exchange throws away: a write that reaches a node after it was handed over
+// is still reported (the sanitizer's exit status is 66).
+TEST(AtomicContainersUnderTheRaceDetector, AWriteAfterTheHandOverIsReported)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(LinkWrittenAfterThePush(), testing::ExitedWithCode(66), "data race");
+    EXPECT_EXIT(PayloadWrittenAfterTheEnqueue(), testing::ExitedWithCode(66), "data race");
+}
+#endif

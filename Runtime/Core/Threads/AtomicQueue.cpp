@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/AtomicPairInternal.h"
+#include "Runtime/Core/Threads/RaceDetectorAnnotations.h"
 
 #include <new>
 
@@ -31,7 +32,22 @@ AtomicNode* AtomicQueue::Dequeue()
     for (;;)
     {
         AtomicNode* head = AtomicPair::PointerOf<AtomicNode>(current);
+        // head, and next with it, may already be another consumer's: what is
+        // read of them counts only if the exchange below succeeds. The
+        // payload is copied before it, since once it succeeds next is the new
+        // dummy and another consumer may take it (and overwrite it) at once.
+        void* data0 = nullptr;
+        void* data1 = nullptr;
+        void* data2 = nullptr;
+        ORVAN_SPECULATIVE_READS_BEGIN();
         AtomicNode* next = __atomic_load_n(&head->m_Next, __ATOMIC_ACQUIRE);
+        if (next != nullptr)
+        {
+            data0 = __atomic_load_n(&next->m_Data[0], __ATOMIC_RELAXED);
+            data1 = __atomic_load_n(&next->m_Data[1], __ATOMIC_RELAXED);
+            data2 = __atomic_load_n(&next->m_Data[2], __ATOMIC_RELAXED);
+        }
+        ORVAN_SPECULATIVE_READS_END();
         if (next == nullptr)
         {
             // head may be a node another consumer already took and re-enqueued
@@ -42,15 +58,16 @@ AtomicNode* AtomicQueue::Dequeue()
             current = again;
             continue;
         }
-        // Copied before the exchange: once it succeeds, next is the new dummy
-        // and another consumer may take it (and overwrite it) at once.
-        void* data0 = __atomic_load_n(&next->m_Data[0], __ATOMIC_RELAXED);
-        void* data1 = __atomic_load_n(&next->m_Data[1], __ATOMIC_RELAXED);
-        void* data2 = __atomic_load_n(&next->m_Data[2], __ATOMIC_RELAXED);
         AtomicPair::Pair desired = AtomicPair::Make(next, AtomicPair::TagOf(current) + 1);
         AtomicPair::Pair found = AtomicPair::CompareExchange(&m_HeadPair, current, desired);
         if (found == current)
         {
+            // The old dummy is ours now, its link with it. The payload stays
+            // unseen where it was read (next is not ours): the sanitizer sees
+            // it written here, into the node the consumer owns, and a write
+            // into next not ordered before its hand-over meets the write of
+            // the consumer that takes next in turn.
+            ORVAN_OWNED_READ(&head->m_Next);
             head->m_Data[0] = data0;
             head->m_Data[1] = data1;
             head->m_Data[2] = data2;
@@ -62,8 +79,12 @@ AtomicNode* AtomicQueue::Dequeue()
 
 bool AtomicQueue::IsEmpty() const
 {
+    // A hint: the dummy read may be taken by a consumer meanwhile.
     AtomicNode* head = GetDummy();
-    return __atomic_load_n(&head->m_Next, __ATOMIC_ACQUIRE) == nullptr;
+    ORVAN_SPECULATIVE_READS_BEGIN();
+    const bool empty = __atomic_load_n(&head->m_Next, __ATOMIC_ACQUIRE) == nullptr;
+    ORVAN_SPECULATIVE_READS_END();
+    return empty;
 }
 
 AtomicNode* AtomicQueue::GetDummy() const

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/AtomicPairInternal.h"
+#include "Runtime/Core/Threads/RaceDetectorAnnotations.h"
 
 #include <new>
 
@@ -39,11 +40,16 @@ AtomicNode* AtomicStack::Pop()
         // top may already have been popped by another thread and be in use
         // elsewhere: nodes are never freed while reachable, so the read is
         // safe, and the tag makes the exchange fail if anything moved.
+        ORVAN_SPECULATIVE_READS_BEGIN();
         AtomicNode* next = __atomic_load_n(&top->m_Next, __ATOMIC_RELAXED);
+        ORVAN_SPECULATIVE_READS_END();
         AtomicPair::Pair desired = AtomicPair::Make(next, AtomicPair::TagOf(current) + 1);
         AtomicPair::Pair found = AtomicPair::CompareExchange(&m_Pair, current, desired);
         if (found == current)
+        {
+            ORVAN_OWNED_READ(&top->m_Next);
             return top;
+        }
         current = found;
     }
 }
@@ -103,14 +109,24 @@ AtomicNode* AtomicStack::PopRun(const AtomicNode* (*lastOf)(const AtomicNode*, c
         if (top == nullptr)
             return nullptr;
         int taken = 0;
+        // lastOf, too, reads nodes another thread may be taking.
+        ORVAN_SPECULATIVE_READS_BEGIN();
         const AtomicNode* last = lastOf(top, context, taken);
-        if (last == nullptr || taken == 0)
+        const bool any = last != nullptr && taken > 0;
+        AtomicNode* rest = any ? __atomic_load_n(&last->m_Next, __ATOMIC_RELAXED) : nullptr;
+        ORVAN_SPECULATIVE_READS_END();
+        if (!any)
             return nullptr;
-        AtomicNode* rest = __atomic_load_n(&last->m_Next, __ATOMIC_RELAXED);
         AtomicPair::Pair desired = AtomicPair::Make(rest, AtomicPair::TagOf(current) + 1);
         AtomicPair::Pair found = AtomicPair::CompareExchange(&m_Pair, current, desired);
         if (found == current)
         {
+#if defined(ORVAN_TSAN)
+            // The links walked, now the caller's.
+            const AtomicNode* node = top;
+            for (int i = 0; i < taken; ++i, node = node->m_Next)
+                ORVAN_OWNED_READ(&node->m_Next);
+#endif
             count = taken;
             return top;
         }
