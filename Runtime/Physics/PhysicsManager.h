@@ -275,6 +275,10 @@ private:
 
     ListElement<RigidbodyInterpolationRecord> m_InterpolationList;
     ListElement<Rigidbody> m_DepthLists[kMaxDepth];
+    // The awake bodies of a write-back, in list order, kept for capacity.
+    dynamic_array<Rigidbody*> m_WriteBackBodies{kMemPhysics};
+    bool WriteBackWithoutMessages();
+    void WriteBackBody(Rigidbody& body);
     bool m_CollidersRespondToTransformChange = true;
     bool m_RigidbodiesRespondToTransformChange = true;
     float m_SmoothedClothFrameTime = 0.0f;

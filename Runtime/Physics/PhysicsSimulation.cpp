@@ -97,6 +97,72 @@ void PhysicsManager::SyncPosesBeforeFixedSteps()
     }
 }
 
+void PhysicsManager::WriteBackBody(Rigidbody& body)
+{
+    PhysicsKit::RigidDynamic* actor = body.GetActor();
+    if (body.GetConstraints() != 0)
+        body.ApplyConstraints();
+    Transform* transform = TransformOf(body);
+    if (body.IsKinematicTargetPending() || transform == nullptr)
+        return;
+    const PhysicsKit::Pose& pose = actor->getGlobalPose();
+    transform->SetPositionAndRotation(ToVector(pose.p), ToQuaternion(pose.q));
+    GameObject* gameObject = body.GetGameObjectPtr();
+    if ((gameObject->GetSupportedMessages() & kDidVelocityChangeMessage) != 0)
+    {
+        const Vector3f velocity = ToVector(actor->getLinearVelocity());
+        MessageData data = MessageData::FromPointer(kOnDidVelocityChange.parameterClassID, &velocity);
+        gameObject->SendMessageAny(kOnDidVelocityChange, data);
+    }
+}
+
+// Each awake body's write-back follows the body to its game object, its
+// component list, its transform, the transform's hierarchy and the
+// components its change reaches, every load waiting on the one before; with
+// a crowd of bodies these are mostly out of cache. When no awake body's game
+// object takes the velocity message, nothing the write-back calls can add
+// or remove a body, so the awake bodies are listed first and the links of
+// those a few places ahead are asked for a stage at a time, their loads
+// overlapping the writes before them. Otherwise (false) the lists are
+// walked as they stand, body by body.
+bool PhysicsManager::WriteBackWithoutMessages()
+{
+    m_WriteBackBodies.clear();
+    for (auto& list : m_DepthLists)
+        for (auto* node = list.next; node != &list; node = node->next)
+        {
+            Rigidbody* body = node->owner;
+            if (IsAsleep(*body))
+                continue;
+            const GameObject* gameObject = body->GetGameObjectPtr();
+            if (gameObject != nullptr && (gameObject->GetSupportedMessages() & kDidVelocityChangeMessage) != 0)
+                return false;
+            m_WriteBackBodies.push_back(body);
+        }
+    const std::size_t count = m_WriteBackBodies.size();
+    Rigidbody* const* bodies = m_WriteBackBodies.data();
+    const auto lines = [](const void* address, int count) {
+        for (int line = 0; line < count; ++line)
+            __builtin_prefetch(static_cast<const char*>(address) + 64 * line);
+    };
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (i + 4 < count)
+            if (const GameObject* gameObject = bodies[i + 4]->GetGameObjectPtr())
+                __builtin_prefetch(gameObject->GetComponentContainerInternal().data());
+        if (i + 2 < count)
+            if (const GameObject* gameObject = bodies[i + 2]->GetGameObjectPtr())
+                for (const ComponentPair& pair : gameObject->GetComponentContainerInternal())
+                    __builtin_prefetch(pair.component);
+        if (i + 1 < count)
+            if (const Transform* transform = TransformOf(*bodies[i + 1]))
+                if (const TransformHierarchy* hierarchy = transform->GetTransformAccess().hierarchy)
+                    lines(hierarchy, 4);
+        WriteBackBody(*bodies[i]);
+    }
+    return true;
+}
+
 void PhysicsManager::FixedUpdate()
 {
     ReportDeferredMessages();
@@ -131,29 +197,15 @@ void PhysicsManager::FixedUpdate()
     scene->fetchResults(true);
 
     SetCollidersRespondToTransformChange(false);
-    for (auto& list : m_DepthLists)
-        for (auto* node = list.next; node != &list;)
-        {
-            Rigidbody& body = *node->owner;
-            node = node->next;
-            PhysicsKit::RigidDynamic* actor = body.GetActor();
-            if (actor == nullptr || actor->isSleeping())
-                continue;
-            if (body.GetConstraints() != 0)
-                body.ApplyConstraints();
-            Transform* transform = TransformOf(body);
-            if (body.IsKinematicTargetPending() || transform == nullptr)
-                continue;
-            const PhysicsKit::Pose& pose = actor->getGlobalPose();
-            transform->SetPositionAndRotation(ToVector(pose.p), ToQuaternion(pose.q));
-            GameObject* gameObject = body.GetGameObjectPtr();
-            if ((gameObject->GetSupportedMessages() & kDidVelocityChangeMessage) != 0)
+    if (!WriteBackWithoutMessages())
+        for (auto& list : m_DepthLists)
+            for (auto* node = list.next; node != &list;)
             {
-                const Vector3f velocity = ToVector(actor->getLinearVelocity());
-                MessageData data = MessageData::FromPointer(kOnDidVelocityChange.parameterClassID, &velocity);
-                gameObject->SendMessageAny(kOnDidVelocityChange, data);
+                Rigidbody& body = *node->owner;
+                node = node->next;
+                if (!IsAsleep(body))
+                    WriteBackBody(body);
             }
-        }
     SetCollidersRespondToTransformChange(true);
 
     ProcessContacts();
