@@ -116,51 +116,81 @@ void PhysicsManager::WriteBackBody(Rigidbody& body)
     }
 }
 
+// The lists as they stand, from node of the given list on: a velocity
+// message may add or remove bodies, so each next body is taken before the
+// one before it is written back.
+void PhysicsManager::WriteBackListsFrom(int list, ListElement<Rigidbody>* node)
+{
+    for (; list < kMaxDepth; ++list)
+    {
+        ListElement<Rigidbody>& head = m_DepthLists[list];
+        if (node == nullptr)
+            node = head.next;
+        while (node != &head)
+        {
+            Rigidbody& body = *node->owner;
+            node = node->next;
+            if (!IsAsleep(body))
+                WriteBackBody(body);
+        }
+        node = nullptr;
+    }
+}
+
 // Each awake body's write-back follows the body to its game object, its
 // component list, its transform, the transform's hierarchy and the
 // components its change reaches, every load waiting on the one before; with
-// a crowd of bodies these are mostly out of cache. When no awake body's game
-// object takes the velocity message, nothing the write-back calls can add
-// or remove a body, so the awake bodies are listed first and the links of
-// those a few places ahead are asked for a stage at a time, their loads
-// overlapping the writes before them. Otherwise (false) the lists are
-// walked as they stand, body by body.
-bool PhysicsManager::WriteBackWithoutMessages()
+// a crowd of bodies these are mostly out of cache. So the awake bodies are
+// listed first, and the links of those a few places ahead are asked for a
+// stage at a time, their loads overlapping the writes before them. Nothing
+// the write-back calls before the first velocity message can add or remove
+// a body; from that message on, the lists are walked as they stand.
+void PhysicsManager::WriteBackAwakeBodies()
 {
     m_WriteBackBodies.clear();
-    for (auto& list : m_DepthLists)
-        for (auto* node = list.next; node != &list; node = node->next)
-        {
-            Rigidbody* body = node->owner;
-            if (IsAsleep(*body))
-                continue;
-            const GameObject* gameObject = body->GetGameObjectPtr();
-            if (gameObject != nullptr && (gameObject->GetSupportedMessages() & kDidVelocityChangeMessage) != 0)
-                return false;
-            m_WriteBackBodies.push_back(body);
-        }
+    for (int list = 0; list < kMaxDepth; ++list)
+        for (auto* node = m_DepthLists[list].next; node != &m_DepthLists[list]; node = node->next)
+            if (!IsAsleep(*node->owner))
+                m_WriteBackBodies.push_back(WriteBackEntry{node, list});
     const std::size_t count = m_WriteBackBodies.size();
-    Rigidbody* const* bodies = m_WriteBackBodies.data();
+    const WriteBackEntry* entries = m_WriteBackBodies.data();
     const auto lines = [](const void* address, int count) {
         for (int line = 0; line < count; ++line)
             __builtin_prefetch(static_cast<const char*>(address) + 64 * line);
     };
+    const auto bodyAt = [&](std::size_t i) -> const Rigidbody& { return *entries[i].node->owner; };
     for (std::size_t i = 0; i < count; ++i)
     {
-        if (i + 4 < count)
-            if (const GameObject* gameObject = bodies[i + 4]->GetGameObjectPtr())
+        if (i + 8 < count)
+        {
+            const Rigidbody& ahead = bodyAt(i + 8);
+            if (const GameObject* gameObject = ahead.GetGameObjectPtr())
+                lines(gameObject, 2);
+            __builtin_prefetch(ahead.GetActor());
+        }
+        if (i + 5 < count)
+            if (const GameObject* gameObject = bodyAt(i + 5).GetGameObjectPtr())
                 __builtin_prefetch(gameObject->GetComponentContainerInternal().data());
-        if (i + 2 < count)
-            if (const GameObject* gameObject = bodies[i + 2]->GetGameObjectPtr())
+        if (i + 3 < count)
+            if (const GameObject* gameObject = bodyAt(i + 3).GetGameObjectPtr())
                 for (const ComponentPair& pair : gameObject->GetComponentContainerInternal())
                     __builtin_prefetch(pair.component);
         if (i + 1 < count)
-            if (const Transform* transform = TransformOf(*bodies[i + 1]))
+            if (const Transform* transform = TransformOf(bodyAt(i + 1)))
                 if (const TransformHierarchy* hierarchy = transform->GetTransformAccess().hierarchy)
-                    lines(hierarchy, 4);
-        WriteBackBody(*bodies[i]);
+                    lines(hierarchy, 3);
+        ListElement<Rigidbody>* node = entries[i].node;
+        Rigidbody& body = *node->owner;
+        const GameObject* gameObject = body.GetGameObjectPtr();
+        if (gameObject != nullptr && (gameObject->GetSupportedMessages() & kDidVelocityChangeMessage) != 0)
+        {
+            ListElement<Rigidbody>* next = node->next;
+            WriteBackBody(body);
+            WriteBackListsFrom(entries[i].list, next);
+            return;
+        }
+        WriteBackBody(body);
     }
-    return true;
 }
 
 void PhysicsManager::FixedUpdate()
@@ -197,15 +227,7 @@ void PhysicsManager::FixedUpdate()
     scene->fetchResults(true);
 
     SetCollidersRespondToTransformChange(false);
-    if (!WriteBackWithoutMessages())
-        for (auto& list : m_DepthLists)
-            for (auto* node = list.next; node != &list;)
-            {
-                Rigidbody& body = *node->owner;
-                node = node->next;
-                if (!IsAsleep(body))
-                    WriteBackBody(body);
-            }
+    WriteBackAwakeBodies();
     SetCollidersRespondToTransformChange(true);
 
     ProcessContacts();
