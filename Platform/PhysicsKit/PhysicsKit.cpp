@@ -1293,13 +1293,13 @@ void Scene::PrefetchActorsAhead(const std::vector<RigidActor*>& actors, std::siz
         for (int line = 0; line < count; ++line)
             __builtin_prefetch(static_cast<const char*>(address) + 64 * line);
     };
-    if (index + 6 < actors.size())
-        lines(actors[index + 6], 4);
-    if (index + 3 < actors.size())
-        if (const ActorInternal* internal = actors[index + 3]->m_Internal.get())
+    if (index + 8 < actors.size())
+        lines(actors[index + 8], 4);
+    if (index + 5 < actors.size())
+        if (const ActorInternal* internal = actors[index + 5]->m_Internal.get())
             lines(internal, 3);
-    if (index + 1 < actors.size())
-        if (const ActorInternal* internal = actors[index + 1]->m_Internal.get())
+    if (index + 2 < actors.size())
+        if (const ActorInternal* internal = actors[index + 2]->m_Internal.get())
             if (internal->body != nullptr)
                 lines(internal->body.get(), 12);
 }
