@@ -147,11 +147,12 @@ void PhysicsManager::WriteBackListsFrom(int list, ListElement<Rigidbody>* node)
 // a body; from that message on, the lists are walked as they stand.
 void PhysicsManager::WriteBackAwakeBodies()
 {
+    // The listing only follows the links; whether a body sleeps is read
+    // with its other lines below.
     m_WriteBackBodies.clear();
     for (int list = 0; list < kMaxDepth; ++list)
         for (auto* node = m_DepthLists[list].next; node != &m_DepthLists[list]; node = node->next)
-            if (!IsAsleep(*node->owner))
-                m_WriteBackBodies.push_back(WriteBackEntry{node, list});
+            m_WriteBackBodies.push_back(WriteBackEntry{node, list});
     const std::size_t count = m_WriteBackBodies.size();
     const WriteBackEntry* entries = m_WriteBackBodies.data();
     const auto lines = [](const void* address, int count) {
@@ -166,7 +167,8 @@ void PhysicsManager::WriteBackAwakeBodies()
             const Rigidbody& ahead = bodyAt(i + 8);
             if (const GameObject* gameObject = ahead.GetGameObjectPtr())
                 lines(gameObject, 2);
-            __builtin_prefetch(ahead.GetActor());
+            if (const PhysicsKit::RigidDynamic* actor = ahead.GetActor())
+                lines(actor, 4);
         }
         if (i + 5 < count)
             if (const GameObject* gameObject = bodyAt(i + 5).GetGameObjectPtr())
@@ -181,6 +183,8 @@ void PhysicsManager::WriteBackAwakeBodies()
                     lines(hierarchy, 3);
         ListElement<Rigidbody>* node = entries[i].node;
         Rigidbody& body = *node->owner;
+        if (IsAsleep(body))
+            continue;
         const GameObject* gameObject = body.GetGameObjectPtr();
         if (gameObject != nullptr && (gameObject->GetSupportedMessages() & kDidVelocityChangeMessage) != 0)
         {
