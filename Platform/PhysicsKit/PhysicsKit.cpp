@@ -481,6 +481,9 @@ struct SceneInternal
         bool simulated = false;
         // Simulated and awake, or kinematic.
         bool moving = false;
+        // The lone shape's filter attributes and data, as the step began.
+        std::uint32_t attributes = 0;
+        FilterData filter;
     };
     std::vector<BodyRecord> bodies;
     // The record of a body of the simulation world; null for none.
@@ -495,6 +498,13 @@ struct SceneInternal
     // shape to read rather than a thousand.
     using PrimitiveKey = std::tuple<int, float, float, float, float>;
     std::map<PrimitiveKey, std::weak_ptr<btCollisionShape>> primitives;
+
+    // Counts the changes to shapes' filter data and flags in this scene.
+    // Bodies copy their lone shape's filter from the simulation shapes once
+    // per change rather than each pair following its shapes; the fetch
+    // trusts the copies the step made while nothing has changed since.
+    std::uint64_t filterChanges = 0;
+    std::uint64_t filterChangesAtStep = 0;
 
     // Trigger shapes in the query world: without any, the fetch's trigger
     // tests need not walk the shapes.
@@ -529,6 +539,12 @@ struct ActorInternal
     // The kit shape behind each child of the compound.
     std::vector<Shape*> childShapes;
     Pose centreOfMass;
+    // The lone simulation shape's filter attributes and data, copied when
+    // the scene's filter changes count was filterStamp.
+    std::uint32_t loneAttributes = 0;
+    FilterData loneFilter;
+    std::uint64_t filterStamp = 0;
+    bool filterCopied = false;
     btDiscreteDynamicsWorld* world = nullptr;
     // Bullet files a body under static or moving when it enters the world.
     bool enteredFixed = false;
@@ -612,9 +628,17 @@ void FilteredNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatc
     }
     std::size_t kept = 0;
     std::size_t refused = 0;
-    for (const Shape* a : *body0->shapes)
-        for (const Shape* b : *body1->shapes)
-            ++(ShaderKeepsPair(scene.filterShader, *a, *b) ? kept : refused);
+    if (body0->lone != nullptr && body1->lone != nullptr)
+    {
+        std::uint32_t pairFlags = 0;
+        ++(scene.filterShader(body0->attributes, body0->filter, body1->attributes, body1->filter, pairFlags) == 0
+               ? kept
+               : refused);
+    }
+    else
+        for (const Shape* a : *body0->shapes)
+            for (const Shape* b : *body1->shapes)
+                ++(ShaderKeepsPair(scene.filterShader, *a, *b) ? kept : refused);
     if (refused == 0)
     {
         btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
@@ -750,6 +774,15 @@ void Shape::setFlags(std::uint8_t flags)
     }
     m_Flags = flags;
     m_Actor->m_SimulationDirty = true;
+    if (m_Actor->m_Scene != nullptr)
+        ++m_Actor->m_Scene->m_Internal->filterChanges;
+}
+
+void Shape::setSimulationFilterData(const FilterData& data)
+{
+    m_SimulationFilter = data;
+    if (m_Actor->m_Scene != nullptr)
+        ++m_Actor->m_Scene->m_Internal->filterChanges;
 }
 
 void Shape::setLocalPose(const Pose& pose)
@@ -1246,6 +1279,33 @@ bool IsKinematic(const RigidActor* actor)
            (static_cast<const RigidDynamic*>(actor)->getRigidBodyFlags() & kRigidBodyKinematic) != 0;
 }
 
+} // namespace
+
+// The passes over every actor read each actor, its internal record and its
+// body, each load waiting on the one before, and a crowd of bodies is mostly
+// out of cache by the next step: the actors a few places ahead are asked
+// for a stage at a time so that their loads overlap the work before them.
+// Prefetches never fault, and each stage only reads what an earlier stage
+// asked for.
+void Scene::PrefetchActorsAhead(const std::vector<RigidActor*>& actors, std::size_t index)
+{
+    const auto lines = [](const void* address, int count) {
+        for (int line = 0; line < count; ++line)
+            __builtin_prefetch(static_cast<const char*>(address) + 64 * line);
+    };
+    if (index + 8 < actors.size())
+        lines(actors[index + 8], 4);
+    if (index + 5 < actors.size())
+        if (const ActorInternal* internal = actors[index + 5]->m_Internal.get())
+            lines(internal, 3);
+    if (index + 2 < actors.size())
+        if (const ActorInternal* internal = actors[index + 2]->m_Internal.get())
+            if (internal->body != nullptr)
+                lines(internal->body.get(), 12);
+}
+
+namespace
+{
 // Moves by simulation and is awake, or is driven kinematically.
 bool IsMoving(const RigidActor* actor)
 {
@@ -1272,8 +1332,11 @@ void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch,
     }
     int iterations = 1;
     m_Internal->bodies.clear();
-    for (RigidActor* actor : m_Actors)
+    m_Internal->bodies.reserve(m_Actors.size());
+    for (std::size_t a = 0; a < m_Actors.size(); ++a)
     {
+        RigidActor* actor = m_Actors[a];
+        PrefetchActorsAhead(m_Actors, a);
         const Pose& centre = CentreOfMass(*actor);
         if (actor->m_Internal == nullptr)
             actor->m_Internal = std::make_unique<ActorInternal>();
@@ -1287,6 +1350,7 @@ void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch,
             internal.compound.reset();
             internal.children.clear();
             internal.childShapes.clear();
+            internal.filterCopied = false;
             const Pose toCentre = Inverse(centre);
             std::vector<Pose> childPoses;
             for (const auto& shape : actor->m_Shapes)
@@ -1401,6 +1465,18 @@ void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch,
         body->setUserIndex(static_cast<int>(m_Internal->bodies.size() - 1));
         record.actor = actor;
         record.lone = internal.childShapes.size() == 1 ? internal.childShapes.front() : nullptr;
+        if (record.lone != nullptr)
+        {
+            if (!internal.filterCopied || internal.filterStamp != m_Internal->filterChanges)
+            {
+                internal.loneAttributes = ShapeAttributes(*record.lone);
+                internal.loneFilter = record.lone->getSimulationFilterData();
+                internal.filterStamp = m_Internal->filterChanges;
+                internal.filterCopied = true;
+            }
+            record.attributes = internal.loneAttributes;
+            record.filter = internal.loneFilter;
+        }
         record.shapes = &internal.childShapes;
         record.compound = internal.compound != nullptr;
         record.simulated = actor->getType() == kActorRigidDynamic && !IsKinematic(actor);
@@ -1421,6 +1497,7 @@ void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch,
     step.elapsed = elapsedTime;
     step.completion = completionTask;
     step.done.store(false, std::memory_order_release);
+    m_Internal->filterChangesAtStep = m_Internal->filterChanges;
     m_Internal->stepped = true;
     if (completionTask != nullptr)
         completionTask->addReference();
@@ -1476,8 +1553,10 @@ bool Scene::fetchResults(bool block)
     if (!checkResults(block))
         return false;
     m_Internal->stepped = false;
-    for (RigidActor* actor : m_Actors)
+    for (std::size_t a = 0; a < m_Actors.size(); ++a)
     {
+        RigidActor* actor = m_Actors[a];
+        PrefetchActorsAhead(m_Actors, a);
         if (actor->getType() != kActorRigidDynamic || actor->m_Internal == nullptr || actor->m_Internal->body == nullptr)
             continue;
         auto& dynamic = static_cast<RigidDynamic&>(*actor);
@@ -1567,15 +1646,30 @@ void Scene::ReportPairs()
     using KeyedPair = SceneInternal::KeyedPair;
     SceneInternal& in = *m_Internal;
 
-    auto keep = [&](Shape& s0, Shape& s1, std::uint32_t& pairFlags) {
+    // A shape's filter attributes and data: a lone shape's as its body
+    // record copied them for the step, while no filter has changed since.
+    const bool recordsCurrent = in.filterChanges == in.filterChangesAtStep;
+    struct ShapeFilter
+    {
+        std::uint32_t attributes;
+        FilterData data;
+    };
+    const auto filterOf = [&](const Shape& shape, const SceneInternal::BodyRecord* body) {
+        if (recordsCurrent && body != nullptr && body->lone == &shape)
+            return ShapeFilter{body->attributes, body->filter};
+        return ShapeFilter{ShapeAttributes(shape), shape.getSimulationFilterData()};
+    };
+    auto keepFiltered = [&](const ShapeFilter& f0, const ShapeFilter& f1, std::uint32_t& pairFlags) {
         if (m_FilterShader == nullptr)
         {
             pairFlags = kPairSolveContact | kPairDetectDiscreteContact;
             return true;
         }
         pairFlags = 0;
-        return m_FilterShader(ShapeAttributes(s0), s0.getSimulationFilterData(), ShapeAttributes(s1),
-                              s1.getSimulationFilterData(), pairFlags) == 0;
+        return m_FilterShader(f0.attributes, f0.data, f1.attributes, f1.data, pairFlags) == 0;
+    };
+    auto keep = [&](Shape& s0, Shape& s1, std::uint32_t& pairFlags) {
+        return keepFiltered(filterOf(s0, nullptr), filterOf(s1, nullptr), pairFlags);
     };
 
     in.touchingIndex.Reset(in.touching.size());
@@ -1587,10 +1681,12 @@ void Scene::ReportPairs()
     // A pair of this fetch under its key, added when new. The filter shader
     // decides once per fetch and pair; refused pairs stay in the list,
     // marked, so their other points are passed over.
-    auto add = [&](const PairKey& key, Pair&& pair) -> KeyedPair& {
+    auto add = [&](const PairKey& key, Pair&& pair, const SceneInternal::BodyRecord* body0 = nullptr,
+                   const SceneInternal::BodyRecord* body1 = nullptr) -> KeyedPair& {
         current.push_back({key, std::move(pair)});
         KeyedPair& entry = current.back();
-        entry.refused = !keep(*entry.pair.shapes[0], *entry.pair.shapes[1], entry.pair.pairFlags);
+        entry.refused = !keepFiltered(filterOf(*entry.pair.shapes[0], body0), filterOf(*entry.pair.shapes[1], body1),
+                                      entry.pair.pairFlags);
         in.currentIndex.Insert(static_cast<std::int32_t>(current.size() - 1), key);
         return entry;
     };
@@ -1631,12 +1727,13 @@ void Scene::ReportPairs()
                 // Keep the order the pair was first reported in.
                 const std::int32_t previous = in.touchingIndex.Find(key);
                 const bool swap = previous >= 0 && in.touching[static_cast<std::size_t>(previous)].pair.shapes[0] == s1;
+                // Each side's shape belongs to its body's actor.
                 Pair pair;
                 pair.shapes[0] = swap ? s1 : s0;
                 pair.shapes[1] = swap ? s0 : s1;
-                pair.actors[0] = pair.shapes[0]->getActor();
-                pair.actors[1] = pair.shapes[1]->getActor();
-                entry = &add(key, std::move(pair));
+                pair.actors[0] = swap ? body1->actor : body0->actor;
+                pair.actors[1] = swap ? body0->actor : body1->actor;
+                entry = swap ? &add(key, std::move(pair), body1, body0) : &add(key, std::move(pair), body0, body1);
             }
             // Points are only ever handed out with the pairs that ask.
             if (entry->refused || (entry->pair.pairFlags & kPairNotifyContactPoints) == 0)

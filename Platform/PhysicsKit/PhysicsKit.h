@@ -129,7 +129,7 @@ public:
     std::uint8_t getFlags() const { return m_Flags; }
     void setFlags(std::uint8_t flags);
     FilterData getSimulationFilterData() const { return m_SimulationFilter; }
-    void setSimulationFilterData(const FilterData& data) { m_SimulationFilter = data; }
+    void setSimulationFilterData(const FilterData& data);
     FilterData getQueryFilterData() const { return m_QueryFilter; }
     void setQueryFilterData(const FilterData& data) { m_QueryFilter = data; }
     const Pose& getLocalPose() const { return m_LocalPose; }
@@ -589,6 +589,9 @@ private:
     std::vector<Cloth*> m_Cloths;
     std::unique_ptr<SceneInternal> m_Internal;
     void ReportPairs();
+    // Asks for the lines of the actors after index that a pass over every
+    // actor reads next.
+    static void PrefetchActorsAhead(const std::vector<RigidActor*>& actors, std::size_t index);
     // Brings the query world's copies of the shapes that fetches moved up
     // to date; every query runs it first.
     void SyncQueryPoses();

@@ -79,6 +79,8 @@ Collider::Collider(MemoryLabel label) : Orvan::Component(label), m_Ignored(label
 Collider::~Collider()
 {
     Cleanup();
+    if (!m_Ignored.empty())
+        --s_IgnoringCount;
 }
 
 void Collider::CleanupBeforeDestroy()
@@ -395,11 +397,33 @@ bool Collider::IsIgnoring(const Collider& other) const
     return std::binary_search(m_Ignored.begin(), m_Ignored.end(), const_cast<Collider*>(&other));
 }
 
+std::size_t Collider::s_IgnoringCount = 0;
+
 void Collider::AddIgnored(Collider& other)
 {
     Collider** at = std::lower_bound(m_Ignored.begin(), m_Ignored.end(), &other);
-    if (at == m_Ignored.end() || *at != &other)
-        m_Ignored.insert(at, &other);
+    if (at != m_Ignored.end() && *at == &other)
+        return;
+    if (m_Ignored.empty())
+        ++s_IgnoringCount;
+    m_Ignored.insert(at, &other);
+}
+
+void Collider::ClearIgnored()
+{
+    for (Collider* other : m_Ignored)
+    {
+        Collider** at = std::lower_bound(other->m_Ignored.begin(), other->m_Ignored.end(), this);
+        if (at != other->m_Ignored.end() && *at == this)
+        {
+            other->m_Ignored.erase(at);
+            if (other->m_Ignored.empty())
+                --s_IgnoringCount;
+        }
+    }
+    if (!m_Ignored.empty())
+        --s_IgnoringCount;
+    m_Ignored.clear();
 }
 
 void Collider::OnLayersChanged()
@@ -464,13 +488,7 @@ void Collider::Deactivate(DeactivateMode mode)
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
         manager->ForgetColliderStays(*this);
     Cleanup();
-    for (Collider* other : m_Ignored)
-    {
-        Collider** at = std::lower_bound(other->m_Ignored.begin(), other->m_Ignored.end(), this);
-        if (at != other->m_Ignored.end() && *at == this)
-            other->m_Ignored.erase(at);
-    }
-    m_Ignored.clear();
+    ClearIgnored();
 }
 
 void Collider::FinishLoad(AwakeFromLoadMode mode)

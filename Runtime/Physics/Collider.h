@@ -65,6 +65,9 @@ public:
     // Enters other into this collider's ignore set (both sides keep theirs).
     void AddIgnored(Collider& other);
     std::size_t GetIgnoredCount() const { return m_Ignored.size(); }
+    // Whether any collider has an ignore set: the pair filter asks each pair
+    // only then, as asking reads a collider a pair has no other use for.
+    static bool AnyIgnoring() { return s_IgnoringCount != 0; }
     void OnForceRecreate();
     void RecreateExcluding(Rigidbody* rigidbody);
     void OnLayersChanged();
@@ -98,6 +101,9 @@ protected:
     bool m_IsTrigger = false;
     bool m_Enabled = true;
     dynamic_array<Collider*> m_Ignored;
+    // Colliders whose ignore set is not empty (main thread).
+    static std::size_t s_IgnoringCount;
+    void ClearIgnored();
     float m_ContactOffset = 0.0f;
 
 private:

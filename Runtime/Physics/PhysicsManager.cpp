@@ -578,6 +578,8 @@ ORVAN_IMPLEMENT_SERIALIZE(PhysicsManager)
 
 bool FilterDataPairIgnored(const PhysicsKit::FilterData& a, const PhysicsKit::FilterData& b)
 {
+    if (!Collider::AnyIgnoring())
+        return false;
     const Collider* first = Collider::FromFilterData(a);
     const Collider* second = Collider::FromFilterData(b);
     return first != nullptr && second != nullptr && first->IsIgnoring(*second);

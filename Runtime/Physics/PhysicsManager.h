@@ -275,6 +275,17 @@ private:
 
     ListElement<RigidbodyInterpolationRecord> m_InterpolationList;
     ListElement<Rigidbody> m_DepthLists[kMaxDepth];
+    // The awake bodies of a write-back, in list order, with the depth list
+    // of each; kept for capacity.
+    struct WriteBackEntry
+    {
+        ListElement<Rigidbody>* node;
+        int list;
+    };
+    dynamic_array<WriteBackEntry> m_WriteBackBodies{kMemPhysics};
+    void WriteBackAwakeBodies();
+    void WriteBackListsFrom(int list, ListElement<Rigidbody>* node);
+    void WriteBackBody(Rigidbody& body);
     bool m_CollidersRespondToTransformChange = true;
     bool m_RigidbodiesRespondToTransformChange = true;
     float m_SmoothedClothFrameTime = 0.0f;

@@ -97,6 +97,106 @@ void PhysicsManager::SyncPosesBeforeFixedSteps()
     }
 }
 
+void PhysicsManager::WriteBackBody(Rigidbody& body)
+{
+    PhysicsKit::RigidDynamic* actor = body.GetActor();
+    if (body.GetConstraints() != 0)
+        body.ApplyConstraints();
+    Transform* transform = TransformOf(body);
+    if (body.IsKinematicTargetPending() || transform == nullptr)
+        return;
+    const PhysicsKit::Pose& pose = actor->getGlobalPose();
+    transform->SetPositionAndRotation(ToVector(pose.p), ToQuaternion(pose.q));
+    GameObject* gameObject = body.GetGameObjectPtr();
+    if ((gameObject->GetSupportedMessages() & kDidVelocityChangeMessage) != 0)
+    {
+        const Vector3f velocity = ToVector(actor->getLinearVelocity());
+        MessageData data = MessageData::FromPointer(kOnDidVelocityChange.parameterClassID, &velocity);
+        gameObject->SendMessageAny(kOnDidVelocityChange, data);
+    }
+}
+
+// The lists as they stand, from node of the given list on: a velocity
+// message may add or remove bodies, so each next body is taken before the
+// one before it is written back.
+void PhysicsManager::WriteBackListsFrom(int list, ListElement<Rigidbody>* node)
+{
+    for (; list < kMaxDepth; ++list)
+    {
+        ListElement<Rigidbody>& head = m_DepthLists[list];
+        if (node == nullptr)
+            node = head.next;
+        while (node != &head)
+        {
+            Rigidbody& body = *node->owner;
+            node = node->next;
+            if (!IsAsleep(body))
+                WriteBackBody(body);
+        }
+        node = nullptr;
+    }
+}
+
+// Each awake body's write-back follows the body to its game object, its
+// component list, its transform, the transform's hierarchy and the
+// components its change reaches, every load waiting on the one before; with
+// a crowd of bodies these are mostly out of cache. So the awake bodies are
+// listed first, and the links of those a few places ahead are asked for a
+// stage at a time, their loads overlapping the writes before them. Nothing
+// the write-back calls before the first velocity message can add or remove
+// a body; from that message on, the lists are walked as they stand.
+void PhysicsManager::WriteBackAwakeBodies()
+{
+    // The listing only follows the links; whether a body sleeps is read
+    // with its other lines below.
+    m_WriteBackBodies.clear();
+    for (int list = 0; list < kMaxDepth; ++list)
+        for (auto* node = m_DepthLists[list].next; node != &m_DepthLists[list]; node = node->next)
+            m_WriteBackBodies.push_back(WriteBackEntry{node, list});
+    const std::size_t count = m_WriteBackBodies.size();
+    const WriteBackEntry* entries = m_WriteBackBodies.data();
+    const auto lines = [](const void* address, int count) {
+        for (int line = 0; line < count; ++line)
+            __builtin_prefetch(static_cast<const char*>(address) + 64 * line);
+    };
+    const auto bodyAt = [&](std::size_t i) -> const Rigidbody& { return *entries[i].node->owner; };
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (i + 8 < count)
+        {
+            const Rigidbody& ahead = bodyAt(i + 8);
+            if (const GameObject* gameObject = ahead.GetGameObjectPtr())
+                lines(gameObject, 2);
+            if (const PhysicsKit::RigidDynamic* actor = ahead.GetActor())
+                lines(actor, 4);
+        }
+        if (i + 5 < count)
+            if (const GameObject* gameObject = bodyAt(i + 5).GetGameObjectPtr())
+                __builtin_prefetch(gameObject->GetComponentContainerInternal().data());
+        if (i + 3 < count)
+            if (const GameObject* gameObject = bodyAt(i + 3).GetGameObjectPtr())
+                for (const ComponentPair& pair : gameObject->GetComponentContainerInternal())
+                    __builtin_prefetch(pair.component);
+        if (i + 1 < count)
+            if (const Transform* transform = TransformOf(bodyAt(i + 1)))
+                if (const TransformHierarchy* hierarchy = transform->GetTransformAccess().hierarchy)
+                    lines(hierarchy, 3);
+        ListElement<Rigidbody>* node = entries[i].node;
+        Rigidbody& body = *node->owner;
+        if (IsAsleep(body))
+            continue;
+        const GameObject* gameObject = body.GetGameObjectPtr();
+        if (gameObject != nullptr && (gameObject->GetSupportedMessages() & kDidVelocityChangeMessage) != 0)
+        {
+            ListElement<Rigidbody>* next = node->next;
+            WriteBackBody(body);
+            WriteBackListsFrom(entries[i].list, next);
+            return;
+        }
+        WriteBackBody(body);
+    }
+}
+
 void PhysicsManager::FixedUpdate()
 {
     ReportDeferredMessages();
@@ -131,29 +231,7 @@ void PhysicsManager::FixedUpdate()
     scene->fetchResults(true);
 
     SetCollidersRespondToTransformChange(false);
-    for (auto& list : m_DepthLists)
-        for (auto* node = list.next; node != &list;)
-        {
-            Rigidbody& body = *node->owner;
-            node = node->next;
-            PhysicsKit::RigidDynamic* actor = body.GetActor();
-            if (actor == nullptr || actor->isSleeping())
-                continue;
-            if (body.GetConstraints() != 0)
-                body.ApplyConstraints();
-            Transform* transform = TransformOf(body);
-            if (body.IsKinematicTargetPending() || transform == nullptr)
-                continue;
-            const PhysicsKit::Pose& pose = actor->getGlobalPose();
-            transform->SetPositionAndRotation(ToVector(pose.p), ToQuaternion(pose.q));
-            GameObject* gameObject = body.GetGameObjectPtr();
-            if ((gameObject->GetSupportedMessages() & kDidVelocityChangeMessage) != 0)
-            {
-                const Vector3f velocity = ToVector(actor->getLinearVelocity());
-                MessageData data = MessageData::FromPointer(kOnDidVelocityChange.parameterClassID, &velocity);
-                gameObject->SendMessageAny(kOnDidVelocityChange, data);
-            }
-        }
+    WriteBackAwakeBodies();
     SetCollidersRespondToTransformChange(true);
 
     ProcessContacts();

@@ -100,12 +100,21 @@ TEST_F(ColliderTest, IgnoreSetsAreClearedOnBothSides)
 {
     BoxCollider& a = MakeBox(Vector3f(0, 0, 0));
     BoxCollider& b = MakeBox(Vector3f(5, 0, 0));
+    BoxCollider& c = MakeBox(Vector3f(10, 0, 0));
+    EXPECT_FALSE(Collider::AnyIgnoring());
     a.AddIgnored(b);
     b.AddIgnored(a);
+    b.AddIgnored(c);
     EXPECT_TRUE(FilterDataPairIgnored(a.GetShape()->getSimulationFilterData(), b.GetShape()->getSimulationFilterData()));
+    EXPECT_FALSE(FilterDataPairIgnored(a.GetShape()->getSimulationFilterData(), c.GetShape()->getSimulationFilterData()));
     a.Deactivate(DeactivateMode::GameObjectDeactivated);
     EXPECT_EQ(a.GetIgnoredCount(), 0u);
-    EXPECT_EQ(b.GetIgnoredCount(), 0u);
+    EXPECT_EQ(b.GetIgnoredCount(), 1u);
+    // The filter asks pairs again once a collider ignores anything.
+    EXPECT_TRUE(Collider::AnyIgnoring());
+    EXPECT_TRUE(FilterDataPairIgnored(b.GetShape()->getSimulationFilterData(), c.GetShape()->getSimulationFilterData()));
+    b.Deactivate(DeactivateMode::GameObjectDeactivated);
+    EXPECT_FALSE(Collider::AnyIgnoring());
 }
 
 TEST_F(ColliderTest, CollidersJoinTheNearestActiveBody)

@@ -142,6 +142,38 @@ TEST_F(SimulationTest, BallFallsOntoABoxAndSleeps)
     EXPECT_NEAR(PositionOf(ball).y, 1.0f, 0.02f);
 }
 
+// The write-back of a crowd takes each awake body's pose to its transform,
+// wherever the body stands in the list, and leaves the sleeping ones alone.
+TEST_F(SimulationTest, ACrowdIsWrittenBackBodyByBodyAndSleepersAreLeftAlone)
+{
+    std::vector<GameObject*> balls;
+    for (int i = 0; i < 30; ++i)
+        balls.push_back(&MakeObject(Vector3f(static_cast<float>(i) * 2.0f, 10.0f + static_cast<float>(i % 7), 0.0f),
+                                    {"Rigidbody", "SphereCollider"}));
+    Steps(3);
+    const std::size_t sleeper = 17;
+    PhysicsKit::RigidDynamic& sleeping = *BodyOf(*balls[sleeper]).GetActor();
+    sleeping.putToSleep();
+    const Vector3f before = PositionOf(*balls[sleeper]);
+    PhysicsKit::Pose moved = sleeping.getGlobalPose();
+    moved.p.y = 50.0f;
+    sleeping.setGlobalPose(moved, false);
+    Steps(2);
+    for (std::size_t i = 0; i < balls.size(); ++i)
+    {
+        const PhysicsKit::Vec3 pose = BodyOf(*balls[i]).GetActor()->getGlobalPose().p;
+        const Vector3f position = PositionOf(*balls[i]);
+        if (i == sleeper)
+        {
+            EXPECT_NEAR(position.y, before.y, 1e-5f);
+            continue;
+        }
+        EXPECT_NEAR(position.x, pose.x, 1e-5f) << i;
+        EXPECT_NEAR(position.y, pose.y, 1e-5f) << i;
+        EXPECT_LT(position.y, 10.0f + static_cast<float>(i % 7)) << i;
+    }
+}
+
 // With a job worker the step and its completion task run as jobs, and the
 // main thread prepares the task again for each next step: it may do so only
 // once the worker has let go of it (the race detector watches that hand-over
