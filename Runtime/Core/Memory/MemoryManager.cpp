@@ -121,7 +121,7 @@ void ReportSizeOverflow(int options)
 }
 }
 
-void LinkNewDeleteOperators();
+extern "C" void LinkNewDeleteOperators();
 
 MemoryManager::MemoryManager()
 {
