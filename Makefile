@@ -59,8 +59,12 @@ run: player
 app: player
 	./$(BUILD)/orvan-app
 
+# ctest runs every test in a process of its own; then each test program runs
+# whole, all its tests in one process as a developer runs it from a shell, so
+# that a test that passes only alone fails here too.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	@bash scripts/run-test-programs.sh $(BUILD) $(JOBS)
 
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVAN_BENCH=ON -DORVAN_TESTS=OFF $(CMAKE_ARGS)
@@ -72,11 +76,16 @@ bench: deps
 # The leak checker's thread-local roots skip the dynamic TLS of libraries
 # loaded at run time: one such block in the OpenGL ES tests reads back with a bogus
 # range and the checker's tracer faults on it at exit. Our code's own TLS is
-# static and still scanned; fewer roots can only add reports, never hide one.
+# static and still scanned (the engine library's too: every program loads it
+# at start-up); fewer roots can only add reports, never hide one. The engine
+# is linked once, as a shared library: the build folder stays under 15 GB.
+ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
+
 asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVAN_SANITIZE=ON $(CMAKE_ARGS)
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 ctest --output-on-failure -j $(JOBS) --timeout 900
+	cd build-asan && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900
+	@$(ASAN_ENV) bash scripts/run-test-programs.sh build-asan $(JOBS) 1800
 
 # The folders whose code runs on several threads: the job queue, allocators and
 # byte stream; the loading thread; archives and their block cache; the collector;
