@@ -77,8 +77,12 @@ screenshots: run
 app: player
 	./$(BUILD)/orvan-app
 
+# ctest runs every test in a process of its own; then each test program runs
+# whole, all its tests in one process as a developer runs it from a shell, so
+# that a test that passes only alone fails here too.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	@bash scripts/run-test-programs.sh $(BUILD) $(JOBS)
 
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVAN_BENCH=ON -DORVAN_TESTS=OFF $(CMAKE_ARGS)
@@ -92,11 +96,16 @@ bench: deps
 # The leak checker's thread-local roots skip the dynamic TLS of libraries
 # loaded at run time: one such block in the OpenGL ES tests reads back with a bogus
 # range and the checker's tracer faults on it at exit. Our code's own TLS is
-# static and still scanned; fewer roots can only add reports, never hide one.
+# static and still scanned (the engine library's too: every program loads it
+# at start-up); fewer roots can only add reports, never hide one. The engine
+# is linked once, as a shared library: the build folder stays under 15 GB.
+ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
+
 asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVAN_SANITIZE=ON $(CMAKE_ARGS)
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 ctest --output-on-failure -j $(JOBS) --timeout 900
+	cd build-asan && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900
+	@$(ASAN_ENV) bash scripts/run-test-programs.sh build-asan $(JOBS) 1800
 
 # Every folder's tests run under the thread sanitizer: most of the engine's
 # folders start threads of their own or run on the job queue's workers (the

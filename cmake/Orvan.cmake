@@ -108,4 +108,26 @@ function(orvan_tests label)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${label} TIMEOUT 300)
+  orvan_whole_test_program(${target})
+endfunction()
+
+# orvan_whole_test_program(Target)
+# Lists a test program for scripts/run-test-programs.sh, which runs each one
+# whole, all its tests in one process as a developer runs it from a shell:
+# ctest runs every test in a process of its own, and so never sees a test
+# that passes only alone.
+function(orvan_whole_test_program target)
+  set_property(GLOBAL APPEND PROPERTY ORVAN_TEST_PROGRAMS ${target})
+endfunction()
+
+# Writes <build>/test-programs.txt: each test program's folder, where ctest
+# runs it, and its file, a tab between.
+function(orvan_write_test_programs)
+  get_property(programs GLOBAL PROPERTY ORVAN_TEST_PROGRAMS)
+  set(lines "")
+  foreach(target IN LISTS programs)
+    get_target_property(dir ${target} BINARY_DIR)
+    string(APPEND lines "${dir}\t$<TARGET_FILE:${target}>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/test-programs.txt CONTENT "${lines}")
 endfunction()

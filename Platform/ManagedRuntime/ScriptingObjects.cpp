@@ -22,6 +22,10 @@
 #endif
 #if ORVAN_LEAK_CHECKER
 #include <sanitizer/lsan_interface.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <unordered_map>
 #endif
 
 namespace
@@ -164,10 +168,69 @@ ScriptingClassPtr ScriptingNullableUnderlyingClass(ScriptingClassPtr klass)
     return GetNullableLayout(klass, nullable) ? nullable.m_Underlying : nullptr;
 }
 
+#if ORVAN_LEAK_CHECKER
+namespace
+{
+// The leak checker reads stacks, globals and the native heap, never the
+// collector's: a native held by a managed object still uncollected when the
+// process ends would look lost, though releasing it is the holder's
+// finaliser's work. So the natives managed objects hold are counted here and
+// told to the checker at exit, only those still held then: a native whose
+// wrapper let it go (its cached pointer cleared or replaced) and that nobody
+// freed is reported like any other block. The table keeps the addresses
+// bit-inverted, so that it does not itself make them reachable.
+struct HeldNatives
+{
+    std::mutex lock;
+    std::unordered_map<std::uintptr_t, int> counts;
+};
+
+void IgnoreHeldNativesAtExit();
+
+HeldNatives& Held()
+{
+    // Never freed: read by the exit handler, after static destruction began.
+    static HeldNatives* const held = [] {
+        auto* made = new HeldNatives();
+        // Registered after the checker's own exit check, so it runs before.
+        std::atexit(&IgnoreHeldNativesAtExit);
+        return made;
+    }();
+    return *held;
+}
+
+void IgnoreHeldNativesAtExit()
+{
+    HeldNatives& held = Held();
+    std::lock_guard<std::mutex> guard(held.lock);
+    for (const auto& [inverted, count] : held.counts)
+        if (count > 0)
+            __lsan_ignore_object(reinterpret_cast<const void*>(~inverted));
+}
+
+void LetGoOfNative(const void* native)
+{
+    if (native == nullptr)
+        return;
+    HeldNatives& held = Held();
+    std::lock_guard<std::mutex> guard(held.lock);
+    const auto found = held.counts.find(~reinterpret_cast<std::uintptr_t>(native));
+    if (found != held.counts.end() && --found->second <= 0)
+        held.counts.erase(found);
+}
+} // namespace
+#endif
+
 void SetCachedPtrOnScriptingObject(ScriptingObjectPtr wrapper, void* address)
 {
     if (wrapper == nullptr)
         return;
+#if ORVAN_LEAK_CHECKER
+    void* previous = GetCachedPtrFromScriptingObject(wrapper);
+    if (previous == address)
+        return;
+    LetGoOfNative(previous);
+#endif
     std::memcpy(reinterpret_cast<char*>(wrapper) + kScriptingObjectHeaderSize, &address, sizeof(address));
     KeepNativeOfScriptingObject(address);
 }
@@ -175,12 +238,11 @@ void SetCachedPtrOnScriptingObject(ScriptingObjectPtr wrapper, void* address)
 void KeepNativeOfScriptingObject(const void* native)
 {
 #if ORVAN_LEAK_CHECKER
-    // The leak checker reads stacks, globals and the native heap, never the
-    // collector's: a native held by a managed object still uncollected when
-    // the process ends would look lost. Releasing it is the holder's
-    // finaliser's work.
-    if (native != nullptr)
-        __lsan_ignore_object(native);
+    if (native == nullptr)
+        return;
+    HeldNatives& held = Held();
+    std::lock_guard<std::mutex> guard(held.lock);
+    ++held.counts[~reinterpret_cast<std::uintptr_t>(native)];
 #else
     (void)native;
 #endif

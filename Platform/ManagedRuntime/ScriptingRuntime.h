@@ -114,7 +114,7 @@ inline void* GetCachedPtrFromScriptingObject(ScriptingObjectPtr wrapper)
 void SetCachedPtrOnScriptingObject(ScriptingObjectPtr wrapper, void* address);
 // Declares native memory a managed object owns (and its finaliser releases)
 // to the leak checker, which cannot read the collector's heap; the cached
-// pointer above is declared by itself.
+// pointer above declares itself until the wrapper clears or replaces it.
 void KeepNativeOfScriptingObject(const void* native);
 
 inline constexpr ScriptingObjectPtr ScriptingNullObject = nullptr;

@@ -1401,6 +1401,9 @@ DirectorModule::DirectorModule()
 DirectorModule::~DirectorModule()
 {
     DrainRemovals();
+    // Playables destroyed since the last frame are freed with the module: no
+    // frame will come to free them.
+    DrainDestructions();
     for (AtomicStack* stack : m_FreeBlocks)
     {
         for (AtomicNode* node = stack->PopAll(); node != nullptr;)

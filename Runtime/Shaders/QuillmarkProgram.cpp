@@ -79,11 +79,14 @@ SubProgram::SubProgram(int programType, const void* code, std::size_t codeSize,
 SubProgram::~SubProgram()
 {
     GpuProgram* program = m_GpuProgram.load(std::memory_order_acquire);
-    if (program != nullptr)
-    {
-        if (GfxDevice* device = GetGfxDeviceForCallingThread())
-            device->DestroyGpuProgram(program);
-    }
+    if (program == nullptr)
+        return;
+    if (GfxDevice* device = GetGfxDeviceForCallingThread())
+        device->DestroyGpuProgram(program);
+    else
+        // The device that made it has ended, and what the program held on
+        // the GPU went with it: only the object is left.
+        delete program;
 }
 
 bool SubProgram::IsUsable() const

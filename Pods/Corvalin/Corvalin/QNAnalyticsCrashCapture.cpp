@@ -28,10 +28,20 @@ namespace
     std::mutex s_InstallLock;
     bool s_Installed = false;
     std::terminate_handler s_Previous = nullptr;
+    // A session's text with the one it replaced. The handler may be reading
+    // an earlier text when a new session starts, so none is ever freed; each
+    // stays reachable through its successor rather than lost. A process has
+    // a handful of sessions.
+    struct SessionText
+    {
+        const SessionText* replaced;
+        const char* text;
+    };
+
     // Read by the handler without a lock: the record file and the session,
     // each published whole (release here, acquire in the handler).
     std::atomic<int> s_RecordFd{-1};
-    std::atomic<const char*> s_Session{nullptr};
+    std::atomic<const SessionText*> s_Session{nullptr};
 
     void WriteAll(int fd, const char* data, std::size_t size)
     {
@@ -50,9 +60,9 @@ namespace
         const int fd = s_RecordFd.load(std::memory_order_acquire);
         if (fd >= 0)
         {
-            const char* session = s_Session.load(std::memory_order_acquire);
-            if (session != nullptr)
-                WriteAll(fd, session, std::strlen(session));
+            const SessionText* session = s_Session.load(std::memory_order_acquire);
+            if (session != nullptr && session->text != nullptr)
+                WriteAll(fd, session->text, std::strlen(session->text));
             WriteAll(fd, "\n", 1);
             const char* description = "unknown exception";
             if (std::exception_ptr current = std::current_exception())
@@ -148,9 +158,11 @@ void QNAnalyticsCrashCapture::install()
 
 void QNAnalyticsCrashCapture::setCurrentSession(const std::string& session)
 {
-    // Never freed: the handler may be reading the previous one. A process
-    // has a handful of sessions.
-    s_Session.store(::strdup(session.c_str()), std::memory_order_release);
+    auto* made = new SessionText{nullptr, ::strdup(session.c_str())};
+    const SessionText* current = s_Session.load(std::memory_order_relaxed);
+    do
+        made->replaced = current;
+    while (!s_Session.compare_exchange_weak(current, made, std::memory_order_release, std::memory_order_relaxed));
 }
 
 void QNAnalyticsCrashCapture::uninstallForTesting()

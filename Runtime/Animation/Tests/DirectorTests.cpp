@@ -1249,3 +1249,23 @@ TEST_F(DirectorTest, APlayerWhoseRootIsDestroyedStops)
     EXPECT_TRUE(GetDirectorModule().GetFrameRecords().empty());
     DestroyObjectHighLevel(&player);
 }
+
+// A playable destroyed after the last frame is freed with the module: no
+// frame comes to free it.
+TEST_F(DirectorTest, APlayableDestroyedAfterTheLastFrameIsFreedWithTheModule)
+{
+    class FreedPlayable final : public ValuePlayable
+    {
+    public:
+        FreedPlayable(bool& freed) : ValuePlayable("doomed", 1.0), m_Freed(freed) {}
+        ~FreedPlayable() override { m_Freed = true; }
+
+    private:
+        bool& m_Freed;
+    };
+    bool freed = false;
+    GetDirectorModule().DestroyPlayable(NewPlayable<FreedPlayable>(freed));
+    EXPECT_FALSE(freed) << "freed at the next frame";
+    DestroyDirectorModule();
+    EXPECT_TRUE(freed);
+}

@@ -14,6 +14,17 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVAN_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVAN_LEAK_CHECKER 1
+#endif
+#endif
+#if ORVAN_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -121,7 +132,7 @@ void ReportSizeOverflow(int options)
 }
 }
 
-void LinkNewDeleteOperators();
+extern "C" void LinkNewDeleteOperators();
 
 MemoryManager::MemoryManager()
 {
@@ -357,6 +368,12 @@ void MemoryManager::DeallocateThroughOwner(void* ptr)
         std::snprintf(text, sizeof(text), "MemoryManager: %p belongs to no allocator; it is not freed", ptr);
         ReportLogEntry(text, 0, "", 0, 1, 0);
     }
+#if ORVAN_LEAK_CHECKER
+    else
+        // Freed by its owner (a static or thread-local destructor) after the
+        // memory manager ended: kept to exit on purpose, not lost.
+        __lsan_ignore_object(ptr);
+#endif
 }
 
 void* MemoryManager::Reallocate(void* ptr, std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line)

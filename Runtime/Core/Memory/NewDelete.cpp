@@ -13,8 +13,9 @@
 
 // Called by the memory manager's constructor: the reference pulls this file
 // into every executable that allocates, so that these operators, and not a
-// library's (a sanitizer runtime brings its own), serve the process.
-void LinkNewDeleteOperators()
+// library's (a sanitizer runtime brings its own), serve the process. An
+// unmangled name, so that the build can ask the linker for it by name.
+extern "C" void LinkNewDeleteOperators()
 {
 }
 

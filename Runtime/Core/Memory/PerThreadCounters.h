@@ -6,6 +6,8 @@
 // next thread. Past kSlots threads at once, the rest share one slot through
 // atomic additions.
 
+#include "Runtime/Core/Threads/EngineThreadLocal.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -19,12 +21,10 @@ constexpr int kSlotLine = 64;
 
 namespace Detail
 {
-// The calling thread's slot, -1 until its first change. The engine is linked
-// into executables only, so its thread-locals sit at a fixed offset from the
-// thread pointer.
-extern constinit thread_local int t_Slot __attribute__((tls_model("local-exec")));
+// The calling thread's slot, -1 until its first change.
+extern constinit thread_local int t_Slot ORVAN_ENGINE_TLS_MODEL;
 // t_Slot times kSlotLine while the thread owns its slot alone, else -1.
-extern constinit thread_local int t_OwnSlotLine __attribute__((tls_model("local-exec")));
+extern constinit thread_local int t_OwnSlotLine ORVAN_ENGINE_TLS_MODEL;
 [[gnu::noinline]] int ClaimSlot();
 }
 

@@ -7,6 +7,7 @@
 // when threads start and end and while statistics are summed.
 
 #include "Runtime/Core/Memory/BaseAllocator.h"
+#include "Runtime/Core/Threads/EngineThreadLocal.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
 template <class T>
@@ -52,11 +53,9 @@ extern template class TLSAllocator<StackAllocator>;
 // The calling thread's stack, as OnThreadStart set it (null without one).
 // Constant-initialised, so reading it is one thread-local load, usable from
 // the first static initialiser on; the manager's TempAlloc path inlines it.
-// The engine is linked into executables only, so its thread-locals sit at a
-// fixed offset from the thread pointer.
 namespace TLSAllocatorState
 {
-extern constinit thread_local StackAllocator* g_CurrentStack __attribute__((tls_model("local-exec")));
+extern constinit thread_local StackAllocator* g_CurrentStack ORVAN_ENGINE_TLS_MODEL;
 }
 inline StackAllocator* GetCurrentThreadStack()
 {

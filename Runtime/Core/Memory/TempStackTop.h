@@ -6,6 +6,8 @@
 // ownership) is StackAllocator, which holds one of these. One thread only:
 // no locking. Kept to what the inlined steps need, as every file sees it.
 
+#include "Runtime/Core/Threads/EngineThreadLocal.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -91,10 +93,8 @@ namespace TempStackState
 // allocators serve the labels.
 extern constinit bool g_ManagerActive;
 // The calling thread's stack top, as the thread-temporary allocator set it at
-// the thread's start (null without a stack). The engine is linked into
-// executables only, so its thread-locals sit at a fixed offset from the
-// thread pointer.
-extern constinit thread_local TempStackTop* g_CurrentTop __attribute__((tls_model("local-exec")));
+// the thread's start (null without a stack).
+extern constinit thread_local TempStackTop* g_CurrentTop ORVAN_ENGINE_TLS_MODEL;
 
 // The inlined TempAlloc request at 16-byte alignment; null when it does not
 // apply (inactive manager, no stack, size 0 or from 2^30 on) or the block has

@@ -328,8 +328,10 @@ void EnlightenRuntimeManager::LoadGIDataForScene(int sceneHandle)
     if (scene == nullptr)
         return;
     std::string path = scene->GetPath().c_str();
+    // The slot holds whatever the global managers' file put there: an object
+    // of another class has no list of scenes, and the scene's own path stands.
     if (scene->GetBuildIndex() != -1)
-        if (auto* build = static_cast<BuildSettings*>(GetBuildSettingsRaw()))
+        if (auto* build = dynamic_cast<BuildSettings*>(GetBuildSettingsRaw()))
             path = build->GetScenePath(scene->GetBuildIndex());
     const std::string folder = PathJoin(PathJoin(PathParent(path), "GI"), PathRemoveExtension(PathLastComponent(path)));
     LoadGIDataFromFolder(folder.c_str());

@@ -108,8 +108,9 @@ TEST(GfxDeviceWorker, AnUnhandledIdEndsTheListAndTheCallerGoesOn)
     outer.writer.WriteCommand(kGfxCmd_EndDisplayList);
     ThreadedDisplayList* outerList = outer.Make();
 
+    // Inside a list the call takes a reference of its own and the abandoned
+    // list lets it go: the two made here are the test's.
     ScopedLogCapture log;
-    innerList->AddRef();  // the reference a call hands to the worker
     direct.client->GetWorker()->PlayDisplayList(*outerList);
     EXPECT_TRUE(log.Contains("Gfx command not handled: 10002 (Last command: 10116)"));
     EXPECT_EQ(direct.Calls(), (std::vector<std::string>{"DisableScissor()"}));

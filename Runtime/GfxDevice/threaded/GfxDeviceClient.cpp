@@ -152,6 +152,9 @@ GfxDeviceClient::~GfxDeviceClient()
     for (int kind = 0; kind < 2; ++kind)
         while (GfxBuffer* buffer = GetState().liveBuffers[kind])
             DeleteBuffer(buffer);
+    for (ThreadedBuffer* buffer : m_UnreadDeletedBuffers)
+        delete buffer;
+    m_UnreadDeletedBuffers.clear();
     if (m_Worker != nullptr)
     {
         if (m_Threaded && m_RealDevice != nullptr)
@@ -1009,10 +1012,14 @@ void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
     DeviceBufferList::Unlink(*this, threaded);
     if (m_Serialize)
     {
-        // The worker deletes the real buffer and frees the record.
+        // The worker deletes the real buffer and frees the record. A client
+        // of its own has no worker: its records are read in place, where the
+        // address must stay this buffer's, and the client frees them last.
         m_Writer.WriteCommand(kGfxCmd_DeleteBuffer);
         m_Writer.WriteAddress(threaded);
         m_Writer.EndCommand(kGfxCmd_DeleteBuffer);
+        if ((m_Flags & kGfxCreateClientOnly) != 0)
+            m_UnreadDeletedBuffers.push_back(threaded);
         return;
     }
     if (m_RealDevice != nullptr && threaded->real != nullptr)

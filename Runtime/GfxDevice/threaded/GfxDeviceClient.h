@@ -153,6 +153,9 @@ private:
     bool m_InBaseBehaviour = false;
     // Prepared values for the direct path's threadable call.
     dynamic_array<std::uint8_t> m_DirectValues{kMemGfxThread};
+    // A client of its own (no worker) keeps the records of the buffers it
+    // deleted until it ends: its records name them by address.
+    dynamic_array<ThreadedBuffer*> m_UnreadDeletedBuffers{kMemGfxThread};
 };
 
 // A source that answers every lookup with its default.

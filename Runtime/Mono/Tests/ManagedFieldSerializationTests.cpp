@@ -385,11 +385,13 @@ namespace
     {
         ORVAN_SCRIPTING_CLASS(StyleWrapper)
     public:
-        void Construct() { m_CachedPtr = new GUIStyle(); }
+        // Through the runtime's setter, as the engine's wrappers do: a style
+        // still held when the process ends is the collector's, not lost.
+        void Construct() { SetCachedPtrOnScriptingObject(this, new GUIStyle()); }
         void Finalize()
         {
             delete Native();
-            m_CachedPtr = nullptr;
+            SetCachedPtrOnScriptingObject(this, nullptr);
         }
         GUIStyle* Native() { return static_cast<GUIStyle*>(m_CachedPtr); }
         void InternalOnAfterDeserialize() { s_StyleHooks.push_back(Native()->m_Name); }

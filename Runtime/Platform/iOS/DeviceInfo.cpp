@@ -195,13 +195,20 @@ std::int32_t InternetReachabilityForFlags(std::optional<std::uint32_t> flags)
 
 const char* GetAdvertisingIdentifier()
 {
+    // Each copy with the one it replaced: earlier copies stay valid for their
+    // holders, and reachable through the newest rather than lost.
+    struct KeptIdentifier
+    {
+        const KeptIdentifier* replaced;
+        const char* text;
+    };
     static std::mutex lock;
-    static const char* stored = nullptr;
+    static const KeptIdentifier* stored = nullptr;
     std::lock_guard<std::mutex> guard(lock);
     const std::optional<AdvertisingFramework> framework = DeviceAdvertisingFramework();
-    if (framework && (stored == nullptr || framework->identifier != stored))
-        stored = KeepCopy(&framework->identifier);  // earlier copies stay valid for their holders
-    return stored;
+    if (framework && (stored == nullptr || framework->identifier != stored->text))
+        stored = new KeptIdentifier{stored, KeepCopy(&framework->identifier)};
+    return stored != nullptr ? stored->text : nullptr;
 }
 
 bool IsAdvertisingTrackingEnabled()

@@ -9,14 +9,23 @@
 
 namespace
 {
+// A copy handed out, with the one it replaced: callers keep the pointers for
+// the process's life, so no copy is ever freed, and each stays reachable
+// through its successor rather than lost when the home or bundle changes.
+struct KeptPath
+{
+    const KeptPath* replaced;
+    const char* text;
+};
+
 struct CachedFolder
 {
     std::mutex lock;
     std::string source;  // the home or bundle the copy was made for
     const char* path = nullptr;
+    const KeptPath* kept = nullptr;
 };
 
-// Copies are never freed: callers keep the pointers for the process's life.
 const char* Remember(CachedFolder& cache, const std::string& source, const std::string& path)
 {
     if (path.empty())
@@ -25,7 +34,8 @@ const char* Remember(CachedFolder& cache, const std::string& source, const std::
         return nullptr;
     }
     cache.source = source;
-    cache.path = ::strdup(path.c_str());
+    cache.kept = new KeptPath{cache.kept, ::strdup(path.c_str())};
+    cache.path = cache.kept->text;
     return cache.path;
 }
 

@@ -96,6 +96,9 @@ RenderingCommandBuffer* RenderingCommandBuffer::CreateCopy(const RenderingComman
 
 void CommandBufferEventLists::Create(int listCount)
 {
+    // Lists made before are let go with the references they hold.
+    ClearAll();
+    Destroy();
     count = listCount > 0 ? listCount : 0;
     lists = count > 0 ? new CommandBufferList[count] : nullptr;
 }

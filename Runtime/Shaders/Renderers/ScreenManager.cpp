@@ -148,8 +148,12 @@ void SetScreenManagerCreator(ScreenManagerCreator creator)
 
 void CreateScreenManager()
 {
-    if (s_Creator != nullptr)
-        s_ScreenManager = s_Creator();
+    if (s_Creator == nullptr)
+        return;
+    // Made again (a second scene set up over the first), the new one replaces
+    // the old, which would otherwise be lost.
+    DestroyScreenManager();
+    s_ScreenManager = s_Creator();
 }
 
 void DestroyScreenManager()

@@ -170,7 +170,8 @@ protected:
 // The platform's screen manager, made with new; installed by the shell.
 using ScreenManagerCreator = ScreenManager* (*)();
 void SetScreenManagerCreator(ScreenManagerCreator creator);
-// Makes the global screen manager through the creator (none without one).
+// Makes the global screen manager through the creator (none without one),
+// destroying the one made before.
 void CreateScreenManager();
 void DestroyScreenManager();
 // Null before CreateScreenManager.

@@ -139,6 +139,26 @@ TEST(ScreenManager, GlobalScreenManagerComesFromTheInstalledCreator)
     EXPECT_EQ(GetScreenManager(), nullptr);
 }
 
+TEST(ScreenManager, MadeAgainTheGlobalScreenManagerReplacesTheOneBefore)
+{
+    static int s_Alive = 0;
+    class CountedScreen final : public ScreenManager
+    {
+    public:
+        CountedScreen() { ++s_Alive; }
+        ~CountedScreen() override { --s_Alive; }
+        int GetWidth() const override { return 1; }
+        int GetHeight() const override { return 1; }
+    };
+    SetScreenManagerCreator([]() -> ScreenManager* { return new CountedScreen(); });
+    CreateScreenManager();
+    CreateScreenManager();
+    EXPECT_EQ(s_Alive, 1);
+    DestroyScreenManager();
+    EXPECT_EQ(s_Alive, 0);
+    SetScreenManagerCreator(nullptr);
+}
+
 class LowerResBlitTextureTest : public ObjectModelTest
 {
 protected:

@@ -26,6 +26,10 @@ const int s_Queued = (ShaderPropertyID::Init(s_QueuedID, "_QueuedByStaticInit"),
 class ShaderPropertyIDTest : public testing::Test
 {
 protected:
+    // The children that start the registry over run in a process started
+    // afresh: one forked from a program whose earlier tests started threads
+    // (the GL driver's among them) could wait at exit for a thread it lacks.
+    static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
     void SetUp() override { RunInitCallbacks(); }
 };
 

@@ -477,7 +477,8 @@ public:
 };
 
 // A scene's GI folder is "GI/<scene name>" beside the scene file: its own
-// path, or the build settings' path for its build index.
+// path, or the build settings' path for its build index. An object of
+// another class in the build settings' slot is no list of scenes.
 TEST_F(EnlightenRuntimeManagerTest, ASceneLoadReadsTheGIFolderBesideTheScenesFile)
 {
     struct Case
@@ -486,15 +487,20 @@ TEST_F(EnlightenRuntimeManagerTest, ASceneLoadReadsTheGIFolderBesideTheScenesFil
         int buildIndex;
         const char* buildPath;
         const char* giFolder;
+        bool otherClassInTheSlot;
     };
     const Case cases[] = {
-        {"Scenes/Floor.scene", -1, "", "Scenes/GI/Floor"},
-        {"Elsewhere/Other.scene", 1, "Levels/Lit.scene", "Levels/GI/Lit"},
+        {"Scenes/Floor.scene", -1, "", "Scenes/GI/Floor", false},
+        {"Elsewhere/Other.scene", 1, "Levels/Lit.scene", "Levels/GI/Lit", false},
+        {"Scenes/Floor.scene", 1, "Levels/Lit.scene", "Scenes/GI/Floor", true},
     };
     auto* build = ProduceObject<BuildSettings>();
-    SetGlobalManager(ManagerContext::kBuildSettings, build);
     for (const Case& c : cases)
     {
+        GameManager* slot = build;
+        if (c.otherClassInTheSlot)
+            slot = m_Scene.settings;
+        SetGlobalManager(ManagerContext::kBuildSettings, slot);
         const std::string root = m_Scene.folder.Path() + "/" + c.giFolder;
         const GIKit::PrecomputeSystem system = GIDataWriter::FloorAndWall();
         std::filesystem::create_directories(root);

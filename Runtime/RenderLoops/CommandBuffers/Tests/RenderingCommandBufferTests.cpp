@@ -145,4 +145,19 @@ TEST_F(EventListsTest, DestroyWithoutClearKeepsReferences)
     buffer->Release();
     buffer->Release();
 }
+
+TEST_F(EventListsTest, CreatingAgainLetsTheEarlierListsGoWithTheirReferences)
+{
+    CommandBufferEventLists light;
+    light.Create(static_cast<int>(LightCommandEvent::Count));
+    RenderingCommandBuffer* buffer = MakeBuffer("earlier");
+    buffer->AddRef();
+    light.lists[0].push_back(buffer);
+    light.Create(static_cast<int>(CameraCommandEvent::Count));
+    EXPECT_EQ(light.count, 23);
+    EXPECT_TRUE(light.lists[0].empty());
+    EXPECT_EQ(buffer->GetRefCount(), 1);
+    buffer->Release();
+    light.Destroy();
+}
 } // namespace
